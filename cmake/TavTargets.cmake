@@ -1,0 +1,28 @@
+# One library per folder: every .cpp directly inside it (sub-folders are targets of their own).
+function(tav_add_library target folder)
+    file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
+    if(NOT sources)
+        # A folder whose code has not landed yet still gives its target to the ones above it.
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}")
+        target_link_libraries(${target} INTERFACE ${ARGN})
+        return()
+    endif()
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_link_libraries(${target} PUBLIC ${ARGN})
+endfunction()
+
+# One GoogleTest executable per test folder.
+function(tav_add_test_folder target folder)
+    file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${target} ${sources})
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_compile_definitions(${target} PRIVATE TAV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endfunction()
