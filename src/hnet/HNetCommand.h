@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+// Command byte of every HNet request (byte 1 of the frame).
+enum class HNetCommand : uint8_t
+{
+    AssignAddress = 0x02,          // to 0xF0: give the unaddressed device with a unique id its address
+    ResetAddresses = 0x03,         // broadcast: every device drops its address
+    Command04 = 0x04,              // broadcast without payload, ahead of settings being re-sent, stored or read back
+    OperatingMode = 0x05,          // normal operation, generator, tone, measurement, driver mutes
+    FirmwareStep = 0x07,           // firmware-update step
+    Ping = 0x08,                   // presence and status records
+    InputSelect = 0x0D,            // source of one input of a first-generation device
+    DspParameter = 0x10,           // DSP parameter write (sub 0x01..0x12) or read (sub with bit 7 set)
+    BassManagement = 0x11,         // LFE channel and bass-management mask
+    Memory = 0x15,                 // store, factory reset, memory blocks, stored startup level
+    PassThrough = 0x16,            // first-generation subwoofer pass-through
+    Control = 0x17,                // activate control, read status (first generation)
+    PackedInputSelect = 0x18,      // four 2-bit input selections in one byte
+    SerialText = 0x19,             // serial-number text read
+    MasterLevel = 0x1F,            // master level (broadcast)
+    Identity = 0x22,               // identity texts (first generation, adapter probe)
+    StartupLevel = 0x23,           // startup level of the TE subwoofer
+    MuteLed = 0x2B,                // mute, LED and flash bits
+    GlobalFlag2D = 0x2D,           // one-byte flag
+    Version = 0x39,                // version text (second generation, adapter)
+    Power = 0x3A,                  // auto-standby delay and threshold, power state, LED enable
+    Crossover = 0x3B,              // bass-management crossover frequency
+    PassThroughFlag = 0x3C,        // second-generation subwoofer pass-through
+    GlobalFlag3D = 0x3D,           // one-byte flag after a 0x00 byte
+    LfeLevel = 0x3E,               // LFE level
+    InputRouting = 0x40,           // input routing
+    MultiChannelAes = 0x42,        // multichannel AES/EBU pairing of a second-generation subwoofer
+    GroupDelayCompensation = 0x43, // group-delay compensation
+    InputRoutingWide = 0x44,       // routing of the eight-channel AES/EBU interfaces
+    BassExtensionCrossover = 0x4B, // bass-extension crossover frequency
+    StatusGen2 = 0x55,             // status bytes of second-generation devices
+    WhoIsUnaddressed = 0xFE,       // broadcast: an unaddressed device answers with its unique id
+};
+
+constexpr uint8_t toByte (HNetCommand command)
+{
+    return static_cast<uint8_t> (command);
+}
