@@ -62,6 +62,9 @@ public:
     std::vector<platform::HidDeviceInfo> enumerate (uint16_t vendorId, uint16_t productId) override;
     std::unique_ptr<platform::HidDevice> openPath (const std::string& path) override;
 
+    // Plugging a path again replaces its spec and handler and gives a fresh device (queued
+    // input dropped, write failure off); its records are kept. Unplugging makes every handle
+    // opened before fail: writes and reads return -1.
     void plug (const DeviceSpec& spec, std::shared_ptr<SimFrameHandler> handler);
     void unplug (const std::string& path);
 
@@ -77,7 +80,8 @@ public:
     std::vector<int> readTimeouts (const std::string& path) const;
     std::vector<std::string> framingErrors (const std::string& path) const;
     int openCount (const std::string& path) const;
-    void clearRecords();
+    int enumerationCount() const; // enumerate calls over all ids
+    void clearRecords();          // every record above, open and enumeration counts included
 
     struct State; // shared with the open device objects
 

@@ -44,15 +44,57 @@ public:
     int getReportSize() const { return reportSize.load(); }
     juce::String getStateText() const;
 
+    static constexpr int kDeviceNone = 0;
+    static constexpr int kDevice65 = 1;    // 65-byte reports
+    static constexpr int kDevice256 = 2;   // 256-byte reports
+    static constexpr int kMaxReportSize = 256;
+    static constexpr int kRetryIntervalMs = 500;
+    static constexpr int kReplyTimeoutMs = 40;
+    static constexpr int kMemoryReplyTimeoutMs = 300;
+    static constexpr uint8_t kMemoryCommand = 0x15;
+
+    static constexpr const char* kStateReady = "USB connection ready";
+    static constexpr const char* kStateNotOpened = "USB connection could not be opened";
+
 private:
-    // Implementation fields are added by the transport and capture code.
-    struct Impl;
+    // Takes one enumeration entry of the given product id; sets kind and report size for
+    // every entry of that id. Returns the path to open, or an empty text.
+    std::string findDevice (uint16_t productId, int kind, int size);
+    void setStateText (const juce::String& text);
+    int writeReport (const uint8_t* frameBytes, int count, uint8_t countByte);
+    int replyTimeoutFor (const HNetBuffer& request) const;
+
+    // Capture (kept together; implemented in hovUSBCapture.cpp).
+    void setCaptureDefaults();
+    struct CaptureState
+    {
+        static constexpr int32_t kStartIndex = 10050;
+        static constexpr int32_t kChannels = 2;
+
+        std::atomic<int32_t> writeIndex { kStartIndex };
+        int32_t reportCounter = 0;
+        int32_t dataReportCounter = 0;
+        mutable std::mutex fileLock;     // guards filePath: it is set from other threads
+        juce::String filePath;
+    };
+
     std::unique_ptr<platform::HidBackend> backend;
     platform::UsbAdapterIds ids;
-    std::unique_ptr<platform::HidDevice> device;
-    std::atomic<int> deviceKind { 0 };
+    std::unique_ptr<platform::HidDevice> device;   // written by the open thread only while not connected
+    std::atomic<int> deviceKind { kDeviceNone };
     std::atomic<int> reportSize { 65 };
     std::atomic<bool> connected { false };
+    bool backendInitialised = false;               // open mutex
+
+    std::mutex transferMutex;   // one request and its reply
+    std::mutex openMutex;       // one open attempt
+    mutable std::mutex stateTextLock;
+    juce::String stateText;
+
+    uint8_t outputReport[kMaxReportSize] {};
+    uint8_t inputReport[kMaxReportSize] {};
+
+    CaptureState capture;
 
     JUCE_DECLARE_NON_COPYABLE (hovUSB)
 };

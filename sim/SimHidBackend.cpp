@@ -1,0 +1,479 @@
+#include "SimHidBackend.h"
+
+#include "hnet/HNetFrame.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <thread>
+
+namespace sim
+{
+namespace
+{
+struct Input
+{
+    std::vector<uint8_t> report;
+    bool silence = false;
+};
+
+struct SimDevice
+{
+    SimHidBackend::DeviceSpec spec;
+    std::shared_ptr<SimFrameHandler> handler;
+    bool plugged = false;
+    uint64_t session = 0;   // bumped by plug and unplug: handles opened before go dead
+    bool writeFails = false;
+    std::deque<Input> inputs;
+
+    std::vector<std::vector<uint8_t>> written;
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<int> timeouts;
+    std::vector<std::string> errors;
+    int opens = 0;
+};
+
+void sleepMicros (int micros)
+{
+    if (micros > 0)
+        std::this_thread::sleep_for (std::chrono::microseconds (micros));
+}
+
+std::vector<uint8_t> padded (std::vector<uint8_t> report, int size)
+{
+    report.resize ((size_t) size, 0);
+    return report;
+}
+} // namespace
+
+struct SimHidBackend::State
+{
+    std::mutex lock;
+    std::condition_variable inputArrived;
+    std::vector<std::unique_ptr<SimDevice>> devices; // in plug order; never removed, so pointers stay valid
+    bool initFails = false;
+    bool silentAtOnce = false;
+    int latencyMicros = 0;
+    int enumerations = 0;
+
+    SimDevice* find (const std::string& path) const
+    {
+        for (const auto& d : devices)
+            if (d->spec.path == path)
+                return d.get();
+        return nullptr;
+    }
+
+    SimDevice* live (const std::string& path, uint64_t session) const
+    {
+        SimDevice* d = find (path);
+        return d != nullptr && d->plugged && d->session == session ? d : nullptr;
+    }
+};
+
+namespace
+{
+// The answer channel of one open device, handed to the frame handler with each frame.
+class ReplyPort final : public SimReplyOut
+{
+public:
+    ReplyPort (std::shared_ptr<SimHidBackend::State> s, std::string p, uint64_t sessionId, int reportBytes)
+        : state (std::move (s)), path (std::move (p)), session (sessionId), size (reportBytes)
+    {
+    }
+
+    void replyFrame (const std::vector<uint8_t>& plainReply) override
+    {
+        std::vector<uint8_t> wire;
+        const uint16_t crc = hnetCrc16 (plainReply.data(), plainReply.size());
+        std::vector<uint8_t> body (plainReply);
+        body.push_back ((uint8_t) (crc >> 8));
+        body.push_back ((uint8_t) (crc & 0xFF));
+        for (size_t i = 0; i < body.size(); ++i)
+        {
+            const uint8_t b = body[i];
+            if (i >= 2 && (b == hnet::kEscape || b == hnet::kEndFlag))
+            {
+                wire.push_back (hnet::kEscape);
+                wire.push_back ((uint8_t) (b ^ 0x20));
+            }
+            else
+                wire.push_back (b);
+        }
+        wire.push_back (hnet::kEndFlag);
+
+        // Byte 0 counts the frame bytes of the report (+0x80 on the last); frame bytes from byte 1.
+        const size_t perReport = (size_t) size - 1;
+        std::vector<std::vector<uint8_t>> reports;
+        for (size_t at = 0; at < wire.size(); at += perReport)
+        {
+            const size_t n = std::min (perReport, wire.size() - at);
+            const bool last = at + n == wire.size();
+            std::vector<uint8_t> report ((size_t) size, 0);
+            report[0] = (uint8_t) ((n + (last ? 0x80 : 0)) & 0xFF);
+            std::memcpy (report.data() + 1, wire.data() + at, n);
+            reports.push_back (std::move (report));
+        }
+        push (std::move (reports), false);
+    }
+
+    void pushReport (const std::vector<uint8_t>& report) override { push ({ padded (report, size) }, false); }
+    void pushSilence() override { push ({ {} }, true); }
+    int reportSize() const override { return size; }
+
+private:
+    void push (std::vector<std::vector<uint8_t>> reports, bool silence)
+    {
+        {
+            std::lock_guard<std::mutex> lock (state->lock);
+            SimDevice* d = state->live (path, session);
+            if (d == nullptr)
+                return;
+            for (auto& r : reports)
+                d->inputs.push_back ({ std::move (r), silence });
+        }
+        state->inputArrived.notify_all();
+    }
+
+    std::shared_ptr<SimHidBackend::State> state;
+    std::string path;
+    uint64_t session;
+    int size;
+};
+
+// One open simulated device: reassembles output reports into frames and serves input reports.
+class SimOpenDevice final : public platform::HidDevice
+{
+public:
+    SimOpenDevice (std::shared_ptr<SimHidBackend::State> s, std::string p, uint64_t sessionId)
+        : state (std::move (s)), path (std::move (p)), session (sessionId)
+    {
+    }
+
+    bool setNonBlocking (bool) override { return true; }
+
+    int write (const uint8_t* report, size_t length) override
+    {
+        std::vector<uint8_t> frame;
+        std::shared_ptr<SimFrameHandler> handler;
+        int size = 0;
+        int latency = 0;
+        {
+            std::lock_guard<std::mutex> lock (state->lock);
+            SimDevice* d = state->live (path, session);
+            if (d == nullptr || d->writeFails)
+                return -1;
+            d->written.emplace_back (report, report + length);
+            size = d->spec.reportSize;
+            latency = state->latencyMicros;
+            if (takeReport (*d, report, length, frame))
+                handler = d->handler;
+        }
+        sleepMicros (latency);
+        if (! frame.empty())
+            deliver (frame, handler, size);
+        return (int) length;
+    }
+
+    int readTimeout (uint8_t* buffer, size_t length, int timeoutMs) override
+    {
+        Input input;
+        int latency = 0;
+        bool waitOut = false;
+        {
+            std::unique_lock<std::mutex> lock (state->lock);
+            SimDevice* d = state->live (path, session);
+            if (d == nullptr)
+                return -1;
+            d->timeouts.push_back (timeoutMs);
+            latency = state->latencyMicros;
+            if (d->inputs.empty())
+            {
+                if (state->silentAtOnce)
+                    return 0;
+                state->inputArrived.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] {
+                    SimDevice* now = state->live (path, session);
+                    return now == nullptr || ! now->inputs.empty();
+                });
+                d = state->live (path, session);
+                if (d == nullptr)
+                    return -1;
+                if (d->inputs.empty())
+                    return 0;
+            }
+            input = std::move (d->inputs.front());
+            d->inputs.pop_front();
+            waitOut = input.silence && ! state->silentAtOnce;
+        }
+        if (input.silence)
+        {
+            if (waitOut)
+                std::this_thread::sleep_for (std::chrono::milliseconds (timeoutMs));
+            return 0;
+        }
+        sleepMicros (latency);
+        const size_t n = std::min (length, input.report.size());
+        std::memcpy (buffer, input.report.data(), n);
+        return (int) n;
+    }
+
+private:
+    // Checks one output report's framing and adds its frame bytes. True when it completed a
+    // frame, which is then moved to `frame`.
+    bool takeReport (SimDevice& d, const uint8_t* report, size_t length, std::vector<uint8_t>& frame)
+    {
+        const int size = d.spec.reportSize;
+        const int maxBytes = size - 2;
+        auto fail = [&] (const std::string& why) {
+            d.errors.push_back (why);
+            partial.clear();
+            return false;
+        };
+
+        if ((int) length != size)
+            return fail ("report of " + std::to_string (length) + " bytes, expected " + std::to_string (size));
+        if (report[0] != 0x00)
+            return fail ("report id " + std::to_string (report[0]));
+
+        const uint8_t countByte = report[1];
+        int lastCount = -1;
+        if (size == 65)
+        {
+            if ((countByte & 0x80) != 0)
+                lastCount = countByte & 0x7F;
+        }
+        else
+        {
+            // The 256-byte count byte wraps (254 + 0x80 does not fit), so a last report is known
+            // by its count pointing at the end flag.
+            const int count = (countByte - 0x80) & 0xFF;
+            if (count >= 1 && count <= maxBytes && report[2 + count - 1] == hnet::kEndFlag)
+                lastCount = count;
+        }
+
+        if (lastCount < 0)
+        {
+            if (countByte != maxBytes)
+                return fail ("continuation report with count " + std::to_string (countByte));
+            partial.insert (partial.end(), report + 2, report + 2 + maxBytes);
+            return false;
+        }
+        if (lastCount < 1 || lastCount > maxBytes)
+            return fail ("last report with count " + std::to_string (lastCount));
+        for (int i = 2 + lastCount; i < size; ++i)
+            if (report[i] != 0)
+                return fail ("padding byte " + std::to_string (i) + " is not 0");
+
+        partial.insert (partial.end(), report + 2, report + 2 + lastCount);
+        if (partial.back() != hnet::kEndFlag)
+            return fail ("frame does not end with the end flag");
+        frame.swap (partial);
+        partial.clear();
+        d.frames.push_back (frame);
+        return true;
+    }
+
+    void deliver (const std::vector<uint8_t>& wireFrame, const std::shared_ptr<SimFrameHandler>& handler, int size)
+    {
+        std::vector<uint8_t> plain;
+        for (size_t i = 0; i + 1 < wireFrame.size(); ++i)
+        {
+            if (i >= 2 && wireFrame[i] == hnet::kEscape && i + 2 < wireFrame.size())
+                plain.push_back ((uint8_t) (wireFrame[++i] ^ 0x20));
+            else
+                plain.push_back (wireFrame[i]);
+        }
+        if (plain.size() < 4)
+        {
+            std::lock_guard<std::mutex> lock (state->lock);
+            if (SimDevice* d = state->find (path))
+                d->errors.push_back ("frame of " + std::to_string (wireFrame.size()) + " bytes is too short");
+            return;
+        }
+        const uint16_t sentCrc = (uint16_t) ((plain[plain.size() - 2] << 8) | plain.back());
+        plain.resize (plain.size() - 2);
+        const bool crcOk = hnetCrc16 (plain.data(), plain.size()) == sentCrc;
+
+        if (handler != nullptr)
+        {
+            ReplyPort out (state, path, session, size);
+            handler->onFrame (wireFrame, plain, crcOk, out);
+        }
+    }
+
+    std::shared_ptr<SimHidBackend::State> state;
+    std::string path;
+    uint64_t session;
+    std::vector<uint8_t> partial; // frame bytes of the reports written so far
+};
+} // namespace
+
+SimHidBackend::SimHidBackend() : state (std::make_shared<State>())
+{
+}
+
+SimHidBackend::~SimHidBackend() = default;
+
+bool SimHidBackend::init()
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    return ! state->initFails;
+}
+
+void SimHidBackend::exit()
+{
+}
+
+std::vector<platform::HidDeviceInfo> SimHidBackend::enumerate (uint16_t vendorId, uint16_t productId)
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    ++state->enumerations;
+    std::vector<platform::HidDeviceInfo> found;
+    for (const auto& d : state->devices)
+    {
+        if (! d->plugged || d->spec.vendorId != vendorId || d->spec.productId != productId)
+            continue;
+        platform::HidDeviceInfo info;
+        info.vendorId = d->spec.vendorId;
+        info.productId = d->spec.productId;
+        info.path = d->spec.path;
+        info.serialNumber = d->spec.serialNumber;
+        found.push_back (std::move (info));
+    }
+    return found;
+}
+
+std::unique_ptr<platform::HidDevice> SimHidBackend::openPath (const std::string& path)
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    SimDevice* d = state->find (path);
+    if (d == nullptr || ! d->plugged)
+        return nullptr;
+    ++d->opens;
+    return std::make_unique<SimOpenDevice> (state, path, d->session);
+}
+
+void SimHidBackend::plug (const DeviceSpec& spec, std::shared_ptr<SimFrameHandler> handler)
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    SimDevice* d = state->find (spec.path);
+    if (d == nullptr)
+    {
+        state->devices.push_back (std::make_unique<SimDevice>());
+        d = state->devices.back().get();
+    }
+    d->spec = spec;
+    d->handler = std::move (handler);
+    d->plugged = true;
+    d->writeFails = false;
+    d->inputs.clear();
+    ++d->session;
+}
+
+void SimHidBackend::unplug (const std::string& path)
+{
+    {
+        std::lock_guard<std::mutex> lock (state->lock);
+        SimDevice* d = state->find (path);
+        if (d == nullptr)
+            return;
+        d->plugged = false;
+        d->inputs.clear();
+        ++d->session;
+    }
+    state->inputArrived.notify_all();
+}
+
+void SimHidBackend::setInitFails (bool fails)
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    state->initFails = fails;
+}
+
+void SimHidBackend::setWriteFailsFromNow (const std::string& path, bool fails)
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    if (SimDevice* d = state->find (path))
+        d->writeFails = fails;
+}
+
+void SimHidBackend::setLatencyMicros (int micros)
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    state->latencyMicros = std::max (0, micros);
+}
+
+void SimHidBackend::setSilentReadsReturnAtOnce (bool atOnce)
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    state->silentAtOnce = atOnce;
+}
+
+void SimHidBackend::queueInputReport (const std::string& path, const std::vector<uint8_t>& report)
+{
+    {
+        std::lock_guard<std::mutex> lock (state->lock);
+        SimDevice* d = state->find (path);
+        if (d == nullptr || ! d->plugged)
+            return;
+        d->inputs.push_back ({ padded (report, d->spec.reportSize), false });
+    }
+    state->inputArrived.notify_all();
+}
+
+std::vector<std::vector<uint8_t>> SimHidBackend::writtenReports (const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    const SimDevice* d = state->find (path);
+    return d != nullptr ? d->written : std::vector<std::vector<uint8_t>> {};
+}
+
+std::vector<std::vector<uint8_t>> SimHidBackend::receivedFrames (const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    const SimDevice* d = state->find (path);
+    return d != nullptr ? d->frames : std::vector<std::vector<uint8_t>> {};
+}
+
+std::vector<int> SimHidBackend::readTimeouts (const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    const SimDevice* d = state->find (path);
+    return d != nullptr ? d->timeouts : std::vector<int> {};
+}
+
+std::vector<std::string> SimHidBackend::framingErrors (const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    const SimDevice* d = state->find (path);
+    return d != nullptr ? d->errors : std::vector<std::string> {};
+}
+
+int SimHidBackend::openCount (const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    const SimDevice* d = state->find (path);
+    return d != nullptr ? d->opens : 0;
+}
+
+int SimHidBackend::enumerationCount() const
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    return state->enumerations;
+}
+
+void SimHidBackend::clearRecords()
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    state->enumerations = 0;
+    for (auto& d : state->devices)
+    {
+        d->written.clear();
+        d->frames.clear();
+        d->timeouts.clear();
+        d->errors.clear();
+        d->opens = 0;
+    }
+}
+} // namespace sim

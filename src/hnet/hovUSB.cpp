@@ -1,0 +1,264 @@
+#include "hovUSB.h"
+
+#include "platform/Pause.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+void log (const juce::String& text)
+{
+    juce::Logger::writeToLog (text);
+}
+
+juce::String hex4 (uint16_t value)
+{
+    return juce::String::toHexString ((int) value).paddedLeft ('0', 4);
+}
+
+// The thread's wait between open attempts follows the pause scale so tests need not sit it out;
+// it never drops to 0, which would spin.
+int retryWaitMs()
+{
+    const double scaled = hovUSB::kRetryIntervalMs * platform::pauseScale();
+    return std::max (1, (int) std::lround (scaled));
+}
+} // namespace
+
+hovUSB::hovUSB (std::unique_ptr<platform::HidBackend> hidBackend, platform::UsbAdapterIds adapterIds)
+    : juce::Thread ("VUVOVA"), backend (std::move (hidBackend)), ids (adapterIds)
+{
+    setCaptureDefaults();
+    startThread();
+}
+
+hovUSB::~hovUSB()
+{
+    std::lock_guard<std::mutex> lock (transferMutex);
+    // stopThread signals the exit and notifies the thread, which wakes it from its wait.
+    stopThread (1000);
+    closeDevice();
+}
+
+void hovUSB::run()
+{
+    while (! threadShouldExit())
+    {
+        wait (retryWaitMs());
+        if (threadShouldExit())
+            break;
+        if (! connected.load())
+            openDevice();
+    }
+}
+
+juce::String hovUSB::getStateText() const
+{
+    std::lock_guard<std::mutex> lock (stateTextLock);
+    return stateText;
+}
+
+void hovUSB::setStateText (const juce::String& text)
+{
+    std::lock_guard<std::mutex> lock (stateTextLock);
+    stateText = text;
+}
+
+std::string hovUSB::findDevice (uint16_t productId, int kind, int size)
+{
+    std::string taken;
+    for (const auto& entry : backend->enumerate (ids.vendorId, productId))
+    {
+        if (entry.vendorId != ids.vendorId || entry.productId != productId)
+            continue;
+        deviceKind.store (kind);
+        reportSize.store (size);
+        log ("USB Device Found\n  type: " + hex4 (entry.vendorId) + " " + hex4 (entry.productId)
+             + "\n  path: " + juce::String::fromUTF8 (entry.path.c_str())
+             + "\n  serial_number: " + juce::String (entry.serialNumber.c_str()));
+        if (taken.empty() && ! entry.path.empty())
+            taken = entry.path;
+    }
+    return taken;
+}
+
+bool hovUSB::openDevice()
+{
+    std::lock_guard<std::mutex> lock (openMutex);
+
+    const bool inFailureSeries = getStateText() == kStateNotOpened;
+    if (! inFailureSeries)
+        log ("Trying to open USB connection.");
+
+    connected.store (false);
+    if (! backendInitialised)
+    {
+        if (! backend->init())
+        {
+            backend->exit();
+            return false;
+        }
+        backendInitialised = true;
+    }
+
+    std::string path = findDevice (ids.productId256, kDevice256, 256);
+    if (path.empty())
+        path = findDevice (ids.productId65, kDevice65, 65);
+
+    if (! path.empty())
+    {
+        if (auto opened = backend->openPath (path))
+        {
+            opened->setNonBlocking (true);
+            device = std::move (opened);
+            // Device, kind and report size are in place before a transfer may see the flag.
+            connected.store (true);
+            setStateText (kStateReady);
+            log (kStateReady);
+            return true;
+        }
+    }
+
+    deviceKind.store (kDeviceNone);
+    if (! inFailureSeries)
+    {
+        setStateText (kStateNotOpened);
+        log (juce::String (kStateNotOpened) + "- will continue trying in the background.");
+    }
+    return false;
+}
+
+void hovUSB::closeDevice()
+{
+    if (device == nullptr || ! connected.load())
+        return;
+    log ("Closing USB connection.");
+    // Nothing to cancel here: callers hold the transfer mutex, so no read or write is pending.
+    device.reset();
+    // Cleared last: the open thread only touches the device once it sees the flag down.
+    connected.store (false);
+}
+
+void hovUSB::transfer (HNetMessage& message)
+{
+    if (! connected.load())
+        return;
+    std::lock_guard<std::mutex> lock (transferMutex);
+    writeFrameAndRead (message);
+}
+
+int hovUSB::writeReport (const uint8_t* frameBytes, int count, uint8_t countByte)
+{
+    const int size = reportSize.load();
+    std::memset (outputReport, 0, sizeof (outputReport));
+    outputReport[0] = 0x00;
+    outputReport[1] = countByte;
+    std::memcpy (outputReport + 2, frameBytes, (size_t) count);
+    return device->write (outputReport, (size_t) size);
+}
+
+void hovUSB::writeFrameAndRead (HNetMessage& message)
+{
+    HNetBuffer& tx = *message.tx;
+
+    // A request that overflowed or could not be finished is never sent; its reply stays empty.
+    if (! tx.finished || tx.wireLength < 1 || tx.wireLength > HNetBuffer::kCapacity)
+    {
+        message.rx->clear();
+        return;
+    }
+
+    const bool replyExpected = hnet::expectsReply (tx);
+    const bool captureRequest = isCaptureRequest (message);
+    if (! connected.load() || device == nullptr)
+        return;
+
+    const int framePerReport = reportSize.load() - 2;
+    const uint8_t* next = tx.wire;
+    int remaining = tx.wireLength;
+
+    while (remaining > framePerReport)
+    {
+        const int result = writeReport (next, framePerReport, (uint8_t) framePerReport);
+        if (result == 0)
+            std::printf ("waiting...\n");
+        else if (result < 0)
+            std::printf (" < waiting...\nUnable to write()\n");
+        next += framePerReport;
+        remaining -= framePerReport;
+    }
+
+    const int lastResult = writeReport (next, remaining, (uint8_t) ((remaining + 0x80) & 0xFF));
+    if (lastResult == 0)
+        std::printf ("Second waiting...\n");
+    else if (lastResult < 0)
+    {
+        std::printf ("Second < waiting...\nSecond Unable to write()\n");
+        closeDevice();
+    }
+    std::fflush (stdout);
+
+    tx.status = lastResult;
+    if (lastResult <= 0)
+        return;
+    if (captureRequest)
+        readCapture (message);
+    else if (replyExpected)
+        readReply (message);
+}
+
+int hovUSB::replyTimeoutFor (const HNetBuffer& request) const
+{
+    return request.data[1] == kMemoryCommand ? kMemoryReplyTimeoutMs : kReplyTimeoutMs;
+}
+
+void hovUSB::readReply (HNetMessage& message)
+{
+    HNetBuffer& rx = *message.rx;
+    rx.clear();
+    if (device == nullptr)
+        return;
+
+    const int timeoutMs = replyTimeoutFor (*message.tx);
+    const int size = reportSize.load();
+    const bool countedReports = deviceKind.load() != kDevice256;
+
+    bool ended = false;
+    while (! ended)
+    {
+        const int got = device->readTimeout (inputReport, (size_t) size, timeoutMs);
+        if (got <= 0)
+            break;
+
+        int end = std::min (got, size); // one past the last frame byte of this report
+        if (countedReports)
+        {
+            const int count = inputReport[0] & 0x7F;
+            if (count == 0)
+                continue;
+            end = std::min (end, count + 1);
+        }
+
+        for (int i = 1; i < end; ++i)
+        {
+            // The reply buffer holds 512 bytes: whatever comes after is dropped and the reply ends.
+            if (rx.position >= rx.capacity)
+            {
+                ended = true;
+                break;
+            }
+            rx.append (inputReport[i]);
+            if (inputReport[i] == hnet::kEndFlag)
+            {
+                ended = true;
+                break;
+            }
+        }
+        if (rx.position >= rx.capacity)
+            ended = true;
+    }
+    rx.length = rx.position;
+}
