@@ -28,19 +28,31 @@ public:
                             platform::UsbAdapterIds ids = {});
     ~hovHNetEngine();
 
+    // One request and its reply under the engine lock. A request to address 0, one that cannot
+    // be finished, and every request while the transport is closed, send nothing.
     void exchange (HNetMessage& message);
 
+    // Gives the unaddressed devices addresses in rotation through 2..124. Always ends: when no
+    // address is free, and when one device has refused its address three times in this call.
     bool assignAddresses();
+    // assignAddresses, then the remembered master level for the devices just addressed.
     bool discover();
+    // Pings every address in the table (twice before giving up); true when an entry was cleared.
     bool pingAll();
+    // Presence and generation of the device at address 1; the generation is cached until a probe fails.
     int32_t probeAdapter();
+    // Identity texts of the device holding the unique id ([22]); false leaves the texts as they were.
     bool readIdentity (uint32_t uniqueId, juce::String& model, juce::String& type, juce::String& hardwareVersion,
                        juce::String& microVersion, juce::String& dspVersion);
+    // Version texts of a device ([39]); a reply under 20 bytes counts as read and changes nothing.
     bool readVersion (int address, juce::String& model, juce::String& type, juce::String& hardwareVersion,
                       juce::String& microVersion, juce::String& dspVersion);
+    // [FF 03] twice; empties the table and the last assigned address, keeps the next candidate.
     void resetNetwork();
     void broadcastReset();
     void broadcastCommand4();
+    // Broadcasts the master level; above 0 dB it is clamped to 0 dB, NaN sends 00 00 00.
+    // The clamped level is remembered.
     void setMasterLevel (float dB);
     bool isUsbConnected() const;
 
@@ -63,6 +75,13 @@ public:
     hovUSB& getTransport() { return *transport; }
 
 private:
+    // Next free address in rotation from the next candidate (it moves past every tested one);
+    // 0 when none of 125 candidates is free. Sets the last assigned address.
+    int takeFreeAddress();
+    void forgetAdapterGeneration();
+    // Q23 word of the master level (clamped to 0 dB, NaN gives 0), multiplied in single precision.
+    static uint32_t masterLevelWord (float dB);
+
     std::unique_ptr<hovUSB> transport;
     std::mutex engineLock;
     std::array<std::atomic<uint32_t>, 256> uniqueIds {};

@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -39,6 +40,10 @@ public:
     void getCaptureLevels (double& peakDb, double& meanDb);
     int32_t getCaptureSampleCount() const;
     void setCaptureFile (const juce::String& path);
+    // Limits that make every capture end; tests shorten them.
+    static constexpr int kCaptureDeadlineMs = 10000;           // from the request on
+    static constexpr int kCaptureMaxConsecutiveTimeouts = 50;  // 65-byte device, 20 ms reads
+    void setCaptureLimits (int deadlineMs, int maxConsecutiveTimeouts);
 
     int getDeviceKind() const { return deviceKind.load(); }
     int getReportSize() const { return reportSize.load(); }
@@ -66,14 +71,38 @@ private:
 
     // Capture (kept together; implemented in hovUSBCapture.cpp).
     void setCaptureDefaults();
+    bool readCapture256 (HNetMessage& message, bool broadcast);
+    bool readCapture65 (HNetMessage& message, bool broadcast);
+    // Reads one report into the input buffer: bytes read, 0 on a timeout, -1 on a failed read.
+    int readCaptureReport (int timeoutMs);
+    bool capturePastDeadline() const;
+    // Stores a data report's samples (little-endian from byte 0) as channel 0 with 0 for
+    // channel 1; once the buffer is full nothing more is stored and the capture counts as overflowed.
+    void storeSamples (int sampleCount);
+    // The end marker was read: the file is written, then, after `pauseMs`, the marker's report
+    // count is compared with `expectedReports`. True for a complete, good capture.
+    bool endAtMarker (int32_t expectedReports, int pauseMs);
+    // Drops the last 128 samples and writes the file; false, with the capture failed, when no
+    // file could be written.
+    bool writeCaptureFile();
+    void failCapture();
+
     struct CaptureState
     {
+        static constexpr int32_t kBufferSamples = 480000;
         static constexpr int32_t kStartIndex = 10050;
         static constexpr int32_t kChannels = 2;
+        static constexpr int32_t kFailedIndex = 100000;  // fails the measurement's length test
 
-        std::atomic<int32_t> writeIndex { kStartIndex };
+        // Allocated once with the transport; nothing is allocated while a capture runs.
+        std::unique_ptr<int16_t[]> samples { new int16_t[kBufferSamples] };
+        std::atomic<int32_t> writeIndex { kStartIndex };   // read after the exchange without a lock
         int32_t reportCounter = 0;
         int32_t dataReportCounter = 0;
+        bool overflowed = false;                            // storing reached the buffer's end
+        std::chrono::steady_clock::time_point deadline;     // of the running capture
+        std::atomic<int> deadlineMs { kCaptureDeadlineMs };
+        std::atomic<int> maxConsecutiveTimeouts { kCaptureMaxConsecutiveTimeouts };
         mutable std::mutex fileLock;     // guards filePath: it is set from other threads
         juce::String filePath;
     };

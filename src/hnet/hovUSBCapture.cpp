@@ -1,12 +1,137 @@
-// Measurement capture of the USB transport: recognising a measurement request here; reading
-// the sample stream, the WAV file and the level follow with the capture itself.
+// Measurement capture of the USB transport: after a measurement request the adapter streams the
+// microphone samples instead of a reply; they are collected into the sample buffer and written
+// as a 48 kHz, 16-bit, two-channel WAV file.
 #include "hovUSB.h"
+
+#include "platform/Pause.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+constexpr uint8_t kOperatingMode = 0x05;
+constexpr uint8_t kMeasurement = 0x05;
+
+constexpr int32_t kLeadInSilentSamples = 10000;
+constexpr int32_t kLeadInMarkEnd = 10048;    // samples 10000..10047 hold the mark
+constexpr int16_t kLeadInMark = 0x6FFF;
+constexpr int32_t kLevelFirstSample = 10048;
+constexpr int32_t kDroppedTailSamples = 128;
+constexpr double kFullScale = 32767.0;
+constexpr double kNoLevelDb = -120.0;
+
+constexpr int kFirstReportTimeoutMs = 40;
+constexpr int kDataTimeout256Ms = 60;
+constexpr int kDataTimeout65Ms = 20;
+constexpr int kPauseAfterMarkerMs = 500;
+constexpr int kSamplesPerReport256 = 128;
+constexpr int kSamplesPerReport65 = 32;
+constexpr int kMaxDrainedReports = 5400;
+
+constexpr uint8_t kMarkerBytes[] = { 0x05, 0x00, 0x00, 0x00, 0x00, 0x7E, 0xF5, 0x55, 0xF5, 0x55 }; // report bytes 1..10
+constexpr int kMarkerCountHigh = 13;
+constexpr int kMarkerCountLow = 14;
+
+constexpr int kSampleRate = 48000;
+constexpr int kWavChannels = 2;
+constexpr int kBitsPerSample = 16;
+constexpr int kBytesPerFrame = kWavChannels * kBitsPerSample / 8;
+
+void log (const juce::String& text)
+{
+    juce::Logger::writeToLog (text);
+}
+
+bool isEndMarker (const uint8_t* report)
+{
+    return std::memcmp (report + 1, kMarkerBytes, sizeof (kMarkerBytes)) == 0;
+}
+
+int32_t markerReportCount (const uint8_t* report)
+{
+    return (int32_t) ((report[kMarkerCountHigh] << 8) | report[kMarkerCountLow]);
+}
+
+// The reply frame of a capture's first report: bytes 1 .. end - 1, up to and including the
+// first end flag after the status byte (byte 2).
+void takeFirstReportFrame (const uint8_t* report, int end, HNetBuffer& rx)
+{
+    for (int i = 1; i < end && rx.position < rx.capacity; ++i)
+    {
+        rx.append (report[i]);
+        if (i > 2 && report[i] == hnet::kEndFlag)
+            break;
+    }
+    rx.length = rx.position;
+}
+
+void putLe16 (uint8_t* at, uint32_t value)
+{
+    at[0] = (uint8_t) (value & 0xFF);
+    at[1] = (uint8_t) ((value >> 8) & 0xFF);
+}
+
+void putLe32 (uint8_t* at, uint32_t value)
+{
+    putLe16 (at, value & 0xFFFF);
+    putLe16 (at + 2, value >> 16);
+}
+
+// Writes the header and the first 2 * `frames` samples; false when any write fails.
+bool writeWav (std::FILE* file, const int16_t* samples, int32_t frames)
+{
+    const uint32_t dataSize = (uint32_t) frames * kBytesPerFrame;
+    uint8_t header[44];
+    std::memcpy (header, "RIFF", 4);
+    putLe32 (header + 4, dataSize + 36);
+    std::memcpy (header + 8, "WAVEfmt ", 8);
+    putLe32 (header + 16, 16);
+    putLe16 (header + 20, 1);
+    putLe16 (header + 22, kWavChannels);
+    putLe32 (header + 24, kSampleRate);
+    putLe32 (header + 28, kSampleRate * kBytesPerFrame);
+    putLe16 (header + 32, kBytesPerFrame);
+    putLe16 (header + 34, kBitsPerSample);
+    std::memcpy (header + 36, "data", 4);
+    putLe32 (header + 40, dataSize);
+    if (std::fwrite (header, 1, sizeof (header), file) != sizeof (header))
+        return false;
+
+    uint8_t chunk[4096];
+    const int32_t total = frames * kWavChannels;
+    for (int32_t at = 0; at < total;)
+    {
+        const int32_t n = std::min<int32_t> (total - at, (int32_t) sizeof (chunk) / 2);
+        for (int32_t i = 0; i < n; ++i)
+            putLe16 (chunk + 2 * i, (uint16_t) samples[at + i]);
+        if (std::fwrite (chunk, 2, (size_t) n, file) != (size_t) n)
+            return false;
+        at += n;
+    }
+    return true;
+}
+} // namespace
 
 void hovUSB::setCaptureDefaults()
 {
+    int16_t* samples = capture.samples.get();
+    std::fill (samples, samples + CaptureState::kBufferSamples, (int16_t) 0);
+    std::fill (samples + kLeadInSilentSamples, samples + kLeadInMarkEnd, kLeadInMark);
     capture.writeIndex.store (CaptureState::kStartIndex);
     capture.reportCounter = 0;
     capture.dataReportCounter = 0;
+    capture.overflowed = false;
+}
+
+void hovUSB::setCaptureLimits (int deadlineMs, int maxConsecutiveTimeouts)
+{
+    capture.deadlineMs.store (std::max (0, deadlineMs));
+    capture.maxConsecutiveTimeouts.store (std::max (1, maxConsecutiveTimeouts));
 }
 
 bool hovUSB::isCaptureRequest (HNetMessage& message)
@@ -16,30 +141,252 @@ bool hovUSB::isCaptureRequest (HNetMessage& message)
     capture.dataReportCounter = 0;
 
     const uint8_t* request = message.tx->data;
-    const bool measurement = connected.load() && request[1] == 0x05 && request[2] == 0x05;
+    const bool measurement = connected.load() && request[1] == kOperatingMode && request[2] == kMeasurement;
     if (measurement)
+    {
         capture.writeIndex.store (CaptureState::kStartIndex);
+        capture.overflowed = false;
+        capture.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (capture.deadlineMs.load());
+    }
     return measurement;
 }
 
-bool hovUSB::readCapture (HNetMessage&)
+bool hovUSB::readCapture (HNetMessage& message)
 {
-    return false;
+    capture.reportCounter = 0;
+    capture.dataReportCounter = 0;
+    message.rx->clear();
+    if (device == nullptr)
+        return false;
+
+    const bool broadcast = message.tx->data[0] == hnet::kBroadcast;
+    return deviceKind.load() == kDevice256 ? readCapture256 (message, broadcast)
+                                           : readCapture65 (message, broadcast);
+}
+
+int hovUSB::readCaptureReport (int timeoutMs)
+{
+    const int got = device->readTimeout (inputReport, (size_t) reportSize.load(), timeoutMs);
+    if (got > 0)
+    {
+        // A short read leaves no stale bytes of the previous report behind.
+        std::memset (inputReport + got, 0, sizeof (inputReport) - (size_t) got);
+        ++capture.reportCounter;
+    }
+    return got;
+}
+
+bool hovUSB::capturePastDeadline() const
+{
+    return std::chrono::steady_clock::now() >= capture.deadline;
+}
+
+bool hovUSB::readCapture256 (HNetMessage& message, bool broadcast)
+{
+    HNetBuffer& rx = *message.rx;
+
+    // A broadcast gets no reply frame: its first report is read and counted as a data report.
+    int got = readCaptureReport (broadcast ? kDataTimeout256Ms : kFirstReportTimeoutMs);
+    if (got == 0 && broadcast)
+        got = readCaptureReport (kDataTimeout256Ms);
+    if (got <= 0)
+        return false; // no first report: as a refusal
+    if (! broadcast && inputReport[2] != hnet::kAck)
+        return false;
+    takeFirstReportFrame (inputReport, got, rx);
+    if (broadcast)
+        ++capture.dataReportCounter;
+
+    for (;;)
+    {
+        if (capturePastDeadline())
+        {
+            failCapture();
+            return false;
+        }
+        got = readCaptureReport (kDataTimeout256Ms);
+        if (got == 0)
+            got = readCaptureReport (kDataTimeout256Ms);
+        if (got < 0)
+        {
+            failCapture();
+            return false;
+        }
+        if (got == 0)
+        {
+            // Silence before any data is waited through (up to the deadline); after data it ends the capture.
+            if (capture.dataReportCounter > 0)
+                return writeCaptureFile();
+            continue;
+        }
+        if (isEndMarker (inputReport))
+            return endAtMarker (capture.dataReportCounter, kPauseAfterMarkerMs);
+        ++capture.dataReportCounter;
+        storeSamples (kSamplesPerReport256);
+    }
+}
+
+bool hovUSB::readCapture65 (HNetMessage& message, bool broadcast)
+{
+    HNetBuffer& rx = *message.rx;
+
+    if (readCaptureReport (kFirstReportTimeoutMs) <= 0)
+        return false; // no first report: as a refusal
+    if (inputReport[2] != hnet::kAck)
+    {
+        // Refused: the rest of the stream is read and dropped so it cannot pass for later replies.
+        for (int drained = 0; drained < kMaxDrainedReports && ! capturePastDeadline(); ++drained)
+            if (readCaptureReport (kDataTimeout65Ms) <= 0)
+                break;
+        return false;
+    }
+    takeFirstReportFrame (inputReport, std::min (getReportSize(), (inputReport[0] & 0x7F) + 1), rx);
+
+    int consecutiveTimeouts = 0;
+    for (;;)
+    {
+        if (capturePastDeadline())
+        {
+            failCapture();
+            return false;
+        }
+        const int got = readCaptureReport (kDataTimeout65Ms);
+        if (got < 0)
+        {
+            failCapture();
+            return false;
+        }
+        if (got == 0)
+        {
+            // The stream has stopped: what came is the capture, as when the 256-byte stream falls silent.
+            if (++consecutiveTimeouts < capture.maxConsecutiveTimeouts.load())
+                continue;
+            if (capture.dataReportCounter > 0)
+                return writeCaptureFile();
+            failCapture();
+            return false;
+        }
+        consecutiveTimeouts = 0;
+        if (isEndMarker (inputReport))
+            return endAtMarker (capture.dataReportCounter + (broadcast ? 1 : 0), 0);
+        ++capture.dataReportCounter;
+        storeSamples (kSamplesPerReport65);
+    }
+}
+
+void hovUSB::storeSamples (int sampleCount)
+{
+    int16_t* samples = capture.samples.get();
+    int32_t index = capture.writeIndex.load();
+    for (int i = 0; i < sampleCount; ++i)
+    {
+        if (index + CaptureState::kChannels > CaptureState::kBufferSamples)
+        {
+            capture.overflowed = true;
+            break;
+        }
+        samples[index] = (int16_t) (inputReport[2 * i] | (inputReport[2 * i + 1] << 8));
+        samples[index + 1] = 0;
+        index += CaptureState::kChannels;
+    }
+    capture.writeIndex.store (index);
+}
+
+bool hovUSB::endAtMarker (int32_t expectedReports, int pauseMs)
+{
+    const int32_t sentReports = markerReportCount (inputReport);
+    const bool written = writeCaptureFile();
+    if (pauseMs > 0)
+        platform::pause (pauseMs);
+    if (! written)
+        return false;
+    if (sentReports != expectedReports || capture.overflowed)
+    {
+        failCapture();
+        return false;
+    }
+    return true;
+}
+
+void hovUSB::failCapture()
+{
+    capture.writeIndex.store (CaptureState::kFailedIndex);
 }
 
 void hovUSB::writeCaptureWav()
 {
+    writeCaptureFile();
+}
+
+bool hovUSB::writeCaptureFile()
+{
+    const int32_t index = std::max<int32_t> (0, capture.writeIndex.load() - kDroppedTailSamples);
+    capture.writeIndex.store (index);
+    const int32_t frames = index / CaptureState::kChannels;
+
+    juce::String path;
+    {
+        std::lock_guard<std::mutex> lock (capture.fileLock);
+        path = capture.filePath;
+    }
+    if (path.isEmpty())
+    {
+        log ("No capture file set: the capture was not written.");
+        failCapture();
+        return false;
+    }
+
+    const std::string name = path.toStdString();
+    bool written = false;
+    if (std::FILE* file = std::fopen (name.c_str(), "wb"))
+    {
+        written = writeWav (file, capture.samples.get(), frames);
+        written = std::fclose (file) == 0 && written;
+    }
+    if (written)
+        return true;
+
+    // A part-written file would pass for a measurement; only a regular file is removed, never a device.
+    std::error_code error;
+    const bool removed = std::filesystem::is_regular_file (name, error) && std::filesystem::remove (name, error);
+    log ("Capture file could not be written" + juce::String (removed ? " and was removed: " : ": ") + path);
+    failCapture();
+    return false;
 }
 
 double hovUSB::getCaptureLevels()
 {
-    return -120.0;
+    double peakDb = kNoLevelDb;
+    double meanDb = kNoLevelDb;
+    getCaptureLevels (peakDb, meanDb);
+    return peakDb;
 }
 
 void hovUSB::getCaptureLevels (double& peakDb, double& meanDb)
 {
-    peakDb = getCaptureLevels();
-    meanDb = -120.0;
+    peakDb = kNoLevelDb;
+    meanDb = kNoLevelDb;
+    const int32_t end = std::min (capture.writeIndex.load(), CaptureState::kBufferSamples);
+    if (end <= kLevelFirstSample)
+        return;
+
+    const int16_t* samples = capture.samples.get();
+    int peak = samples[kLevelFirstSample];
+    double sumOfSquares = 0.0;
+    int32_t count = 0;
+    for (int32_t i = kLevelFirstSample; i < end; i += CaptureState::kChannels)
+    {
+        const double value = samples[i] / kFullScale;
+        peak = std::max (peak, (int) samples[i]);
+        sumOfSquares += value * value;
+        ++count;
+    }
+
+    if (peak > 0)
+        peakDb = 20.0 * std::log10 (peak / kFullScale);
+    const double rms = std::sqrt (sumOfSquares / count);
+    if (rms > 0.0)
+        meanDb = std::max (kNoLevelDb, 20.0 * std::log10 (rms));
 }
 
 int32_t hovUSB::getCaptureSampleCount() const

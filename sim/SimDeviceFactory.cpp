@@ -1,0 +1,14 @@
+#include "SimDeviceFactory.h"
+
+#include "SimTwowayGen2.h"
+
+namespace sim
+{
+std::unique_ptr<SimDevice> makeSimDevice (SimDeviceState state, const juce::var& entry)
+{
+    juce::ignoreUnused (entry);
+    if (isTwowayGen2ModelCode (state.modelCode))
+        return std::make_unique<SimTwowayGen2> (std::move (state));
+    return std::make_unique<SimDevice> (std::move (state));
+}
+} // namespace sim

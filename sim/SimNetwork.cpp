@@ -1,0 +1,278 @@
+#include "SimNetwork.h"
+
+#include <utility>
+
+namespace sim
+{
+namespace
+{
+constexpr uint8_t kBroadcast = 0xFF;
+constexpr uint8_t kAssignTarget = 0xF0;
+constexpr uint8_t kAssignAddress = 0x02;
+constexpr uint8_t kWhoIsUnaddressed = 0xFE;
+} // namespace
+
+bool SimNetwork::addDevice (std::unique_ptr<SimDevice> device)
+{
+    if (device == nullptr)
+        return false;
+    std::lock_guard<std::mutex> guard (lock);
+    for (const auto& d : devices)
+        if (d->state.uniqueId == device->state.uniqueId)
+            return false;
+    devices.push_back (std::move (device));
+    return true;
+}
+
+bool SimNetwork::addNode (uint32_t uniqueId, const std::string& modelCode)
+{
+    return addDevice (std::make_unique<SimDevice> (makeNodeState (uniqueId, modelCode)));
+}
+
+bool SimNetwork::addAdapter (int generation)
+{
+    return addDevice (std::make_unique<SimDevice> (makeAdapterState (generation)));
+}
+
+void SimNetwork::removeAllDevices()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    devices.clear();
+}
+
+size_t SimNetwork::deviceCount() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return devices.size();
+}
+
+int SimNetwork::indexOf (uint32_t uniqueId) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    for (size_t i = 0; i < devices.size(); ++i)
+        if (devices[i]->state.uniqueId == uniqueId)
+            return (int) i;
+    return -1;
+}
+
+SimDevice& SimNetwork::device (size_t index)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return *devices.at (index);
+}
+
+SimDevice* SimNetwork::findDevice (uint32_t uniqueId)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    for (auto& d : devices)
+        if (d->state.uniqueId == uniqueId)
+            return d.get();
+    return nullptr;
+}
+
+SimDeviceState SimNetwork::stateOf (size_t index) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return devices.at (index)->state;
+}
+
+SimDeviceState SimNetwork::stateOfId (uint32_t uniqueId) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    for (const auto& d : devices)
+        if (d->state.uniqueId == uniqueId)
+            return d->state;
+    return {};
+}
+
+void SimNetwork::setFault (uint32_t uniqueId, uint8_t command, SimFault fault)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    for (auto& d : devices)
+        if (d->state.uniqueId == uniqueId)
+            d->setFault (command, fault);
+}
+
+void SimNetwork::clearFaults()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    for (auto& d : devices)
+        d->clearFaults();
+}
+
+void SimNetwork::leave (uint32_t uniqueId)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    for (auto& d : devices)
+        if (d->state.uniqueId == uniqueId)
+            d->leave();
+}
+
+void SimNetwork::rejoin (uint32_t uniqueId)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    for (auto& d : devices)
+        if (d->state.uniqueId == uniqueId)
+            d->rejoin();
+}
+
+std::vector<SimLoggedRequest> SimNetwork::log() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return requests;
+}
+
+std::vector<std::string> SimNetwork::plainLog() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    std::vector<std::string> lines;
+    lines.reserve (requests.size());
+    for (const auto& r : requests)
+        lines.push_back (r.plainHex());
+    return lines;
+}
+
+size_t SimNetwork::logSize() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return requests.size();
+}
+
+void SimNetwork::clearLog()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    requests.clear();
+    for (auto& d : devices)
+        d->state.received.clear();
+}
+
+void SimNetwork::setRecording (bool on)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    recording = on;
+}
+
+void SimNetwork::setCaptureStream (std::shared_ptr<SimCaptureStream> stream)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    captureStream = std::move (stream);
+}
+
+void SimNetwork::onFrame (const std::vector<uint8_t>& wireFrame, const std::vector<uint8_t>& plainFrame, bool crcOk,
+                          SimReplyOut& out)
+{
+    SimReply reply (out.reportSize());
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        if (recording)
+            requests.push_back ({ wireFrame, plainFrame, crcOk });
+        // A garbled request is heard by nobody; the sender sees silence.
+        if (! crcOk || plainFrame.size() < 2)
+            return;
+        route (SimRequest { plainFrame }, reply);
+        if (captureStream != nullptr)
+            captureStream->stream (SimRequest { plainFrame }, reply);
+    }
+    send (reply, out);
+}
+
+void SimNetwork::route (const SimRequest& request, SimReply& reply)
+{
+    const uint8_t address = request.address();
+    const uint8_t command = request.command();
+
+    if (address == kBroadcast)
+    {
+        if (command == kWhoIsUnaddressed)
+        {
+            if (SimDevice* d = firstUnaddressedNode())
+                dispatch (*d, request, reply);
+            return;
+        }
+        for (auto& d : devices)
+        {
+            if (! d->state.present)
+                continue;
+            SimReply unheard (reply.reportSize);
+            dispatch (*d, request, unheard);
+        }
+        return;
+    }
+
+    if (address == kAssignTarget)
+    {
+        if (command != kAssignAddress || request.payloadSize() < 4)
+            return;
+        const uint32_t id = ((uint32_t) request.byte (2) << 16) | ((uint32_t) request.byte (3) << 8) | request.byte (4);
+        if (SimDevice* d = nodeWithId (id))
+            dispatch (*d, request, reply);
+        return;
+    }
+
+    if (SimDevice* d = deviceAt (address))
+        dispatch (*d, request, reply);
+}
+
+void SimNetwork::dispatch (SimDevice& device, const SimRequest& request, SimReply& reply)
+{
+    if (recording)
+        device.state.received.push_back (request.plain);
+
+    const SimFault fault = device.takeFault (request.command());
+    switch (fault.kind)
+    {
+        case SimFault::Kind::Silence:
+            return;
+        case SimFault::Kind::Refusal:
+            reply.frame ({ (uint8_t) device.state.address, fault.status });
+            return;
+        case SimFault::Kind::LateReply:
+            device.handleCommand (request, reply);
+            if (! reply.empty())
+                reply.prependSilences (fault.silentReads);
+            return;
+        case SimFault::Kind::None:
+            device.handleCommand (request, reply);
+            return;
+    }
+}
+
+SimDevice* SimNetwork::firstUnaddressedNode()
+{
+    for (auto& d : devices)
+        if (d->state.present && d->state.role == SimRole::Node && d->state.address == 0)
+            return d.get();
+    return nullptr;
+}
+
+SimDevice* SimNetwork::nodeWithId (uint32_t uniqueId)
+{
+    for (auto& d : devices)
+        if (d->state.present && d->state.role == SimRole::Node && d->state.uniqueId == uniqueId)
+            return d.get();
+    return nullptr;
+}
+
+SimDevice* SimNetwork::deviceAt (int address)
+{
+    if (address == 0) // unaddressed devices answer no address
+        return nullptr;
+    for (auto& d : devices)
+        if (d->state.present && d->state.address == address)
+            return d.get();
+    return nullptr;
+}
+
+void SimNetwork::send (const SimReply& reply, SimReplyOut& out)
+{
+    for (const auto& item : reply.items)
+    {
+        switch (item.kind)
+        {
+            case SimReply::Item::Kind::Frame: out.replyFrame (item.bytes); break;
+            case SimReply::Item::Kind::Report: out.pushReport (item.bytes); break;
+            case SimReply::Item::Kind::Silence: out.pushSilence(); break;
+        }
+    }
+}
+} // namespace sim

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "SimCapture.h"
+#include "SimDevice.h"
+#include "SimHidBackend.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim
+{
+// One request frame as the network received it.
+struct SimLoggedRequest
+{
+    std::vector<uint8_t> wire;  // escaped, CRC and end flag included
+    std::vector<uint8_t> plain; // address, command, payload
+    bool crcOk = true;
+
+    std::string wireHex() const { return toHex (wire); }
+    std::string plainHex() const { return toHex (plain); }
+};
+
+// The HNet device network behind the simulated adapter: a list of devices and the rules of
+// the bus (who answers what), plugged into a SimHidBackend as the adapter's frame handler.
+//
+// Routing of a request with a good CRC:
+// - [FF FE]: the first present, unaddressed node in list order answers;
+// - other broadcasts: every present device handles it, nobody answers;
+// - [F0 02 id2 id1 id0 a]: the present node with that unique id;
+// - any other address: the first present device holding it; nobody when none does.
+// A request with a bad CRC is logged and heard by nobody.
+// Every call is thread-safe; `device` hands out a reference for use between exchanges.
+class SimNetwork : public SimFrameHandler
+{
+public:
+    SimNetwork() = default;
+
+    // Appends a device; false (and nothing added) when its unique id is already on the network.
+    bool addDevice (std::unique_ptr<SimDevice> device);
+    bool addNode (uint32_t uniqueId, const std::string& modelCode);
+    bool addAdapter (int generation);
+    void removeAllDevices();
+
+    size_t deviceCount() const;
+    // -1 when no device has the id.
+    int indexOf (uint32_t uniqueId) const;
+    // The device itself, for tests and device classes; do not hold it across exchanges run by other threads.
+    SimDevice& device (size_t index);
+    SimDevice* findDevice (uint32_t uniqueId);
+    // A copy of a device's state, taken under the lock.
+    SimDeviceState stateOf (size_t index) const;
+    SimDeviceState stateOfId (uint32_t uniqueId) const;
+
+    // Faults per device (by unique id) and command byte; a device that refuses its address is
+    // setFault (id, 0x02, SimFault::refusal()).
+    void setFault (uint32_t uniqueId, uint8_t command, SimFault fault);
+    void clearFaults();
+    // The device leaves the network (hears nothing) and comes back unaddressed.
+    void leave (uint32_t uniqueId);
+    void rejoin (uint32_t uniqueId);
+
+    // Every request frame received, in order.
+    std::vector<SimLoggedRequest> log() const;
+    std::vector<std::string> plainLog() const; // the plain frames as hex
+    size_t logSize() const;
+    void clearLog(); // the network's log and every device's `received`
+    // Off: neither the network's log nor the devices' `received` lists grow (long benchmark runs).
+    void setRecording (bool on);
+
+    // The adapter's measurement stream, added after routing to the answer of every 05 05
+    // request; a stream of default settings unless replaced (nullptr: the adapter streams nothing).
+    void setCaptureStream (std::shared_ptr<SimCaptureStream> stream);
+
+    void onFrame (const std::vector<uint8_t>& wireFrame, const std::vector<uint8_t>& plainFrame, bool crcOk,
+                  SimReplyOut& out) override;
+
+private:
+    void route (const SimRequest& request, SimReply& reply);
+    // Hands the request to one device with its fault for this command applied.
+    void dispatch (SimDevice& device, const SimRequest& request, SimReply& reply);
+    SimDevice* firstUnaddressedNode();
+    SimDevice* nodeWithId (uint32_t uniqueId);
+    SimDevice* deviceAt (int address);
+    static void send (const SimReply& reply, SimReplyOut& out);
+
+    mutable std::mutex lock;
+    std::vector<std::unique_ptr<SimDevice>> devices;
+    std::vector<SimLoggedRequest> requests;
+    bool recording = true;
+    std::shared_ptr<SimCaptureStream> captureStream = std::make_shared<SimCaptureStream>();
+};
+} // namespace sim

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "SimHidBackend.h"
+#include "SimNetwork.h"
+#include "platform/UsbAdapterIds.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace sim
+{
+// A simulated network and the USB link it sits behind, as described in a small JSON file:
+//
+// {
+//   "reportSize": 256,              65 or 256 (default 256)
+//   "latencyMicros": 0,             per HID report read or written (default 0)
+//   "adapter": { "generation": 6 },  4 or 5 legacy adapter, 6 reference controller; absent: none
+//   "devices": [ { "model": "V810A", "id": "0x10A001" }, ... ]
+// }
+//
+// Devices and adapter may also give "identity", "version" and "serial" texts (defaults follow
+// model and id) and the adapter an "id". Ids are numbers or "0x" hex texts, 1 .. 0xFFFFFF, unique.
+struct SimNetworkDescription
+{
+    int reportSize = 256;
+    int latencyMicros = 0;
+    std::shared_ptr<SimNetwork> network;
+};
+
+// False, with the reason in `error`, when the text is no such description.
+bool parseSimNetworkJson (const juce::String& json, SimNetworkDescription& description, juce::String& error);
+bool loadSimNetworkFile (const juce::File& file, SimNetworkDescription& description, juce::String& error);
+
+// The path under which the simulated adapter enumerates.
+inline const char* const kSimAdapterPath = "sim:hnet-adapter";
+
+// A simulated HID stack with the network plugged in as the adapter, under the product id of
+// its report size and with its latency.
+std::unique_ptr<SimHidBackend> makeSimHidBackend (const SimNetworkDescription& description,
+                                                  platform::UsbAdapterIds ids = {});
+} // namespace sim

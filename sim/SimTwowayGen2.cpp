@@ -1,0 +1,168 @@
+#include "SimTwowayGen2.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace sim
+{
+namespace
+{
+constexpr uint8_t kAck = 0x09;
+constexpr uint8_t kOperatingMode = 0x05;
+constexpr uint8_t kDspParameter = 0x10;
+constexpr uint8_t kMemory = 0x15;
+constexpr uint8_t kControl = 0x17;
+constexpr uint8_t kPower = 0x3A;
+constexpr uint8_t kCrossover = 0x3B;
+constexpr uint8_t kGlobalFlag3D = 0x3D;
+constexpr uint8_t kInputRouting = 0x40;
+constexpr uint8_t kStatusGen2 = 0x55;
+constexpr uint8_t kAssignTarget = 0xF0;
+
+constexpr uint8_t kLevelParameter = 0x01;
+constexpr uint8_t kDelayParameter = 0x02;
+constexpr uint8_t kBiquad = 0x0E;
+constexpr uint8_t kBandReadback = 0x8E;
+
+constexpr size_t kBiquadFrameSize = 24;   // address, 10, 0E, band, 20 float bytes (the 00 follows)
+constexpr int kReadbackDataSize = 20;
+
+uint32_t word24 (const SimRequest& request, size_t first)
+{
+    return ((uint32_t) request.byte (first) << 16) | ((uint32_t) request.byte (first + 1) << 8) | request.byte (first + 2);
+}
+
+int32_t word32 (const SimRequest& request, size_t first)
+{
+    const uint32_t w = ((uint32_t) request.byte (first) << 24) | ((uint32_t) request.byte (first + 1) << 16)
+                       | ((uint32_t) request.byte (first + 2) << 8) | request.byte (first + 3);
+    int32_t value;
+    std::memcpy (&value, &w, sizeof (value));
+    return value;
+}
+
+float floatLittleEndian (const SimRequest& request, size_t first)
+{
+    const uint32_t bits = (uint32_t) request.byte (first) | ((uint32_t) request.byte (first + 1) << 8)
+                          | ((uint32_t) request.byte (first + 2) << 16) | ((uint32_t) request.byte (first + 3) << 24);
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+} // namespace
+
+SimTwowayGen2Settings::SimTwowayGen2Settings()
+{
+    for (auto& band : bands)
+        band = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    bandRates.fill (48000);
+}
+
+SimTwowayGen2::SimTwowayGen2 (SimDeviceState initial) : SimDevice (std::move (initial))
+{
+}
+
+void SimTwowayGen2::handleCommand (const SimRequest& request, SimReply& reply)
+{
+    if (request.isBroadcast() || request.address() == kAssignTarget)
+    {
+        SimDevice::handleCommand (request, reply);
+        return;
+    }
+
+    auto& s = settings;
+    switch (request.command())
+    {
+        case kDspParameter:
+            if (handleDspParameter (request, reply))
+                return;
+            break;
+        case kOperatingMode:
+            s.operatingMode.assign (request.plain.begin() + 2, request.plain.end());
+            break;
+        case kMemory:
+            if (request.byte (2) == 0x33)
+                ++s.storeCount;
+            else if (request.byte (2) == 0x34 && request.byte (3) == 0xFF)
+                ++s.factoryResetCount;
+            break;
+        case kControl:
+            if (request.byte (2) == 0x01)
+                ++s.activateCount;
+            break;
+        case kPower:
+            if (request.byte (2) == 0x01)
+                s.autoStandbyDelay = word32 (request, 3);
+            else if (request.byte (2) == 0x02)
+                s.autoStandbyThresholdDb = word32 (request, 3);
+            else if (request.byte (2) == 0x06)
+                s.ledEnabled = request.byte (3);
+            break;
+        case kCrossover:
+            s.crossover = request.byte (3);
+            break;
+        case kGlobalFlag3D:
+            s.flag3D = request.byte (3);
+            break;
+        case kInputRouting:
+            s.inputRouting = { request.byte (3), request.byte (4), request.byte (5) };
+            break;
+        case kStatusGen2:
+            if (request.byte (2) == 0x84)
+            {
+                std::vector<uint8_t> data (s.statusBytes.begin(), s.statusBytes.end());
+                data.insert (data.end(), { 0x00, 0x00, 0x00, s.statusLevelByte });
+                answer (reply, kAck, data);
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    SimDevice::handleCommand (request, reply);
+}
+
+// Decodes the DSP parameter frames of this family; true when it answered itself.
+bool SimTwowayGen2::handleDspParameter (const SimRequest& request, SimReply& reply)
+{
+    auto& s = settings;
+    const uint8_t sub = request.byte (2);
+    const uint8_t parameter = request.byte (3);
+
+    if (sub == kLevelParameter && parameter == 0x00)
+        s.levelWord = word24 (request, 4);
+    else if (sub == kLevelParameter && parameter == 0x05)
+        s.startupLevelWord = word24 (request, 4);
+    else if (sub == kLevelParameter && parameter == 0x09)
+        s.optionalGainByte = request.byte (6);
+    else if (sub == kDelayParameter && parameter == 0x00)
+        s.delaySamples = word24 (request, 4);
+    else if (sub == kBiquad && parameter < SimTwowayGen2Settings::kBandCount
+             && request.plain.size() >= kBiquadFrameSize)
+    {
+        for (size_t i = 0; i < 5; ++i)
+            s.bands[parameter][i] = floatLittleEndian (request, 4 + 4 * i);
+        ++s.bandWrites[parameter];
+    }
+    else if (sub == kBandReadback && parameter < SimTwowayGen2Settings::kBandCount)
+    {
+        const int32_t rate = s.bandRates[parameter];
+        std::vector<uint8_t> data (kReadbackDataSize, 0x00);
+        data[0] = parameter;
+        data[3] = (uint8_t) (rate >> 16);
+        data[4] = (uint8_t) (rate >> 8);
+        data[5] = (uint8_t) rate;
+        answer (reply, kAck, data);
+        return true;
+    }
+    return false;
+}
+
+bool isTwowayGen2ModelCode (const std::string& modelCode)
+{
+    static const char* const codes[] { "V810A", "V820A", "V830A", "V840A", "X610A", "Q510C", "Q520A",
+                                       "Q580A", "V856A", "Y900A", "R715B", "R715R", "R715" };
+    return std::any_of (std::begin (codes), std::end (codes), [&] (const char* c) { return modelCode == c; });
+}
+} // namespace sim

@@ -1,0 +1,172 @@
+#include "CalibrationImport.h"
+
+#include "DeviceRecord.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace calibrationimport
+{
+namespace
+{
+constexpr int kCalibratedFromResult = 3;
+
+const std::vector<PlacementRule>& placementRules()
+{
+    static const std::vector<PlacementRule> rules {
+        { "TwowayGen2", 0.0, true, NotchPlacement::FillPositiveFirst, {}, -1, true },
+    };
+    return rules;
+}
+
+// A number given as JSON number or as text ("0,002" included); a missing key reads as 0.
+double numberOf (const juce::var& object, const char* key)
+{
+    return devicerecord::parseLocaleFloat (object.getProperty (key, juce::var()).toString());
+}
+
+void setBand (const BandArrays& bands, int slot, const FilterEntry& entry, bool withQ)
+{
+    bands.frequency[slot] = (float) entry.frequency;
+    bands.gain[slot] = (float) entry.gain;
+    if (withQ && bands.q != nullptr)
+        bands.q[slot] = (float) entry.q;
+}
+
+void swapBands (const BandArrays& bands, int a, int b)
+{
+    std::swap (bands.frequency[a], bands.frequency[b]);
+    std::swap (bands.gain[a], bands.gain[b]);
+    if (bands.q != nullptr)
+        std::swap (bands.q[a], bands.q[b]);
+}
+
+void applyShelves (const std::vector<FilterEntry>& filters, const ImportTarget& target)
+{
+    for (const BandArrays* shelves : { &target.lowShelves, &target.highShelves })
+        for (int i = 0; i < shelves->count; ++i)
+            shelves->gain[i] = 0.0f;
+
+    // The first entry of each kind sets shelf 2 (index 1); shelf 1 keeps its frequency.
+    constexpr int kCalibratedShelf = 1;
+    bool lowDone = false, highDone = false;
+    for (const auto& entry : filters)
+    {
+        if (entry.type == "LPS" && ! lowDone)
+        {
+            lowDone = true;
+            if (kCalibratedShelf < target.lowShelves.count)
+                setBand (target.lowShelves, kCalibratedShelf, entry, false);
+        }
+        else if (entry.type == "HPS" && ! highDone)
+        {
+            highDone = true;
+            if (kCalibratedShelf < target.highShelves.count)
+                setBand (target.highShelves, kCalibratedShelf, entry, false);
+        }
+    }
+}
+
+// Places the notches; returns the first slot that no notch of the list used.
+int applyNotches (const std::vector<FilterEntry>& filters, const PlacementRule& rule, const BandArrays& notches)
+{
+    const int capacity = notches.count;
+    switch (rule.placement)
+    {
+        case NotchPlacement::FillPositiveFirst:
+        {
+            int placed = 0;
+            for (const auto& entry : filters)
+            {
+                if (entry.type != "NOTCH" || placed >= capacity)
+                    continue;
+                const int slot = placed++;
+                setBand (notches, slot, entry, true);
+                if (entry.gain > 0.0 && slot != 0)
+                    swapBands (notches, slot, 0);
+            }
+            return placed;
+        }
+        case NotchPlacement::SlotSequence:
+        {
+            size_t n = 0;
+            for (size_t position = 0; position < filters.size(); ++position)
+            {
+                if (rule.listPositionLimit >= 0 && (int) position >= rule.listPositionLimit)
+                    break;
+                if (filters[position].type != "NOTCH" || n >= rule.slotSequence.size())
+                    continue;
+                const int slot = rule.slotSequence[n++];
+                if (slot >= 0 && slot < capacity)
+                    setBand (notches, slot, filters[position], true);
+            }
+            return capacity;
+        }
+        case NotchPlacement::ListPosition:
+        {
+            const int positions = (int) std::min (filters.size(), (size_t) capacity);
+            for (int position = 0; position < positions; ++position)
+                if (filters[(size_t) position].type == "NOTCH")
+                    setBand (notches, position, filters[(size_t) position], true);
+            return positions;
+        }
+    }
+    return capacity;
+}
+} // namespace
+
+SpeakerResult readSpeakerResult (const juce::var& speaker)
+{
+    SpeakerResult result;
+    result.delaySeconds = numberOf (speaker, "delayrel");
+    result.levelCorrectionDb = numberOf (speaker, "levelcorrdb");
+
+    const juce::var filter = speaker.getProperty ("filter", juce::var());
+    if (! filter.isObject())
+        return result;
+    const juce::var sos = filter.getProperty ("sos", juce::var());
+    if (! sos.isArray())
+        return result;
+
+    for (const auto& item : *sos.getArray())
+    {
+        FilterEntry entry;
+        entry.type = item.getProperty ("type", juce::var()).toString();
+        entry.frequency = numberOf (item, "fc");
+        entry.gain = numberOf (item, "g");
+        if (entry.type == "NOTCH")
+            entry.q = numberOf (item, "q");
+        result.filters.push_back (entry);
+    }
+    return result;
+}
+
+const PlacementRule* findPlacementRule (const juce::String& className)
+{
+    for (const auto& rule : placementRules())
+        if (className == rule.className)
+            return &rule;
+    return nullptr;
+}
+
+void applySpeakerResult (const juce::var& speaker, const PlacementRule& rule, const ImportTarget& target)
+{
+    const SpeakerResult result = readSpeakerResult (speaker);
+
+    if (target.timeOfFlightMs != nullptr)
+        *target.timeOfFlightMs = result.delaySeconds * 1000.0;
+    if (target.levelSensitivityDb != nullptr)
+        *target.levelSensitivityDb = -result.levelCorrectionDb + rule.levelOffsetDb;
+
+    if (rule.hasShelves)
+        applyShelves (result.filters, target);
+
+    const int firstUnused = applyNotches (result.filters, rule, target.notches);
+    if (rule.zeroLeftoverGains)
+        for (int slot = firstUnused; slot < target.notches.count; ++slot)
+            target.notches.gain[slot] = 0.0f;
+
+    if (target.calibrationStatusFlag != nullptr)
+        *target.calibrationStatusFlag = kCalibratedFromResult;
+}
+} // namespace calibrationimport

@@ -1,0 +1,398 @@
+#include "DeviceModel.h"
+
+#include "DeviceRecord.h"
+#include "hnet/DeviceWord.h"
+#include "hnet/Encoders.h"
+#include "hnet/hovHNetEngine.h"
+
+DeviceModel::DeviceModel() : message (std::make_unique<HNetMessage>())
+{
+    userEqBands.reserve (kUserEqBandCount);
+    for (int id = 1; id <= kUserEqBandCount; ++id)
+    {
+        FilterBand band;
+        band.id = id;
+        band.type = "NOTCH";
+        band.frequency = (id - 1) * 100.0;
+        band.gain = -10.0;
+        band.q = 10.0;
+        band.sampleRate = 48000.0;
+        band.calculateCoefficients();
+        userEqBands.push_back (band);
+    }
+}
+
+// A copy for another group preset: it starts offline with a message of its own; the
+// calibration's values come along only when asked for, and the class constructor sets the
+// class name and decides which filter bands to keep.
+DeviceModel::DeviceModel (const DeviceModel& source, bool withCalibration)
+    : message (std::make_unique<HNetMessage>()),
+      engine (source.engine),
+      uniqueId (source.uniqueId),
+      groupOn (source.groupOn),
+      wooferSystemSerial (source.wooferSystemSerial),
+      calibrationGroupId (source.calibrationGroupId),
+      subwooferGroupId (source.subwooferGroupId),
+      aesEbuChannel (source.aesEbuChannel),
+      inputMode (source.inputMode),
+      groupDelayCompensation (source.groupDelayCompensation)
+{
+    if (withCalibration)
+    {
+        levelSensitivity = source.levelSensitivity;
+        calibrationLevel = source.calibrationLevel;
+        timeOfFlight = source.timeOfFlight;
+        videoDelay = source.videoDelay;
+        groupSensitivity = source.groupSensitivity;
+        calibrationStatusFlag = source.calibrationStatusFlag;
+    }
+}
+
+DeviceModel::~DeviceModel() = default;
+
+// ---- setup-file record ----
+
+bool DeviceModel::writeRecordLine (juce::OutputStream& out, const juce::String& key, const juce::String& value)
+{
+    return devicerecord::writeLine (out, key, value);
+}
+
+bool DeviceModel::parseRecordLine (juce::InputStream& in, juce::String& key, juce::String& value)
+{
+    devicerecord::readLine (in, key, value);
+    return true;
+}
+
+void DeviceModel::writeBlockStart (juce::OutputStream& out)
+{
+    writeRecordLine (out, "Class:", className);
+    writeRecordLine (out, devicerecord::kHyphenLine, {});
+}
+
+void DeviceModel::writeBlockEnd (juce::OutputStream& out)
+{
+    writeRecordLine (out, juce::String (devicerecord::kDataEndKey) + ":", {});
+    writeRecordLine (out, " ", {});
+}
+
+bool DeviceModel::writeSetupRecord (juce::OutputStream& out)
+{
+    using namespace devicerecord;
+    writeBlockStart (out);
+    writeRecordLine (out, "Serial:", formatInteger (uniqueId));
+    writeRecordLine (out, "Level_Sensitivity:", formatDecimal (levelSensitivity));
+    writeRecordLine (out, "Calibration_Level:", formatDecimal (calibrationLevel));
+    writeRecordLine (out, "Time-of-flight_Compensation:", formatDecimal (timeOfFlight));
+    writeRecordLine (out, "Video_Delay:", formatDecimal (videoDelay));
+    writeRecordLine (out, "Group_Sensitivity:", formatDecimal (groupSensitivity));
+    writeRecordLine (out, "GroupDelayCompensation:", formatInteger (groupDelayCompensation));
+    writeRecordLine (out, "WooferSystemWithSerial:", wooferSystemSerial);
+    writeRecordLine (out, "CalibrationGroupID:", formatInteger (calibrationGroupId));
+    writeRecordLine (out, "SubwooferGroupID:", formatInteger (subwooferGroupId));
+    writeRecordLine (out, "CalibrationStatusFlag:", formatInteger (calibrationStatusFlag));
+    writeRecordLine (out, "Input:", formatInteger (inputMode));
+    writeRecordLine (out, "Group_ON:", formatFlag (groupOn));
+    writeBlockEnd (out);
+    return true;
+}
+
+bool DeviceModel::readCommonRecordKey (const juce::String& key, const juce::String& value)
+{
+    using namespace devicerecord;
+    if (key == "Serial")
+        uniqueId = parseInteger (value);
+    else if (key == "Level_Sensitivity")
+        levelSensitivity = parseLocaleFloat (value);
+    else if (key == "Calibration_Level")
+        calibrationLevel = parseLocaleFloat (value);
+    else if (key == "Time-of-flight_Compensation")
+        timeOfFlight = parseLocaleFloat (value);
+    else if (key == "Video_Delay")
+        videoDelay = parseInteger (value);
+    else if (key == "Group_Sensitivity")
+        groupSensitivity = (float) parseDotDecimal (value);   // already single precision
+    else if (key == "GroupDelayCompensation")
+        groupDelayCompensation = parseInteger (value);
+    else if (key == "WooferSystemWithSerial")
+        wooferSystemSerial = value;
+    else if (key == "CalibrationGroupID")
+        calibrationGroupId = parseInteger (value);
+    else if (key == "SubwooferGroupID")
+        subwooferGroupId = parseInteger (value);
+    else if (key == "CalibrationStatusFlag")
+        calibrationStatusFlag = parseInteger (value);
+    else if (key == "Input")
+        inputMode = parseInteger (value);
+    else if (key == "Group_ON")
+        groupOn = parseFlag (value);
+    else
+        return false;
+    return true;
+}
+
+bool DeviceModel::readSetupRecord (juce::InputStream& in)
+{
+    juce::String key, value;
+    while (devicerecord::hasBytesLeft (in))
+    {
+        parseRecordLine (in, key, value);
+        if (key == devicerecord::kDataEndKey)
+            return true;
+        readCommonRecordKey (key, value);
+    }
+    return false;
+}
+
+juce::StringArray DeviceModel::readRecordValues (juce::InputStream& in, int count)
+{
+    juce::StringArray values;
+    juce::String key, value;
+    for (int i = 0; i < count && devicerecord::hasBytesLeft (in); ++i)
+    {
+        parseRecordLine (in, key, value);
+        values.add (value);
+    }
+    return values;
+}
+
+// ---- filter-text import ----
+
+bool DeviceModel::parseFilterText (juce::InputStream& in, juce::String& key, juce::String& value)
+{
+    filtertext::readLine (in, key, value);
+    return true;
+}
+
+void DeviceModel::readFilterTextLines (
+    juce::InputStream& in, const std::function<void (const filtertext::KeyInfo& key, const juce::String& value)>& apply)
+{
+    juce::String key, value;
+    while (devicerecord::hasBytesLeft (in))
+    {
+        parseFilterText (in, key, value);
+        apply (filtertext::classifyKey (key), value);
+    }
+    calibrationStatusFlag = 1;
+}
+
+// ---- base behaviour of the slots most classes leave alone ----
+
+juce::String DeviceModel::getSerialText()
+{
+    return juce::String ((juce::int64) uniqueId);
+}
+
+bool DeviceModel::prepareWooferMeasurement (float, int, bool, bool, bool, bool, bool, bool)
+{
+    return false;
+}
+
+void DeviceModel::setAesEbuChannels8 (int, int, int, int, int, int, int, int, bool, bool)
+{
+}
+
+bool DeviceModel::getPassThrough (bool*)
+{
+    return false;
+}
+
+void DeviceModel::setPassThrough (bool, bool)
+{
+}
+
+void DeviceModel::setRollOff (int, bool)
+{
+}
+
+int DeviceModel::getRollOff (int*)
+{
+    return 0;
+}
+
+void DeviceModel::getBassExtension (int* mode, int* xoHz)
+{
+    if (mode != nullptr)
+        *mode = 0;
+    if (xoHz != nullptr)
+        *xoHz = 0;
+}
+
+bool DeviceModel::setBassExtensionMode (int, bool)
+{
+    return false;
+}
+
+bool DeviceModel::setBassExtensionXO (int, bool)
+{
+    return false;
+}
+
+int DeviceModel::getPhase (int*)
+{
+    return 0;
+}
+
+void DeviceModel::setPhase (int, bool)
+{
+}
+
+juce::String DeviceModel::getPhaseCalibratedWith()
+{
+    return {};
+}
+
+void DeviceModel::setPhaseCalibratedWith (const juce::String&)
+{
+}
+
+void DeviceModel::getLfeSettings (int*, int*, int*, int*, int*)
+{
+}
+
+void DeviceModel::setLfeSettings (int, int, int, int, int, bool)
+{
+}
+
+bool DeviceModel::setGroupDelayCompensation (int, bool)
+{
+    return false;
+}
+
+bool DeviceModel::getGroupDelayCompensation (int*)
+{
+    return false;
+}
+
+bool DeviceModel::setSubwooferAux (bool, bool)
+{
+    return false;
+}
+
+bool DeviceModel::getSubwooferAux (bool*)
+{
+    return false;
+}
+
+void DeviceModel::setOutputNumber (int)
+{
+}
+
+int DeviceModel::getOutputNumber()
+{
+    return 0;
+}
+
+bool DeviceModel::setMultiChannelAesEbu (int, bool)
+{
+    return false;
+}
+
+bool DeviceModel::getMultiChannelAesEbu (int*)
+{
+    return false;
+}
+
+bool DeviceModel::setLevelCalibrationSignal (bool)
+{
+    return false;
+}
+
+bool DeviceModel::setRatings (float, float)
+{
+    return false;
+}
+
+bool DeviceModel::getRatings (float*, float*)
+{
+    return false;
+}
+
+std::vector<FilterBand> DeviceModel::getFilterList()
+{
+    return {};
+}
+
+// ---- non-virtual members ----
+
+bool DeviceModel::isOnline()
+{
+    if (engine == nullptr || address == 0)
+        return false;
+
+    // The table has one entry per one-byte address; any other address cannot be held.
+    const bool inTable = address > 0 && address <= 0xFF;
+    if (inTable && engine->getUniqueId (address) == (uint32_t) uniqueId)
+        return true;
+
+    address = 0;
+    return false;
+}
+
+bool DeviceModel::exchangeMessage()
+{
+    if (engine == nullptr)
+        return false;
+    engine->exchange (*message);
+    return message->rx->length > 1 && message->rx->data[1] == hnet::kAck;
+}
+
+bool DeviceModel::setUserEqBand (const FilterBand& band)
+{
+    if (userEqBands.empty() || band.id < 1 || band.id > (int) userEqBands.size())
+        return false;
+
+    FilterBand computed = band;
+    computed.calculateCoefficients();
+    userEqBands[(size_t) (band.id - 1)] = computed;
+    return true;
+}
+
+void DeviceModel::setAesEbuChannels4 (int c1, int c2, int c3, int c4)
+{
+    aesEbuChannel[0] = c1;
+    aesEbuChannel[1] = c2;
+    aesEbuChannel[2] = c3;
+    aesEbuChannel[3] = c4;
+}
+
+int DeviceModel::getAesEbuChannelByNumber (int n) const
+{
+    if (n < 1 || n > kAesEbuChannelCount)
+        return 0;
+    return aesEbuChannel[(size_t) (n - 1)];
+}
+
+bool DeviceModel::sendActivation()
+{
+    if (! isOnline())
+        return false;
+
+    hnet::beginRequest (*message, (uint8_t) address, HNetCommand::Control);
+    message->tx->append (0x01);
+    hnet::endRequest (*message);
+    engine->exchange (*message);
+
+    hnet::encodeDelayControl (*message, (uint8_t) address);
+    engine->exchange (*message);
+    return true;
+}
+
+double DeviceModel::parseLocaleFloat (const juce::String& text)
+{
+    return devicerecord::parseLocaleFloat (text);
+}
+
+double DeviceModel::phaseToDelayMs (int phaseDegrees, int frequencyHz)
+{
+    if (frequencyHz < 50)
+        return 0.0;
+
+    double seconds = 0.0;
+    if (phaseDegrees > 0)
+        seconds = (phaseDegrees / 360.0) / frequencyHz;
+    else if (phaseDegrees < 0)
+        seconds = ((phaseDegrees + 360) / 360.0) / frequencyHz;
+
+    const float ms = hnet::toSingle (seconds) * 1000.0f;
+    return (double) ms;
+}

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "FilterBand.h"
+#include "FilterTextParser.h"
+#include "hnet/HNetFrame.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class hovHNetEngine;
+
+// The acoustic and DSP state of one network device for one group preset, and the HNet
+// commands that put that state into the device. One concrete class per device family.
+//
+// Setter convention of every class: unless the trailing `noStore` is true, store the new value
+// (after the class's clamping); then, when isOnline() is false, stop (bool results false);
+// otherwise build the request in `message` and exchange it. Success means an ACK (reply status
+// 0x09). With `noStore` true the device gets the value while the model keeps its stored one:
+// bypass, measurement and preview rely on that.
+//
+// A model holds no lock: it builds every frame in its one message, so one thread at a time.
+class DeviceModel
+{
+public:
+    static constexpr int kUserEqBandCount = 20;
+    static constexpr int kAesEbuChannelCount = 8;
+
+    DeviceModel (const DeviceModel&) = delete;
+    DeviceModel& operator= (const DeviceModel&) = delete;
+
+    // ---- the 78 operations, in slot order ----
+    virtual ~DeviceModel();                                                                          // 0
+    virtual void initialise() = 0;                                                                   // 1
+    virtual bool writeRecordLine (juce::OutputStream& out, const juce::String& key,
+                                  const juce::String& value);                                       // 2
+    virtual bool writeSetupRecord (juce::OutputStream& out);                                        // 3
+    virtual bool parseRecordLine (juce::InputStream& in, juce::String& key, juce::String& value);   // 4
+    virtual bool readSetupRecord (juce::InputStream& in);                                           // 5
+    virtual juce::String getSerialText();                                                           // 6
+    virtual void setInputMode (int mode, bool flagA, bool flagB, bool send, bool noStore) = 0;      // 7
+    virtual int getInputMode() = 0;                                                                  // 8
+    // `level` is passed as 0 and read by no class; `wooferSystem` only by the three-way gen 2.
+    virtual bool prepareMeasurement (float masterLevelDb, int level, bool bypass, bool sendCrossover,
+                                     bool wooferSystem) = 0;                                        // 9
+    virtual bool prepareWooferMeasurement (float masterLevelDb, int unused, bool bypass, bool crossoverOne,
+                                           bool reloadMode, bool woofer, bool middle, bool tweeter); // 10
+    virtual int getAesEbuChannel (int n) = 0;                                                        // 11
+    virtual void setAesEbuChannels (int c1, int c2, int c3, int c4, bool send, bool noStore) = 0;   // 12
+    virtual void setAesEbuChannels8 (int c1, int c2, int c3, int c4, int c5, int c6, int c7, int c8,
+                                     bool send, bool noStore);                                      // 13
+    virtual void backupSettings() = 0;                                                               // 14
+    virtual void restoreSettings() = 0;                                                              // 15
+    virtual void sendAllSettings() = 0;                                                              // 16
+    virtual void setBypass (bool on) = 0;                                                            // 17
+    // The eleven operating-mode inputs; the third is read by no class.
+    virtual bool setOperatingMode (bool generator, bool pinkNoise, bool unused, bool sineTone, bool measurement,
+                                   bool allDrivers, bool woofer, bool middle, bool tweeter, int level,
+                                   int frequency) = 0;                                              // 18
+    virtual void setLevelSensitivity (double dB, bool noStore) = 0;                                 // 19
+    virtual double getLevelSensitivity() = 0;                                                        // 20
+    virtual void setCalibrationLevel (double dB) = 0;                                               // 21
+    virtual double getCalibrationLevel() = 0;                                                        // 22
+    virtual bool setTimeOfFlightCompensation (double ms, bool noStore) = 0;                         // 23
+    virtual double getTimeOfFlightCompensation() = 0;                                                // 24
+    virtual bool readStatus (int* statusBytes, double* value) = 0;                                  // 25
+    virtual bool isStoredSwitchOn() = 0;                                                             // 26
+    virtual void getLowShelf (int index, float* freqHz, float* gainDb) = 0;                         // 27
+    virtual void setLowShelf (int index, float* freqHz, float* gainDb, bool noStore) = 0;           // 28
+    virtual void getHighShelf (int index, float* freqHz, float* gainDb) = 0;                        // 29
+    virtual void setHighShelf (int index, float* freqHz, float* gainDb, bool noStore) = 0;          // 30
+    virtual void getNotch (int index, float* freqHz, float* gainDb, float* q) = 0;                  // 31
+    virtual void setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore) = 0;    // 32
+    virtual int getDelayHeadroom() = 0;                                                              // 33
+    virtual void setVideoDelay (int ms, bool noStore) = 0;                                          // 34
+    virtual int getVideoDelay() = 0;                                                                 // 35
+    virtual bool getPassThrough (bool* on);                                                          // 36
+    virtual void setPassThrough (bool on, bool noStore);                                            // 37
+    virtual void setRollOff (int value, bool noStore);                                              // 38
+    virtual int getRollOff (int* value);                                                             // 39
+    virtual int getCrossoverFrequency (int* value) = 0;                                              // 40
+    virtual bool setCrossoverFrequency (int value, bool noStore) = 0;                               // 41
+    virtual void getBassExtension (int* mode, int* xoHz);                                           // 42
+    virtual bool setBassExtensionMode (int mode, bool noStore);                                     // 43
+    virtual bool setBassExtensionXO (int hz, bool noStore);                                         // 44
+    virtual int getPhase (int* degrees);                                                             // 45
+    virtual void setPhase (int degrees, bool noStore);                                              // 46
+    virtual juce::String getPhaseCalibratedWith();                                                   // 47
+    virtual void setPhaseCalibratedWith (const juce::String& serial);                               // 48
+    // Channel, crossover in Hz, plus10 and two values whose meaning each class gives.
+    virtual void getLfeSettings (int* channel, int* crossoverHz, int* plus10, int* classValueA,
+                                 int* classValueB);                                                 // 49
+    virtual void setLfeSettings (int channel, int crossoverHz, int plus10, int classValueA, int classValueB,
+                                 bool noStore);                                                     // 50
+    virtual bool importFilterText (juce::InputStream& in) = 0;                                      // 51
+    virtual bool importRiVozJson (juce::InputStream& in) = 0;                                       // 52
+    virtual bool importCalibrationJson (juce::var speaker) = 0;                                     // 53
+    virtual bool getLatency (double* seconds) = 0;                                                  // 54
+    virtual bool storeWithLevelOffset (float offsetDb) = 0;                                         // 55
+    virtual bool storeSettings() = 0;                                                                // 56
+    virtual bool factoryReset() = 0;                                                                 // 57
+    virtual bool activateControl() = 0;                                                              // 58
+    virtual bool setAutoStandby (int delaySetting, int sensitivity) = 0;                            // 59
+    virtual bool getAutoStandby (int* delaySetting, int* sensitivityCode) = 0;                      // 60
+    virtual bool setLedEnabled (bool on) = 0;                                                       // 61
+    virtual bool reservedQuery() = 0;                                                                // 62
+    virtual bool setGroupDelayCompensation (int value, bool noStore);                               // 63
+    virtual bool getGroupDelayCompensation (int* value);                                            // 64
+    virtual bool setStartupLevel (double dB) = 0;                                                   // 65
+    virtual bool setOptionalGain (float dB, bool noStore) = 0;                                      // 66
+    virtual bool getOptionalGain (float* dB) = 0;                                                   // 67
+    virtual bool setSubwooferAux (bool value, bool noStore);                                        // 68
+    virtual bool getSubwooferAux (bool* value);                                                     // 69
+    virtual void setOutputNumber (int n);                                                           // 70
+    virtual int getOutputNumber();                                                                   // 71
+    virtual bool setMultiChannelAesEbu (int type, bool noStore);                                    // 72
+    virtual bool getMultiChannelAesEbu (int* type);                                                 // 73
+    virtual bool setLevelCalibrationSignal (bool on);                                               // 74
+    virtual bool setRatings (float flatness, float correlated);                                     // 75
+    virtual bool getRatings (float* flatness, float* correlated);                                   // 76
+    virtual std::vector<FilterBand> getFilterList();                                                 // 77
+
+    // ---- non-virtual members ----
+
+    // True while the device holds `address` and the engine's table maps it to `uniqueId`.
+    // When the table no longer does, the address becomes 0 and stays so until the owner sets one.
+    bool isOnline();
+
+    // Replaces the user-EQ band with the band's id (position id - 1) after computing its
+    // coefficients. False when the list is empty or the id lies outside 1..(number of bands).
+    bool setUserEqBand (const FilterBand& band);
+    std::vector<FilterBand> getUserEqBands() const { return userEqBands; }
+
+    int64_t getUniqueId() const { return uniqueId; }
+    void setUniqueId (int64_t id) { uniqueId = id; }
+    juce::String getClassName() const { return className; }
+    bool getGroupOn() const { return groupOn; }
+    void setGroupOn (bool on) { groupOn = on; }
+    int getCalibrationGroupId() const { return calibrationGroupId; }
+    void setCalibrationGroupId (int pair) { calibrationGroupId = pair; }
+    void setAddress (int newAddress) { address = newAddress; }
+    void setEngine (hovHNetEngine* newEngine) { engine = newEngine; }
+    double getLfeLevel() const { return lfeLevel; }
+    void setLfeLevel (double dB) { lfeLevel = dB; }
+    void setModelCode (const juce::String& code) { modelCode = code; }
+    juce::String getWooferSystemSerial() const { return wooferSystemSerial; }
+    void setWooferSystemSerial (const juce::String& serial) { wooferSystemSerial = serial; }
+    // Stores the first four selectors; sends nothing.
+    void setAesEbuChannels4 (int c1, int c2, int c3, int c4);
+    // Selector n for n = 1..8, else 0.
+    int getAesEbuChannelByNumber (int n) const;
+
+    // First-generation activation: [17 01], then the delay-control frame; neither reply is read.
+    // False when offline.
+    bool sendActivation();
+
+    // Reads one filter-text line into key and value.
+    bool parseFilterText (juce::InputStream& in, juce::String& key, juce::String& value);
+
+    // Decimal text with "," or "." as decimal point, rounded to single precision; 0 when no number.
+    static double parseLocaleFloat (const juce::String& text);
+    // Extra delay of a phase setting at a crossover frequency, in ms (0 below 50 Hz).
+    static double phaseToDelayMs (int phaseDegrees, int frequencyHz);
+
+protected:
+    // A new model: the defaults of every field and the 20 user-EQ bands.
+    DeviceModel();
+    // A group copy: see the copy rules in the definition.
+    DeviceModel (const DeviceModel& source, bool withCalibration);
+
+    // Exchanges `message` through the engine; true on an ACK. The request must be built.
+    bool exchangeMessage();
+
+    // Block frame of the setup file: "Class:" with the class name and the hyphen line; and
+    // "Data_End:" with the one-space line after it.
+    void writeBlockStart (juce::OutputStream& out);
+    void writeBlockEnd (juce::OutputStream& out);
+    // Stores the value of one of the common record keys; false when the key is not one of them.
+    bool readCommonRecordKey (const juce::String& key, const juce::String& value);
+    // Reads the next `count` lines whatever their keys (the value lines of a band block);
+    // stops early at the end of the stream.
+    juce::StringArray readRecordValues (juce::InputStream& in, int count);
+
+    // The filter-text import loop: hands every line's key and value to `apply` while the stream
+    // has bytes left, then marks the model as calibrated from a filter text
+    // (calibrationStatusFlag 1). Stores only; sends nothing.
+    void readFilterTextLines (juce::InputStream& in,
+                              const std::function<void (const filtertext::KeyInfo& key, const juce::String& value)>& apply);
+
+    float groupSensitivity = 0.0f;
+    juce::String className;
+    bool bypass = false;
+    std::unique_ptr<HNetMessage> message;
+    hovHNetEngine* engine = nullptr;
+    juce::String modelCode;
+    int address = 0;
+    int64_t uniqueId = 0;
+    juce::String serialText;
+    bool groupOn = true;
+    juce::String wooferSystemSerial;
+    int calibrationGroupId = 0;
+    int subwooferGroupId = 0;
+    int calibrationStatusFlag = -1;     // -1 not calibrated, 1 filter text, 3 calibration result
+    double levelSensitivity = 0.0;
+    double lfeLevel = 0.0;
+    double calibrationLevel = -999.0;   // -999 = not set
+    double timeOfFlight = 0.0;          // ms
+    double videoDelay = 0.0;            // ms, whole milliseconds
+    double backupLevelSensitivity = 0.0;
+    double backupTimeOfFlight = 0.0;
+    std::array<int, kAesEbuChannelCount> aesEbuChannel {};
+    int inputMode = 4;
+    float rateFlatness = -1.0f;
+    float rateCorrelated = -1.0f;
+    int bassExtensionXO = 1;            // Hz
+    int bassExtensionMode = 0;
+    int backupBassExtensionXO = 0;
+    int backupBassExtensionMode = 0;
+    int backupGroupDelayCompensation = 0;
+    int groupDelayCompensation = 2;
+    std::vector<FilterBand> userEqBands;
+};

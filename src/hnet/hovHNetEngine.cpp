@@ -1,0 +1,399 @@
+#include "hovHNetEngine.h"
+
+#include "DeviceWord.h"
+#include "Encoders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr int kCandidatesPerSearch = 125;
+constexpr int kProbePings = 4;
+constexpr int kRefusalsBeforeGivingUp = 3;
+constexpr int kIdentityFieldLimit = 14;
+constexpr int kMinIdentityReply = 10;
+constexpr int kMinVersionReply = 20;
+
+// Byte 2 of the identity reply of the device at address 1.
+constexpr uint8_t kLegacyGMarker = 0x47;
+constexpr uint8_t kReferenceControllerMarker = 0x39;
+
+// A request of address and command only.
+void buildRequest (HNetMessage& message, uint8_t address, HNetCommand command)
+{
+    hnet::beginRequest (message, address, command);
+    hnet::endRequest (message);
+}
+
+bool acknowledged (const HNetMessage& message)
+{
+    return message.rx->data[1] == hnet::kAck;
+}
+
+juce::String textOf (const uint8_t* bytes, int count)
+{
+    juce::String text;
+    text.preallocateBytes ((size_t) count + 1);
+    for (int i = 0; i < count; ++i)
+        text += (juce::juce_wchar) bytes[i];
+    return text;
+}
+
+// "a-b-c" gives "b"; a part without "-" gives the empty text.
+juce::String secondPiece (const juce::String& part)
+{
+    const int firstDash = part.indexOfChar ('-');
+    if (firstDash < 0)
+        return {};
+    const juce::String rest = part.substring (firstDash + 1);
+    const int secondDash = rest.indexOfChar ('-');
+    return secondDash < 0 ? rest : rest.substring (0, secondDash);
+}
+
+// Every ";" splits, empty parts included.
+std::vector<juce::String> splitAtSemicolons (const juce::String& text)
+{
+    std::vector<juce::String> parts;
+    int start = 0;
+    for (;;)
+    {
+        const int at = text.indexOfChar (start, ';');
+        if (at < 0)
+        {
+            parts.push_back (text.substring (start));
+            return parts;
+        }
+        parts.push_back (text.substring (start, at));
+        start = at + 1;
+    }
+}
+} // namespace
+
+hovHNetEngine::hovHNetEngine (std::unique_ptr<platform::HidBackend> backend, platform::UsbAdapterIds ids)
+    : transport (std::make_unique<hovUSB> (std::move (backend), ids))
+{
+    for (auto& entry : uniqueIds)
+        entry.store (0);
+}
+
+hovHNetEngine::~hovHNetEngine()
+{
+    transport.reset();
+}
+
+void hovHNetEngine::exchange (HNetMessage& message)
+{
+    HNetBuffer& request = *message.tx;
+    if (request.data[0] == 0)
+        return;
+
+    std::lock_guard<std::mutex> lock (engineLock);
+    if (! finishRequestFrame (request))
+        return;
+    if (transport == nullptr || ! transport->isConnected())
+        return;
+
+    transport->transfer (message);
+
+    if (hnet::expectsReply (request))
+        unescapeReply (*message.rx);
+}
+
+uint32_t hovHNetEngine::getUniqueId (int address) const
+{
+    if (address < 0 || address >= (int) uniqueIds.size())
+        return 0;
+    return uniqueIds[(size_t) address].load();
+}
+
+void hovHNetEngine::setUniqueId (int address, uint32_t uniqueId)
+{
+    if (address < 0 || address >= (int) uniqueIds.size())
+        return;
+    uniqueIds[(size_t) address].store (uniqueId);
+}
+
+int hovHNetEngine::findAddress (uint32_t uniqueId) const
+{
+    if (uniqueId == 0)
+        return 0;
+    for (int address = hnet::kFirstNodeAddress; address <= hnet::kLastNodeAddress; ++address)
+        if (getUniqueId (address) == uniqueId)
+            return address;
+    return 0;
+}
+
+int hovHNetEngine::takeFreeAddress()
+{
+    lastAssignedAddress.store (0);
+    for (int tested = 0; tested < kCandidatesPerSearch; ++tested)
+    {
+        const int candidate = nextCandidateAddress.load();
+        nextCandidateAddress.store (candidate >= hnet::kLastNodeAddress ? hnet::kFirstNodeAddress : candidate + 1);
+        if (getUniqueId (candidate) == 0)
+        {
+            lastAssignedAddress.store (candidate);
+            return candidate;
+        }
+    }
+    return 0;
+}
+
+bool hovHNetEngine::assignAddresses()
+{
+    HNetMessage message;
+    bool assigned = false;
+    std::vector<std::pair<uint32_t, int>> refusals; // unique id, refusals within this call
+
+    for (;;)
+    {
+        buildRequest (message, hnet::kBroadcast, HNetCommand::WhoIsUnaddressed);
+        exchange (message);
+        if (! acknowledged (message))
+            break;
+
+        const uint8_t id[3] = { message.rx->data[2], message.rx->data[3], message.rx->data[4] };
+        const uint32_t uniqueId = ((uint32_t) id[0] << 16) | ((uint32_t) id[1] << 8) | id[2];
+
+        // With every address taken the device stays unaddressed; asking again would loop forever.
+        const int address = takeFreeAddress();
+        if (address == 0)
+            break;
+
+        hnet::beginRequest (message, hnet::kAssignTarget, HNetCommand::AssignAddress);
+        for (const uint8_t b : id)
+            message.tx->append (b);
+        message.tx->append ((uint8_t) address);
+        hnet::endRequest (message);
+        exchange (message);
+
+        if (acknowledged (message))
+        {
+            setUniqueId (address, uniqueId);
+            assigned = true;
+            continue;
+        }
+
+        // A refusing device answers the next [FF FE] again; bound that loop per device.
+        auto counted = std::find_if (refusals.begin(), refusals.end(), [uniqueId] (const auto& r) { return r.first == uniqueId; });
+        if (counted == refusals.end())
+            counted = refusals.insert (refusals.end(), { uniqueId, 0 });
+        if (++counted->second >= kRefusalsBeforeGivingUp)
+            break;
+    }
+    return assigned;
+}
+
+bool hovHNetEngine::discover()
+{
+    const bool assigned = assignAddresses();
+    setMasterLevel (masterLevel.load());
+    return assigned;
+}
+
+bool hovHNetEngine::pingAll()
+{
+    HNetMessage message;
+    bool cleared = false;
+    for (int address = hnet::kFirstNodeAddress; address <= hnet::kLastNodeAddress; ++address)
+    {
+        if (getUniqueId (address) == 0)
+            continue;
+
+        buildRequest (message, (uint8_t) address, HNetCommand::Ping);
+        exchange (message);
+        if (acknowledged (message))
+            continue;
+
+        message.rx->clear();
+        exchange (message);
+        if (acknowledged (message))
+            continue;
+
+        setUniqueId (address, 0);
+        cleared = true;
+    }
+    return cleared;
+}
+
+void hovHNetEngine::forgetAdapterGeneration()
+{
+    std::lock_guard<std::mutex> lock (engineLock);
+    adapterGeneration.store (AdapterNone);
+}
+
+int32_t hovHNetEngine::probeAdapter()
+{
+    if (! isUsbConnected())
+    {
+        forgetAdapterGeneration();
+        return AdapterNone;
+    }
+
+    HNetMessage message;
+    bool present = false;
+    for (int attempt = 0; attempt < kProbePings && ! present; ++attempt)
+    {
+        buildRequest (message, hnet::kAdapterAddress, HNetCommand::Ping);
+        exchange (message);
+        present = message.rx->data[0] == hnet::kAdapterAddress;
+    }
+    if (! present)
+    {
+        forgetAdapterGeneration();
+        return AdapterNone;
+    }
+
+    if (adapterGeneration.load() == AdapterNone)
+    {
+        buildRequest (message, hnet::kAdapterAddress, HNetCommand::Identity);
+        exchange (message);
+        const uint8_t marker = message.rx->data[2];
+        adapterGeneration.store (marker == kLegacyGMarker                ? AdapterLegacyG
+                                 : marker == kReferenceControllerMarker ? AdapterReferenceController
+                                                                        : AdapterLegacy);
+    }
+    return adapterGeneration.load();
+}
+
+bool hovHNetEngine::readIdentity (uint32_t uniqueId, juce::String& model, juce::String& type, juce::String& hardwareVersion,
+                                  juce::String& microVersion, juce::String& dspVersion)
+{
+    const int address = findAddress (uniqueId);
+    if (address == 0)
+        return false;
+
+    HNetMessage message;
+    buildRequest (message, (uint8_t) address, HNetCommand::Identity);
+    exchange (message);
+
+    const HNetBuffer& reply = *message.rx;
+    if (reply.length < kMinIdentityReply || ! acknowledged (message))
+        return false;
+
+    // Fields end at a space or full stop (consumed), at the CRC, or when they hold 14 characters.
+    const int crcAt = std::min (reply.length, reply.capacity) - 3;
+    int position = 2;
+    juce::String fields[5];
+    for (auto& field : fields)
+    {
+        int start = position, count = 0;
+        while (position < crcAt && count < kIdentityFieldLimit)
+        {
+            const uint8_t c = reply.data[position];
+            if (c == ' ' || c == '.')
+                break;
+            ++position;
+            ++count;
+        }
+        field = textOf (reply.data + start, count);
+        if (position < crcAt && count < kIdentityFieldLimit)
+            ++position; // the separator
+    }
+
+    model = fields[0];
+    type = fields[1];
+    hardwareVersion = fields[2];
+    microVersion = fields[3];
+    dspVersion = fields[4];
+    return true;
+}
+
+bool hovHNetEngine::readVersion (int address, juce::String& model, juce::String& type, juce::String& hardwareVersion,
+                                 juce::String& microVersion, juce::String& dspVersion)
+{
+    HNetMessage message;
+    buildRequest (message, (uint8_t) address, HNetCommand::Version);
+    exchange (message);
+    if (! acknowledged (message))
+        return false;
+
+    const HNetBuffer& reply = *message.rx;
+    if (reply.length < kMinVersionReply)
+        return true;
+
+    // Reply data without its last byte: bytes 2 .. length - 5.
+    const int length = std::min (reply.length, reply.capacity);
+    const auto parts = splitAtSemicolons (textOf (reply.data + 2, length - 6));
+    if (parts.size() < 5)
+        return false;
+
+    type = secondPiece (parts[0]);
+    model = secondPiece (parts[1]);
+    microVersion = secondPiece (parts[2]);
+    hardwareVersion = secondPiece (parts[3]);
+    dspVersion = secondPiece (parts[4]);
+    return true;
+}
+
+void hovHNetEngine::resetNetwork()
+{
+    lastAssignedAddress.store (0);
+    broadcastReset();
+    broadcastReset();
+    for (auto& entry : uniqueIds)
+        entry.store (0);
+}
+
+void hovHNetEngine::broadcastReset()
+{
+    HNetMessage message;
+    buildRequest (message, hnet::kBroadcast, HNetCommand::ResetAddresses);
+    exchange (message);
+}
+
+void hovHNetEngine::broadcastCommand4()
+{
+    HNetMessage message;
+    buildRequest (message, hnet::kBroadcast, HNetCommand::Command04);
+    exchange (message);
+}
+
+uint32_t hovHNetEngine::masterLevelWord (float dB)
+{
+    // Above 0 dB the word passes 0x7FFFFF and, past +6.02 dB, loses its top bit to the 24-bit cut.
+    const float level = std::isnan (dB) ? dB : std::min (dB, 0.0f);
+    const float linear = hnet::toSingle (std::pow (10.0, (double) level / 20.0));
+    const float scaled = linear * 8388607.0f; // single precision, unlike the other Q23 levels
+    return (uint32_t) hnet::toDeviceWordTruncated ((double) scaled) & 0xFFFFFF;
+}
+
+void hovHNetEngine::setMasterLevel (float dB)
+{
+    const float remembered = std::isnan (dB) ? dB : std::min (dB, 0.0f);
+    masterLevel.store (remembered);
+
+    HNetMessage message;
+    hnet::beginRequest (message, hnet::kBroadcast, HNetCommand::MasterLevel);
+    hnet::appendWord24 (*message.tx, masterLevelWord (remembered));
+    hnet::endRequest (message);
+    exchange (message);
+}
+
+bool hovHNetEngine::isUsbConnected() const
+{
+    return transport != nullptr && transport->isConnected();
+}
+
+double hovHNetEngine::getCaptureLevels()
+{
+    return transport->getCaptureLevels();
+}
+
+void hovHNetEngine::getCaptureLevels (double& peakDb, double& meanDb)
+{
+    transport->getCaptureLevels (peakDb, meanDb);
+}
+
+int32_t hovHNetEngine::getCaptureSampleCount() const
+{
+    return transport->getCaptureSampleCount();
+}
+
+void hovHNetEngine::setCaptureFile (const juce::String& path)
+{
+    transport->setCaptureFile (path);
+}

@@ -1,0 +1,126 @@
+#include "NodeRecord.h"
+#include "TextMatch.h"
+
+namespace
+{
+using nodetext::isOneOf;
+
+enum class UpdaterKind
+{
+    None,
+    Gen1,
+    Gen2
+};
+
+UpdaterKind updaterFor (const juce::String& className)
+{
+    if (isOneOf (className, { "TwowayGen1", "ThreewayGen1", "ThreewayGen1_1" }))
+        return UpdaterKind::Gen1;
+    if (isOneOf (className, { "TwowayGen2", "ThreewayGen2", "WooferExtensionGen2", "SubwooferGen2", "AesEbuDev",
+                              "AesEbuDevGen2" }))
+        return UpdaterKind::Gen2;
+    return UpdaterKind::None;
+}
+
+FirmwareUpdaterFactory* installedFactory = nullptr;
+} // namespace
+
+FirmwareUpdaterFactory* FirmwareUpdaterFactory::installed()
+{
+    return installedFactory;
+}
+
+void FirmwareUpdaterFactory::install (FirmwareUpdaterFactory* factory)
+{
+    installedFactory = factory;
+}
+
+Gen1FirmwareUpdater* NodeRecord::gen1Updater()
+{
+    if (updaterGen1_ == nullptr && updaterFactory != nullptr)
+        updaterGen1_ = updaterFactory->createGen1();
+    return updaterGen1_.get();
+}
+
+Gen2FirmwareUpdater* NodeRecord::gen2Updater()
+{
+    if (updaterGen2_ == nullptr && updaterFactory != nullptr)
+        updaterGen2_ = updaterFactory->createGen2();
+    return updaterGen2_.get();
+}
+
+int NodeRecord::getFirmwareUpdateState (juce::String& statusText)
+{
+    switch (updaterFor (className()))
+    {
+        case UpdaterKind::Gen1:
+            if (auto* updater = gen1Updater())
+                return updater->getUpdateState (versionText_, statusText);
+            break;
+        case UpdaterKind::Gen2:
+            if (auto* updater = gen2Updater())
+                return updater->getUpdateState (versionText_, statusText);
+            break;
+        case UpdaterKind::None:
+            break;
+    }
+    return -1;
+}
+
+bool NodeRecord::updateFirmware (juce::ThreadWithProgressWindow* window)
+{
+    juce::String statusText;
+    getFirmwareUpdateState (statusText);
+
+    // Without an address every exchange of the update would go unanswered.
+    if (address_ == 0)
+        return false;
+
+    switch (updaterFor (className()))
+    {
+        case UpdaterKind::Gen1:
+            if (auto* updater = updaterGen1_.get())
+                return flashGen1 (*updater, window);
+            break;
+        case UpdaterKind::Gen2:
+            if (auto* updater = updaterGen2_.get())
+                return uploadGen2 (*updater, window);
+            break;
+        case UpdaterKind::None:
+            break;
+    }
+    return false;
+}
+
+bool NodeRecord::flashGen1 (Gen1FirmwareUpdater& updater, juce::ThreadWithProgressWindow* window)
+{
+    juce::String imageName ("Not available");
+    updater.lookupGen1FirmwareImage (versionText_, imageName);
+
+    updater.setEngine (engine_);
+    updater.setWindow (window);
+    updater.setNode (this);
+    updater.clearFailed();
+    updater.fillStoredSettings();
+    if (! updater.openImageStream (imageName) || ! updater.loadImage())
+        return false;
+
+    const auto listed = unitLists->gen1FlashSerialTexts.find (uniqueId_);
+    updater.setSerialText (listed != unitLists->gen1FlashSerialTexts.end() ? listed->second : serialNumber_);
+    updater.run();
+    return true;
+}
+
+bool NodeRecord::uploadGen2 (Gen2FirmwareUpdater& updater, juce::ThreadWithProgressWindow* window)
+{
+    juce::String imageName ("Not available");
+    updater.lookupImage (versionText_, imageName);
+
+    // Preparing a busy updater would replace the stream of the upload that is running.
+    if (updater.isBusy())
+        return false;
+    if (! updater.prepare (&address_, imageName, engine_, window))
+        return false;
+    updater.start();
+    return true;
+}

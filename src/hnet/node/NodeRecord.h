@@ -1,0 +1,189 @@
+#pragma once
+
+#include "FirmwareUpdaterSeam.h"
+#include "NodeUnitLists.h"
+#include "hnet/HNetFrame.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class DeviceModel;
+class hovHNetEngine;
+
+// The program's record of one device on the HNet network (or of one output channel of a
+// TE615A, a "TE channel", which shares its subwoofer's address and unique id).
+//
+// It holds what the network told about the device, where the user placed it, its display
+// state and the status values of the last poll, and points to the device's model of the
+// active group. Records are owned by the setup model and used under the controller's
+// node-list lock; they take no lock of their own.
+class NodeRecord
+{
+public:
+    static constexpr int kNoLevel = -130;         // dB: no level value
+    static constexpr int kNotAvailable = -999;    // status value the device does not report
+
+    NodeRecord();
+    ~NodeRecord();
+    NodeRecord (const NodeRecord&) = delete;
+    NodeRecord& operator= (const NodeRecord&) = delete;
+
+    // ---- construction and identity ----
+    bool initFromNetwork (int64_t uniqueId);
+    bool initTeChannel (int64_t uniqueId);
+    // Moves the node to an address: releases the engine's entry at the old address when it
+    // still holds this node's id (it never writes an entry), and re-reads the identity.
+    void setAddress (int newAddress);
+    void setUniqueId (int64_t id) { uniqueId_ = id; }
+    void setSerialNumber (const juce::String& text) { serialNumber_ = text; }
+    void setOutputNumber (int n) { teOutput_ = n; }
+    void setName (const juce::String& text) { name_ = text; }
+    // Composes the serial text from uniqueId, modelCode and teOutput, stores and returns it.
+    juce::String serialText();
+    juce::String className() const;
+    bool inGroup() const;
+    void applyModelDefaults();
+    bool ensureCrossoverSent();
+    int layoutPositionIndex() const;
+    bool isKnownModel() const;
+    bool hasStoredSwitch() const;
+    bool hasOptionalGain() const;
+    bool isTeChannel() const;
+
+    // Set by the owner.
+    void setEngine (hovHNetEngine* newEngine) { engine_ = newEngine; }
+    void setModel (DeviceModel* newModel) { model_ = newModel; }
+    void setOnline (bool isOnline) { online_ = isOnline; }
+    void setLedsOff (int value) { ledsOff_ = value; }
+    void setTeInput (int value) { teInput_ = value; }
+    void setUnitLists (const NodeUnitLists& lists) { unitLists = &lists; }
+    void setFirmwareUpdaterFactory (FirmwareUpdaterFactory* factory) { updaterFactory = factory; }
+
+    // ---- identity and status polling ----
+    bool readIdentity();
+    bool readSerial();
+    // Pings the device (up to four tries); takes the node offline when none is answered.
+    bool ping();
+    // Reads the status records of the last answered ping; must follow ping() directly.
+    void parseStatusReply();
+    // Status accessors: values only for the second-generation status classes.
+    int temperature() const;
+    int inputLevel() const;
+    int outputLevel() const;
+    bool isProtectionOn() const;
+    bool isClipOn() const;
+    juce::String ipAddressText();
+
+    // ---- state, pictures and naming ----
+    void updateState();
+    void setState (const juce::String& text);
+    void sendMuteLed (bool audible, bool bit1, bool bit2, bool bit3);
+    void setInGroup (bool on);
+    void setLayoutMode (int groupAudio);
+    void placeInLayout (int ring, int index, int layer, bool keepGroup);
+    // Recomputes the picture key from type and model code and returns it.
+    juce::String pictureKey();
+
+    // ---- node block of the setup file ----
+    bool writeSetupRecord (juce::OutputStream& out);
+    bool readSetupRecord (juce::InputStream& in);
+
+    // ---- firmware update ----
+    int getFirmwareUpdateState (juce::String& statusText);
+    bool updateFirmware (juce::ThreadWithProgressWindow* window);
+
+    // ---- plain getters ----
+    DeviceModel* model() const { return model_; }
+    hovHNetEngine* engine() const { return engine_; }
+    Gen1FirmwareUpdater* updaterGen1() const { return updaterGen1_.get(); }
+    Gen2FirmwareUpdater* updaterGen2() const { return updaterGen2_.get(); }
+    int statusValue48() const { return statusValue48_; }
+    const std::array<int, 4>& statusWords() const { return statusWords_; }
+    int ring() const { return ring_; }
+    int index() const { return index_; }
+    int layer() const { return layer_; }
+    int address() const { return address_; }
+    bool online() const { return online_; }
+    int ledsOff() const { return ledsOff_; }
+    int statusMode() const { return statusMode_; }
+    int64_t uniqueId() const { return uniqueId_; }
+    int teOutput() const { return teOutput_; }
+    int teInput() const { return teInput_; }
+    const juce::String& name() const { return name_; }
+    const juce::String& uniqIdText() const { return uniqIdText_; }
+    const juce::String& type() const { return type_; }
+    const juce::String& modelCode() const { return modelCode_; }
+    const juce::String& state() const { return state_; }
+    const juce::String& hardwareVersion() const { return hardwareVersion_; }
+    const juce::String& dspVersion() const { return dspVersion_; }
+    const juce::String& microVersion() const { return microVersion_; }
+    const juce::String& serialNumber() const { return serialNumber_; }
+    const juce::String& versionText() const { return versionText_; }
+    bool crossoverSent() const { return crossoverSent_; }
+    bool sineToneSupported() const { return sineToneSupported_; }
+    int level46() const { return level46_; }
+    int outputLevel43() const { return outputLevel43_; }
+    int outputLevel44() const { return outputLevel44_; }
+    int outputLevel45() const { return outputLevel45_; }
+
+private:
+    // True while address is not 0 and the engine's table holds uniqueId there.
+    bool isAddressed() const;
+    bool isStatusClass() const;
+    bool isModelOnline() const;
+    void resetStatusValues();
+    void applyStateTable();
+    void muteAllDrivers();
+    void readStatusRecords (int& newStateCode);
+    void sendSerialFixUps();
+    Gen1FirmwareUpdater* gen1Updater();
+    Gen2FirmwareUpdater* gen2Updater();
+    bool flashGen1 (Gen1FirmwareUpdater& updater, juce::ThreadWithProgressWindow* window);
+    bool uploadGen2 (Gen2FirmwareUpdater& updater, juce::ThreadWithProgressWindow* window);
+
+    int statusValue48_ = 0;
+    std::array<int, 4> statusWords_ {};
+    DeviceModel* model_ = nullptr;
+    std::unique_ptr<Gen1FirmwareUpdater> updaterGen1_;
+    std::unique_ptr<Gen2FirmwareUpdater> updaterGen2_;
+    hovHNetEngine* engine_ = nullptr;
+    std::unique_ptr<HNetMessage> message;
+    int ring_ = -1;
+    int index_ = -1;
+    int layer_ = 1;
+    int address_ = 0;
+    bool online_ = false;
+    int ledsOff_ = 0;
+    int statusMode_ = 0;
+    int64_t uniqueId_ = 0;
+    int teOutput_ = 0;
+    juce::String name_;
+    juce::String serialText_;
+    juce::String uniqIdText_;
+    juce::String type_;
+    juce::String modelCode_;
+    juce::String pictureKey_;
+    juce::String state_ { "notplaced" };
+    juce::String hardwareVersion_;
+    juce::String dspVersion_;
+    juce::String microVersion_;
+    juce::String serialNumber_;
+    juce::String versionText_;
+    bool crossoverSent_ = false;
+    bool sineToneSupported_ = false;
+    bool protectionOn_ = false;
+    bool clipOn_ = false;
+    int temperature_ = 0;
+    int inputLevel_ = kNoLevel;
+    int level46_ = kNoLevel;
+    int outputLevel43_ = kNoLevel;
+    int outputLevel44_ = kNoLevel;
+    int outputLevel45_ = kNoLevel;
+    int teInput_ = 0;
+
+    const NodeUnitLists* unitLists = &NodeUnitLists::builtIn();
+    FirmwareUpdaterFactory* updaterFactory = FirmwareUpdaterFactory::installed();
+};

@@ -1,0 +1,387 @@
+#include "NodeRecord.h"
+#include "TextMatch.h"
+
+#include "devices/DeviceModel.h"
+#include "hnet/Encoders.h"
+#include "hnet/hovHNetEngine.h"
+
+namespace
+{
+using nodetext::containsAny;
+using nodetext::isOneOf;
+
+constexpr int kAnalogGroupAudio = 4;
+constexpr double kSilentLevelDb = -120.0;
+
+// The mute/indicator byte in terms of sendMuteLed's four values.
+struct MuteLedBits
+{
+    bool audible, bit1, bit2, bit3;
+};
+constexpr MuteLedBits k07 { false, true, true, false };
+constexpr MuteLedBits k05 { false, false, true, false };
+constexpr MuteLedBits k0D { false, false, true, true };
+constexpr MuteLedBits k0C { true, false, true, true };
+constexpr MuteLedBits k04 { true, false, true, false };
+constexpr MuteLedBits k08 { true, false, false, true };
+constexpr MuteLedBits k09 { false, false, false, true };
+constexpr MuteLedBits k03 { false, true, false, false };
+constexpr MuteLedBits k0F { false, true, true, true };
+
+// A layout cell's default channel label and its calibration pair.
+struct CellLabel
+{
+    juce::String label;      // empty for positions the layout never produces
+    int pair = 0;
+    bool rightSide = false;
+};
+
+// Right-side labels of ring r for indexes 1 .. 3r-1; the mirror cell 6r - i takes the left form.
+enum class LabelKind
+{
+    Front,
+    Side,
+    Surround,
+    Rear
+};
+
+LabelKind labelKindOf (int ring, int i)
+{
+    switch (ring)
+    {
+        case 1: return i == 1 ? LabelKind::Front : LabelKind::Surround;
+        case 2: return i <= 2 ? LabelKind::Front : i == 3 ? LabelKind::Side : i == 4 ? LabelKind::Surround : LabelKind::Rear;
+        case 3: return i <= 4 ? LabelKind::Front : i <= 7 ? LabelKind::Surround : LabelKind::Rear;
+        case 4: return i <= 5 ? LabelKind::Front : i == 6 ? LabelKind::Side : i <= 10 ? LabelKind::Surround : LabelKind::Rear;
+        default: return i <= 7 ? LabelKind::Front : i <= 13 ? LabelKind::Surround : LabelKind::Rear;
+    }
+}
+
+const char* labelOf (LabelKind kind, bool right)
+{
+    switch (kind)
+    {
+        case LabelKind::Front: return right ? "Right " : "Left ";
+        case LabelKind::Side: return right ? "Right Side " : "Left Side ";
+        case LabelKind::Surround: return right ? "Surround Right " : "Surround Left ";
+        case LabelKind::Rear: return right ? "Rear Right " : "Rear Left ";
+    }
+    return "";
+}
+
+CellLabel cellLabel (int ring, int index)
+{
+    static constexpr int kPairOffset[] = { 0, 0, 2, 7, 15, 26 };
+    if (ring == 0)
+        return index == 0 ? CellLabel { "Center ", 0, false } : CellLabel {};
+    if (ring < 1 || ring > 5 || index < 0 || index >= 6 * ring)
+        return {};
+    if (index == 0)
+        return { "Center ", 0, false };
+    if (index == 3 * ring)
+        return { "Rear Center ", 0, false };
+
+    const bool right = index < 3 * ring;
+    const int i = right ? index : 6 * ring - index;
+    return { labelOf (labelKindOf (ring, i), right), kPairOffset[ring] + i, right };
+}
+} // namespace
+
+void NodeRecord::sendMuteLed (bool audible, bool bit1, bool bit2, bool bit3)
+{
+    if (! isModelOnline())
+        return;
+
+    if (isTeChannel() || modelCode_ == "TE615A")
+    {
+        model_->setLevelSensitivity (audible ? model_->getLevelSensitivity() : kSilentLevelDb, true);
+        return;
+    }
+
+    if (engine_ == nullptr)
+        return;
+    const auto bits = (uint8_t) ((audible ? 0 : 1) | (bit1 ? 2 : 0) | (bit2 ? 4 : 0) | (bit3 ? 8 : 0));
+    HNetMessage muteLedMessage;
+    hnet::beginRequest (muteLedMessage, (uint8_t) address_, HNetCommand::MuteLed);
+    muteLedMessage.tx->append (bits);
+    hnet::endRequest (muteLedMessage);
+    engine_->exchange (muteLedMessage);
+}
+
+void NodeRecord::updateState()
+{
+    if (model_ == nullptr)
+        return;
+
+    if (ring_ < 0)
+        model_->setGroupOn (false);
+
+    const bool secondGenerationLoudspeaker =
+        isOneOf (className(), { "SubwooferGen2", "TwowayGen2", "ThreewayGen2", "WooferExtensionGen2" });
+    if (model_->isOnline() && (statusMode_ == 1 || ! secondGenerationLoudspeaker))
+        applyStateTable();
+
+    pictureKey();
+}
+
+void NodeRecord::applyStateTable()
+{
+    const auto send = [this] (const MuteLedBits& b) { sendMuteLed (b.audible, b.bit1, b.bit2, b.bit3); };
+    const bool member = inGroup();
+    const bool ledsOn = ledsOff_ == 0;
+
+    if (state_ == "notplaced")
+        send (k07);
+    else if (state_ == "layout")
+        send (k05);
+    else if (state_ == "layout_flashing")
+    {
+        send (k0D);
+        send (k0C);
+    }
+    else if (state_ == "layout_flashing_mute")
+        send (k0D);
+    else if (state_ == "normal")
+    {
+        if (! member)
+            state_ = "groupoff";
+        send (member ? (ledsOn ? k04 : k08) : (ledsOn ? k07 : k09));
+    }
+    else if (state_ == "normal_flashing")
+        send (k0C);
+    else if (state_ == "muted" && member)
+        send (k03);
+    else if (state_ == "soloed" && member)
+        send (k04);
+    else if (state_ == "ingroup")
+    {
+        if (! member)
+            state_ = "groupoff";
+        send (member ? k05 : k07);
+    }
+    else if (state_ == "ingroup_flashing")
+    {
+        if (! member)
+            state_ = "groupoff_flashing";
+        send (member ? k0D : k0F);
+    }
+    else if (state_ == "groupoff")
+    {
+        if (ledsOn)
+        {
+            send (k05);
+            send (k07);
+        }
+        else
+            send (k09);
+    }
+    else if (state_ == "groupoff_flashing")
+        send (k0F);
+    else if (state_.isEmpty())
+        send (k07);
+}
+
+void NodeRecord::setState (const juce::String& text)
+{
+    state_ = text;
+    updateState();
+}
+
+void NodeRecord::setInGroup (bool on)
+{
+    if (model_ != nullptr)
+        model_->setGroupOn (on);
+    if (! on)
+        state_ = "groupoff";
+    updateState();
+}
+
+void NodeRecord::setLayoutMode (int groupAudio)
+{
+    if (model_ == nullptr)
+        return;
+    if (ring_ < 0 || index_ < 0 || layer_ < 0)
+    {
+        model_->setGroupOn (false);
+        return;
+    }
+
+    // Every input mode set here is only stored in the model.
+    const auto storeInput = [this] (int mode) { model_->setInputMode (mode, false, false, false, false); };
+
+    if (groupAudio == kAnalogGroupAudio)
+    {
+        if (isTeChannel() || isOneOf (modelCode_, { "T610A", "T620A", "T625A", "Z110A", "Z110B", "Z130A", "TE615A" }))
+        {
+            model_->setGroupOn (false);
+            storeInput (0);
+            state_ = "groupoff";
+        }
+        else
+        {
+            storeInput (4);
+            model_->setMultiChannelAesEbu (0, false);
+            state_ = "layout";
+        }
+        updateState();
+        return;
+    }
+
+    if (modelCode_ == "V810A")
+    {
+        model_->setGroupOn (false);
+        storeInput (0);
+        state_ = "groupoff";
+    }
+    else if (isOneOf (modelCode_, { "T610A", "T620A", "T625A" }))
+    {
+        storeInput (3);
+        model_->setGroupOn (true);
+        state_ = "layout";
+    }
+    else if (isOneOf (modelCode_, { "Z110A", "Z110B", "Z130A", "TE615A" }))
+    {
+        storeInput (3);
+        state_ = "layout";
+    }
+    else if (isTeChannel())
+    {
+        storeInput (teInput_);
+        state_ = "layout";
+    }
+    else
+    {
+        storeInput (model_->getAesEbuChannel (1));
+        state_ = "layout";
+    }
+    updateState();
+    updateState();
+}
+
+void NodeRecord::muteAllDrivers()
+{
+    if (model_ != nullptr)
+        model_->setOperatingMode (false, false, false, false, false, true, false, false, false, 0, 0);
+}
+
+void NodeRecord::placeInLayout (int ring, int index, int layer, bool keepGroup)
+{
+    ring_ = ring;
+    index_ = index;
+    layer_ = layer;
+    name_ = modelCode_;
+
+    if (ring < 0 && index < 0)
+    {
+        setState ("notplaced");
+        muteAllDrivers();
+        updateState();
+        return;
+    }
+
+    const CellLabel cell = cellLabel (ring, index);
+    if (model_ != nullptr)
+    {
+        model_->setCalibrationGroupId (cell.pair);
+
+        if (type_ != "1" && type_ != "9" && ! isTeChannel())
+            model_->setAesEbuChannels (cell.rightSide ? 2 : 1, 0, 0, 0, true, false);
+
+        const bool placed = ring >= 0 && index >= 0 && layer >= 0;
+        if (! placed)
+            model_->setGroupOn (false);
+        else if (! keepGroup)
+            model_->setGroupOn (true);
+
+        const auto setGroupUnlessKept = [this, keepGroup] (bool on) {
+            if (! keepGroup)
+                model_->setGroupOn (on);
+        };
+        if (isOneOf (modelCode_, { "T630A", "T640A", "T650A", "T660A", "T665A" }))
+        {
+            model_->setCalibrationGroupId (0);
+            model_->setAesEbuChannels (3, 0, 0, 0, true, false);
+            setGroupUnlessKept (true);
+        }
+        else if (isOneOf (modelCode_, { "T610A", "T620A", "T625A", "TE615A" }))
+        {
+            model_->setCalibrationGroupId (0);
+            model_->setAesEbuChannels (3, 3, 3, 3, true, false);
+            setGroupUnlessKept (false);
+        }
+        else if (isTeChannel())
+            setGroupUnlessKept (false);
+        else if (modelCode_ == "Z110A")
+        {
+            model_->setAesEbuChannels (3, 3, 3, 3, true, false);
+            setGroupUnlessKept (false);
+        }
+        else if (isOneOf (modelCode_, { "Z110B", "Z130A" }))
+        {
+            model_->setAesEbuChannels8 (3, 3, 3, 3, 3, 3, 3, 3, true, false);
+            setGroupUnlessKept (false);
+        }
+        else if (modelCode_ == "X610A")
+            model_->setAesEbuChannels (3, 0, 0, 0, true, false);
+    }
+
+    if (isTeChannel())
+        name_ = cell.label + juce::String ((teOutput_ + 1) / 2) + (teOutput_ % 2 != 0 ? "A" : "B");
+    else
+        name_ = cell.label + modelCode_;
+
+    setState ("layout_flashing_mute");
+    muteAllDrivers();
+    updateState();
+}
+
+juce::String NodeRecord::pictureKey()
+{
+    if (type_ == "1")
+        pictureKey_ = modelCode_.contains ("T665") ? "xT665" : "SubwooferT000";
+    else if (type_ == "2")
+    {
+        if (containsAny (modelCode_, { "Q510", "Q520", "Q580", "V856" }))
+            pictureKey_ = "xQ580";
+        else if (modelCode_.contains ("Y900"))
+            pictureKey_ = "Y900";
+        else if (modelCode_.contains ("R715"))
+            pictureKey_ = "R715";
+        else
+            pictureKey_ = "TwowayV000";
+    }
+    else if (type_ == "3")
+    {
+        if (containsAny (modelCode_, { "Q560CF", "Q560DF", "Q570", "Q535", "Q540" }))
+            pictureKey_ = "ThreewayQ560CF";
+        else if (modelCode_.contains ("Q530"))
+            pictureKey_ = "ThreewayQ530";
+        else if (modelCode_.contains ("Q560"))
+            pictureKey_ = "ThreewayQ560";
+        else if (containsAny (modelCode_, { "Q550", "Q520" }))
+            pictureKey_ = "ThreewayQ500";
+        else if (modelCode_.contains ("U750"))
+            pictureKey_ = "ThreewayU750";
+        else if (containsAny (modelCode_, { "V855", "V845", "V835", "V825" }))
+            pictureKey_ = "ThreewayV845";
+        else if (modelCode_.contains ("V870"))
+            pictureKey_ = "FSV870";
+        else
+            pictureKey_ = "TwowayV000";
+    }
+    else if (type_ == "4")
+    {
+        if (containsAny (modelCode_, { "N920", "N910" }))
+            pictureKey_ = "woofersystem";
+        else if (modelCode_.contains ("V870"))
+            pictureKey_ = "FSV870";
+    }
+    else if (type_ == "9")
+    {
+        if (modelCode_.equalsIgnoreCase ("Z110A"))
+            pictureKey_ = "DZ110";
+        else if (modelCode_.equalsIgnoreCase ("Z110B") || modelCode_.equalsIgnoreCase ("Z130A"))
+            pictureKey_ = "DZ110B";
+    }
+    return pictureKey_;
+}

@@ -1,0 +1,332 @@
+#include "NodeRecord.h"
+#include "TextMatch.h"
+
+#include "devices/DeviceModel.h"
+#include "hnet/Encoders.h"
+#include "hnet/hovHNetEngine.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace
+{
+using nodetext::isOneOf;
+
+constexpr int kPingTries = 4;
+constexpr int kMinSerialReply = 10;      // header, more than four text bytes, CRC and end flag
+constexpr int kMaxSerialTextBytes = 99;
+constexpr int kReplyOverhead = 5;        // address, status, CRC (2), end flag
+constexpr int kReplyTrailer = 3;         // CRC (2), end flag
+
+constexpr uint8_t kSerialTextSub = 0x01;
+constexpr auto kIpAddressRead = static_cast<HNetCommand> (0x58);
+constexpr auto kIpAddressReadAlt = static_cast<HNetCommand> (0x54);
+constexpr auto kV870Resend = static_cast<HNetCommand> (0x57);
+constexpr uint8_t kIpAddressRefused = 0x10;
+
+// Status record tags.
+constexpr uint8_t kEventProtectionOn = 0x02;
+constexpr uint8_t kEventProtectionOff = 0x03;
+constexpr uint8_t kEventClip = 0x04;
+constexpr uint8_t kTagTemperature = 0x41;
+constexpr uint8_t kTagInputLevel = 0x42;
+constexpr uint8_t kTagOutputLevel43 = 0x43;
+constexpr uint8_t kTagOutputLevel44 = 0x44;
+constexpr uint8_t kTagOutputLevel45 = 0x45;
+constexpr uint8_t kTagLevel46 = 0x46;
+constexpr uint8_t kTagStateCode = 0x47;
+constexpr uint8_t kTagValue48 = 0x48;
+constexpr uint8_t kTagFirstStatusWord = 0x90;
+
+bool acknowledged (const HNetMessage& message)
+{
+    return message.rx->data[1] == hnet::kAck;
+}
+
+// Reply length as received, never beyond the buffer.
+int replyLength (const HNetBuffer& reply)
+{
+    return std::clamp (reply.length, 0, reply.capacity);
+}
+
+void sendRequest (hovHNetEngine& engine, HNetMessage& message, uint8_t address, HNetCommand command,
+                  std::initializer_list<uint8_t> payload)
+{
+    hnet::beginRequest (message, address, command);
+    for (const uint8_t byte : payload)
+        message.tx->append (byte);
+    hnet::endRequest (message);
+    engine.exchange (message);
+}
+
+juce::String dottedQuad (const HNetBuffer& reply, int first)
+{
+    return juce::String::formatted ("%d.%d.%d.%d", reply.data[first], reply.data[first + 1], reply.data[first + 2],
+                                    reply.data[first + 3]);
+}
+} // namespace
+
+bool NodeRecord::isStatusClass() const
+{
+    return isOneOf (className(),
+                    { "SubwooferGen2", "TwowayGen2", "ThreewayGen2", "WooferExtensionGen2", "AesEbuDev", "AesEbuDevGen2" });
+}
+
+bool NodeRecord::readIdentity()
+{
+    const bool versionRequest = isStatusClass();
+    if (versionRequest || ! isTeChannel())
+    {
+        if (engine_ == nullptr)
+            return false;
+
+        juce::String model = modelCode_, type = type_, hardware = hardwareVersion_, micro = microVersion_,
+                     dsp = dspVersion_;
+        const bool answered = versionRequest ? engine_->readVersion (address_, model, type, hardware, micro, dsp)
+                                             : engine_->readIdentity ((uint32_t) uniqueId_, model, type, hardware, micro, dsp);
+        if (! answered && modelCode_.isNotEmpty())
+            return false;
+
+        modelCode_ = model;
+        type_ = type;
+        hardwareVersion_ = hardware;
+        microVersion_ = micro;
+        dspVersion_ = dsp;
+
+        if (versionRequest)
+        {
+            if (isOneOf (modelCode_, { "N920A", "N910A", "RIDU870Z", "DUZI870D" }))
+                type_ = "4";
+            else if (isOneOf (modelCode_, { "Z110A", "Z110B", "Z130A" }))
+                type_ = "9";
+
+            juce::StringArray pieces;
+            pieces.addTokens (microVersion_.trimStart(), ".", "");
+            if (pieces.size() >= 4)
+                dspVersion_ = pieces[3];
+
+            versionText_ = modelCode_ + " " + type_ + " " + hardwareVersion_ + " " + microVersion_;
+            return true;
+        }
+    }
+
+    versionText_ = modelCode_ + " " + type_ + " " + hardwareVersion_ + " " + microVersion_ + " " + dspVersion_;
+    return true;
+}
+
+bool NodeRecord::readSerial()
+{
+    if (address_ == 0 || isTeChannel() || engine_ == nullptr)
+        return false;
+
+    HNetMessage serialMessage;
+    sendRequest (*engine_, serialMessage, (uint8_t) address_, HNetCommand::SerialText, { kSerialTextSub });
+
+    const HNetBuffer& reply = *serialMessage.rx;
+    const int length = replyLength (reply);
+    if (! acknowledged (serialMessage) || length < kMinSerialReply)
+        return false;
+
+    // The device's text is a C string: it ends at the CRC, at a NUL byte or after 99 bytes.
+    const int count = std::min (length - kReplyOverhead, kMaxSerialTextBytes);
+    juce::String text;
+    for (int i = 0; i < count && reply.data[2 + i] != 0; ++i)
+        text += (juce::juce_wchar) reply.data[2 + i];
+    serialNumber_ = text.toUpperCase();
+
+    sendSerialFixUps();
+
+    if (! serialNumber_.contains ("V870A"))
+        return true;
+
+    const auto fixed = unitLists->v870FixedSerialTexts.find (uniqueId_);
+    if (fixed != unitLists->v870FixedSerialTexts.end())
+        serialNumber_ = fixed->second;
+    else if (std::find (unitLists->v870ResendUniqueIds.begin(), unitLists->v870ResendUniqueIds.end(), uniqueId_)
+             != unitLists->v870ResendUniqueIds.end())
+        sendRequest (*engine_, *message, (uint8_t) address_, kV870Resend, { 0x01, 0x01 });
+
+    const int start = serialNumber_.indexOf ("V870A");
+    if (start > 0)
+        serialNumber_ = serialNumber_.substring (start);
+    return true;
+}
+
+void NodeRecord::sendSerialFixUps()
+{
+    const auto& ids = unitLists->fixUpUniqueIds;
+    if (! unitLists->fixUpSerialNumbers.contains (serialNumber_)
+        || std::find (ids.begin(), ids.end(), uniqueId_) == ids.end())
+        return;
+
+    const auto address = (uint8_t) address_;
+    sendRequest (*engine_, *message, address, HNetCommand::DspParameter, { 0x01, 0x01, 0x00, 0x00, 0x00 });
+    sendRequest (*engine_, *message, address, HNetCommand::DspParameter, { 0x01, 0x02, 0x00, 0x00, 0x00 });
+    sendRequest (*engine_, *message, address, HNetCommand::Memory, { 0x17, 0x02 });
+}
+
+bool NodeRecord::ping()
+{
+    if (isAddressed())
+    {
+        if (isTeChannel())
+            return true;
+
+        hnet::beginRequest (*message, (uint8_t) address_, HNetCommand::Ping);
+        hnet::endRequest (*message);
+        for (int attempt = 0; attempt < kPingTries; ++attempt)
+        {
+            message->rx->clear();
+            engine_->exchange (*message);
+            if (acknowledged (*message))
+                return true;
+        }
+
+        engine_->setUniqueId (address_, 0);
+        address_ = 0;
+        statusMode_ = 0;
+    }
+
+    if (online_)
+    {
+        statusMode_ = 0;
+        online_ = false;
+        updateState();
+    }
+    statusMode_ = 0;
+    return false;
+}
+
+void NodeRecord::resetStatusValues()
+{
+    temperature_ = 0;
+    inputLevel_ = level46_ = outputLevel43_ = outputLevel44_ = outputLevel45_ = kNoLevel;
+    protectionOn_ = clipOn_ = false;
+}
+
+void NodeRecord::parseStatusReply()
+{
+    if (address_ == 0 || isTeChannel())
+        return;
+
+    const HNetBuffer& reply = *message->rx;
+    if (reply.data[1] != hnet::kAck)
+    {
+        resetStatusValues();
+        return;
+    }
+
+    const int length = replyLength (reply);
+    if (length == 7 || length == 9)
+        statusMode_ = 1;
+
+    int newStateCode = statusMode_;
+    if (isStatusClass())
+    {
+        clipOn_ = false;
+        readStatusRecords (newStateCode);
+    }
+
+    if (newStateCode != statusMode_)
+    {
+        statusMode_ = newStateCode;
+        updateState();
+    }
+}
+
+// Records from byte 2 up to the CRC: a tag, then 0, 1 or 2 value bytes by the tag's top bits.
+// A record whose value would run into the CRC ends the reading: its value is not the device's.
+void NodeRecord::readStatusRecords (int& newStateCode)
+{
+    const HNetBuffer& reply = *message->rx;
+    const int end = replyLength (reply) - kReplyTrailer;
+    int position = 2;
+    while (position < end)
+    {
+        const uint8_t tag = reply.data[position++];
+        const int topBits = tag >> 6;
+        if (topBits == 0)
+        {
+            if (tag == kEventProtectionOn)
+                protectionOn_ = true;
+            else if (tag == kEventProtectionOff)
+                protectionOn_ = false;
+            else if (tag == kEventClip)
+                clipOn_ = true;
+            continue;
+        }
+
+        const int valueBytes = topBits == 2 ? 2 : 1;
+        if (position + valueBytes > end)
+            break;
+
+        if (valueBytes == 2)
+        {
+            const int value = (reply.data[position] << 8) | reply.data[position + 1];
+            if (tag >= kTagFirstStatusWord && tag < kTagFirstStatusWord + 4)
+                statusWords_[(size_t) (tag - kTagFirstStatusWord)] = value;
+        }
+        else
+        {
+            const int value = (int8_t) reply.data[position];
+            switch (tag)
+            {
+                case kTagTemperature: temperature_ = value; break;
+                case kTagInputLevel: inputLevel_ = value; break;
+                case kTagOutputLevel43: outputLevel43_ = value; break;
+                case kTagOutputLevel44: outputLevel44_ = value; break;
+                case kTagOutputLevel45: outputLevel45_ = value; break;
+                case kTagLevel46: level46_ = value; break;
+                case kTagStateCode: newStateCode = value; break;
+                case kTagValue48: statusValue48_ = value; break;
+                default: break;
+            }
+        }
+        position += valueBytes;
+    }
+}
+
+int NodeRecord::temperature() const
+{
+    return isStatusClass() ? temperature_ : kNotAvailable;
+}
+
+int NodeRecord::inputLevel() const
+{
+    return isStatusClass() ? inputLevel_ : kNotAvailable;
+}
+
+int NodeRecord::outputLevel() const
+{
+    if (! isStatusClass())
+        return kNotAvailable;
+    return outputLevel43_ > outputLevel45_ ? outputLevel43_ : std::max (outputLevel44_, outputLevel45_);
+}
+
+bool NodeRecord::isProtectionOn() const
+{
+    return isStatusClass() && protectionOn_;
+}
+
+bool NodeRecord::isClipOn() const
+{
+    return isStatusClass() && clipOn_;
+}
+
+juce::String NodeRecord::ipAddressText()
+{
+    if (! isModelOnline() || engine_ == nullptr)
+        return {};
+
+    sendRequest (*engine_, *message, (uint8_t) address_, kIpAddressRead, { 0x81, 0x00 });
+    if (acknowledged (*message))
+        return dottedQuad (*message->rx, 2);
+
+    if (message->rx->data[2] == kIpAddressRefused)
+    {
+        sendRequest (*engine_, *message, (uint8_t) address_, kIpAddressReadAlt, { 0x81, 0x00 });
+        if (acknowledged (*message))
+            return dottedQuad (*message->rx, 4);
+    }
+    return {};
+}

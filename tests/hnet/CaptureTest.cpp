@@ -1,0 +1,494 @@
+#include "hnet/Encoders.h"
+#include "hnet/OperatingModeFrames.h"
+#include "hnet/hovHNetEngine.h"
+#include "platform/Pause.h"
+#include "sim/SimCapture.h"
+#include "sim/SimNetworkRig.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cmath>
+#include <mutex>
+
+#include <sys/resource.h>
+
+namespace
+{
+using Fault = sim::SimCaptureStream::Fault;
+
+constexpr uint32_t kNodeId = 0x10A001;
+constexpr uint8_t kNodeAddress = 2;
+constexpr int32_t kStartIndex = 10050;
+constexpr int32_t kFailedIndex = 100000;
+constexpr int kLeadInFrames = 5025; // 5000 silent, 24 marked, 1 silent
+
+class CapturedLog : public juce::Logger
+{
+public:
+    void logMessage (const juce::String& message) override
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        lines.add (message);
+    }
+
+    bool has (const juce::String& line) const
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        return lines.contains (line);
+    }
+
+private:
+    mutable std::mutex mutex;
+    juce::StringArray lines;
+};
+
+// Sample count after a good capture of `reports` data reports: two samples per channel-0 sample,
+// the last 128 dropped when the file is written.
+int32_t countAfter (int reports, int reportSize)
+{
+    return kStartIndex + 2 * reports * sim::SimCaptureStream::samplesPerReport (reportSize) - 128;
+}
+
+// An engine on a simulated network of one node at address 2, the adapter streaming what the
+// test configures; pauses off, silent reads return at once, capture files in a fresh folder.
+class CaptureRig
+{
+public:
+    explicit CaptureRig (int reportSize) : rig (reportSize)
+    {
+        juce::Logger::setCurrentLogger (&log);
+        EXPECT_TRUE (rig.connect());
+        net.setCaptureStream (stream);
+        EXPECT_TRUE (net.addNode (kNodeId, "V810A"));
+        net.findDevice (kNodeId)->state.address = kNodeAddress;
+        engine.setUniqueId (kNodeAddress, kNodeId);
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("capture-test", "");
+        EXPECT_TRUE (folder.createDirectory());
+        engine.setCaptureFile (wav().getFullPathName());
+    }
+
+    ~CaptureRig()
+    {
+        folder.deleteRecursively();
+        juce::Logger::setCurrentLogger (nullptr);
+    }
+
+    void configure (sim::SimCaptureStream::Settings settings) { stream->configure (settings); }
+
+    // Sends the measurement request of a second-generation device to `address`.
+    void measure (uint8_t address = kNodeAddress)
+    {
+        hnet::OperatingModeInputs inputs;
+        inputs.measurement = true;
+        hnet::encodeOperatingMode (message, address, inputs);
+        engine.exchange (message);
+    }
+
+    juce::File wav() const { return folder.getChildFile ("room.wav"); }
+    int32_t count() { return engine.getCaptureSampleCount(); }
+    std::vector<int> timeouts() { return rig.backend().readTimeouts (sim::kSimAdapterPath); }
+
+    static std::vector<int16_t> samplesOf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        std::vector<int16_t> samples;
+        const auto* b = static_cast<const uint8_t*> (bytes.getData());
+        for (size_t i = 44; i + 1 < bytes.getSize(); i += 2)
+            samples.push_back ((int16_t) (b[i] | (b[i + 1] << 8)));
+        return samples;
+    }
+
+    struct NoPauses { NoPauses() { platform::setPauseScale (0.0); } } noPauses;
+    CapturedLog log;
+    sim::SimNetworkRig rig;
+    sim::SimNetwork& net = rig.network();
+    hovHNetEngine& engine = rig.engine();
+    std::shared_ptr<sim::SimCaptureStream> stream = std::make_shared<sim::SimCaptureStream>();
+    juce::File folder;
+    HNetMessage message;
+};
+
+sim::SimCaptureStream::Settings streamOf (int reports, Fault fault = Fault::None, int silenceAfter = 0)
+{
+    sim::SimCaptureStream::Settings s;
+    s.dataReports = reports;
+    s.fault = fault;
+    s.silenceAfter = silenceAfter;
+    return s;
+}
+} // namespace
+
+// ---- the stream and the file ----
+
+TEST (Capture, HundredReportsOn256ByteDeviceGiveTheExactWavFile)
+{
+    CaptureRig r (256);
+    r.configure (streamOf (100));
+    r.measure();
+
+    EXPECT_EQ (r.net.plainLog().back(), "02 05 05 80 00 00 00 00 16 00 01 90 00 02 DA");
+    EXPECT_EQ (r.message.rx->data[1], 0x09); // the node's reply frame stays the exchange's reply
+    EXPECT_EQ (r.count(), 35522);            // 35,650 stored, 128 dropped for the file
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (r.wav().loadFileAsData (bytes));
+    ASSERT_EQ (bytes.getSize(), 44u + 71044u);
+    EXPECT_EQ (sim::toHex (static_cast<const uint8_t*> (bytes.getData()), 44),
+               "52 49 46 46 A8 15 01 00 57 41 56 45 66 6D 74 20 10 00 00 00 01 00 02 00 "
+               "80 BB 00 00 00 EE 02 00 04 00 10 00 64 61 74 61 84 15 01 00");
+
+    const auto samples = CaptureRig::samplesOf (r.wav());
+    ASSERT_EQ (samples.size(), 2u * 17761u);
+    for (size_t frame = 0; frame < 17761; ++frame)
+    {
+        const int16_t left = samples[2 * frame];
+        const int16_t right = samples[2 * frame + 1];
+        int16_t expected = 0;
+        if (frame >= 5000 && frame < 5024)
+            expected = 0x6FFF;
+        else if (frame >= (size_t) kLeadInFrames)
+            expected = sim::SimCaptureStream::sampleAt ((int) frame - kLeadInFrames, 16384);
+        ASSERT_EQ (left, expected) << "frame " << frame;
+        ASSERT_EQ (right, frame >= 5000 && frame < 5024 ? 0x6FFF : 0) << "frame " << frame;
+    }
+}
+
+TEST (Capture, WavFileReadsBackWithJuceAndSoxi)
+{
+    CaptureRig r (256);
+    r.configure (streamOf (100));
+    r.measure();
+    const juce::String path = r.wav().getFullPathName();
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (r.wav()), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->lengthInSamples, 17761);
+    juce::AudioBuffer<float> buffer (2, 17761);
+    ASSERT_TRUE (reader->read (&buffer, 0, 17761, 0, true, true));
+    EXPECT_NEAR (buffer.getSample (0, 5000), 0x6FFF / 32768.0, 1e-6);
+    EXPECT_NEAR (buffer.getMagnitude (0, kLeadInFrames, 17761 - kLeadInFrames), 16384 / 32768.0, 1e-6);
+    EXPECT_EQ (buffer.getMagnitude (1, kLeadInFrames, 17761 - kLeadInFrames), 0.0f);
+
+    // sox must be installed (scripts/install-deps.sh): without it this fails rather than skips.
+    struct Case { const char* option; const char* value; };
+    const Case cases[] = { { "-r", "48000" }, { "-c", "2" }, { "-b", "16" }, { "-s", "17761" }, { "-e", "Signed Integer PCM" } };
+    for (const auto& c : cases)
+    {
+        juce::ChildProcess soxi;
+        ASSERT_TRUE (soxi.start (juce::StringArray { "soxi", c.option, path })) << "soxi is not installed";
+        const juce::String output = soxi.readAllProcessOutput().trim();
+        EXPECT_EQ (soxi.getExitCode(), 0u) << c.option;
+        EXPECT_EQ (output, c.value) << c.option;
+    }
+}
+
+TEST (Capture, BothDeviceSizesStoreSamplesFromByteZero)
+{
+    // 65-byte device: 32 samples a report, first report read with 40 ms, the rest with 20 ms.
+    struct Case { int reportSize; int reports; int dataTimeout; };
+    for (const Case c : { Case { 256, 3, 60 }, Case { 65, 7, 20 } })
+    {
+        CaptureRig r (c.reportSize);
+        r.configure (streamOf (c.reports));
+        r.measure();
+        ASSERT_EQ (r.count(), countAfter (c.reports, c.reportSize)) << c.reportSize;
+
+        const auto samples = CaptureRig::samplesOf (r.wav());
+        const size_t frames = (size_t) r.count() / 2;
+        ASSERT_EQ (samples.size(), 2 * frames);
+        for (size_t frame = kLeadInFrames; frame < frames; ++frame)
+            ASSERT_EQ (samples[2 * frame], sim::SimCaptureStream::sampleAt ((int) frame - kLeadInFrames, 16384))
+                << c.reportSize << " frame " << frame;
+
+        // First report, data reports, end marker: no read beyond it.
+        std::vector<int> expected { 40 };
+        expected.insert (expected.end(), (size_t) c.reports + 1, c.dataTimeout);
+        EXPECT_EQ (r.timeouts(), expected) << c.reportSize;
+    }
+}
+
+TEST (Capture, LevelsOfTheCapture)
+{
+    // Mean: RMS over the channel-0 samples from 10048 (the lead-in's last silent one) on.
+    const auto meanOf = [] (int peak, bool negativeOnly) {
+        double sum = 0.0;
+        for (int k = 0; k < 12736; ++k)
+            sum += std::pow (sim::SimCaptureStream::sampleAt (k, peak, negativeOnly) / 32767.0, 2.0);
+        return 20.0 * std::log10 (std::sqrt (sum / 12737.0));
+    };
+    struct Case { const char* what; int peak; bool negativeOnly; double peakDb; double meanDb; };
+    const Case cases[] = {
+        { "half scale", 16384, false, -6.0203, meanOf (16384, false) },
+        { "full scale", 32767, false, 0.0, meanOf (32767, false) },
+        { "only negative samples", 16384, true, -120.0, meanOf (16384, true) },
+        { "silence", 0, false, -120.0, -120.0 },
+    };
+    for (const auto& c : cases)
+    {
+        CaptureRig r (256);
+        auto settings = streamOf (100);
+        settings.peak = c.peak;
+        settings.negativeOnly = c.negativeOnly;
+        r.configure (settings);
+        r.measure();
+        ASSERT_EQ (r.count(), 35522) << c.what;
+
+        double peakDb = 1.0;
+        double meanDb = 1.0;
+        r.engine.getCaptureLevels (peakDb, meanDb);
+        EXPECT_NEAR (peakDb, c.peakDb, 1e-4) << c.what;
+        EXPECT_NEAR (meanDb, c.meanDb, 1e-9) << c.what;
+        EXPECT_EQ (r.engine.getCaptureLevels(), peakDb) << c.what;
+    }
+    EXPECT_NEAR (meanOf (16384, false), -9.03, 0.01); // a sine's RMS is 3 dB under its peak
+}
+
+TEST (Capture, BroadcastCapturesOnBothSizes)
+{
+    // 256-byte: the first report is counted but not stored; 65-byte: it must acknowledge.
+    for (const int size : { 256, 65 })
+    {
+        CaptureRig r (size);
+        r.configure (streamOf (10));
+        r.measure (0xFF);
+        EXPECT_EQ (r.count(), countAfter (10, size)) << size;
+        EXPECT_TRUE (r.wav().existsAsFile()) << size;
+        EXPECT_EQ (CaptureRig::samplesOf (r.wav())[2 * kLeadInFrames + 2], sim::SimCaptureStream::sampleAt (1, 16384)) << size;
+    }
+
+    // A refusing first report: the 65-byte device refuses a broadcast too; the 256-byte device
+    // takes it as the (unstored) first data report.
+    struct Case { int size; int32_t count; bool file; };
+    for (const Case c : { Case { 256, countAfter (10, 256), true }, Case { 65, kStartIndex, false } })
+    {
+        CaptureRig r (c.size);
+        r.configure (streamOf (10, Fault::Refusal));
+        r.measure (0xFF);
+        EXPECT_EQ (r.count(), c.count) << c.size;
+        EXPECT_EQ (r.wav().existsAsFile(), c.file) << c.size;
+    }
+}
+
+TEST (Capture, OtherOperatingModesAreNoCapture)
+{
+    CaptureRig r (256);
+    hnet::OperatingModeInputs inputs;
+    inputs.pinkNoise = true;
+    hnet::encodeOperatingMode (r.message, kNodeAddress, inputs);
+    r.engine.exchange (r.message);
+    EXPECT_EQ (r.net.plainLog().back().substr (0, 8), "02 05 04");
+    EXPECT_EQ (sim::toHex (r.message.rx->data, 2), "02 09");
+    EXPECT_EQ (r.stream->streamsSent(), 0);
+    EXPECT_EQ (r.count(), kStartIndex);
+    EXPECT_FALSE (r.wav().exists());
+}
+
+// ---- failures ----
+
+TEST (Capture, RefusedRequestWritesNoFile)
+{
+    for (const int size : { 256, 65 })
+    {
+        CaptureRig r (size);
+        r.configure (streamOf (20, Fault::Refusal));
+        r.measure();
+        EXPECT_EQ (r.count(), kStartIndex) << size;
+        EXPECT_FALSE (r.wav().exists()) << size;
+        EXPECT_EQ (r.message.rx->length, 0) << size; // a refusal's frame is not taken as the reply
+    }
+
+    // The 65-byte device drains the stream first, so the next reply is the node's own.
+    CaptureRig r (65);
+    r.configure (streamOf (20, Fault::Refusal));
+    r.measure();
+    EXPECT_EQ (r.timeouts().size(), 1u + 20u + 1u + 1u); // first, data, marker, the timeout that ended it
+    r.message.clear();
+    hnet::beginRequest (r.message, kNodeAddress, HNetCommand::Ping);
+    hnet::endRequest (r.message);
+    r.engine.exchange (r.message);
+    EXPECT_EQ (sim::toHex (r.message.rx->data, 2), "02 09");
+}
+
+TEST (Capture, CountMismatchKeepsTheFileAndFails)
+{
+    for (const int size : { 256, 65 })
+    {
+        CaptureRig r (size);
+        r.configure (streamOf (20, Fault::WrongCount));
+        r.measure();
+        EXPECT_EQ (r.count(), kFailedIndex) << size;
+        EXPECT_TRUE (r.wav().existsAsFile()) << size;
+        EXPECT_EQ (r.wav().getSize(), 44 + 2 * (countAfter (20, size))) << size;
+    }
+}
+
+TEST (Capture, NoFirstReportCountsAsARefusal)
+{
+    for (const int size : { 256, 65 })
+    {
+        CaptureRig r (size);
+        r.configure (streamOf (20, Fault::NoFirstReport));
+        r.measure();
+        EXPECT_EQ (r.count(), kStartIndex) << size;
+        EXPECT_FALSE (r.wav().exists()) << size;
+    }
+    CaptureRig r (256);
+    r.configure (streamOf (20, Fault::NoFirstReport));
+    r.measure (0xFF);
+    EXPECT_EQ (r.count(), kStartIndex);
+    EXPECT_EQ (r.timeouts(), (std::vector<int> { 60, 60 })); // read as a data report, once repeated
+}
+
+TEST (Capture, SilenceAfterDataEndsACompleteCapture)
+{
+    // 256-byte: a timed-out read is repeated once, then the capture ends; 65-byte: after the
+    // consecutive-timeout limit (shortened here to 3).
+    struct Case { int size; std::vector<int> tail; };
+    for (const Case& c : { Case { 256, { 60, 60 } }, Case { 65, { 20, 20, 20 } } })
+    {
+        CaptureRig r (c.size);
+        r.engine.getTransport().setCaptureLimits (hovUSB::kCaptureDeadlineMs, 3);
+        r.configure (streamOf (30, Fault::SilenceAfter, 12));
+        r.measure();
+        EXPECT_EQ (r.count(), countAfter (12, c.size)) << c.size;
+        EXPECT_TRUE (r.wav().existsAsFile()) << c.size;
+        const auto timeouts = r.timeouts();
+        ASSERT_EQ (timeouts.size(), 1 + 12 + c.tail.size()) << c.size;
+        EXPECT_EQ (std::vector<int> (timeouts.end() - (long) c.tail.size(), timeouts.end()), c.tail) << c.size;
+    }
+}
+
+// ---- the chosen and mended limits ----
+
+TEST (Capture, StreamLongerThanTheBufferStopsStoringAndFails)
+{
+    for (const int size : { 256, 65 })
+    {
+        CaptureRig r (size);
+        r.configure (streamOf (0, Fault::LongerThanBuffer));
+        r.measure();
+        EXPECT_EQ (r.count(), kFailedIndex) << size;
+        // The whole stream was drained: marker read, nothing left for later replies.
+        EXPECT_EQ (r.timeouts().size(), (size_t) sim::SimCaptureStream::overlongReportCount (size) + 2) << size;
+        ASSERT_TRUE (r.wav().existsAsFile()) << size;
+        EXPECT_EQ (r.wav().getSize(), 44 + 2 * (480000 - 128)) << size; // stored up to the buffer's end
+    }
+}
+
+TEST (Capture, ACaptureAlwaysEnds)
+{
+    struct Case { const char* what; int size; int deadlineMs; int maxTimeouts; sim::SimCaptureStream::Settings stream; };
+    const Case cases[] = {
+        // The 256-byte reader waits through silence before its first data report: until the deadline.
+        { "256: no data after the reply", 256, 20, 50, streamOf (30, Fault::SilenceAfter, 0) },
+        // A stream that goes on past the deadline.
+        { "256: stream past the deadline", 256, 0, 50, streamOf (30) },
+        { "65: stream past the deadline", 65, 0, 50, streamOf (30) },
+        // The 65-byte reader ends after the consecutive timeouts; without data that is a failure.
+        { "65: no data after the reply", 65, hovUSB::kCaptureDeadlineMs, 4, streamOf (30, Fault::SilenceAfter, 0) },
+    };
+    for (const auto& c : cases)
+    {
+        CaptureRig r (c.size);
+        r.engine.getTransport().setCaptureLimits (c.deadlineMs, c.maxTimeouts);
+        r.configure (c.stream);
+        r.measure();
+        EXPECT_EQ (r.count(), kFailedIndex) << c.what;
+        EXPECT_FALSE (r.wav().exists()) << c.what;
+    }
+}
+
+TEST (Capture, FileThatCannotBeOpenedFailsTheCapture)
+{
+    // Paths relative to the rig's folder unless absolute; "" is the folder itself.
+    struct Case { const char* what; const char* path; };
+    const Case cases[] = { { "missing folder", "missing/room.wav" }, { "a folder", "" }, { "full device", "/dev/full" } };
+    for (const auto& c : cases)
+    {
+        CaptureRig r (256);
+        const juce::String path = juce::File::isAbsolutePath (c.path) ? juce::String (c.path)
+                                                                      : r.folder.getChildFile (c.path).getFullPathName();
+        r.engine.setCaptureFile (path);
+        r.configure (streamOf (10));
+        r.measure();
+        EXPECT_EQ (r.count(), kFailedIndex) << c.what;
+        EXPECT_TRUE (r.log.has ("Capture file could not be written: " + path)) << c.what;
+        EXPECT_EQ (r.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << c.what;
+    }
+    EXPECT_TRUE (juce::File ("/dev/full").exists()); // a device is never removed
+}
+
+TEST (Capture, PartWrittenFileIsRemoved)
+{
+    // A file size limit makes the writes fail part-way, as a full disk would.
+    CaptureRig r (256);
+    const juce::File old = r.folder.getChildFile ("old.wav");
+    ASSERT_TRUE (old.replaceWithText ("an earlier measurement"));
+    r.engine.setCaptureFile (old.getFullPathName());
+    r.configure (streamOf (100));
+
+    rlimit saved {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+    r.measure();
+    setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (r.count(), kFailedIndex);
+    EXPECT_FALSE (old.exists());
+    EXPECT_TRUE (r.log.has ("Capture file could not be written and was removed: " + old.getFullPathName()));
+}
+
+TEST (Capture, EmptyPathWritesNoFile)
+{
+    CaptureRig r (256);
+    r.engine.setCaptureFile ({});
+    r.configure (streamOf (10));
+    r.measure();
+    EXPECT_EQ (r.count(), kFailedIndex);
+    EXPECT_TRUE (r.log.has ("No capture file set: the capture was not written."));
+    EXPECT_EQ (r.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (Capture, NextCaptureStartsAfresh)
+{
+    CaptureRig r (256);
+    r.configure (streamOf (20, Fault::WrongCount));
+    r.measure();
+    ASSERT_EQ (r.count(), kFailedIndex);
+    r.configure (streamOf (20));
+    r.measure();
+    EXPECT_EQ (r.count(), countAfter (20, 256));
+    double peakDb = 0;
+    double meanDb = 0;
+    r.engine.getCaptureLevels (peakDb, meanDb);
+    EXPECT_NEAR (peakDb, -6.0203, 1e-3);
+}
+
+TEST (Capture, CaptureWithoutSamplesHasNoLevel)
+{
+    // A broadcast whose first (unstored) report is all that comes: the file holds the lead-in only.
+    CaptureRig r (256);
+    r.configure (streamOf (20));
+    r.measure();
+    r.configure (streamOf (30, Fault::SilenceAfter, 0));
+    r.measure (0xFF);
+    EXPECT_EQ (r.count(), kStartIndex - 128);
+    EXPECT_EQ (r.wav().getSize(), 44 + 2 * (kStartIndex - 128));
+    double peakDb = 0;
+    double meanDb = 0;
+    r.engine.getCaptureLevels (peakDb, meanDb);
+    EXPECT_EQ (peakDb, -120.0);
+    EXPECT_EQ (meanDb, -120.0);
+}

@@ -1,0 +1,105 @@
+#include "RecordingModel.h"
+
+#include <cstdio>
+
+RecordingModel::RecordingModel (const juce::String& name)
+{
+    className = name;
+}
+
+std::vector<std::string> RecordingModel::callsStartingWith (const std::string& prefix) const
+{
+    std::vector<std::string> matching;
+    for (const auto& call : calls)
+        if (call.rfind (prefix, 0) == 0)
+            matching.push_back (call);
+    return matching;
+}
+
+void RecordingModel::record (const std::string& name, std::initializer_list<double> args)
+{
+    std::string text = name + "(";
+    bool first = true;
+    for (const double arg : args)
+    {
+        char number[32];
+        std::snprintf (number, sizeof (number), "%g", arg);
+        text += (first ? "" : ",") + std::string (number);
+        first = false;
+    }
+    calls.push_back (text + ")");
+}
+
+void RecordingModel::setInputMode (int mode, bool flagA, bool flagB, bool send, bool noStore)
+{
+    record ("setInputMode", { (double) mode, (double) flagA, (double) flagB, (double) send, (double) noStore });
+    if (! noStore)
+        inputMode = mode;
+}
+
+void RecordingModel::setAesEbuChannels (int c1, int c2, int c3, int c4, bool send, bool noStore)
+{
+    record ("setAesEbuChannels", { (double) c1, (double) c2, (double) c3, (double) c4, (double) send, (double) noStore });
+    if (! noStore)
+        aesEbuChannel[0] = c1;
+}
+
+void RecordingModel::setAesEbuChannels8 (int c1, int c2, int c3, int c4, int c5, int c6, int c7, int c8, bool send,
+                                         bool noStore)
+{
+    record ("setAesEbuChannels8", { (double) c1, (double) c2, (double) c3, (double) c4, (double) c5, (double) c6,
+                                    (double) c7, (double) c8, (double) send, (double) noStore });
+}
+
+void RecordingModel::sendAllSettings()
+{
+    record ("sendAllSettings", {});
+}
+
+bool RecordingModel::setOperatingMode (bool generator, bool pinkNoise, bool unused, bool sineTone, bool measurement,
+                                       bool allDrivers, bool woofer, bool middle, bool tweeter, int level, int frequency)
+{
+    record ("setOperatingMode", { (double) generator, (double) pinkNoise, (double) unused, (double) sineTone,
+                                  (double) measurement, (double) allDrivers, (double) woofer, (double) middle,
+                                  (double) tweeter, (double) level, (double) frequency });
+    return isOnline();
+}
+
+void RecordingModel::setLevelSensitivity (double dB, bool noStore)
+{
+    record ("setLevelSensitivity", { dB, (double) noStore });
+    if (! noStore)
+        levelSensitivity = dB;
+}
+
+int RecordingModel::getCrossoverFrequency (int* value)
+{
+    *value = crossover;
+    return crossover;
+}
+
+bool RecordingModel::setCrossoverFrequency (int value, bool noStore)
+{
+    record ("setCrossoverFrequency", { (double) value, (double) noStore });
+    if (! noStore)
+        crossover = value;
+    return crossoverAcknowledged;
+}
+
+bool RecordingModel::activateControl()
+{
+    record ("activateControl", {});
+    return true;
+}
+
+void RecordingModel::setOutputNumber (int n)
+{
+    record ("setOutputNumber", { (double) n });
+    outputNumber = n;
+}
+
+bool RecordingModel::setMultiChannelAesEbu (int type, bool noStore)
+{
+    record ("setMultiChannelAesEbu", { (double) type, (double) noStore });
+    return false;
+}
