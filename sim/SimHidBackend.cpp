@@ -18,7 +18,7 @@ struct Input
     bool silence = false;
 };
 
-struct SimDevice
+struct PluggedDevice
 {
     SimHidBackend::DeviceSpec spec;
     std::shared_ptr<SimFrameHandler> handler;
@@ -51,13 +51,13 @@ struct SimHidBackend::State
 {
     std::mutex lock;
     std::condition_variable inputArrived;
-    std::vector<std::unique_ptr<SimDevice>> devices; // in plug order; never removed, so pointers stay valid
+    std::vector<std::unique_ptr<PluggedDevice>> devices; // in plug order; never removed, so pointers stay valid
     bool initFails = false;
     bool silentAtOnce = false;
     int latencyMicros = 0;
     int enumerations = 0;
 
-    SimDevice* find (const std::string& path) const
+    PluggedDevice* find (const std::string& path) const
     {
         for (const auto& d : devices)
             if (d->spec.path == path)
@@ -65,9 +65,9 @@ struct SimHidBackend::State
         return nullptr;
     }
 
-    SimDevice* live (const std::string& path, uint64_t session) const
+    PluggedDevice* live (const std::string& path, uint64_t session) const
     {
-        SimDevice* d = find (path);
+        PluggedDevice* d = find (path);
         return d != nullptr && d->plugged && d->session == session ? d : nullptr;
     }
 };
@@ -127,7 +127,7 @@ private:
     {
         {
             std::lock_guard<std::mutex> lock (state->lock);
-            SimDevice* d = state->live (path, session);
+            PluggedDevice* d = state->live (path, session);
             if (d == nullptr)
                 return;
             for (auto& r : reports)
@@ -161,7 +161,7 @@ public:
         int latency = 0;
         {
             std::lock_guard<std::mutex> lock (state->lock);
-            SimDevice* d = state->live (path, session);
+            PluggedDevice* d = state->live (path, session);
             if (d == nullptr || d->writeFails)
                 return -1;
             d->written.emplace_back (report, report + length);
@@ -183,7 +183,7 @@ public:
         bool waitOut = false;
         {
             std::unique_lock<std::mutex> lock (state->lock);
-            SimDevice* d = state->live (path, session);
+            PluggedDevice* d = state->live (path, session);
             if (d == nullptr)
                 return -1;
             d->timeouts.push_back (timeoutMs);
@@ -193,7 +193,7 @@ public:
                 if (state->silentAtOnce)
                     return 0;
                 state->inputArrived.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] {
-                    SimDevice* now = state->live (path, session);
+                    PluggedDevice* now = state->live (path, session);
                     return now == nullptr || ! now->inputs.empty();
                 });
                 d = state->live (path, session);
@@ -221,7 +221,7 @@ public:
 private:
     // Checks one output report's framing and adds its frame bytes. True when it completed a
     // frame, which is then moved to `frame`.
-    bool takeReport (SimDevice& d, const uint8_t* report, size_t length, std::vector<uint8_t>& frame)
+    bool takeReport (PluggedDevice& d, const uint8_t* report, size_t length, std::vector<uint8_t>& frame)
     {
         const int size = d.spec.reportSize;
         const int maxBytes = size - 2;
@@ -287,7 +287,7 @@ private:
         if (plain.size() < 4)
         {
             std::lock_guard<std::mutex> lock (state->lock);
-            if (SimDevice* d = state->find (path))
+            if (PluggedDevice* d = state->find (path))
                 d->errors.push_back ("frame of " + std::to_string (wireFrame.size()) + " bytes is too short");
             return;
         }
@@ -347,7 +347,7 @@ std::vector<platform::HidDeviceInfo> SimHidBackend::enumerate (uint16_t vendorId
 std::unique_ptr<platform::HidDevice> SimHidBackend::openPath (const std::string& path)
 {
     std::lock_guard<std::mutex> lock (state->lock);
-    SimDevice* d = state->find (path);
+    PluggedDevice* d = state->find (path);
     if (d == nullptr || ! d->plugged)
         return nullptr;
     ++d->opens;
@@ -357,10 +357,10 @@ std::unique_ptr<platform::HidDevice> SimHidBackend::openPath (const std::string&
 void SimHidBackend::plug (const DeviceSpec& spec, std::shared_ptr<SimFrameHandler> handler)
 {
     std::lock_guard<std::mutex> lock (state->lock);
-    SimDevice* d = state->find (spec.path);
+    PluggedDevice* d = state->find (spec.path);
     if (d == nullptr)
     {
-        state->devices.push_back (std::make_unique<SimDevice>());
+        state->devices.push_back (std::make_unique<PluggedDevice>());
         d = state->devices.back().get();
     }
     d->spec = spec;
@@ -375,7 +375,7 @@ void SimHidBackend::unplug (const std::string& path)
 {
     {
         std::lock_guard<std::mutex> lock (state->lock);
-        SimDevice* d = state->find (path);
+        PluggedDevice* d = state->find (path);
         if (d == nullptr)
             return;
         d->plugged = false;
@@ -394,7 +394,7 @@ void SimHidBackend::setInitFails (bool fails)
 void SimHidBackend::setWriteFailsFromNow (const std::string& path, bool fails)
 {
     std::lock_guard<std::mutex> lock (state->lock);
-    if (SimDevice* d = state->find (path))
+    if (PluggedDevice* d = state->find (path))
         d->writeFails = fails;
 }
 
@@ -414,7 +414,7 @@ void SimHidBackend::queueInputReport (const std::string& path, const std::vector
 {
     {
         std::lock_guard<std::mutex> lock (state->lock);
-        SimDevice* d = state->find (path);
+        PluggedDevice* d = state->find (path);
         if (d == nullptr || ! d->plugged)
             return;
         d->inputs.push_back ({ padded (report, d->spec.reportSize), false });
@@ -425,35 +425,35 @@ void SimHidBackend::queueInputReport (const std::string& path, const std::vector
 std::vector<std::vector<uint8_t>> SimHidBackend::writtenReports (const std::string& path) const
 {
     std::lock_guard<std::mutex> lock (state->lock);
-    const SimDevice* d = state->find (path);
+    const PluggedDevice* d = state->find (path);
     return d != nullptr ? d->written : std::vector<std::vector<uint8_t>> {};
 }
 
 std::vector<std::vector<uint8_t>> SimHidBackend::receivedFrames (const std::string& path) const
 {
     std::lock_guard<std::mutex> lock (state->lock);
-    const SimDevice* d = state->find (path);
+    const PluggedDevice* d = state->find (path);
     return d != nullptr ? d->frames : std::vector<std::vector<uint8_t>> {};
 }
 
 std::vector<int> SimHidBackend::readTimeouts (const std::string& path) const
 {
     std::lock_guard<std::mutex> lock (state->lock);
-    const SimDevice* d = state->find (path);
+    const PluggedDevice* d = state->find (path);
     return d != nullptr ? d->timeouts : std::vector<int> {};
 }
 
 std::vector<std::string> SimHidBackend::framingErrors (const std::string& path) const
 {
     std::lock_guard<std::mutex> lock (state->lock);
-    const SimDevice* d = state->find (path);
+    const PluggedDevice* d = state->find (path);
     return d != nullptr ? d->errors : std::vector<std::string> {};
 }
 
 int SimHidBackend::openCount (const std::string& path) const
 {
     std::lock_guard<std::mutex> lock (state->lock);
-    const SimDevice* d = state->find (path);
+    const PluggedDevice* d = state->find (path);
     return d != nullptr ? d->opens : 0;
 }
 

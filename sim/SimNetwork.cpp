@@ -1,4 +1,5 @@
 #include "SimNetwork.h"
+#include "SimDeviceFactory.h"
 
 #include <utility>
 
@@ -26,7 +27,7 @@ bool SimNetwork::addDevice (std::unique_ptr<SimDevice> device)
 
 bool SimNetwork::addNode (uint32_t uniqueId, const std::string& modelCode)
 {
-    return addDevice (std::make_unique<SimDevice> (makeNodeState (uniqueId, modelCode)));
+    return addDevice (makeSimDevice (makeNodeState (uniqueId, modelCode), {}));
 }
 
 bool SimNetwork::addAdapter (int generation)
