@@ -274,8 +274,35 @@ private:
         return true;
     }
 
+    // From byte 2 up to the end flag a sender escapes every 7D and 7E, so only the pairs 7D 5D
+    // and 7D 5E may appear there. Empty when the frame keeps to that.
+    static std::string escapingError (const std::vector<uint8_t>& wireFrame)
+    {
+        const size_t endFlagAt = wireFrame.size() - 1;
+        for (size_t i = 2; i < endFlagAt; ++i)
+        {
+            if (wireFrame[i] == hnet::kEndFlag)
+                return "unescaped end flag at byte " + std::to_string (i);
+            if (wireFrame[i] != hnet::kEscape)
+                continue;
+            if (i + 1 >= endFlagAt || (wireFrame[i + 1] != 0x5D && wireFrame[i + 1] != 0x5E))
+                return "bad escape at byte " + std::to_string (i);
+            ++i;
+        }
+        return {};
+    }
+
     void deliver (const std::vector<uint8_t>& wireFrame, const std::shared_ptr<SimFrameHandler>& handler, int size)
     {
+        // A badly escaped frame is garbled on the bus: recorded, and handed on as failing its CRC.
+        const std::string escaping = escapingError (wireFrame);
+        if (! escaping.empty())
+        {
+            std::lock_guard<std::mutex> lock (state->lock);
+            if (PluggedDevice* d = state->find (path))
+                d->errors.push_back (escaping);
+        }
+
         std::vector<uint8_t> plain;
         for (size_t i = 0; i + 1 < wireFrame.size(); ++i)
         {
@@ -293,7 +320,7 @@ private:
         }
         const uint16_t sentCrc = (uint16_t) ((plain[plain.size() - 2] << 8) | plain.back());
         plain.resize (plain.size() - 2);
-        const bool crcOk = hnetCrc16 (plain.data(), plain.size()) == sentCrc;
+        const bool crcOk = escaping.empty() && hnetCrc16 (plain.data(), plain.size()) == sentCrc;
 
         if (handler != nullptr)
         {

@@ -34,7 +34,8 @@ public:
     virtual ~SimFrameHandler() = default;
     // One complete request frame as it came over the wire (escaped, end flag included),
     // already checked for report framing. `plainFrame` is the same frame unescaped, without CRC
-    // and end flag (address, command, payload); `crcOk` tells whether its CRC matched.
+    // and end flag (address, command, payload); `crcOk` tells whether it was escaped correctly
+    // and its CRC matched.
     virtual void onFrame (const std::vector<uint8_t>& wireFrame, const std::vector<uint8_t>& plainFrame, bool crcOk,
                           SimReplyOut& out) = 0;
 };

@@ -82,6 +82,8 @@ private:
     // The end marker was read: the file is written, then, after `pauseMs`, the marker's report
     // count is compared with `expectedReports`. True for a complete, good capture.
     bool endAtMarker (int32_t expectedReports, int pauseMs);
+    // The stream fell silent after data: what came is written; an overflowed capture still fails.
+    bool endAfterSilence();
     // Drops the last 128 samples and writes the file; false, with the capture failed, when no
     // file could be written.
     bool writeCaptureFile();

@@ -216,7 +216,7 @@ bool hovUSB::readCapture256 (HNetMessage& message, bool broadcast)
         {
             // Silence before any data is waited through (up to the deadline); after data it ends the capture.
             if (capture.dataReportCounter > 0)
-                return writeCaptureFile();
+                return endAfterSilence();
             continue;
         }
         if (isEndMarker (inputReport))
@@ -262,7 +262,7 @@ bool hovUSB::readCapture65 (HNetMessage& message, bool broadcast)
             if (++consecutiveTimeouts < capture.maxConsecutiveTimeouts.load())
                 continue;
             if (capture.dataReportCounter > 0)
-                return writeCaptureFile();
+                return endAfterSilence();
             failCapture();
             return false;
         }
@@ -301,6 +301,18 @@ bool hovUSB::endAtMarker (int32_t expectedReports, int pauseMs)
     if (! written)
         return false;
     if (sentReports != expectedReports || capture.overflowed)
+    {
+        failCapture();
+        return false;
+    }
+    return true;
+}
+
+bool hovUSB::endAfterSilence()
+{
+    if (! writeCaptureFile())
+        return false;
+    if (capture.overflowed)
     {
         failCapture();
         return false;

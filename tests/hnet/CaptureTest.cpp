@@ -315,6 +315,13 @@ TEST (Capture, RefusedRequestWritesNoFile)
     hnet::endRequest (r.message);
     r.engine.exchange (r.message);
     EXPECT_EQ (sim::toHex (r.message.rx->data, 2), "02 09");
+
+    // Draining stops after 5400 reports even when the stream goes on.
+    CaptureRig endless (65);
+    endless.configure (streamOf (6000, Fault::Refusal));
+    endless.measure();
+    EXPECT_EQ (endless.count(), kStartIndex);
+    EXPECT_EQ (endless.timeouts().size(), 1u + 5400u);
 }
 
 TEST (Capture, CountMismatchKeepsTheFileAndFails)
@@ -380,6 +387,18 @@ TEST (Capture, StreamLongerThanTheBufferStopsStoringAndFails)
         EXPECT_EQ (r.timeouts().size(), (size_t) sim::SimCaptureStream::overlongReportCount (size) + 2) << size;
         ASSERT_TRUE (r.wav().existsAsFile()) << size;
         EXPECT_EQ (r.wav().getSize(), 44 + 2 * (480000 - 128)) << size; // stored up to the buffer's end
+    }
+
+    // An overlong stream that falls silent instead of ending with its marker fails all the same.
+    for (const int size : { 256, 65 })
+    {
+        CaptureRig r (size);
+        r.engine.getTransport().setCaptureLimits (hovUSB::kCaptureDeadlineMs, 3);
+        const int overlong = sim::SimCaptureStream::overlongReportCount (size);
+        r.configure (streamOf (overlong, Fault::SilenceAfter, overlong));
+        r.measure();
+        EXPECT_EQ (r.count(), kFailedIndex) << size;
+        EXPECT_TRUE (r.wav().existsAsFile()) << size;
     }
 }
 

@@ -237,6 +237,7 @@ TEST (SimNetworkJson, RejectsDescriptionsThatDoNotFit)
         { "{", "not JSON" },
         { "[1]", "not an object" },
         { R"({"reportSize": 64})", "reportSize" },
+        { R"({"latencyMicros": -1})", "latencyMicros" },
         { R"({"adapter": {"generation": 3}})", "generation" },
         { R"({"devices": [{"model": "V810A"}]})", "\"id\"" },
         { R"({"devices": [{"model": "V810A", "id": "0x1000000"}]})", "\"id\"" },

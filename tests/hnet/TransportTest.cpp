@@ -480,7 +480,8 @@ TEST_F (Transport, NothingIsSentWhileNotConnected)
 // The simulated device's own checks of the output reports it is given.
 TEST (SimHidBackend, RecordsFramingErrors)
 {
-    struct Case { const char* what; int reportSize; std::vector<std::string> reports; size_t frames; size_t errors; };
+    // garbled: frames handed on as failing their check (a badly escaped one), which nobody answers
+    struct Case { const char* what; int reportSize; std::vector<std::string> reports; size_t frames; size_t errors; int garbled = 0; };
     const Case cases[] = {
         { "one good report", 65, { "00 85 01 08 4D C6 7E" }, 1, 0 },
         { "short report", 65, { "00 85 01 08 4D C6 7E" }, 0, 1 },
@@ -488,6 +489,10 @@ TEST (SimHidBackend, RecordsFramingErrors)
         { "last count 0", 65, { "00 80" }, 0, 1 },
         { "bytes in the padding", 65, { "00 85 01 08 4D C6 7E 00 01" }, 0, 1 },
         { "frame without end flag", 65, { "00 85 01 08 4D C6 7F" }, 0, 1 },
+        { "escaped CRC byte", 65, { "00 86 10 08 7D 5D 84 7E" }, 1, 0 },
+        { "end flag not escaped", 65, { "00 86 01 20 7E 51 70 7E" }, 1, 1, 1 },
+        { "escape of a byte that needs none", 65, { "00 87 01 20 7D 11 E8 5B 7E" }, 1, 1, 1 },
+        { "escape right before the end flag", 65, { "00 85 01 20 33 7D 7E" }, 1, 1, 1 },
         { "report id not 0", 256, { "01 85 01 08 4D C6 7E" }, 0, 1 },
     };
     for (const auto& c : cases)
@@ -496,7 +501,8 @@ TEST (SimHidBackend, RecordsFramingErrors)
         sim::SimHidBackend::DeviceSpec spec;
         spec.path = "p";
         spec.reportSize = c.reportSize;
-        backend.plug (spec, nullptr);
+        auto handler = std::make_shared<AckHandler>();
+        backend.plug (spec, handler);
         auto device = backend.openPath ("p");
         ASSERT_NE (device, nullptr);
         for (const auto& hex : c.reports)
@@ -508,6 +514,7 @@ TEST (SimHidBackend, RecordsFramingErrors)
         }
         EXPECT_EQ (backend.receivedFrames ("p").size(), c.frames) << c.what;
         EXPECT_EQ (backend.framingErrors ("p").size(), c.errors) << c.what;
+        EXPECT_EQ (handler->crcMismatches, c.garbled) << c.what;
     }
 }
 

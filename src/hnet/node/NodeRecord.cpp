@@ -15,8 +15,13 @@ NodeRecord::NodeRecord() : message (std::make_unique<HNetMessage>())
 {
 }
 
-// Members go in reverse order of declaration: the message first, then the updaters.
-NodeRecord::~NodeRecord() = default;
+// The message first, then the updaters; the texts go with the members afterwards.
+NodeRecord::~NodeRecord()
+{
+    message.reset();
+    updaterGen1_.reset();
+    updaterGen2_.reset();
+}
 
 bool NodeRecord::initFromNetwork (int64_t id)
 {
