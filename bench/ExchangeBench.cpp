@@ -30,6 +30,13 @@ std::unique_ptr<sim::SimNetworkRig> makeRig (int reportSize)
     return connected ? std::move (rig) : nullptr;
 }
 
+// Time per exchange, from the iterations and the exchanges each one makes.
+void reportPerExchange (benchmark::State& state, int exchangesPerIteration)
+{
+    state.counters["per_exchange"] = benchmark::Counter ((double) state.iterations() * exchangesPerIteration,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // One ping of a device at address 5, from building the request to reading the status byte.
 void BM_PingExchange (benchmark::State& state)
 {
@@ -52,8 +59,7 @@ void BM_PingExchange (benchmark::State& state)
     }
     if (acknowledged != (int) state.iterations())
         state.SkipWithError ("a ping was not acknowledged");
-    state.counters["per_exchange"] = benchmark::Counter ((double) state.iterations(),
-                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerExchange (state, 1);
 }
 BENCHMARK (BM_PingExchange)->Arg (65)->Arg (256)->Unit (benchmark::kMicrosecond);
 
@@ -70,8 +76,7 @@ void BM_VersionExchange (benchmark::State& state)
     juce::String model, type, hardware, micro, dsp;
     for (auto _ : state)
         benchmark::DoNotOptimize (engine.readVersion (5, model, type, hardware, micro, dsp));
-    state.counters["per_exchange"] = benchmark::Counter ((double) state.iterations(),
-                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerExchange (state, 1);
 }
 BENCHMARK (BM_VersionExchange)->Arg (65)->Arg (256)->Unit (benchmark::kMicrosecond);
 
@@ -97,8 +102,7 @@ void BM_Discover123 (benchmark::State& state)
     if (engine.findAddress (kFirstId + kDevices - 1) == 0)
         state.SkipWithError ("not every device was addressed");
     state.counters["exchanges"] = 2 * kDevices + 2;
-    state.counters["per_exchange"] = benchmark::Counter ((double) state.iterations() * (2 * kDevices + 2),
-                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerExchange (state, 2 * kDevices + 2);
 }
 BENCHMARK (BM_Discover123)->Arg (65)->Arg (256)->Unit (benchmark::kMicrosecond);
 
@@ -113,8 +117,7 @@ void BM_UnansweredWhoIsUnaddressed (benchmark::State& state)
     hovHNetEngine& engine = rig->engine();
     for (auto _ : state)
         benchmark::DoNotOptimize (engine.assignAddresses());
-    state.counters["per_exchange"] = benchmark::Counter ((double) state.iterations(),
-                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerExchange (state, 1);
 }
 BENCHMARK (BM_UnansweredWhoIsUnaddressed)->Arg (65)->Arg (256)->Unit (benchmark::kMicrosecond);
 } // namespace
