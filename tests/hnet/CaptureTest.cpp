@@ -65,7 +65,9 @@ public:
         EXPECT_TRUE (net.addNode (kNodeId, "V810A"));
         net.findDevice (kNodeId)->state.address = kNodeAddress;
         engine.setUniqueId (kNodeAddress, kNodeId);
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("capture-test", "");
+        // A name of its own: test processes run in parallel and must not share or remove each other's folder.
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("capture-test-" + juce::Uuid().toString());
         EXPECT_TRUE (folder.createDirectory());
         engine.setCaptureFile (wav().getFullPathName());
     }
