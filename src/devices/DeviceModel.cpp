@@ -333,7 +333,7 @@ bool DeviceModel::exchangeMessage()
     if (engine == nullptr)
         return false;
     engine->exchange (*message);
-    return message->rx->length > 1 && message->rx->data[1] == hnet::kAck;
+    return hnet::isAcknowledged (*message->rx);
 }
 
 bool DeviceModel::setUserEqBand (const FilterBand& band)
@@ -367,9 +367,7 @@ bool DeviceModel::sendActivation()
     if (! isOnline())
         return false;
 
-    hnet::beginRequest (*message, (uint8_t) address, HNetCommand::Control);
-    message->tx->append (0x01);
-    hnet::endRequest (*message);
+    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Control, { 0x01 });
     engine->exchange (*message);
 
     hnet::encodeDelayControl (*message, (uint8_t) address);

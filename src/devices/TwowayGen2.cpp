@@ -258,11 +258,7 @@ void TwowayGen2::setInputMode (int type, bool flagA, bool flagB, bool send, bool
     const uint8_t* routing = inputRouting (type, flagA, flagB);
     if (routing == nullptr)
         return;
-    hnet::beginRequest (*message, (uint8_t) address, HNetCommand::InputRouting);
-    message->tx->append (0x00);
-    for (int i = 0; i < 3; ++i)
-        message->tx->append (routing[i]);
-    hnet::endRequest (*message);
+    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::InputRouting, { 0x00, routing[0], routing[1], routing[2] });
     exchangeMessage();
 }
 
@@ -299,9 +295,7 @@ void TwowayGen2::sendAllSettings()
 
     if (isOnline())
     {
-        hnet::beginRequest (*message, (uint8_t) address, HNetCommand::Control);
-        message->tx->append (kActivateControl);
-        hnet::endRequest (*message);
+        hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Control, { kActivateControl });
         exchangeMessage();
     }
 
@@ -490,9 +484,7 @@ bool TwowayGen2::readStatus (int* statusBytes, double* value)
 {
     if (! isOnline())
         return false;
-    hnet::beginRequest (*message, (uint8_t) address, HNetCommand::StatusGen2);
-    message->tx->append (kStatusSubCommand);
-    hnet::endRequest (*message);
+    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::StatusGen2, { kStatusSubCommand });
     if (! exchangeMessage())
         return false;
 
@@ -537,10 +529,7 @@ bool TwowayGen2::storeSettings()
 {
     if (! isOnline())
         return false;
-    hnet::beginRequest (*message, (uint8_t) address, HNetCommand::Memory);
-    message->tx->append (kStoreSubCommand);
-    message->tx->append (0x00);
-    hnet::endRequest (*message);
+    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Memory, { kStoreSubCommand, 0x00 });
     return exchangeMessage();
 }
 
@@ -548,10 +537,7 @@ bool TwowayGen2::factoryReset()
 {
     if (! isOnline())
         return false;
-    hnet::beginRequest (*message, (uint8_t) address, HNetCommand::Memory);
-    message->tx->append (kFactoryResetSubCommand);
-    message->tx->append (kFactoryResetValue);
-    hnet::endRequest (*message);
+    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Memory, { kFactoryResetSubCommand, kFactoryResetValue });
     return exchangeMessage();
 }
 
@@ -571,10 +557,7 @@ bool TwowayGen2::setLedEnabled (bool on)
 {
     if (! isOnline())
         return false;
-    hnet::beginRequest (*message, (uint8_t) address, HNetCommand::Power);
-    message->tx->append (kLedEnableSubCommand);
-    message->tx->append (on ? 1 : 0);
-    hnet::endRequest (*message);
+    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Power, { kLedEnableSubCommand, (uint8_t) (on ? 1 : 0) });
     return exchangeMessage();
 }
 

@@ -96,6 +96,14 @@ void endRequest (HNetMessage& message)
     message.tx->length = message.tx->position + 3;
 }
 
+void encodeRequest (HNetMessage& message, uint8_t address, HNetCommand command, std::initializer_list<uint8_t> payload)
+{
+    beginRequest (message, address, command);
+    for (const uint8_t byte : payload)
+        message.tx->append (byte);
+    endRequest (message);
+}
+
 void encodeFirmwareStep (HNetMessage& message, uint8_t address, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
     beginRequest (message, address, HNetCommand::FirmwareStep);

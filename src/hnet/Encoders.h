@@ -4,6 +4,7 @@
 #include "HNetFrame.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 // Payload words and the request encoders of the device command set.
 //
@@ -29,6 +30,8 @@ void appendWord32 (HNetBuffer& buffer, uint32_t word);   // four bytes, big-endi
 void beginRequest (HNetMessage& message, uint8_t address, HNetCommand command);
 // Sets tx->length to the bytes written plus 3 (CRC high, CRC low, end flag).
 void endRequest (HNetMessage& message);
+// A whole request of address, command and plain payload bytes: the frames senders build inline.
+void encodeRequest (HNetMessage& message, uint8_t address, HNetCommand command, std::initializer_list<uint8_t> payload = {});
 
 // ---- encoders (frame bytes after the address in brackets) ----
 

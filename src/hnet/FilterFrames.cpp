@@ -212,7 +212,7 @@ bool parseFilterReadSampleRate (const HNetBuffer& reply, int32_t& sampleRate)
 {
     // Bytes 5..7 followed by CRC high, CRC low and the end flag.
     constexpr int kMinimumLength = 8 + 3;
-    if (reply.length < kMinimumLength || reply.data[1] != kAck)
+    if (reply.length < kMinimumLength || ! isAcknowledged (reply))
         return false;
     sampleRate = reply.data[5] << 16 | reply.data[6] << 8 | reply.data[7];
     return true;

@@ -64,6 +64,11 @@ bool expectsReply (const HNetBuffer& request)
 {
     return ! (request.data[0] == kBroadcast && request.data[1] != 0xFE);
 }
+
+bool isAcknowledged (const HNetBuffer& reply)
+{
+    return reply.length > 1 && reply.data[1] == kAck;
+}
 } // namespace hnet
 
 namespace

@@ -65,6 +65,9 @@ constexpr int kLastNodeAddress = 124;
 
 // True when the request's reply is read: everything but a broadcast whose command is not 0xFE.
 bool expectsReply (const HNetBuffer& request);
+
+// True when a reply came and its status byte acknowledges the request.
+bool isAcknowledged (const HNetBuffer& reply);
 } // namespace hnet
 
 // CRC-16/GSM (poly 0x1021, init 0, no reflection, xorout 0xFFFF), table driven.

@@ -21,17 +21,6 @@ constexpr int kMinVersionReply = 20;
 constexpr uint8_t kLegacyGMarker = 0x47;
 constexpr uint8_t kReferenceControllerMarker = 0x39;
 
-// A request of address and command only.
-void buildRequest (HNetMessage& message, uint8_t address, HNetCommand command)
-{
-    hnet::beginRequest (message, address, command);
-    hnet::endRequest (message);
-}
-
-bool acknowledged (const HNetMessage& message)
-{
-    return message.rx->data[1] == hnet::kAck;
-}
 
 juce::String textOf (const uint8_t* bytes, int count)
 {
@@ -150,9 +139,9 @@ bool hovHNetEngine::assignAddresses()
 
     for (;;)
     {
-        buildRequest (message, hnet::kBroadcast, HNetCommand::WhoIsUnaddressed);
+        hnet::encodeRequest (message, hnet::kBroadcast, HNetCommand::WhoIsUnaddressed);
         exchange (message);
-        if (! acknowledged (message))
+        if (! hnet::isAcknowledged (*message.rx))
             break;
 
         const uint8_t id[3] = { message.rx->data[2], message.rx->data[3], message.rx->data[4] };
@@ -163,14 +152,10 @@ bool hovHNetEngine::assignAddresses()
         if (address == 0)
             break;
 
-        hnet::beginRequest (message, hnet::kAssignTarget, HNetCommand::AssignAddress);
-        for (const uint8_t b : id)
-            message.tx->append (b);
-        message.tx->append ((uint8_t) address);
-        hnet::endRequest (message);
+        hnet::encodeRequest (message, hnet::kAssignTarget, HNetCommand::AssignAddress, { id[0], id[1], id[2], (uint8_t) address });
         exchange (message);
 
-        if (acknowledged (message))
+        if (hnet::isAcknowledged (*message.rx))
         {
             setUniqueId (address, uniqueId);
             assigned = true;
@@ -203,14 +188,14 @@ bool hovHNetEngine::pingAll()
         if (getUniqueId (address) == 0)
             continue;
 
-        buildRequest (message, (uint8_t) address, HNetCommand::Ping);
+        hnet::encodeRequest (message, (uint8_t) address, HNetCommand::Ping);
         exchange (message);
-        if (acknowledged (message))
+        if (hnet::isAcknowledged (*message.rx))
             continue;
 
         message.rx->clear();
         exchange (message);
-        if (acknowledged (message))
+        if (hnet::isAcknowledged (*message.rx))
             continue;
 
         setUniqueId (address, 0);
@@ -237,7 +222,7 @@ int32_t hovHNetEngine::probeAdapter()
     bool present = false;
     for (int attempt = 0; attempt < kProbePings && ! present; ++attempt)
     {
-        buildRequest (message, hnet::kAdapterAddress, HNetCommand::Ping);
+        hnet::encodeRequest (message, hnet::kAdapterAddress, HNetCommand::Ping);
         exchange (message);
         present = message.rx->data[0] == hnet::kAdapterAddress;
     }
@@ -249,7 +234,7 @@ int32_t hovHNetEngine::probeAdapter()
 
     if (adapterGeneration.load() == AdapterNone)
     {
-        buildRequest (message, hnet::kAdapterAddress, HNetCommand::Identity);
+        hnet::encodeRequest (message, hnet::kAdapterAddress, HNetCommand::Identity);
         exchange (message);
         const uint8_t marker = message.rx->data[2];
         adapterGeneration.store (marker == kLegacyGMarker                ? AdapterLegacyG
@@ -267,11 +252,11 @@ bool hovHNetEngine::readIdentity (uint32_t uniqueId, juce::String& model, juce::
         return false;
 
     HNetMessage message;
-    buildRequest (message, (uint8_t) address, HNetCommand::Identity);
+    hnet::encodeRequest (message, (uint8_t) address, HNetCommand::Identity);
     exchange (message);
 
     const HNetBuffer& reply = *message.rx;
-    if (reply.length < kMinIdentityReply || ! acknowledged (message))
+    if (reply.length < kMinIdentityReply || ! hnet::isAcknowledged (*message.rx))
         return false;
 
     // Fields end at a space or full stop (consumed), at the CRC, or when they hold 14 characters.
@@ -306,9 +291,9 @@ bool hovHNetEngine::readVersion (int address, juce::String& model, juce::String&
                                  juce::String& microVersion, juce::String& dspVersion)
 {
     HNetMessage message;
-    buildRequest (message, (uint8_t) address, HNetCommand::Version);
+    hnet::encodeRequest (message, (uint8_t) address, HNetCommand::Version);
     exchange (message);
-    if (! acknowledged (message))
+    if (! hnet::isAcknowledged (*message.rx))
         return false;
 
     const HNetBuffer& reply = *message.rx;
@@ -341,14 +326,14 @@ void hovHNetEngine::resetNetwork()
 void hovHNetEngine::broadcastReset()
 {
     HNetMessage message;
-    buildRequest (message, hnet::kBroadcast, HNetCommand::ResetAddresses);
+    hnet::encodeRequest (message, hnet::kBroadcast, HNetCommand::ResetAddresses);
     exchange (message);
 }
 
 void hovHNetEngine::broadcastCommand4()
 {
     HNetMessage message;
-    buildRequest (message, hnet::kBroadcast, HNetCommand::Command04);
+    hnet::encodeRequest (message, hnet::kBroadcast, HNetCommand::Command04);
     exchange (message);
 }
 

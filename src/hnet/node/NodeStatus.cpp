@@ -38,11 +38,6 @@ constexpr uint8_t kTagStateCode = 0x47;
 constexpr uint8_t kTagValue48 = 0x48;
 constexpr uint8_t kTagFirstStatusWord = 0x90;
 
-bool acknowledged (const HNetMessage& message)
-{
-    return message.rx->data[1] == hnet::kAck;
-}
-
 // Reply length as received, never beyond the buffer.
 int replyLength (const HNetBuffer& reply)
 {
@@ -52,10 +47,7 @@ int replyLength (const HNetBuffer& reply)
 void sendRequest (hovHNetEngine& engine, HNetMessage& message, uint8_t address, HNetCommand command,
                   std::initializer_list<uint8_t> payload)
 {
-    hnet::beginRequest (message, address, command);
-    for (const uint8_t byte : payload)
-        message.tx->append (byte);
-    hnet::endRequest (message);
+    hnet::encodeRequest (message, address, command, payload);
     engine.exchange (message);
 }
 
@@ -124,7 +116,7 @@ bool NodeRecord::readSerial()
 
     const HNetBuffer& reply = *serialMessage.rx;
     const int length = replyLength (reply);
-    if (! acknowledged (serialMessage) || length < kMinSerialReply)
+    if (! hnet::isAcknowledged (*serialMessage.rx) || length < kMinSerialReply)
         return false;
 
     // The device's text is a C string: it ends at the CRC, at a NUL byte or after 99 bytes.
@@ -172,13 +164,12 @@ bool NodeRecord::ping()
         if (isTeChannel())
             return true;
 
-        hnet::beginRequest (*message, (uint8_t) address_, HNetCommand::Ping);
-        hnet::endRequest (*message);
+        hnet::encodeRequest (*message, (uint8_t) address_, HNetCommand::Ping);
         for (int attempt = 0; attempt < kPingTries; ++attempt)
         {
             message->rx->clear();
             engine_->exchange (*message);
-            if (acknowledged (*message))
+            if (hnet::isAcknowledged (*message->rx))
                 return true;
         }
 
@@ -319,13 +310,13 @@ juce::String NodeRecord::ipAddressText()
         return {};
 
     sendRequest (*engine_, *message, (uint8_t) address_, kIpAddressRead, { 0x81, 0x00 });
-    if (acknowledged (*message))
+    if (hnet::isAcknowledged (*message->rx))
         return dottedQuad (*message->rx, 2);
 
     if (message->rx->data[2] == kIpAddressRefused)
     {
         sendRequest (*engine_, *message, (uint8_t) address_, kIpAddressReadAlt, { 0x81, 0x00 });
-        if (acknowledged (*message))
+        if (hnet::isAcknowledged (*message->rx))
             return dottedQuad (*message->rx, 4);
     }
     return {};
