@@ -7,10 +7,7 @@ namespace sim
 {
 namespace
 {
-constexpr uint8_t kOperatingMode = 0x05;
 constexpr uint8_t kMeasurement = 0x05;
-constexpr uint8_t kAck = 0x09;
-constexpr uint8_t kAdapterAddress = 0x01;
 constexpr uint8_t kMarkerBytes[] = { 0x05, 0x00, 0x00, 0x00, 0x00, 0x7E, 0xF5, 0x55, 0xF5, 0x55 };
 constexpr double kPi = 3.14159265358979323846;
 } // namespace
@@ -35,7 +32,7 @@ int SimCaptureStream::streamsSent() const
 
 bool SimCaptureStream::isMeasurementRequest (const SimRequest& request)
 {
-    return request.plain.size() >= 3 && request.command() == kOperatingMode && request.byte (2) == kMeasurement;
+    return request.byte (1) == kOperatingMode && request.byte (2) == kMeasurement;
 }
 
 int16_t SimCaptureStream::sampleAt (int k, int peak, bool negativeOnly)
@@ -83,14 +80,14 @@ void SimCaptureStream::stream (const SimRequest& request, SimReply& reply)
     if (s.fault == Fault::Refusal)
     {
         reply.clear();
-        reply.frame ({ broadcast ? kAdapterAddress : request.address(), s.refusalStatus });
+        reply.frame (broadcast ? kAdapterAddress : request.address(), s.refusalStatus);
     }
     else if (broadcast && size == 256)
     {
         reply.report (std::vector<uint8_t> ((size_t) size, 0));
     }
     else if (broadcast)
-        reply.frame ({ kAdapterAddress, kAck });
+        reply.frame (kAdapterAddress, kAck);
 
     int reports = s.fault == Fault::LongerThanBuffer ? overlongReportCount (size) : s.dataReports;
     if (s.fault == Fault::SilenceAfter)

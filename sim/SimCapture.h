@@ -38,7 +38,7 @@ public:
         bool negativeOnly = false;  // every sample -|sine|: nothing above zero
         Fault fault = Fault::None;
         int silenceAfter = 0;       // SilenceAfter: data reports sent first
-        uint8_t refusalStatus = 0x0A;
+        uint8_t refusalStatus = kRefused;
     };
 
     static constexpr int kSamplesPerPeriod = 48;

@@ -7,14 +7,9 @@ namespace sim
 {
 namespace
 {
-constexpr uint8_t kAck = 0x09;
-constexpr uint8_t kAssignAddress = 0x02;
 constexpr uint8_t kResetAddresses = 0x03;
-constexpr uint8_t kPing = 0x08;
 constexpr uint8_t kIdentity = 0x22;
 constexpr uint8_t kVersion = 0x39;
-constexpr uint8_t kWhoIsUnaddressed = 0xFE;
-constexpr uint8_t kAssignTarget = 0xF0;
 constexpr uint8_t kVersionTrailer = 0x00;
 
 std::string idHex (uint32_t uniqueId)
@@ -28,7 +23,7 @@ std::string idHex (uint32_t uniqueId)
 SimDevice::SimDevice (SimDeviceState initial) : state (std::move (initial))
 {
     if (state.role == SimRole::Adapter)
-        state.address = 1;
+        state.address = kAdapterAddress;
 }
 
 void SimDevice::handleCommand (const SimRequest& request, SimReply& reply)
@@ -122,12 +117,7 @@ void SimDevice::acknowledge (SimReply& reply, const std::vector<uint8_t>& data) 
 
 void SimDevice::answer (SimReply& reply, uint8_t status, const std::vector<uint8_t>& data) const
 {
-    std::vector<uint8_t> frame;
-    frame.reserve (data.size() + 2);
-    frame.push_back ((uint8_t) state.address);
-    frame.push_back (status);
-    frame.insert (frame.end(), data.begin(), data.end());
-    reply.frame (std::move (frame));
+    reply.frame ((uint8_t) state.address, status, data);
 }
 
 std::vector<uint8_t> SimDevice::bytesOf (const std::string& text)
@@ -159,7 +149,7 @@ SimDeviceState makeAdapterState (int generation)
     s.identityText = std::string (model) + " 1 0003 0120 0110";
     s.versionText = std::string ("T-1;M-") + model + ";S-1.2.0.0;H-0003;D-0110";
     s.serialNumber = std::string (model) + "-" + idHex (s.uniqueId);
-    s.address = 1;
+    s.address = kAdapterAddress;
     return s;
 }
 } // namespace sim

@@ -9,6 +9,17 @@
 
 namespace sim
 {
+// Bus bytes the simulated network and its devices share.
+constexpr uint8_t kBroadcast = 0xFF;
+constexpr uint8_t kAssignTarget = 0xF0;      // [F0 02 id2 id1 id0 a]
+constexpr uint8_t kAdapterAddress = 0x01;
+constexpr uint8_t kAck = 0x09;
+constexpr uint8_t kRefused = 0x0A;           // the refusal status sent unless a test picks another
+constexpr uint8_t kAssignAddress = 0x02;
+constexpr uint8_t kOperatingMode = 0x05;
+constexpr uint8_t kPing = 0x08;
+constexpr uint8_t kWhoIsUnaddressed = 0xFE;
+
 // One request as a simulated device sees it: the plain frame (address, command, payload).
 struct SimRequest
 {
@@ -18,8 +29,16 @@ struct SimRequest
     uint8_t command() const { return plain[1]; }
     // Frame byte i (0 address, 1 command, 2.. payload); 0 past the end.
     uint8_t byte (size_t i) const { return i < plain.size() ? plain[i] : 0; }
+    // The big-endian word of `count` (up to 4) bytes from byte `first` on.
+    uint32_t bigEndianWord (size_t first, size_t count) const
+    {
+        uint32_t word = 0;
+        for (size_t i = 0; i < count; ++i)
+            word = (word << 8) | byte (first + i);
+        return word;
+    }
     size_t payloadSize() const { return plain.size() - 2; }
-    bool isBroadcast() const { return address() == 0xFF; }
+    bool isBroadcast() const { return address() == kBroadcast; }
 };
 
 // What a device answers to one request, collected in order and sent once it is handled,
@@ -37,10 +56,15 @@ public:
 
     // A reply frame in plain bytes; the port adds CRC, escapes and end flag.
     void frame (std::vector<uint8_t> plainReply) { items.push_back ({ Item::Kind::Frame, std::move (plainReply) }); }
+    // The reply frame of the device at `address`: address, status, data.
+    void frame (uint8_t address, uint8_t status, const std::vector<uint8_t>& data = {})
+    {
+        std::vector<uint8_t> plainReply { address, status };
+        plainReply.insert (plainReply.end(), data.begin(), data.end());
+        frame (std::move (plainReply));
+    }
     // One raw input report (streams such as the measurement capture).
     void report (std::vector<uint8_t> rawReport) { items.push_back ({ Item::Kind::Report, std::move (rawReport) }); }
-    // One read that returns no data.
-    void silence() { items.push_back ({ Item::Kind::Silence, {} }); }
 
     void prependSilences (int count) { items.insert (items.begin(), (size_t) count, Item { Item::Kind::Silence, {} }); }
     void clear() { items.clear(); }
@@ -62,13 +86,13 @@ struct SimFault
     };
 
     Kind kind = Kind::None;
-    int times = -1;          // how many requests it hits before it switches itself off; -1 for ever
-    uint8_t status = 0x0A;   // Refusal: the status byte sent
-    int silentReads = 1;     // LateReply: reads that find no data first
+    int times = -1;            // how many requests it hits before it switches itself off; -1 for ever
+    uint8_t status = kRefused; // Refusal: the status byte sent
+    int silentReads = 1;       // LateReply: reads that find no data first
 
-    static SimFault silence (int times = -1) { return { Kind::Silence, times, 0x0A, 1 }; }
-    static SimFault refusal (int times = -1, uint8_t status = 0x0A) { return { Kind::Refusal, times, status, 1 }; }
-    static SimFault lateReply (int silentReads = 1, int times = -1) { return { Kind::LateReply, times, 0x0A, silentReads }; }
+    static SimFault silence (int times = -1) { return { Kind::Silence, times, kRefused, 1 }; }
+    static SimFault refusal (int times = -1, uint8_t status = kRefused) { return { Kind::Refusal, times, status, 1 }; }
+    static SimFault lateReply (int silentReads = 1, int times = -1) { return { Kind::LateReply, times, kRefused, silentReads }; }
 };
 
 // Role of a device on the network.

@@ -70,6 +70,15 @@ struct SimHidBackend::State
         PluggedDevice* d = find (path);
         return d != nullptr && d->plugged && d->session == session ? d : nullptr;
     }
+
+    // A copy of one record of a device; empty for a path never plugged.
+    template <typename Record>
+    Record recordOf (const std::string& path, Record PluggedDevice::*record)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        const PluggedDevice* d = find (path);
+        return d != nullptr ? d->*record : Record {};
+    }
 };
 
 namespace
@@ -297,11 +306,7 @@ private:
         // A badly escaped frame is garbled on the bus: recorded, and handed on as failing its CRC.
         const std::string escaping = escapingError (wireFrame);
         if (! escaping.empty())
-        {
-            std::lock_guard<std::mutex> lock (state->lock);
-            if (PluggedDevice* d = state->find (path))
-                d->errors.push_back (escaping);
-        }
+            recordError (escaping);
 
         std::vector<uint8_t> plain;
         for (size_t i = 0; i + 1 < wireFrame.size(); ++i)
@@ -313,9 +318,7 @@ private:
         }
         if (plain.size() < 4)
         {
-            std::lock_guard<std::mutex> lock (state->lock);
-            if (PluggedDevice* d = state->find (path))
-                d->errors.push_back ("frame of " + std::to_string (wireFrame.size()) + " bytes is too short");
+            recordError ("frame of " + std::to_string (wireFrame.size()) + " bytes is too short");
             return;
         }
         const uint16_t sentCrc = (uint16_t) ((plain[plain.size() - 2] << 8) | plain.back());
@@ -327,6 +330,13 @@ private:
             ReplyPort out (state, path, session, size);
             handler->onFrame (wireFrame, plain, crcOk, out);
         }
+    }
+
+    void recordError (const std::string& why)
+    {
+        std::lock_guard<std::mutex> lock (state->lock);
+        if (PluggedDevice* d = state->find (path))
+            d->errors.push_back (why);
     }
 
     std::shared_ptr<SimHidBackend::State> state;
@@ -451,37 +461,27 @@ void SimHidBackend::queueInputReport (const std::string& path, const std::vector
 
 std::vector<std::vector<uint8_t>> SimHidBackend::writtenReports (const std::string& path) const
 {
-    std::lock_guard<std::mutex> lock (state->lock);
-    const PluggedDevice* d = state->find (path);
-    return d != nullptr ? d->written : std::vector<std::vector<uint8_t>> {};
+    return state->recordOf (path, &PluggedDevice::written);
 }
 
 std::vector<std::vector<uint8_t>> SimHidBackend::receivedFrames (const std::string& path) const
 {
-    std::lock_guard<std::mutex> lock (state->lock);
-    const PluggedDevice* d = state->find (path);
-    return d != nullptr ? d->frames : std::vector<std::vector<uint8_t>> {};
+    return state->recordOf (path, &PluggedDevice::frames);
 }
 
 std::vector<int> SimHidBackend::readTimeouts (const std::string& path) const
 {
-    std::lock_guard<std::mutex> lock (state->lock);
-    const PluggedDevice* d = state->find (path);
-    return d != nullptr ? d->timeouts : std::vector<int> {};
+    return state->recordOf (path, &PluggedDevice::timeouts);
 }
 
 std::vector<std::string> SimHidBackend::framingErrors (const std::string& path) const
 {
-    std::lock_guard<std::mutex> lock (state->lock);
-    const PluggedDevice* d = state->find (path);
-    return d != nullptr ? d->errors : std::vector<std::string> {};
+    return state->recordOf (path, &PluggedDevice::errors);
 }
 
 int SimHidBackend::openCount (const std::string& path) const
 {
-    std::lock_guard<std::mutex> lock (state->lock);
-    const PluggedDevice* d = state->find (path);
-    return d != nullptr ? d->opens : 0;
+    return state->recordOf (path, &PluggedDevice::opens);
 }
 
 int SimHidBackend::enumerationCount() const

@@ -5,22 +5,13 @@
 
 namespace sim
 {
-namespace
-{
-constexpr uint8_t kBroadcast = 0xFF;
-constexpr uint8_t kAssignTarget = 0xF0;
-constexpr uint8_t kAssignAddress = 0x02;
-constexpr uint8_t kWhoIsUnaddressed = 0xFE;
-} // namespace
-
 bool SimNetwork::addDevice (std::unique_ptr<SimDevice> device)
 {
     if (device == nullptr)
         return false;
     std::lock_guard<std::mutex> guard (lock);
-    for (const auto& d : devices)
-        if (d->state.uniqueId == device->state.uniqueId)
-            return false;
+    if (withId (device->state.uniqueId) != nullptr)
+        return false;
     devices.push_back (std::move (device));
     return true;
 }
@@ -33,12 +24,6 @@ bool SimNetwork::addNode (uint32_t uniqueId, const std::string& modelCode)
 bool SimNetwork::addAdapter (int generation)
 {
     return addDevice (std::make_unique<SimDevice> (makeAdapterState (generation)));
-}
-
-void SimNetwork::removeAllDevices()
-{
-    std::lock_guard<std::mutex> guard (lock);
-    devices.clear();
 }
 
 size_t SimNetwork::deviceCount() const
@@ -65,10 +50,7 @@ SimDevice& SimNetwork::device (size_t index)
 SimDevice* SimNetwork::findDevice (uint32_t uniqueId)
 {
     std::lock_guard<std::mutex> guard (lock);
-    for (auto& d : devices)
-        if (d->state.uniqueId == uniqueId)
-            return d.get();
-    return nullptr;
+    return withId (uniqueId);
 }
 
 SimDeviceState SimNetwork::stateOf (size_t index) const
@@ -80,18 +62,15 @@ SimDeviceState SimNetwork::stateOf (size_t index) const
 SimDeviceState SimNetwork::stateOfId (uint32_t uniqueId) const
 {
     std::lock_guard<std::mutex> guard (lock);
-    for (const auto& d : devices)
-        if (d->state.uniqueId == uniqueId)
-            return d->state;
-    return {};
+    const SimDevice* d = withId (uniqueId);
+    return d != nullptr ? d->state : SimDeviceState {};
 }
 
 void SimNetwork::setFault (uint32_t uniqueId, uint8_t command, SimFault fault)
 {
     std::lock_guard<std::mutex> guard (lock);
-    for (auto& d : devices)
-        if (d->state.uniqueId == uniqueId)
-            d->setFault (command, fault);
+    if (SimDevice* d = withId (uniqueId))
+        d->setFault (command, fault);
 }
 
 void SimNetwork::clearFaults()
@@ -104,17 +83,15 @@ void SimNetwork::clearFaults()
 void SimNetwork::leave (uint32_t uniqueId)
 {
     std::lock_guard<std::mutex> guard (lock);
-    for (auto& d : devices)
-        if (d->state.uniqueId == uniqueId)
-            d->leave();
+    if (SimDevice* d = withId (uniqueId))
+        d->leave();
 }
 
 void SimNetwork::rejoin (uint32_t uniqueId)
 {
     std::lock_guard<std::mutex> guard (lock);
-    for (auto& d : devices)
-        if (d->state.uniqueId == uniqueId)
-            d->rejoin();
+    if (SimDevice* d = withId (uniqueId))
+        d->rejoin();
 }
 
 std::vector<SimLoggedRequest> SimNetwork::log() const
@@ -170,9 +147,10 @@ void SimNetwork::onFrame (const std::vector<uint8_t>& wireFrame, const std::vect
         // A garbled request is heard by nobody; the sender sees silence.
         if (! crcOk || plainFrame.size() < 2)
             return;
-        route (SimRequest { plainFrame }, reply);
+        const SimRequest request { plainFrame };
+        route (request, reply);
         if (captureStream != nullptr)
-            captureStream->stream (SimRequest { plainFrame }, reply);
+            captureStream->stream (request, reply);
     }
     send (reply, out);
 }
@@ -204,8 +182,7 @@ void SimNetwork::route (const SimRequest& request, SimReply& reply)
     {
         if (command != kAssignAddress || request.payloadSize() < 4)
             return;
-        const uint32_t id = ((uint32_t) request.byte (2) << 16) | ((uint32_t) request.byte (3) << 8) | request.byte (4);
-        if (SimDevice* d = nodeWithId (id))
+        if (SimDevice* d = nodeWithId (request.bigEndianWord (2, 3)))
             dispatch (*d, request, reply);
         return;
     }
@@ -225,7 +202,7 @@ void SimNetwork::dispatch (SimDevice& device, const SimRequest& request, SimRepl
         case SimFault::Kind::Silence:
             return;
         case SimFault::Kind::Refusal:
-            reply.frame ({ (uint8_t) device.state.address, fault.status });
+            reply.frame ((uint8_t) device.state.address, fault.status);
             return;
         case SimFault::Kind::LateReply:
             device.handleCommand (request, reply);
@@ -236,6 +213,14 @@ void SimNetwork::dispatch (SimDevice& device, const SimRequest& request, SimRepl
             device.handleCommand (request, reply);
             return;
     }
+}
+
+SimDevice* SimNetwork::withId (uint32_t uniqueId) const
+{
+    for (const auto& d : devices)
+        if (d->state.uniqueId == uniqueId)
+            return d.get();
+    return nullptr;
 }
 
 SimDevice* SimNetwork::firstUnaddressedNode()

@@ -41,7 +41,6 @@ public:
     bool addDevice (std::unique_ptr<SimDevice> device);
     bool addNode (uint32_t uniqueId, const std::string& modelCode);
     bool addAdapter (int generation);
-    void removeAllDevices();
 
     size_t deviceCount() const;
     // -1 when no device has the id.
@@ -80,6 +79,8 @@ private:
     void route (const SimRequest& request, SimReply& reply);
     // Hands the request to one device with its fault for this command applied.
     void dispatch (SimDevice& device, const SimRequest& request, SimReply& reply);
+    // Ids are unique on the network (addDevice sees to it). The lock is held by the caller.
+    SimDevice* withId (uint32_t uniqueId) const;
     SimDevice* firstUnaddressedNode();
     SimDevice* nodeWithId (uint32_t uniqueId);
     SimDevice* deviceAt (int address);

@@ -6,9 +6,6 @@ namespace sim
 {
 namespace
 {
-constexpr uint8_t kAck = 0x09;
-constexpr uint8_t kRefused = 0x0A;
-constexpr uint8_t kPing = 0x08;
 constexpr uint8_t kSerialText = 0x19;
 constexpr uint8_t kMuteLed = 0x2B;
 constexpr uint8_t kIpAddress = 0x58;
@@ -22,13 +19,6 @@ void addRecord (std::vector<uint8_t>& data, uint8_t tag, const std::optional<int
         return;
     data.push_back (tag);
     data.push_back ((uint8_t) *value);
-}
-
-void reply (const SimDeviceState& state, SimReply& out, uint8_t status, const std::vector<uint8_t>& data)
-{
-    std::vector<uint8_t> frame { (uint8_t) state.address, status };
-    frame.insert (frame.end(), data.begin(), data.end());
-    out.frame (std::move (frame));
 }
 } // namespace
 
@@ -65,30 +55,31 @@ std::vector<uint8_t> SimNodeStatus::pingReplyData() const
 bool answerNodeStatusCommand (SimDeviceState& state, const SimRequest& request, SimReply& out)
 {
     SimNodeStatus& status = state.nodeStatus;
+    const auto address = (uint8_t) state.address;
     switch (request.command())
     {
         case kPing:
-            reply (state, out, kAck, status.pingReplyData());
+            out.frame (address, kAck, status.pingReplyData());
             return true;
 
         case kSerialText:
             if (request.byte (2) != 0x01)
                 return false;
-            reply (state, out, kAck, { state.serialNumber.begin(), state.serialNumber.end() });
+            out.frame (address, kAck, { state.serialNumber.begin(), state.serialNumber.end() });
             return true;
 
         case kMuteLed:
             status.muteLedBits = request.byte (2);
-            reply (state, out, kAck, {});
+            out.frame (address, kAck);
             return true;
 
         case kIpAddress:
             if (request.byte (2) != kIpAddressSub)
                 return false;
             if (status.ipAddressRefused)
-                reply (state, out, kRefused, { kIpRefusalMarker });
+                out.frame (address, kRefused, { kIpRefusalMarker });
             else
-                reply (state, out, kAck, { status.ipAddress.begin(), status.ipAddress.end() });
+                out.frame (address, kAck, { status.ipAddress.begin(), status.ipAddress.end() });
             return true;
 
         case kIpAddressAlt:
@@ -97,7 +88,7 @@ bool answerNodeStatusCommand (SimDeviceState& state, const SimRequest& request, 
                 return false;
             std::vector<uint8_t> data { kIpAddressSub, 0x00 };
             data.insert (data.end(), status.ipAddress.begin(), status.ipAddress.end());
-            reply (state, out, kAck, data);
+            out.frame (address, kAck, data);
             return true;
         }
 

@@ -8,8 +8,6 @@ namespace sim
 {
 namespace
 {
-constexpr uint8_t kAck = 0x09;
-constexpr uint8_t kOperatingMode = 0x05;
 constexpr uint8_t kDspParameter = 0x10;
 constexpr uint8_t kMemory = 0x15;
 constexpr uint8_t kControl = 0x17;
@@ -18,7 +16,6 @@ constexpr uint8_t kCrossover = 0x3B;
 constexpr uint8_t kGlobalFlag3D = 0x3D;
 constexpr uint8_t kInputRouting = 0x40;
 constexpr uint8_t kStatusGen2 = 0x55;
-constexpr uint8_t kAssignTarget = 0xF0;
 
 constexpr uint8_t kLevelParameter = 0x01;
 constexpr uint8_t kDelayParameter = 0x02;
@@ -28,15 +25,9 @@ constexpr uint8_t kBandReadback = 0x8E;
 constexpr size_t kBiquadFrameSize = 24;   // address, 10, 0E, band, 20 float bytes (the 00 follows)
 constexpr int kReadbackDataSize = 20;
 
-uint32_t word24 (const SimRequest& request, size_t first)
-{
-    return ((uint32_t) request.byte (first) << 16) | ((uint32_t) request.byte (first + 1) << 8) | request.byte (first + 2);
-}
-
 int32_t word32 (const SimRequest& request, size_t first)
 {
-    const uint32_t w = ((uint32_t) request.byte (first) << 24) | ((uint32_t) request.byte (first + 1) << 16)
-                       | ((uint32_t) request.byte (first + 2) << 8) | request.byte (first + 3);
+    const uint32_t w = request.bigEndianWord (first, 4);
     int32_t value;
     std::memcpy (&value, &w, sizeof (value));
     return value;
@@ -131,19 +122,18 @@ bool SimTwowayGen2::handleDspParameter (const SimRequest& request, SimReply& rep
     const uint8_t parameter = request.byte (3);
 
     if (sub == kLevelParameter && parameter == 0x00)
-        s.levelWord = word24 (request, 4);
+        s.levelWord = request.bigEndianWord (4, 3);
     else if (sub == kLevelParameter && parameter == 0x05)
-        s.startupLevelWord = word24 (request, 4);
+        s.startupLevelWord = request.bigEndianWord (4, 3);
     else if (sub == kLevelParameter && parameter == 0x09)
         s.optionalGainByte = request.byte (6);
     else if (sub == kDelayParameter && parameter == 0x00)
-        s.delaySamples = word24 (request, 4);
+        s.delaySamples = request.bigEndianWord (4, 3);
     else if (sub == kBiquad && parameter < SimTwowayGen2Settings::kBandCount
              && request.plain.size() >= kBiquadFrameSize)
     {
         for (size_t i = 0; i < 5; ++i)
             s.bands[parameter][i] = floatLittleEndian (request, 4 + 4 * i);
-        ++s.bandWrites[parameter];
     }
     else if (sub == kBandReadback && parameter < SimTwowayGen2Settings::kBandCount)
     {

@@ -20,7 +20,6 @@ struct SimTwowayGen2Settings
     uint32_t delaySamples = 0;              // [10 02 00 s]
     // b0, b1, b2, -a1, -a2 of [10 0E band ...]; the identity until a band is written.
     std::array<std::array<float, 5>, kBandCount> bands {};
-    std::array<int, kBandCount> bandWrites {};
     uint8_t crossover = 0;                  // [3B 00 v]
     uint8_t flag3D = 0;                     // [3D 00 v]
     std::array<uint8_t, 3> inputRouting {}; // p1 p2 p3 of [40 00 p1 p2 p3]

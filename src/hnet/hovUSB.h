@@ -99,8 +99,7 @@ private:
         // Allocated once with the transport; nothing is allocated while a capture runs.
         std::unique_ptr<int16_t[]> samples { new int16_t[kBufferSamples] };
         std::atomic<int32_t> writeIndex { kStartIndex };   // read after the exchange without a lock
-        int32_t reportCounter = 0;
-        int32_t dataReportCounter = 0;
+        int32_t dataReportCounter = 0;                      // data reports of the running capture
         bool overflowed = false;                            // storing reached the buffer's end
         std::chrono::steady_clock::time_point deadline;     // of the running capture
         std::atomic<int> deadlineMs { kCaptureDeadlineMs };

@@ -123,7 +123,6 @@ void hovUSB::setCaptureDefaults()
     std::fill (samples, samples + CaptureState::kBufferSamples, (int16_t) 0);
     std::fill (samples + kLeadInSilentSamples, samples + kLeadInMarkEnd, kLeadInMark);
     capture.writeIndex.store (CaptureState::kStartIndex);
-    capture.reportCounter = 0;
     capture.dataReportCounter = 0;
     capture.overflowed = false;
 }
@@ -137,7 +136,6 @@ void hovUSB::setCaptureLimits (int deadlineMs, int maxConsecutiveTimeouts)
 bool hovUSB::isCaptureRequest (HNetMessage& message)
 {
     message.rx->clear();
-    capture.reportCounter = 0;
     capture.dataReportCounter = 0;
 
     const uint8_t* request = message.tx->data;
@@ -153,7 +151,6 @@ bool hovUSB::isCaptureRequest (HNetMessage& message)
 
 bool hovUSB::readCapture (HNetMessage& message)
 {
-    capture.reportCounter = 0;
     capture.dataReportCounter = 0;
     message.rx->clear();
     if (device == nullptr)
@@ -167,12 +164,9 @@ bool hovUSB::readCapture (HNetMessage& message)
 int hovUSB::readCaptureReport (int timeoutMs)
 {
     const int got = device->readTimeout (inputReport, (size_t) reportSize.load(), timeoutMs);
+    // A short read leaves no stale bytes of the previous report behind.
     if (got > 0)
-    {
-        // A short read leaves no stale bytes of the previous report behind.
         std::memset (inputReport + got, 0, sizeof (inputReport) - (size_t) got);
-        ++capture.reportCounter;
-    }
     return got;
 }
 
