@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/DeviceModel.h"
-#include "hnet/node/NodeRecord.h"
+#include "node/NodeRecord.h"
 
 #include <memory>
 #include <vector>

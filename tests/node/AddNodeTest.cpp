@@ -1,5 +1,5 @@
 #include "AddNodeHarness.h"
-#include "NodeTestSupport.h"
+#include "support/NodeTestSupport.h"
 
 using nodetest::NetworkFixture;
 

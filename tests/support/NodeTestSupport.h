@@ -1,9 +1,9 @@
 #pragma once
 
-#include "RecordingModel.h"
+#include "support/RecordingModel.h"
 #include "devices/ModelFactory.h"
 #include "hnet/hovHNetEngine.h"
-#include "hnet/node/NodeRecord.h"
+#include "node/NodeRecord.h"
 #include "platform/Pause.h"
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimNetworkRig.h"

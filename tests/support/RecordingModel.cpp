@@ -1,4 +1,4 @@
-#include "RecordingModel.h"
+#include "support/RecordingModel.h"
 
 #include <cstdio>
 

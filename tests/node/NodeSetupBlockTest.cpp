@@ -1,4 +1,4 @@
-#include "hnet/node/NodeRecord.h"
+#include "node/NodeRecord.h"
 
 #include <gtest/gtest.h>
 
