@@ -1,53 +1,29 @@
 #include "ModelFactory.h"
 
+#include "ModelCatalogue.h"
+
 #include "TwowayGen2.h"
 #include "UnKnowDevice.h"
 
 const std::vector<ModelFactory::ModelCode>& ModelFactory::modelCodes()
 {
-    static const std::vector<ModelCode> codes {
-        { "V810A", "TwowayGen2" },  { "V820A", "TwowayGen2" },  { "V830A", "TwowayGen2" },
-        { "V840A", "TwowayGen2" },  { "X610A", "TwowayGen2" },  { "Q510C", "TwowayGen2" },
-        { "Q520A", "TwowayGen2" },  { "Q580A", "TwowayGen2" },  { "V856A", "TwowayGen2" },
-        { "Y900A", "TwowayGen2" },  { "R715B", "TwowayGen2" },  { "R715R", "TwowayGen2" },
-        { "R715", "TwowayGen2" },
-
-        { "U730A", "TwowayGen1" },  { "U740A", "TwowayGen1" },
-
-        { "V825A", "ThreewayGen2" }, { "V835A", "ThreewayGen2" }, { "V845B", "ThreewayGen2" },
-        { "V855A", "ThreewayGen2" }, { "RIDU870Z", "ThreewayGen2" },
-
-        { "U750A", "ThreewayGen1" }, { "Q560CF", "ThreewayGen1" },
-
-        { "V845A", "ThreewayGen1_1" }, { "Q560A", "ThreewayGen1_1" },  { "Q550A", "ThreewayGen1_1" },
-        { "Q560AC", "ThreewayGen1_1" }, { "Q560DF", "ThreewayGen1_1" }, { "U745A", "ThreewayGen1_1" },
-        { "Q540A", "ThreewayGen1_1" }, { "Q530A", "ThreewayGen1_1" },  { "Q530AC", "ThreewayGen1_1" },
-        { "Q535A", "ThreewayGen1_1" }, { "Q570A", "ThreewayGen1_1" },
-
-        { "T630A", "SubwooferGen2" }, { "T640A", "SubwooferGen2" }, { "T650A", "SubwooferGen2" },
-        { "T655A", "SubwooferGen2" }, { "T660A", "SubwooferGen2" }, { "T665A", "SubwooferGen2" },
-
-        { "T610A", "SubwooferGen1" }, { "T620A", "SubwooferGen1" }, { "T625A", "SubwooferGen1" },
-
-        { "TE615A", "TESubwooferGen1" },
-        { "TE Monitor", "TEMonitorGen1" },
-
-        { "N920A", "WooferExtensionGen2" }, { "N910A", "WooferExtensionGen2" },
-        { "DUZI870D", "WooferExtensionGen2" },
-
-        { "Z110A", "AesEbuDev" },
-        { "Z110B", "AesEbuDevGen2" }, { "Z130A", "AesEbuDevGen2" },
-    };
+    static const std::vector<ModelCode> codes = [] {
+        std::vector<ModelCode> all;
+        for (const auto& entry : ModelCatalogue::modelEntries())
+            all.push_back ({ entry.modelCode, entry.className });
+        return all;
+    }();
     return codes;
 }
 
 const juce::StringArray& ModelFactory::classNames()
 {
-    static const juce::StringArray names {
-        "TwowayGen1",    "TwowayGen2",    "ThreewayGen1",  "ThreewayGen1_1",      "ThreewayGen2",
-        "TEMonitorGen1", "SubwooferGen1", "TESubwooferGen1", "SubwooferGen2", "AesEbuDev",
-        "AesEbuDevGen2", "WooferExtensionGen2", "UnKnowDevice",
-    };
+    static const juce::StringArray names = [] {
+        juce::StringArray all;
+        for (const auto& entry : ModelCatalogue::classEntries())
+            all.add (entry.className);
+        return all;
+    }();
     return names;
 }
 
@@ -75,15 +51,8 @@ std::unique_ptr<DeviceModel> ModelFactory::createForModelCode (const juce::Strin
                                                                int64_t uniqueId)
 {
     std::unique_ptr<DeviceModel> model;
-    for (const auto& entry : modelCodes())
-    {
-        if (modelCode == entry.modelCode)   // exact, case-sensitive
-        {
-            if (auto* modelClass = findBuiltClass (entry.className, false))
-                model = modelClass->construct();
-            break;
-        }
-    }
+    if (auto* modelClass = findBuiltClass (ModelCatalogue::classFor (modelCode), false))
+        model = modelClass->construct();
     if (model == nullptr)
         model = std::make_unique<UnKnowDevice>();
 

@@ -10,9 +10,9 @@
 
 class hovHNetEngine;
 
-// Which model class stands for a device: by the node's model code (exact, case-sensitive), by
-// the "Class:" value of a setup file (without regard to case), and by class name for copies.
-// A code or class without a built class gives UnKnowDevice.
+// Builds the model object for a device: by the node's model code (the class ModelCatalogue names
+// for it), by the "Class:" value of a setup file (without regard to case), and by class name for
+// copies. A code or class without a built class gives UnKnowDevice.
 //
 // A new class is registered with one line in the class table of ModelFactory.cpp:
 //     { "TwowayGen2", &ModelFactory::construct<TwowayGen2>, &ModelFactory::copyAs<TwowayGen2> },
@@ -35,9 +35,9 @@ public:
         CopyConstructor copy;
     };
 
-    // Every model code a device reports, with the class that stands for it.
+    // Every model code a device reports, with the class that stands for it (ModelCatalogue's rows).
     static const std::vector<ModelCode>& modelCodes();
-    // The class names a setup file may name in its "Class:" lines.
+    // The class names a setup file may name in its "Class:" lines (ModelCatalogue's classes).
     static const juce::StringArray& classNames();
     // The classes built so far.
     static const std::vector<ModelClass>& modelClasses();

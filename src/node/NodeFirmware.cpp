@@ -1,9 +1,9 @@
 #include "NodeRecord.h"
-#include "TextMatch.h"
+
+#include "devices/ModelCatalogue.h"
 
 namespace
 {
-using nodetext::isOneOf;
 
 enum class UpdaterKind
 {
@@ -14,10 +14,9 @@ enum class UpdaterKind
 
 UpdaterKind updaterFor (const juce::String& className)
 {
-    if (isOneOf (className, { "TwowayGen1", "ThreewayGen1", "ThreewayGen1_1" }))
+    if (ModelCatalogue::hasTrait (className, ModelCatalogue::ClassTrait::Gen1Firmware))
         return UpdaterKind::Gen1;
-    if (isOneOf (className, { "TwowayGen2", "ThreewayGen2", "WooferExtensionGen2", "SubwooferGen2", "AesEbuDev",
-                              "AesEbuDevGen2" }))
+    if (ModelCatalogue::hasTrait (className, ModelCatalogue::ClassTrait::Gen2Firmware))
         return UpdaterKind::Gen2;
     return UpdaterKind::None;
 }

@@ -1,14 +1,12 @@
 #include "NodeRecord.h"
-#include "TextMatch.h"
 
 #include "devices/DeviceModel.h"
+#include "devices/ModelCatalogue.h"
 #include "hnet/hovHNetEngine.h"
 
 namespace
 {
-using nodetext::isOneOf;
-
-const char* const kTeChannelCode = "TE Monitor";
+using Capability = ModelCatalogue::Capability;
 } // namespace
 
 NodeRecord::NodeRecord() : message (std::make_unique<HNetMessage>())
@@ -29,12 +27,9 @@ bool NodeRecord::initFromNetwork (int64_t id)
     if (! readIdentity() || ! isKnownModel())
         return false;
 
-    if (modelCode_.contains ("Z110") || modelCode_.contains ("Z130"))
-        type_ = "9";
-    else if (isOneOf (modelCode_, { "N920A", "N910A", "DUZI870D" }))
-        type_ = "4";
-    else if (modelCode_ == "T630A")
-        type_ = "1";
+    const juce::String discoveredType = ModelCatalogue::typeOnDiscovery (modelCode_);
+    if (discoveredType.isNotEmpty())
+        type_ = discoveredType;
 
     name_ = modelCode_ + " - " + juce::String (uniqueId_);
     online_ = true;
@@ -46,11 +41,11 @@ bool NodeRecord::initFromNetwork (int64_t id)
 bool NodeRecord::initTeChannel (int64_t id)
 {
     uniqueId_ = id;
-    modelCode_ = kTeChannelCode;
-    type_ = "2";
+    modelCode_ = ModelCatalogue::kTeChannelCode;
+    type_ = ModelCatalogue::kTypeTwoway;
     hardwareVersion_ = microVersion_ = dspVersion_ = "0001";
     pictureKey_ = "TwowayV000";
-    name_ = juce::String (kTeChannelCode) + " - " + juce::String (uniqueId_);
+    name_ = juce::String (ModelCatalogue::kTeChannelCode) + " - " + juce::String (uniqueId_);
     online_ = true;
     ring_ = index_ = -1;
     layer_ = 1;
@@ -127,31 +122,22 @@ int NodeRecord::layoutPositionIndex() const
 
 bool NodeRecord::isTeChannel() const
 {
-    return modelCode_ == kTeChannelCode;
+    return ModelCatalogue::isTeChannel (modelCode_);
 }
 
 bool NodeRecord::isKnownModel() const
 {
-    return isOneOf (modelCode_,
-                    { "Q530A", "Q530AC", "Q535A", "Q540A", "Q550A", "Q560A", "Q560AC", "Q560CF", "Q560DF", "Q570A",
-                      "T610A", "TE615A", "TE Monitor", "T620A", "T625A", "T630A", "T640A", "T650A", "T655A", "T660A",
-                      "T665A", "U730A", "U740A", "U750A", "V810A", "V820A", "V830A", "V840A", "V845A", "X610A",
-                      "Z110A", "Z110B", "Z130A", "Q510C", "Y900A", "Q520A", "Q580A", "V856A", "V825A", "V835A",
-                      "V845B", "V855A", "N920A", "N910A", "R715B", "R715R", "R715", "RIDU870Z", "DUZI870D" });
+    return ModelCatalogue::has (modelCode_, Capability::Known);
 }
 
 bool NodeRecord::hasStoredSwitch() const
 {
-    return isOneOf (modelCode_,
-                    { "Q560CF", "Q560DF", "T610A", "TE615A", "T620A", "T625A", "T640A", "T650A", "T655A", "T660A",
-                      "U730A", "U740A", "U750A", "V830A", "V840A", "V845A", "V845B", "V825A", "V835A", "V855A",
-                      "Q510C", "Y900A", "Q520A", "Q580A", "V856A", "R715B", "R715R", "R715" });
+    return ModelCatalogue::has (modelCode_, Capability::StoredSwitch);
 }
 
 bool NodeRecord::hasOptionalGain() const
 {
-    return isOneOf (modelCode_, { "V845A", "Q550A", "Q560A", "Q530A", "Q530AC", "Q540A", "Q535A", "Y900A", "T660A",
-                                  "T665A", "N920A", "N910A", "V845B", "V855A", "RIDU870Z", "DUZI870D" });
+    return ModelCatalogue::has (modelCode_, Capability::OptionalGain);
 }
 
 bool NodeRecord::isAddressed() const

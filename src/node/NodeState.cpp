@@ -1,14 +1,13 @@
 #include "NodeRecord.h"
-#include "TextMatch.h"
 
 #include "devices/DeviceModel.h"
+#include "devices/ModelCatalogue.h"
 #include "hnet/Encoders.h"
 #include "hnet/hovHNetEngine.h"
 
 namespace
 {
-using nodetext::containsAny;
-using nodetext::isOneOf;
+using Capability = ModelCatalogue::Capability;
 
 constexpr int kAnalogGroupAudio = 4;
 constexpr double kSilentLevelDb = -120.0;
@@ -92,7 +91,7 @@ void NodeRecord::sendMuteLed (bool audible, bool bit1, bool bit2, bool bit3)
     if (! isModelOnline())
         return;
 
-    if (isTeChannel() || modelCode_ == "TE615A")
+    if (ModelCatalogue::has (modelCode_, Capability::MutedThroughLevel))
     {
         model_->setLevelSensitivity (audible ? model_->getLevelSensitivity() : kSilentLevelDb, true);
         return;
@@ -114,9 +113,8 @@ void NodeRecord::updateState()
     if (ring_ < 0)
         model_->setGroupOn (false);
 
-    const bool secondGenerationLoudspeaker =
-        isOneOf (className(), { "SubwooferGen2", "TwowayGen2", "ThreewayGen2", "WooferExtensionGen2" });
-    if (model_->isOnline() && (statusMode_ == 1 || ! secondGenerationLoudspeaker))
+    const bool gatedByStateCode = ModelCatalogue::hasTrait (className(), ModelCatalogue::ClassTrait::StateCodeGate);
+    if (model_->isOnline() && (statusMode_ == 1 || ! gatedByStateCode))
         applyStateTable();
 
     pictureKey();
@@ -209,7 +207,7 @@ void NodeRecord::setLayoutMode (int groupAudio)
 
     if (groupAudio == kAnalogGroupAudio)
     {
-        if (isTeChannel() || isOneOf (modelCode_, { "T610A", "T620A", "T625A", "Z110A", "Z110B", "Z130A", "TE615A" }))
+        if (ModelCatalogue::has (modelCode_, Capability::OutOfGroupOnAnalog))
         {
             model_->setGroupOn (false);
             storeInput (0);
@@ -225,19 +223,19 @@ void NodeRecord::setLayoutMode (int groupAudio)
         return;
     }
 
-    if (modelCode_ == "V810A")
+    if (ModelCatalogue::has (modelCode_, Capability::OutOfGroupOnDigital))
     {
         model_->setGroupOn (false);
         storeInput (0);
         state_ = "groupoff";
     }
-    else if (isOneOf (modelCode_, { "T610A", "T620A", "T625A" }))
+    else if (ModelCatalogue::has (modelCode_, Capability::InGroupOnDigitalInput3))
     {
         storeInput (3);
         model_->setGroupOn (true);
         state_ = "layout";
     }
-    else if (isOneOf (modelCode_, { "Z110A", "Z110B", "Z130A", "TE615A" }))
+    else if (ModelCatalogue::has (modelCode_, Capability::DigitalInput3))
     {
         storeInput (3);
         state_ = "layout";
@@ -282,7 +280,7 @@ void NodeRecord::placeInLayout (int ring, int index, int layer, bool keepGroup)
     {
         model_->setCalibrationGroupId (cell.pair);
 
-        if (type_ != "1" && type_ != "9" && ! isTeChannel())
+        if (type_ != ModelCatalogue::kTypeSubwoofer && type_ != ModelCatalogue::kTypeAesEbuInterface && ! isTeChannel())
             model_->setAesEbuChannels (cell.rightSide ? 2 : 1, 0, 0, 0, true, false);
 
         const bool placed = ring >= 0 && index >= 0 && layer >= 0;
@@ -295,13 +293,13 @@ void NodeRecord::placeInLayout (int ring, int index, int layer, bool keepGroup)
             if (! keepGroup)
                 model_->setGroupOn (on);
         };
-        if (isOneOf (modelCode_, { "T630A", "T640A", "T650A", "T660A", "T665A" }))
+        if (ModelCatalogue::has (modelCode_, Capability::PlacedSubwooferChannel3))
         {
             model_->setCalibrationGroupId (0);
             model_->setAesEbuChannels (3, 0, 0, 0, true, false);
             setGroupUnlessKept (true);
         }
-        else if (isOneOf (modelCode_, { "T610A", "T620A", "T625A", "TE615A" }))
+        else if (ModelCatalogue::has (modelCode_, Capability::PlacedAllChannels3))
         {
             model_->setCalibrationGroupId (0);
             model_->setAesEbuChannels (3, 3, 3, 3, true, false);
@@ -309,17 +307,17 @@ void NodeRecord::placeInLayout (int ring, int index, int layer, bool keepGroup)
         }
         else if (isTeChannel())
             setGroupUnlessKept (false);
-        else if (modelCode_ == "Z110A")
+        else if (ModelCatalogue::has (modelCode_, Capability::PlacedInterface4Channels3))
         {
             model_->setAesEbuChannels (3, 3, 3, 3, true, false);
             setGroupUnlessKept (false);
         }
-        else if (isOneOf (modelCode_, { "Z110B", "Z130A" }))
+        else if (ModelCatalogue::has (modelCode_, Capability::PlacedInterface8Channels3))
         {
             model_->setAesEbuChannels8 (3, 3, 3, 3, 3, 3, 3, 3, true, false);
             setGroupUnlessKept (false);
         }
-        else if (modelCode_ == "X610A")
+        else if (ModelCatalogue::has (modelCode_, Capability::PlacedAlsoChannel3))
             model_->setAesEbuChannels (3, 0, 0, 0, true, false);
     }
 
@@ -335,51 +333,8 @@ void NodeRecord::placeInLayout (int ring, int index, int layer, bool keepGroup)
 
 juce::String NodeRecord::pictureKey()
 {
-    if (type_ == "1")
-        pictureKey_ = modelCode_.contains ("T665") ? "xT665" : "SubwooferT000";
-    else if (type_ == "2")
-    {
-        if (containsAny (modelCode_, { "Q510", "Q520", "Q580", "V856" }))
-            pictureKey_ = "xQ580";
-        else if (modelCode_.contains ("Y900"))
-            pictureKey_ = "Y900";
-        else if (modelCode_.contains ("R715"))
-            pictureKey_ = "R715";
-        else
-            pictureKey_ = "TwowayV000";
-    }
-    else if (type_ == "3")
-    {
-        if (containsAny (modelCode_, { "Q560CF", "Q560DF", "Q570", "Q535", "Q540" }))
-            pictureKey_ = "ThreewayQ560CF";
-        else if (modelCode_.contains ("Q530"))
-            pictureKey_ = "ThreewayQ530";
-        else if (modelCode_.contains ("Q560"))
-            pictureKey_ = "ThreewayQ560";
-        else if (containsAny (modelCode_, { "Q550", "Q520" }))
-            pictureKey_ = "ThreewayQ500";
-        else if (modelCode_.contains ("U750"))
-            pictureKey_ = "ThreewayU750";
-        else if (containsAny (modelCode_, { "V855", "V845", "V835", "V825" }))
-            pictureKey_ = "ThreewayV845";
-        else if (modelCode_.contains ("V870"))
-            pictureKey_ = "FSV870";
-        else
-            pictureKey_ = "TwowayV000";
-    }
-    else if (type_ == "4")
-    {
-        if (containsAny (modelCode_, { "N920", "N910" }))
-            pictureKey_ = "woofersystem";
-        else if (modelCode_.contains ("V870"))
-            pictureKey_ = "FSV870";
-    }
-    else if (type_ == "9")
-    {
-        if (modelCode_.equalsIgnoreCase ("Z110A"))
-            pictureKey_ = "DZ110";
-        else if (modelCode_.equalsIgnoreCase ("Z110B") || modelCode_.equalsIgnoreCase ("Z130A"))
-            pictureKey_ = "DZ110B";
-    }
+    const juce::String key = ModelCatalogue::pictureKeyFor (type_, modelCode_);
+    if (key.isNotEmpty())
+        pictureKey_ = key;
     return pictureKey_;
 }

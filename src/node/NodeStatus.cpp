@@ -1,7 +1,7 @@
 #include "NodeRecord.h"
-#include "TextMatch.h"
 
 #include "devices/DeviceModel.h"
+#include "devices/ModelCatalogue.h"
 #include "hnet/Encoders.h"
 #include "hnet/hovHNetEngine.h"
 
@@ -10,8 +10,6 @@
 
 namespace
 {
-using nodetext::isOneOf;
-
 constexpr int kPingTries = 4;
 constexpr int kMinSerialReply = 10;      // header, more than four text bytes, CRC and end flag
 constexpr int kMaxSerialTextBytes = 99;
@@ -60,8 +58,7 @@ juce::String dottedQuad (const HNetBuffer& reply, int first)
 
 bool NodeRecord::isStatusClass() const
 {
-    return isOneOf (className(),
-                    { "SubwooferGen2", "TwowayGen2", "ThreewayGen2", "WooferExtensionGen2", "AesEbuDev", "AesEbuDevGen2" });
+    return ModelCatalogue::hasTrait (className(), ModelCatalogue::ClassTrait::StatusRecords);
 }
 
 bool NodeRecord::readIdentity()
@@ -87,10 +84,9 @@ bool NodeRecord::readIdentity()
 
         if (versionRequest)
         {
-            if (isOneOf (modelCode_, { "N920A", "N910A", "RIDU870Z", "DUZI870D" }))
-                type_ = "4";
-            else if (isOneOf (modelCode_, { "Z110A", "Z110B", "Z130A" }))
-                type_ = "9";
+            const juce::String repliedType = ModelCatalogue::typeAfterVersionReply (modelCode_);
+            if (repliedType.isNotEmpty())
+                type_ = repliedType;
 
             juce::StringArray pieces;
             pieces.addTokens (microVersion_.trimStart(), ".", "");
@@ -128,7 +124,7 @@ bool NodeRecord::readSerial()
 
     sendSerialFixUps();
 
-    if (! serialNumber_.contains ("V870A"))
+    if (! serialNumber_.contains (ModelCatalogue::kSerialTrimmedModelCode))
         return true;
 
     const auto fixed = unitLists->v870FixedSerialTexts.find (uniqueId_);
@@ -138,7 +134,7 @@ bool NodeRecord::readSerial()
              != unitLists->v870ResendUniqueIds.end())
         sendRequest (*engine_, *message, (uint8_t) address_, kV870Resend, { 0x01, 0x01 });
 
-    const int start = serialNumber_.indexOf ("V870A");
+    const int start = serialNumber_.indexOf (ModelCatalogue::kSerialTrimmedModelCode);
     if (start > 0)
         serialNumber_ = serialNumber_.substring (start);
     return true;

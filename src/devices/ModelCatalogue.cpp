@@ -1,0 +1,280 @@
+#include "ModelCatalogue.h"
+
+namespace
+{
+using Capability = ModelCatalogue::Capability;
+using ClassTrait = ModelCatalogue::ClassTrait;
+using MemberChannels = ModelCatalogue::MemberChannels;
+
+constexpr uint32_t bit (Capability capability)
+{
+    return static_cast<uint32_t> (capability);
+}
+
+constexpr uint32_t bit (ClassTrait trait)
+{
+    return static_cast<uint32_t> (trait);
+}
+
+constexpr uint32_t kKnown = bit (Capability::Known);
+constexpr uint32_t kStoredSwitch = bit (Capability::StoredSwitch);
+constexpr uint32_t kOptionalGain = bit (Capability::OptionalGain);
+constexpr uint32_t kWooferMemberOnDiscovery = bit (Capability::WooferMemberOnDiscovery);
+constexpr uint32_t kSubwooferOnDiscovery = bit (Capability::SubwooferOnDiscovery);
+constexpr uint32_t kWooferMemberByVersion = bit (Capability::WooferMemberByVersion);
+constexpr uint32_t kAesEbuInterfaceByVersion = bit (Capability::AesEbuInterfaceByVersion);
+constexpr uint32_t kMutedThroughLevel = bit (Capability::MutedThroughLevel);
+constexpr uint32_t kOutOfGroupOnAnalog = bit (Capability::OutOfGroupOnAnalog);
+constexpr uint32_t kOutOfGroupOnDigital = bit (Capability::OutOfGroupOnDigital);
+constexpr uint32_t kInGroupOnDigitalInput3 = bit (Capability::InGroupOnDigitalInput3);
+constexpr uint32_t kDigitalInput3 = bit (Capability::DigitalInput3);
+constexpr uint32_t kPlacedSubwooferChannel3 = bit (Capability::PlacedSubwooferChannel3);
+constexpr uint32_t kPlacedAllChannels3 = bit (Capability::PlacedAllChannels3);
+constexpr uint32_t kPlacedInterface4Channels3 = bit (Capability::PlacedInterface4Channels3);
+constexpr uint32_t kPlacedInterface8Channels3 = bit (Capability::PlacedInterface8Channels3);
+constexpr uint32_t kPlacedAlsoChannel3 = bit (Capability::PlacedAlsoChannel3);
+
+constexpr uint32_t kStatusRecords = bit (ClassTrait::StatusRecords);
+constexpr uint32_t kStateCodeGate = bit (ClassTrait::StateCodeGate);
+constexpr uint32_t kGen1Firmware = bit (ClassTrait::Gen1Firmware);
+constexpr uint32_t kGen2Firmware = bit (ClassTrait::Gen2Firmware);
+
+enum class Match
+{
+    Contains,           // any part is in the code
+    EqualsIgnoringCase, // the code is one of the parts, without regard to case
+    Anything,
+};
+
+// One picture-key rule: for nodes of `type` whose code matches, the key.
+struct PictureRule
+{
+    const char* type;
+    Match match;
+    std::vector<const char*> parts;
+    const char* key;
+};
+
+bool matches (const PictureRule& rule, const juce::String& modelCode)
+{
+    switch (rule.match)
+    {
+        case Match::Anything: return true;
+        case Match::Contains:
+            for (const char* part : rule.parts)
+                if (modelCode.contains (part))
+                    return true;
+            return false;
+        case Match::EqualsIgnoringCase:
+            for (const char* part : rule.parts)
+                if (modelCode.equalsIgnoreCase (part))
+                    return true;
+            return false;
+    }
+    return false;
+}
+
+// Tried in order; the first rule of the node's type that matches decides. A type without a
+// matching rule keeps its key.
+const std::vector<PictureRule>& pictureRules()
+{
+    using M = Match;
+    static const std::vector<PictureRule> rules {
+        { "1", M::Contains, { "T665" }, "xT665" },
+        { "1", M::Anything, {}, "SubwooferT000" },
+
+        { "2", M::Contains, { "Q510", "Q520", "Q580", "V856" }, "xQ580" },
+        { "2", M::Contains, { "Y900" }, "Y900" },
+        { "2", M::Contains, { "R715" }, "R715" },
+        { "2", M::Anything, {}, "TwowayV000" },
+
+        { "3", M::Contains, { "Q560CF", "Q560DF", "Q570", "Q535" }, "ThreewayQ560CF" },
+        { "3", M::Contains, { "Q540" }, "ThreewayQ560CF" },
+        { "3", M::Contains, { "Q530" }, "ThreewayQ530" },
+        { "3", M::Contains, { "Q560" }, "ThreewayQ560" },
+        { "3", M::Contains, { "Q550", "Q520" }, "ThreewayQ500" },
+        { "3", M::Contains, { "U750" }, "ThreewayU750" },
+        { "3", M::Contains, { "V855", "V845", "V835", "V825" }, "ThreewayV845" },
+        { "3", M::Contains, { "V870" }, "FSV870" },
+        { "3", M::Anything, {}, "TwowayV000" },
+
+        { "4", M::Contains, { "N920", "N910" }, "woofersystem" },
+        { "4", M::Contains, { "V870" }, "FSV870" },
+
+        { "9", M::EqualsIgnoringCase, { "Z110A" }, "DZ110" },
+        { "9", M::EqualsIgnoringCase, { "Z110B", "Z130A" }, "DZ110B" },
+    };
+    return rules;
+}
+} // namespace
+
+const std::vector<ModelCatalogue::ModelEntry>& ModelCatalogue::modelEntries()
+{
+    static const std::vector<ModelEntry> entries {
+        { "V810A", kTwowayGen2, MemberChannels::Zero, kKnown | kOutOfGroupOnDigital },
+        { "V820A", kTwowayGen2, MemberChannels::NodeChannel, kKnown },
+        { "V830A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "V840A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "X610A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kPlacedAlsoChannel3 },
+        { "Q510C", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "Q520A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "Q580A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "V856A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "Y900A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kOptionalGain },
+        { "R715B", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "R715R", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "R715", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+
+        { "U730A", kTwowayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "U740A", kTwowayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+
+        { "V825A", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "V835A", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "V845B", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kOptionalGain },
+        { "V855A", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kOptionalGain },
+        { "RIDU870Z", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kOptionalGain | kWooferMemberByVersion },
+
+        { "U750A", kThreewayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "Q560CF", kThreewayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+
+        { "V845A", kThreewayGen1_1, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kOptionalGain },
+        { "Q560A", kThreewayGen1_1, MemberChannels::NodeChannel, kKnown | kOptionalGain },
+        { "Q550A", kThreewayGen1_1, MemberChannels::NodeChannel, kKnown | kOptionalGain },
+        { "Q560AC", kThreewayGen1_1, MemberChannels::NodeChannel, kKnown },
+        { "Q560DF", kThreewayGen1_1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "U745A", kThreewayGen1_1, MemberChannels::NodeChannel, 0 },
+        { "Q540A", kThreewayGen1_1, MemberChannels::NodeChannel, kKnown | kOptionalGain },
+        { "Q530A", kThreewayGen1_1, MemberChannels::NodeChannel, kKnown | kOptionalGain },
+        { "Q530AC", kThreewayGen1_1, MemberChannels::NodeChannel, kKnown | kOptionalGain },
+        { "Q535A", kThreewayGen1_1, MemberChannels::NodeChannel, kKnown | kOptionalGain },
+        { "Q570A", kThreewayGen1_1, MemberChannels::NodeChannel, kKnown },
+
+        { "T630A", kSubwooferGen2, MemberChannels::Three, kKnown | kSubwooferOnDiscovery | kPlacedSubwooferChannel3 },
+        { "T640A", kSubwooferGen2, MemberChannels::Three, kKnown | kStoredSwitch | kPlacedSubwooferChannel3 },
+        { "T650A", kSubwooferGen2, MemberChannels::Three, kKnown | kStoredSwitch | kPlacedSubwooferChannel3 },
+        { "T655A", kSubwooferGen2, MemberChannels::Three, kKnown | kStoredSwitch },
+        { "T660A", kSubwooferGen2, MemberChannels::Three,
+          kKnown | kStoredSwitch | kOptionalGain | kPlacedSubwooferChannel3 },
+        { "T665A", kSubwooferGen2, MemberChannels::Three, kKnown | kOptionalGain | kPlacedSubwooferChannel3 },
+
+        { "T610A", kSubwooferGen1, MemberChannels::AllThree,
+          kKnown | kStoredSwitch | kOutOfGroupOnAnalog | kInGroupOnDigitalInput3 | kPlacedAllChannels3 },
+        { "T620A", kSubwooferGen1, MemberChannels::AllThree,
+          kKnown | kStoredSwitch | kOutOfGroupOnAnalog | kInGroupOnDigitalInput3 | kPlacedAllChannels3 },
+        { "T625A", kSubwooferGen1, MemberChannels::AllThree,
+          kKnown | kStoredSwitch | kOutOfGroupOnAnalog | kInGroupOnDigitalInput3 | kPlacedAllChannels3 },
+
+        { "TE615A", kTESubwooferGen1, MemberChannels::AllThree,
+          kKnown | kStoredSwitch | kMutedThroughLevel | kOutOfGroupOnAnalog | kDigitalInput3 | kPlacedAllChannels3 },
+
+        { kTeChannelCode, kTEMonitorGen1, MemberChannels::None, kKnown | kMutedThroughLevel | kOutOfGroupOnAnalog },
+
+        { "N920A", kWooferExtensionGen2, MemberChannels::NodeChannel,
+          kKnown | kOptionalGain | kWooferMemberOnDiscovery | kWooferMemberByVersion },
+        { "N910A", kWooferExtensionGen2, MemberChannels::NodeChannel,
+          kKnown | kOptionalGain | kWooferMemberOnDiscovery | kWooferMemberByVersion },
+        { "DUZI870D", kWooferExtensionGen2, MemberChannels::NodeChannel,
+          kKnown | kOptionalGain | kWooferMemberOnDiscovery | kWooferMemberByVersion },
+
+        { "Z110A", kAesEbuDev, MemberChannels::None,
+          kKnown | kAesEbuInterfaceByVersion | kOutOfGroupOnAnalog | kDigitalInput3 | kPlacedInterface4Channels3 },
+
+        { "Z110B", kAesEbuDevGen2, MemberChannels::None,
+          kKnown | kAesEbuInterfaceByVersion | kOutOfGroupOnAnalog | kDigitalInput3 | kPlacedInterface8Channels3 },
+        { "Z130A", kAesEbuDevGen2, MemberChannels::None,
+          kKnown | kAesEbuInterfaceByVersion | kOutOfGroupOnAnalog | kDigitalInput3 | kPlacedInterface8Channels3 },
+    };
+    return entries;
+}
+
+const std::vector<ModelCatalogue::ClassEntry>& ModelCatalogue::classEntries()
+{
+    static const std::vector<ClassEntry> entries {
+        { kTwowayGen1, kGen1Firmware },
+        { kTwowayGen2, kStatusRecords | kStateCodeGate | kGen2Firmware },
+        { kThreewayGen1, kGen1Firmware },
+        { kThreewayGen1_1, kGen1Firmware },
+        { kThreewayGen2, kStatusRecords | kStateCodeGate | kGen2Firmware },
+        { kTEMonitorGen1, 0 },
+        { kSubwooferGen1, 0 },
+        { kTESubwooferGen1, 0 },
+        { kSubwooferGen2, kStatusRecords | kStateCodeGate | kGen2Firmware },
+        { kAesEbuDev, kStatusRecords | kGen2Firmware },
+        { kAesEbuDevGen2, kStatusRecords | kGen2Firmware },
+        { kWooferExtensionGen2, kStatusRecords | kStateCodeGate | kGen2Firmware },
+        { kUnKnowDevice, 0 },
+    };
+    return entries;
+}
+
+const ModelCatalogue::ModelEntry* ModelCatalogue::find (const juce::String& modelCode)
+{
+    for (const auto& entry : modelEntries())
+        if (modelCode == entry.modelCode)
+            return &entry;
+    return nullptr;
+}
+
+const char* ModelCatalogue::classFor (const juce::String& modelCode)
+{
+    const auto* entry = find (modelCode);
+    return entry != nullptr ? entry->className : kUnKnowDevice;
+}
+
+ModelCatalogue::MemberChannels ModelCatalogue::memberChannelsFor (const juce::String& modelCode)
+{
+    const auto* entry = find (modelCode);
+    return entry != nullptr ? entry->memberChannels : MemberChannels::None;
+}
+
+bool ModelCatalogue::has (const juce::String& modelCode, Capability capability)
+{
+    const auto* entry = find (modelCode);
+    return entry != nullptr && (entry->capabilities & bit (capability)) != 0;
+}
+
+bool ModelCatalogue::hasTrait (const juce::String& className, ClassTrait trait)
+{
+    for (const auto& entry : classEntries())
+        if (className == entry.className)
+            return (entry.traits & bit (trait)) != 0;
+    return false;
+}
+
+bool ModelCatalogue::isTeChannel (const juce::String& modelCode)
+{
+    return modelCode == kTeChannelCode;
+}
+
+bool ModelCatalogue::namesAesEbuInterfaceFamily (const juce::String& modelCode)
+{
+    return modelCode.contains ("Z110") || modelCode.contains ("Z130");
+}
+
+juce::String ModelCatalogue::typeOnDiscovery (const juce::String& modelCode)
+{
+    if (namesAesEbuInterfaceFamily (modelCode))
+        return kTypeAesEbuInterface;
+    if (has (modelCode, Capability::WooferMemberOnDiscovery))
+        return kTypeWooferSystemMember;
+    if (has (modelCode, Capability::SubwooferOnDiscovery))
+        return kTypeSubwoofer;
+    return {};
+}
+
+juce::String ModelCatalogue::typeAfterVersionReply (const juce::String& modelCode)
+{
+    if (has (modelCode, Capability::WooferMemberByVersion))
+        return kTypeWooferSystemMember;
+    if (has (modelCode, Capability::AesEbuInterfaceByVersion))
+        return kTypeAesEbuInterface;
+    return {};
+}
+
+juce::String ModelCatalogue::pictureKeyFor (const juce::String& type, const juce::String& modelCode)
+{
+    for (const auto& rule : pictureRules())
+        if (type == rule.type && matches (rule, modelCode))
+            return rule.key;
+    return {};
+}
