@@ -1,6 +1,7 @@
 #include "CalibrationImport.h"
 
 #include "DeviceRecord.h"
+#include "ModelCatalogue.h"
 
 #include <algorithm>
 #include <utility>
@@ -14,7 +15,7 @@ constexpr int kCalibratedFromResult = 3;
 const std::vector<PlacementRule>& placementRules()
 {
     static const std::vector<PlacementRule> rules {
-        { "TwowayGen2", 0.0, true, NotchPlacement::FillPositiveFirst, {}, -1, true },
+        { ModelCatalogue::kTwowayGen2, 0.0, true, NotchPlacement::FillPositiveFirst, {}, -1, true },
     };
     return rules;
 }
