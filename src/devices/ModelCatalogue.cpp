@@ -79,30 +79,35 @@ bool matches (const PictureRule& rule, const juce::String& modelCode)
 const std::vector<PictureRule>& pictureRules()
 {
     using M = Match;
+    constexpr const char* t1 = ModelCatalogue::kTypeSubwoofer;
+    constexpr const char* t2 = ModelCatalogue::kTypeTwoway;
+    constexpr const char* t3 = ModelCatalogue::kTypeThreeway;
+    constexpr const char* t4 = ModelCatalogue::kTypeWooferSystemMember;
+    constexpr const char* t9 = ModelCatalogue::kTypeAesEbuInterface;
     static const std::vector<PictureRule> rules {
-        { "1", M::Contains, { "T665" }, "xT665" },
-        { "1", M::Anything, {}, "SubwooferT000" },
+        { t1, M::Contains, { "T665" }, "xT665" },
+        { t1, M::Anything, {}, "SubwooferT000" },
 
-        { "2", M::Contains, { "Q510", "Q520", "Q580", "V856" }, "xQ580" },
-        { "2", M::Contains, { "Y900" }, "Y900" },
-        { "2", M::Contains, { "R715" }, "R715" },
-        { "2", M::Anything, {}, "TwowayV000" },
+        { t2, M::Contains, { "Q510", "Q520", "Q580", "V856" }, "xQ580" },
+        { t2, M::Contains, { "Y900" }, "Y900" },
+        { t2, M::Contains, { "R715" }, "R715" },
+        { t2, M::Anything, {}, "TwowayV000" },
 
-        { "3", M::Contains, { "Q560CF", "Q560DF", "Q570", "Q535" }, "ThreewayQ560CF" },
-        { "3", M::Contains, { "Q540" }, "ThreewayQ560CF" },
-        { "3", M::Contains, { "Q530" }, "ThreewayQ530" },
-        { "3", M::Contains, { "Q560" }, "ThreewayQ560" },
-        { "3", M::Contains, { "Q550", "Q520" }, "ThreewayQ500" },
-        { "3", M::Contains, { "U750" }, "ThreewayU750" },
-        { "3", M::Contains, { "V855", "V845", "V835", "V825" }, "ThreewayV845" },
-        { "3", M::Contains, { "V870" }, "FSV870" },
-        { "3", M::Anything, {}, "TwowayV000" },
+        { t3, M::Contains, { "Q560CF", "Q560DF", "Q570", "Q535" }, "ThreewayQ560CF" },
+        { t3, M::Contains, { "Q540" }, "ThreewayQ560CF" },
+        { t3, M::Contains, { "Q530" }, "ThreewayQ530" },
+        { t3, M::Contains, { "Q560" }, "ThreewayQ560" },
+        { t3, M::Contains, { "Q550", "Q520" }, "ThreewayQ500" },
+        { t3, M::Contains, { "U750" }, "ThreewayU750" },
+        { t3, M::Contains, { "V855", "V845", "V835", "V825" }, "ThreewayV845" },
+        { t3, M::Contains, { "V870" }, "FSV870" },
+        { t3, M::Anything, {}, "TwowayV000" },
 
-        { "4", M::Contains, { "N920", "N910" }, "woofersystem" },
-        { "4", M::Contains, { "V870" }, "FSV870" },
+        { t4, M::Contains, { "N920", "N910" }, "woofersystem" },
+        { t4, M::Contains, { "V870" }, "FSV870" },
 
-        { "9", M::EqualsIgnoringCase, { "Z110A" }, "DZ110" },
-        { "9", M::EqualsIgnoringCase, { "Z110B", "Z130A" }, "DZ110B" },
+        { t9, M::EqualsIgnoringCase, { "Z110A" }, "DZ110" },
+        { t9, M::EqualsIgnoringCase, { "Z110B", "Z130A" }, "DZ110B" },
     };
     return rules;
 }

@@ -4,7 +4,6 @@
 
 namespace
 {
-
 enum class UpdaterKind
 {
     None,
