@@ -9,7 +9,7 @@
 // Payload words and the request encoders of the device command set.
 //
 // Every encoder clears the message, writes the destination address and the command byte,
-// appends its payload with HNetBuffer::append and sets tx->length to the bytes written plus 3.
+// appends its payload with HNetBuffer::append and sets tx.length to the bytes written plus 3.
 // Encoders do no checking beyond the level clamps they name: a value outside its field is
 // cut to the field's low bytes. Multi-byte integers are big-endian.
 namespace hnet
@@ -28,7 +28,7 @@ void appendWord32 (HNetBuffer& buffer, uint32_t word);   // four bytes, big-endi
 
 // Clears the message and writes address and command: the start of every request.
 void beginRequest (HNetMessage& message, uint8_t address, HNetCommand command);
-// Sets tx->length to the bytes written plus 3 (CRC high, CRC low, end flag).
+// Sets tx.length to the bytes written plus 3 (CRC high, CRC low, end flag).
 void endRequest (HNetMessage& message);
 // A whole request of address, command and plain payload bytes: the frames senders build inline.
 void encodeRequest (HNetMessage& message, uint8_t address, HNetCommand command, std::initializer_list<uint8_t> payload = {});

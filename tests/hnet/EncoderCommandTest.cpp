@@ -147,9 +147,6 @@ TEST (EncoderCommand, FinishedTailFrame)
 {
     HNetMessage message;
     encodeBassManagementTail (message, kAddress);
-    ASSERT_TRUE (finishRequestFrame (*message.tx));
-    const uint16_t crc = hnetCrc16 (message.tx->data, 7);
-    const uint8_t tail[] { uint8_t (crc >> 8), uint8_t (crc), 0x7E };
-    EXPECT_EQ (sim::toHex (message.tx->wire, (size_t) message.tx->wireLength),
-               "05 10 03 04 00 00 78 " + sim::toHex (tail, 3));
+    ASSERT_TRUE (finishRequestFrame (message.tx));
+    EXPECT_EQ (sim::toHex (message.tx.wire.data(), (size_t) message.tx.wireLength), "05 10 03 04 00 00 78 47 60 7E");
 }
