@@ -74,6 +74,14 @@ uint32_t Q23 (double dB)
     return fixedPointWord (std::pow (10.0, dB / 20.0));
 }
 
+uint32_t masterLevelWord (float dB)
+{
+    const float level = dB > 0.0f ? 0.0f : dB;   // NaN fails the test and stays NaN
+    const float linear = toSingle (std::pow (10.0, static_cast<double> (level) / 20.0));
+    const float scaled = linear * 8388607.0f;     // single precision, unlike the other Q23 levels
+    return static_cast<uint32_t> (static_cast<uint64_t> (toDeviceWordTruncated (scaled)) & 0xFFFFFFu);
+}
+
 void appendWord24 (HNetBuffer& buffer, uint32_t word)
 {
     appendBigEndian (buffer, word, 3);
@@ -101,6 +109,13 @@ void encodeRequest (HNetMessage& message, uint8_t address, HNetCommand command, 
     beginRequest (message, address, command);
     for (const uint8_t byte : payload)
         message.tx.append (byte);
+    endRequest (message);
+}
+
+void encodeMasterLevel (HNetMessage& message, float dB)
+{
+    beginRequest (message, kBroadcast, HNetCommand::MasterLevel);
+    appendWord24 (message.tx, masterLevelWord (dB));
     endRequest (message);
 }
 
