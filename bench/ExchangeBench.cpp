@@ -54,8 +54,8 @@ void BM_PingExchange (benchmark::State& state)
         hnet::beginRequest (message, 5, HNetCommand::Ping);
         hnet::endRequest (message);
         engine.exchange (message);
-        message.rx->position = 1;
-        acknowledged += message.rx->readByte() == hnet::kAck;
+        message.rx.position = 1;
+        acknowledged += message.rx.readByte() == hnet::kAck;
     }
     if (acknowledged != (int) state.iterations())
         state.SkipWithError ("a ping was not acknowledged");

@@ -1,15 +1,21 @@
 # One library per folder: every .cpp directly inside it (sub-folders are targets of their own).
+# The program's libraries see src/ only; the project folder (for "sim/...") comes with the
+# simulator, so only what links `sim` can include it.
 function(tav_add_library target folder)
+    set(roots "${PROJECT_SOURCE_DIR}/src")
+    if(NOT folder MATCHES "^${PROJECT_SOURCE_DIR}/src/")
+        list(APPEND roots "${PROJECT_SOURCE_DIR}")
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
     if(NOT sources)
         # A folder whose code has not landed yet still gives its target to the ones above it.
         add_library(${target} INTERFACE)
-        target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}")
+        target_include_directories(${target} INTERFACE ${roots})
         target_link_libraries(${target} INTERFACE ${ARGN})
         return()
     endif()
     add_library(${target} STATIC ${sources})
-    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}")
+    target_include_directories(${target} PUBLIC ${roots})
     target_compile_options(${target} PRIVATE -Wall -Wextra)
     target_link_libraries(${target} PUBLIC ${ARGN})
 endfunction()

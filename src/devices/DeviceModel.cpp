@@ -333,7 +333,7 @@ bool DeviceModel::exchangeMessage()
     if (engine == nullptr)
         return false;
     engine->exchange (*message);
-    return hnet::isAcknowledged (*message->rx);
+    return hnet::isAcknowledged (message->rx);
 }
 
 bool DeviceModel::setUserEqBand (const FilterBand& band)

@@ -452,9 +452,9 @@ bool TwowayGen2::setStartupLevel (double dB)
     if (! isOnline())
         return false;
     hnet::beginRequest (*message, (uint8_t) address, HNetCommand::DspParameter);
-    message->tx->append (kStartupLevelParameter);
-    message->tx->append (kStartupLevelSubParameter);
-    hnet::appendWord24 (*message->tx, hnet::Q23 (std::min (dB, 0.0)));
+    message->tx.append (kStartupLevelParameter);
+    message->tx.append (kStartupLevelSubParameter);
+    hnet::appendWord24 (message->tx, hnet::Q23 (std::min (dB, 0.0)));
     hnet::endRequest (*message);
     return exchangeMessage();
 }
@@ -488,7 +488,7 @@ bool TwowayGen2::readStatus (int* statusBytes, double* value)
     if (! exchangeMessage())
         return false;
 
-    HNetBuffer& reply = *message->rx;
+    HNetBuffer& reply = message->rx;
     reply.position = 2;
     for (int i = 0; i < 8; ++i)
     {
@@ -573,7 +573,7 @@ bool TwowayGen2::readBandRate (int band, int32_t& rate)
 {
     hnet::encodeFilterRead (*message, (uint8_t) address, (uint8_t) band, hnet::FilterReadback::Gen2Band);
     exchangeMessage();
-    return hnet::parseFilterReadSampleRate (*message->rx, rate);
+    return hnet::parseFilterReadSampleRate (message->rx, rate);
 }
 
 void TwowayGen2::setLowShelf (int index, float* freqHz, float* gainDb, bool noStore)

@@ -31,9 +31,9 @@ uint8_t lowByte (int64_t word)
 void encodeDspWrite (HNetMessage& message, uint8_t address, uint8_t sub, uint8_t item, uint32_t word24)
 {
     beginRequest (message, address, HNetCommand::DspParameter);
-    message.tx->append (sub);
-    message.tx->append (item);
-    appendWord24 (*message.tx, word24);
+    message.tx.append (sub);
+    message.tx.append (item);
+    appendWord24 (message.tx, word24);
     endRequest (message);
 }
 
@@ -49,16 +49,16 @@ void encodeInputSelect (HNetMessage& message, uint8_t address, int input, int se
         v = 1;
     }
     beginRequest (message, address, HNetCommand::InputSelect);
-    message.tx->append (static_cast<uint8_t> ((input << 4) | f));
-    message.tx->append (v);
+    message.tx.append (static_cast<uint8_t> ((input << 4) | f));
+    message.tx.append (v);
     endRequest (message);
 }
 
 void encodeCrossoverByte (HNetMessage& message, uint8_t address, double hz)
 {
     beginRequest (message, address, HNetCommand::Crossover);
-    message.tx->append (0x00);
-    message.tx->append (lowByte (toDeviceWordRounded (hz)));
+    message.tx.append (0x00);
+    message.tx.append (lowByte (toDeviceWordRounded (hz)));
     endRequest (message);
 }
 } // namespace
@@ -74,6 +74,14 @@ uint32_t Q23 (double dB)
     return fixedPointWord (std::pow (10.0, dB / 20.0));
 }
 
+uint32_t masterLevelWord (float dB)
+{
+    const float level = dB > 0.0f ? 0.0f : dB;   // NaN fails the test and stays NaN
+    const float linear = toSingle (std::pow (10.0, static_cast<double> (level) / 20.0));
+    const float scaled = linear * 8388607.0f;     // single precision, unlike the other Q23 levels
+    return static_cast<uint32_t> (static_cast<uint64_t> (toDeviceWordTruncated (scaled)) & 0xFFFFFFu);
+}
+
 void appendWord24 (HNetBuffer& buffer, uint32_t word)
 {
     appendBigEndian (buffer, word, 3);
@@ -87,20 +95,27 @@ void appendWord32 (HNetBuffer& buffer, uint32_t word)
 void beginRequest (HNetMessage& message, uint8_t address, HNetCommand command)
 {
     message.clear();
-    message.tx->append (address);
-    message.tx->append (toByte (command));
+    message.tx.append (address);
+    message.tx.append (toByte (command));
 }
 
 void endRequest (HNetMessage& message)
 {
-    message.tx->length = message.tx->position + 3;
+    message.tx.length = message.tx.position + 3;
 }
 
 void encodeRequest (HNetMessage& message, uint8_t address, HNetCommand command, std::initializer_list<uint8_t> payload)
 {
     beginRequest (message, address, command);
     for (const uint8_t byte : payload)
-        message.tx->append (byte);
+        message.tx.append (byte);
+    endRequest (message);
+}
+
+void encodeMasterLevel (HNetMessage& message, float dB)
+{
+    beginRequest (message, kBroadcast, HNetCommand::MasterLevel);
+    appendWord24 (message.tx, masterLevelWord (dB));
     endRequest (message);
 }
 
@@ -108,7 +123,7 @@ void encodeFirmwareStep (HNetMessage& message, uint8_t address, uint8_t a, uint8
 {
     beginRequest (message, address, HNetCommand::FirmwareStep);
     for (uint8_t byte : { a, b, c, d })
-        message.tx->append (byte);
+        message.tx.append (byte);
     endRequest (message);
 }
 
@@ -180,55 +195,55 @@ void encodeRollOff (HNetMessage& message, uint8_t address, int rollOff)
 void encodeLatencyRead (HNetMessage& message, uint8_t address)
 {
     beginRequest (message, address, HNetCommand::DspParameter);
-    message.tx->append (kDspRead);
-    message.tx->append (0x84);
+    message.tx.append (kDspRead);
+    message.tx.append (0x84);
     endRequest (message);
 }
 
 void encodeBassManagement (HNetMessage& message, uint8_t address, int channel, bool plus10, bool redirect)
 {
     beginRequest (message, address, HNetCommand::BassManagement);
-    message.tx->append (plus10 ? 2 : (redirect ? 1 : 0));
-    message.tx->append (static_cast<uint8_t> (channel & (redirect ? 0xF0 : 0x0F)));
+    message.tx.append (plus10 ? 2 : (redirect ? 1 : 0));
+    message.tx.append (static_cast<uint8_t> (channel & (redirect ? 0xF0 : 0x0F)));
     endRequest (message);
 }
 
 void encodePassThroughOff (HNetMessage& message, uint8_t address)
 {
     beginRequest (message, address, HNetCommand::PassThrough);
-    message.tx->append (0x00);
+    message.tx.append (0x00);
     endRequest (message);
 }
 
 void encodePackedSwitches (HNetMessage& message, uint8_t address, int a, int b, int c, int d)
 {
     beginRequest (message, address, HNetCommand::PackedInputSelect);
-    message.tx->append (0x40);
-    message.tx->append (0x00);
-    message.tx->append (static_cast<uint8_t> ((a & 3) | (b & 3) << 2 | (c & 3) << 4 | (d & 3) << 6));
+    message.tx.append (0x40);
+    message.tx.append (0x00);
+    message.tx.append (static_cast<uint8_t> ((a & 3) | (b & 3) << 2 | (c & 3) << 4 | (d & 3) << 6));
     endRequest (message);
 }
 
 void encodeGlobalFlag2D (HNetMessage& message, uint8_t address, uint8_t value)
 {
     beginRequest (message, address, HNetCommand::GlobalFlag2D);
-    message.tx->append (value);
+    message.tx.append (value);
     endRequest (message);
 }
 
 void encodeAutoStandbyDelay (HNetMessage& message, uint8_t address, int32_t delay)
 {
     beginRequest (message, address, HNetCommand::Power);
-    message.tx->append (0x01);
-    appendWord32 (*message.tx, static_cast<uint32_t> (delay));
+    message.tx.append (0x01);
+    appendWord32 (message.tx, static_cast<uint32_t> (delay));
     endRequest (message);
 }
 
 void encodeAutoStandbyThreshold (HNetMessage& message, uint8_t address, int32_t thresholdDb)
 {
     beginRequest (message, address, HNetCommand::Power);
-    message.tx->append (0x02);
-    appendWord32 (*message.tx, static_cast<uint32_t> (thresholdDb));
+    message.tx.append (0x02);
+    appendWord32 (message.tx, static_cast<uint32_t> (thresholdDb));
     endRequest (message);
 }
 
@@ -239,8 +254,8 @@ void encodeCrossoverHz3 (HNetMessage& message, uint8_t address, double hz) { enc
 void encodeGlobalFlag3D (HNetMessage& message, uint8_t address, uint8_t value)
 {
     beginRequest (message, address, HNetCommand::GlobalFlag3D);
-    message.tx->append (0x00);
-    message.tx->append (value);
+    message.tx.append (0x00);
+    message.tx.append (value);
     endRequest (message);
 }
 
@@ -253,8 +268,8 @@ void encodeLfeLevel (HNetMessage& message, uint8_t address, double dB)
     else if (whole > 0)
         byte = static_cast<uint8_t> (lowByte (whole) & 0x7F);
     beginRequest (message, address, HNetCommand::LfeLevel);
-    message.tx->append (0x00);
-    message.tx->append (byte);
+    message.tx.append (0x00);
+    message.tx.append (byte);
     endRequest (message);
 }
 
@@ -262,18 +277,18 @@ void encodeRoutingGen2 (HNetMessage& message, uint8_t address, uint8_t a, uint8_
 {
     const bool sendsWord = routingType >= 2 && routingType <= 4;
     beginRequest (message, address, HNetCommand::InputRoutingWide);
-    message.tx->append (a);
-    message.tx->append (routingType);
-    appendWord32 (*message.tx, 0);
-    appendWord32 (*message.tx, sendsWord ? selectorWord : 0);
+    message.tx.append (a);
+    message.tx.append (routingType);
+    appendWord32 (message.tx, 0);
+    appendWord32 (message.tx, sendsWord ? selectorWord : 0);
     endRequest (message);
 }
 
 void encodeBassExtensionXO (HNetMessage& message, uint8_t address, double hz)
 {
     beginRequest (message, address, HNetCommand::BassExtensionCrossover);
-    message.tx->append (0x00);
-    appendWord24 (*message.tx, static_cast<uint32_t> (toDeviceWordRounded (hz) & 0xFFFFFF));
+    message.tx.append (0x00);
+    appendWord24 (message.tx, static_cast<uint32_t> (toDeviceWordRounded (hz) & 0xFFFFFF));
     endRequest (message);
 }
 } // namespace hnet

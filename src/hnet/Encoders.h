@@ -9,7 +9,7 @@
 // Payload words and the request encoders of the device command set.
 //
 // Every encoder clears the message, writes the destination address and the command byte,
-// appends its payload with HNetBuffer::append and sets tx->length to the bytes written plus 3.
+// appends its payload with HNetBuffer::append and sets tx.length to the bytes written plus 3.
 // Encoders do no checking beyond the level clamps they name: a value outside its field is
 // cut to the field's low bytes. Multi-byte integers are big-endian.
 namespace hnet
@@ -18,6 +18,12 @@ namespace hnet
 
 // Q23 level: 10^(dB/20) * 0x7FFFFF truncated toward zero, low three bytes. Not clamped.
 uint32_t Q23 (double dB);
+
+// Master level word: the linear factor 10^(dB/20) rounded to single precision, multiplied by
+// 0x7FFFFF in single precision, truncated toward zero, low three bytes. Levels above 0 dB are
+// held at full scale (past +6.02 dB the word would lose its top bit to the 24-bit cut); NaN and
+// -inf give 0.
+uint32_t masterLevelWord (float dB);
 
 // 24-bit two's-complement fixed-point word: value * 0x7FFFFF truncated toward zero, modulo 2^24.
 // Q23 is this word of the linear factor.
@@ -28,13 +34,14 @@ void appendWord32 (HNetBuffer& buffer, uint32_t word);   // four bytes, big-endi
 
 // Clears the message and writes address and command: the start of every request.
 void beginRequest (HNetMessage& message, uint8_t address, HNetCommand command);
-// Sets tx->length to the bytes written plus 3 (CRC high, CRC low, end flag).
+// Sets tx.length to the bytes written plus 3 (CRC high, CRC low, end flag).
 void endRequest (HNetMessage& message);
 // A whole request of address, command and plain payload bytes: the frames senders build inline.
 void encodeRequest (HNetMessage& message, uint8_t address, HNetCommand command, std::initializer_list<uint8_t> payload = {});
 
 // ---- encoders (frame bytes after the address in brackets) ----
 
+void encodeMasterLevel (HNetMessage& message, float dB);                         // to 0xFF: [1F masterLevelWord(dB)]
 void encodeFirmwareStep (HNetMessage& message, uint8_t address, uint8_t a, uint8_t b, uint8_t c, uint8_t d); // [07 a b c d]
 
 // [0D, n << 4 | f, v]: selection 1..3 gives f = 1, v = selection; 4 gives f = 0, v = 1; else f = 1, v = 0.

@@ -67,15 +67,15 @@ void appendBiquad (HNetBuffer& buffer, const BiquadFloats& b)
 void beginDspWrite (HNetMessage& message, uint8_t address, uint8_t sub, uint8_t band)
 {
     beginRequest (message, address, HNetCommand::DspParameter);
-    message.tx->append (sub);
-    message.tx->append (band);
+    message.tx.append (sub);
+    message.tx.append (band);
 }
 
 void encodeNotchFrame (HNetMessage& message, uint8_t address, uint8_t sub, uint8_t band, const Gen1NotchWords& w)
 {
     beginDspWrite (message, address, sub, band);
     for (uint32_t word : { w.c, w.fs, w.g, w.k, w.s, w.u })
-        appendWord24 (*message.tx, word);
+        appendWord24 (message.tx, word);
     endRequest (message);
 }
 } // namespace
@@ -130,7 +130,7 @@ void encodeSubwooferNotch (HNetMessage& message, uint8_t address, uint8_t band, 
 
     beginDspWrite (message, address, kSubwooferNotch, band);
     for (uint32_t word : { words.c, words.fs, words.g, k })
-        appendWord24 (*message.tx, word);
+        appendWord24 (message.tx, word);
     endRequest (message);
 }
 
@@ -149,7 +149,7 @@ void encodeGen1Shelf (HNetMessage& message, uint8_t address, uint8_t band, doubl
     const Gen1ShelfWords w = gen1ShelfWords (f, gainDb, fs);
     beginDspWrite (message, address, kShelf, band);
     for (uint32_t word : { w.e, w.fs, w.g, w.s })
-        appendWord24 (*message.tx, word);
+        appendWord24 (message.tx, word);
     endRequest (message);
 }
 
@@ -181,10 +181,10 @@ bool Gen2BiquadFrame (HNetMessage& message, uint8_t address, uint8_t band, const
         return false;
     }
     beginDspWrite (message, address, kBiquad, band);
-    appendBiquad (*message.tx, biquad);
+    appendBiquad (message.tx, biquad);
     // The devices expect one zero byte after the floats: it is never appended, it is the
     // cleared byte that the length (written bytes + 4) takes into the CRC.
-    message.tx->length = message.tx->position + 4;
+    message.tx.length = message.tx.position + 4;
     return true;
 }
 
@@ -197,7 +197,7 @@ bool encodeWooferExtensionCoefficients (HNetMessage& message, uint8_t address, u
         return false;
     }
     beginDspWrite (message, address, subCommand, set);
-    appendBiquad (*message.tx, biquad);
+    appendBiquad (message.tx, biquad);
     endRequest (message);
     return true;
 }

@@ -1,16 +1,8 @@
 #include "HNetFrame.h"
 
-#include <array>
+#include "HNetCommand.h"
+
 #include <cstring>
-
-HNetBuffer::HNetBuffer() : data (new uint8_t[kCapacity]())
-{
-}
-
-HNetBuffer::~HNetBuffer()
-{
-    delete[] data;
-}
 
 void HNetBuffer::append (uint8_t byte)
 {
@@ -32,7 +24,7 @@ uint8_t HNetBuffer::readByte()
 
 void HNetBuffer::clear()
 {
-    std::memset (data, 0, (size_t) capacity);
+    data.fill (0);
     length = 0;
     status = 0;
     position = 0;
@@ -42,27 +34,17 @@ void HNetBuffer::clear()
     wireLength = 0;
 }
 
-HNetMessage::HNetMessage() : tx (new HNetBuffer()), rx (new HNetBuffer())
-{
-}
-
-HNetMessage::~HNetMessage()
-{
-    delete tx;
-    delete rx;
-}
-
 void HNetMessage::clear()
 {
-    tx->clear();
-    rx->clear();
+    tx.clear();
+    rx.clear();
 }
 
 namespace hnet
 {
 bool expectsReply (const HNetBuffer& request)
 {
-    return ! (request.data[0] == kBroadcast && request.data[1] != 0xFE);
+    return ! (request.data[0] == kBroadcast && request.data[1] != toByte (HNetCommand::WhoIsUnaddressed));
 }
 
 bool isAcknowledged (const HNetBuffer& reply)
@@ -125,10 +107,10 @@ bool finishRequestFrame (HNetBuffer& request)
         return false;
 
     const int crcAt = built - 3;
-    const uint16_t crc = hnetCrc16 (request.data, (size_t) crcAt);
+    const uint16_t crc = hnetCrc16 (request.data.data(), (size_t) crcAt);
 
     uint8_t plain[HNetBuffer::kCapacity];
-    std::memcpy (plain, request.data, (size_t) crcAt);
+    std::memcpy (plain, request.data.data(), (size_t) crcAt);
     plain[crcAt] = (uint8_t) (crc >> 8);
     plain[crcAt + 1] = (uint8_t) (crc & 0xFF);
 
@@ -164,7 +146,7 @@ void unescapeReply (HNetBuffer& reply)
     {
         if (reply.data[i] != hnet::kEscape)
             continue;
-        std::memmove (reply.data + i, reply.data + i + 1, (size_t) (length - i - 1));
+        std::memmove (reply.data.data() + i, reply.data.data() + i + 1, (size_t) (length - i - 1));
         reply.data[length - 1] = 0;
         --length;
         if (i < length)

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
-// One HNet frame's bytes: a request being built or a reply being read.
+// One HNet frame's bytes: a request being built or a reply being read. A plain value.
 //
 // A request keeps its built bytes in `data`; finishing (CRC, end flag, escaping)
 // writes the wire bytes into `wire`, so sending the same message again always
@@ -12,12 +13,7 @@ struct HNetBuffer
 {
     static constexpr int kCapacity = 512;
 
-    HNetBuffer();
-    ~HNetBuffer();
-    HNetBuffer (const HNetBuffer&) = delete;
-    HNetBuffer& operator= (const HNetBuffer&) = delete;
-
-    uint8_t* data;                 // kCapacity bytes, owned
+    std::array<uint8_t, kCapacity> data {};
     int32_t capacity = kCapacity;
     int32_t length = 0;            // request: bytes appended + 3; reply: bytes received, then unescaped length
     int32_t status = 0;            // request: result of the last HID write of this frame
@@ -26,7 +22,7 @@ struct HNetBuffer
     bool finished = false;         // `wire` holds this request's finished form
     int32_t builtLength = 0;       // the builder's length, kept across finishing for retries
 
-    uint8_t wire[kCapacity] {};    // request only: the finished, escaped frame
+    std::array<uint8_t, kCapacity> wire {};   // request only: the finished, escaped frame
     int32_t wireLength = 0;
 
     // Stores one byte at `position` and advances it; past the end nothing is stored.
@@ -40,13 +36,8 @@ struct HNetBuffer
 // The request/reply pair of one exchange. Every sender owns one.
 struct HNetMessage
 {
-    HNetMessage();
-    ~HNetMessage();
-    HNetMessage (const HNetMessage&) = delete;
-    HNetMessage& operator= (const HNetMessage&) = delete;
-
-    HNetBuffer* tx;
-    HNetBuffer* rx;
+    HNetBuffer tx;   // the request
+    HNetBuffer rx;   // the reply
 
     void clear();
 };

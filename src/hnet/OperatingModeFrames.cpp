@@ -29,10 +29,10 @@ uint32_t clampedLevelQ23 (int32_t level)
 void appendHeader (HNetMessage& message, uint8_t address, uint8_t sub, uint8_t mode, uint8_t flags)
 {
     beginRequest (message, address, HNetCommand::OperatingMode);
-    message.tx->append (sub);
-    message.tx->append (mode);
-    message.tx->append (0x00);
-    message.tx->append (flags);
+    message.tx.append (sub);
+    message.tx.append (mode);
+    message.tx.append (0x00);
+    message.tx.append (flags);
 }
 } // namespace
 
@@ -69,13 +69,13 @@ void encodeOperatingMode (HNetMessage& message, uint8_t address, const Operating
     const uint32_t frequencyField = in.sineTone ? static_cast<uint32_t> (in.frequency) & 0xFFFFFFu : 0x000190;
 
     beginRequest (message, address, HNetCommand::OperatingMode);
-    message.tx->append (sub);
-    message.tx->append (flags);
-    message.tx->append (0x00);
-    message.tx->append (0x00);
-    appendWord24 (*message.tx, levelField);
-    appendWord24 (*message.tx, frequencyField);
-    appendWord24 (*message.tx, 0x0002DA);
+    message.tx.append (sub);
+    message.tx.append (flags);
+    message.tx.append (0x00);
+    message.tx.append (0x00);
+    appendWord24 (message.tx, levelField);
+    appendWord24 (message.tx, frequencyField);
+    appendWord24 (message.tx, 0x0002DA);
     endRequest (message);
 }
 
@@ -100,8 +100,8 @@ void encodeGen1MonitorMode (HNetMessage& message, uint8_t address, const Operati
     appendHeader (message, address, sub, 0x80, flags);
     if (sub == 0)
     {
-        appendWord24 (*message.tx, levelMinus1_45());
-        appendWord24 (*message.tx, F24 (in.frequency, kF24ScaleGen1));
+        appendWord24 (message.tx, levelMinus1_45());
+        appendWord24 (message.tx, F24 (in.frequency, kF24ScaleGen1));
     }
     endRequest (message);
 }
@@ -131,11 +131,11 @@ void encodeTeSubwooferMode (HNetMessage& message, uint8_t address, const Operati
     appendHeader (message, address, sub, 0x40, flags);
     if (sub == 0)
     {
-        appendWord24 (*message.tx, in.level >= 0 ? levelMinus1_45() : levelMinus6_1());
-        appendWord24 (*message.tx, F24 (in.frequency, kF24ScaleTe));
+        appendWord24 (message.tx, in.level >= 0 ? levelMinus1_45() : levelMinus6_1());
+        appendWord24 (message.tx, F24 (in.frequency, kF24ScaleTe));
     }
     else
-        appendWord24 (*message.tx, clampedLevelQ23 (in.level));
+        appendWord24 (message.tx, clampedLevelQ23 (in.level));
     endRequest (message);
 }
 
@@ -147,13 +147,13 @@ void encodeTeMonitorMode (HNetMessage& message, uint8_t address, int output, con
     const auto levelFrame = [&] (uint8_t sub)
     {
         appendHeader (message, address, sub, 0x40, channel);
-        appendWord24 (*message.tx, clampedLevelQ23 (in.level));
+        appendWord24 (message.tx, clampedLevelQ23 (in.level));
     };
     const auto toneFrame = [&] (uint8_t channelByte)
     {
         appendHeader (message, address, 0x00, 0x40, channelByte);
-        appendWord24 (*message.tx, toneLevel);
-        appendWord24 (*message.tx, F24 (in.frequency, kF24ScaleTe));
+        appendWord24 (message.tx, toneLevel);
+        appendWord24 (message.tx, F24 (in.frequency, kF24ScaleTe));
     };
 
     if (in.generator)

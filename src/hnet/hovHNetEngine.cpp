@@ -75,7 +75,7 @@ hovHNetEngine::~hovHNetEngine()
 
 void hovHNetEngine::exchange (HNetMessage& message)
 {
-    HNetBuffer& request = *message.tx;
+    HNetBuffer& request = message.tx;
     if (request.data[0] == 0)
         return;
 
@@ -88,7 +88,7 @@ void hovHNetEngine::exchange (HNetMessage& message)
     transport->transfer (message);
 
     if (hnet::expectsReply (request))
-        unescapeReply (*message.rx);
+        unescapeReply (message.rx);
 }
 
 uint32_t hovHNetEngine::getUniqueId (int address) const
@@ -141,10 +141,10 @@ bool hovHNetEngine::assignAddresses()
     {
         hnet::encodeRequest (message, hnet::kBroadcast, HNetCommand::WhoIsUnaddressed);
         exchange (message);
-        if (! hnet::isAcknowledged (*message.rx))
+        if (! hnet::isAcknowledged (message.rx))
             break;
 
-        const uint8_t id[3] = { message.rx->data[2], message.rx->data[3], message.rx->data[4] };
+        const uint8_t id[3] = { message.rx.data[2], message.rx.data[3], message.rx.data[4] };
         const uint32_t uniqueId = ((uint32_t) id[0] << 16) | ((uint32_t) id[1] << 8) | id[2];
 
         // With every address taken the device stays unaddressed; asking again would loop forever.
@@ -155,7 +155,7 @@ bool hovHNetEngine::assignAddresses()
         hnet::encodeRequest (message, hnet::kAssignTarget, HNetCommand::AssignAddress, { id[0], id[1], id[2], (uint8_t) address });
         exchange (message);
 
-        if (hnet::isAcknowledged (*message.rx))
+        if (hnet::isAcknowledged (message.rx))
         {
             setUniqueId (address, uniqueId);
             assigned = true;
@@ -190,12 +190,12 @@ bool hovHNetEngine::pingAll()
 
         hnet::encodeRequest (message, (uint8_t) address, HNetCommand::Ping);
         exchange (message);
-        if (hnet::isAcknowledged (*message.rx))
+        if (hnet::isAcknowledged (message.rx))
             continue;
 
-        message.rx->clear();
+        message.rx.clear();
         exchange (message);
-        if (hnet::isAcknowledged (*message.rx))
+        if (hnet::isAcknowledged (message.rx))
             continue;
 
         setUniqueId (address, 0);
@@ -224,7 +224,7 @@ int32_t hovHNetEngine::probeAdapter()
     {
         hnet::encodeRequest (message, hnet::kAdapterAddress, HNetCommand::Ping);
         exchange (message);
-        present = message.rx->data[0] == hnet::kAdapterAddress;
+        present = message.rx.data[0] == hnet::kAdapterAddress;
     }
     if (! present)
     {
@@ -236,7 +236,7 @@ int32_t hovHNetEngine::probeAdapter()
     {
         hnet::encodeRequest (message, hnet::kAdapterAddress, HNetCommand::Identity);
         exchange (message);
-        const uint8_t marker = message.rx->data[2];
+        const uint8_t marker = message.rx.data[2];
         adapterGeneration.store (marker == kLegacyGMarker                ? AdapterLegacyG
                                  : marker == kReferenceControllerMarker ? AdapterReferenceController
                                                                         : AdapterLegacy);
@@ -255,8 +255,8 @@ bool hovHNetEngine::readIdentity (uint32_t uniqueId, juce::String& model, juce::
     hnet::encodeRequest (message, (uint8_t) address, HNetCommand::Identity);
     exchange (message);
 
-    const HNetBuffer& reply = *message.rx;
-    if (reply.length < kMinIdentityReply || ! hnet::isAcknowledged (*message.rx))
+    const HNetBuffer& reply = message.rx;
+    if (reply.length < kMinIdentityReply || ! hnet::isAcknowledged (message.rx))
         return false;
 
     // Fields end at a space or full stop (consumed), at the CRC, or when they hold 14 characters.
@@ -274,7 +274,7 @@ bool hovHNetEngine::readIdentity (uint32_t uniqueId, juce::String& model, juce::
             ++position;
             ++count;
         }
-        field = textOf (reply.data + start, count);
+        field = textOf (reply.data.data() + start, count);
         if (position < crcAt && count < kIdentityFieldLimit)
             ++position; // the separator
     }
@@ -293,16 +293,16 @@ bool hovHNetEngine::readVersion (int address, juce::String& model, juce::String&
     HNetMessage message;
     hnet::encodeRequest (message, (uint8_t) address, HNetCommand::Version);
     exchange (message);
-    if (! hnet::isAcknowledged (*message.rx))
+    if (! hnet::isAcknowledged (message.rx))
         return false;
 
-    const HNetBuffer& reply = *message.rx;
+    const HNetBuffer& reply = message.rx;
     if (reply.length < kMinVersionReply)
         return true;
 
     // Reply data without its last byte: bytes 2 .. length - 5.
     const int length = std::min (reply.length, reply.capacity);
-    const auto parts = splitAtSemicolons (textOf (reply.data + 2, length - 6));
+    const auto parts = splitAtSemicolons (textOf (reply.data.data() + 2, length - 6));
     if (parts.size() < 5)
         return false;
 
@@ -353,7 +353,7 @@ void hovHNetEngine::setMasterLevel (float dB)
 
     HNetMessage message;
     hnet::beginRequest (message, hnet::kBroadcast, HNetCommand::MasterLevel);
-    hnet::appendWord24 (*message.tx, masterLevelWord (remembered));
+    hnet::appendWord24 (message.tx, masterLevelWord (remembered));
     hnet::endRequest (message);
     exchange (message);
 }

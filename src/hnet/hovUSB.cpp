@@ -162,12 +162,12 @@ int hovUSB::writeReport (const uint8_t* frameBytes, int count, uint8_t countByte
 
 void hovUSB::writeFrameAndRead (HNetMessage& message)
 {
-    HNetBuffer& tx = *message.tx;
+    HNetBuffer& tx = message.tx;
 
     // A request that overflowed or could not be finished is never sent; its reply stays empty.
     if (! tx.finished || tx.wireLength < 1 || tx.wireLength > HNetBuffer::kCapacity)
     {
-        message.rx->clear();
+        message.rx.clear();
         return;
     }
 
@@ -177,7 +177,7 @@ void hovUSB::writeFrameAndRead (HNetMessage& message)
         return;
 
     const int framePerReport = reportSize.load() - 2;
-    const uint8_t* next = tx.wire;
+    const uint8_t* next = tx.wire.data();
     int remaining = tx.wireLength;
 
     while (remaining > framePerReport)
@@ -217,12 +217,12 @@ int hovUSB::replyTimeoutFor (const HNetBuffer& request) const
 
 void hovUSB::readReply (HNetMessage& message)
 {
-    HNetBuffer& rx = *message.rx;
+    HNetBuffer& rx = message.rx;
     rx.clear();
     if (device == nullptr)
         return;
 
-    const int timeoutMs = replyTimeoutFor (*message.tx);
+    const int timeoutMs = replyTimeoutFor (message.tx);
     const int size = reportSize.load();
     const bool countedReports = deviceKind.load() != kDevice256;
 

@@ -135,10 +135,10 @@ void hovUSB::setCaptureLimits (int deadlineMs, int maxConsecutiveTimeouts)
 
 bool hovUSB::isCaptureRequest (HNetMessage& message)
 {
-    message.rx->clear();
+    message.rx.clear();
     capture.dataReportCounter = 0;
 
-    const uint8_t* request = message.tx->data;
+    const uint8_t* request = message.tx.data.data();
     const bool measurement = connected.load() && request[1] == kOperatingMode && request[2] == kMeasurement;
     if (measurement)
     {
@@ -152,11 +152,11 @@ bool hovUSB::isCaptureRequest (HNetMessage& message)
 bool hovUSB::readCapture (HNetMessage& message)
 {
     capture.dataReportCounter = 0;
-    message.rx->clear();
+    message.rx.clear();
     if (device == nullptr)
         return false;
 
-    const bool broadcast = message.tx->data[0] == hnet::kBroadcast;
+    const bool broadcast = message.tx.data[0] == hnet::kBroadcast;
     return deviceKind.load() == kDevice256 ? readCapture256 (message, broadcast)
                                            : readCapture65 (message, broadcast);
 }
@@ -177,7 +177,7 @@ bool hovUSB::capturePastDeadline() const
 
 bool hovUSB::readCapture256 (HNetMessage& message, bool broadcast)
 {
-    HNetBuffer& rx = *message.rx;
+    HNetBuffer& rx = message.rx;
 
     // A broadcast gets no reply frame: its first report is read and counted as a data report.
     int got = readCaptureReport (broadcast ? kDataTimeout256Ms : kFirstReportTimeoutMs);
@@ -222,7 +222,7 @@ bool hovUSB::readCapture256 (HNetMessage& message, bool broadcast)
 
 bool hovUSB::readCapture65 (HNetMessage& message, bool broadcast)
 {
-    HNetBuffer& rx = *message.rx;
+    HNetBuffer& rx = message.rx;
 
     if (readCaptureReport (kFirstReportTimeoutMs) <= 0)
         return false; // no first report: as a refusal

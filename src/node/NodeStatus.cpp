@@ -110,9 +110,9 @@ bool NodeRecord::readSerial()
     HNetMessage serialMessage;
     sendRequest (*engine_, serialMessage, (uint8_t) address_, HNetCommand::SerialText, { kSerialTextSub });
 
-    const HNetBuffer& reply = *serialMessage.rx;
+    const HNetBuffer& reply = serialMessage.rx;
     const int length = replyLength (reply);
-    if (! hnet::isAcknowledged (*serialMessage.rx) || length < kMinSerialReply)
+    if (! hnet::isAcknowledged (serialMessage.rx) || length < kMinSerialReply)
         return false;
 
     // The device's text is a C string: it ends at the CRC, at a NUL byte or after 99 bytes.
@@ -163,9 +163,9 @@ bool NodeRecord::ping()
         hnet::encodeRequest (*message, (uint8_t) address_, HNetCommand::Ping);
         for (int attempt = 0; attempt < kPingTries; ++attempt)
         {
-            message->rx->clear();
+            message->rx.clear();
             engine_->exchange (*message);
-            if (hnet::isAcknowledged (*message->rx))
+            if (hnet::isAcknowledged (message->rx))
                 return true;
         }
 
@@ -196,7 +196,7 @@ void NodeRecord::parseStatusReply()
     if (address_ == 0 || isTeChannel())
         return;
 
-    const HNetBuffer& reply = *message->rx;
+    const HNetBuffer& reply = message->rx;
     if (reply.data[1] != hnet::kAck)
     {
         resetStatusValues();
@@ -225,7 +225,7 @@ void NodeRecord::parseStatusReply()
 // A record whose value would run into the CRC ends the reading: its value is not the device's.
 void NodeRecord::readStatusRecords (int& newStateCode)
 {
-    const HNetBuffer& reply = *message->rx;
+    const HNetBuffer& reply = message->rx;
     const int end = replyLength (reply) - kReplyTrailer;
     int position = 2;
     while (position < end)
@@ -306,14 +306,14 @@ juce::String NodeRecord::ipAddressText()
         return {};
 
     sendRequest (*engine_, *message, (uint8_t) address_, kIpAddressRead, { 0x81, 0x00 });
-    if (hnet::isAcknowledged (*message->rx))
-        return dottedQuad (*message->rx, 2);
+    if (hnet::isAcknowledged (message->rx))
+        return dottedQuad (message->rx, 2);
 
-    if (message->rx->data[2] == kIpAddressRefused)
+    if (message->rx.data[2] == kIpAddressRefused)
     {
         sendRequest (*engine_, *message, (uint8_t) address_, kIpAddressReadAlt, { 0x81, 0x00 });
-        if (hnet::isAcknowledged (*message->rx))
-            return dottedQuad (*message->rx, 4);
+        if (hnet::isAcknowledged (message->rx))
+            return dottedQuad (message->rx, 4);
     }
     return {};
 }

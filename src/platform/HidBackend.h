@@ -34,14 +34,17 @@ class HidBackend
 {
 public:
     virtual ~HidBackend() = default;
-    // Initialises the library once; false when it cannot be used.
+    // Initialises the library; false when it cannot be used. The hidapi backends share one
+    // initialisation per process, so a second backend (or a second call) finds it done.
     virtual bool init() = 0;
-    // Called after a failed init.
+    // Called after a failed init; leaves a library that is up (shared with other users) alone.
     virtual void exit() = 0;
     virtual std::vector<HidDeviceInfo> enumerate (uint16_t vendorId, uint16_t productId) = 0;
     virtual std::unique_ptr<HidDevice> openPath (const std::string& path) = 0;
 };
 
-// The hidapi implementation.
+// The hidapi implementation. hidapi's process-wide state (init and exit, enumeration, open,
+// close) is guarded by one leaf lock taken around each such call; device reads and writes run
+// outside it, so several devices can be used from several threads.
 std::unique_ptr<HidBackend> makeHidapiBackend();
 } // namespace platform

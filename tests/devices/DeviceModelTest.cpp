@@ -338,8 +338,8 @@ TEST (DeviceModel, ExchangeMessageReportsTheAcknowledgement)
     ProbeModel model;
     auto storeRequest = [&] {
         hnet::beginRequest (*model.message, 2, HNetCommand::Memory);
-        model.message->tx->append (0x33);
-        model.message->tx->append (0x00);
+        model.message->tx.append (0x33);
+        model.message->tx.append (0x00);
         hnet::endRequest (*model.message);
     };
     storeRequest();

@@ -133,7 +133,7 @@ TEST (Capture, HundredReportsOn256ByteDeviceGiveTheExactWavFile)
     r.measure();
 
     EXPECT_EQ (r.net.plainLog().back(), "02 05 05 80 00 00 00 00 16 00 01 90 00 02 DA");
-    EXPECT_EQ (r.message.rx->data[1], 0x09); // the node's reply frame stays the exchange's reply
+    EXPECT_EQ (r.message.rx.data[1], 0x09); // the node's reply frame stays the exchange's reply
     EXPECT_EQ (r.count(), 35522);            // 35,650 stored, 128 dropped for the file
 
     juce::MemoryBlock bytes;
@@ -287,7 +287,7 @@ TEST (Capture, OtherOperatingModesAreNoCapture)
     hnet::encodeOperatingMode (r.message, kNodeAddress, inputs);
     r.engine.exchange (r.message);
     EXPECT_EQ (r.net.plainLog().back().substr (0, 8), "02 05 04");
-    EXPECT_EQ (sim::toHex (r.message.rx->data, 2), "02 09");
+    EXPECT_EQ (sim::toHex (r.message.rx.data.data(), 2), "02 09");
     EXPECT_EQ (r.stream->streamsSent(), 0);
     EXPECT_EQ (r.count(), kStartIndex);
     EXPECT_FALSE (r.wav().exists());
@@ -304,7 +304,7 @@ TEST (Capture, RefusedRequestWritesNoFile)
         r.measure();
         EXPECT_EQ (r.count(), kStartIndex) << size;
         EXPECT_FALSE (r.wav().exists()) << size;
-        EXPECT_EQ (r.message.rx->length, 0) << size; // a refusal's frame is not taken as the reply
+        EXPECT_EQ (r.message.rx.length, 0) << size; // a refusal's frame is not taken as the reply
     }
 
     // The 65-byte device drains the stream first, so the next reply is the node's own.
@@ -316,7 +316,7 @@ TEST (Capture, RefusedRequestWritesNoFile)
     hnet::beginRequest (r.message, kNodeAddress, HNetCommand::Ping);
     hnet::endRequest (r.message);
     r.engine.exchange (r.message);
-    EXPECT_EQ (sim::toHex (r.message.rx->data, 2), "02 09");
+    EXPECT_EQ (sim::toHex (r.message.rx.data.data(), 2), "02 09");
 
     // Draining stops after 5400 reports even when the stream goes on.
     CaptureRig endless (65);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace hnet;
 using namespace encodertest;
 
@@ -35,9 +37,36 @@ TEST (EncoderCommand, Q23Words)
         { -120.0, "00 00 08" },
         { -20.0, "0C CC CC" },
         { 3.0, "B4 CE 06" },   // not clamped: 1.41 * 0x7FFFFF, past the signed 24-bit range
+        { -3.0, "5A 9D F6" },  // double precision throughout
     };
     for (const auto& [dB, hex] : cases)
         EXPECT_EQ (wordHex (Q23 (dB)), hex) << dB << " dB";
+}
+
+TEST (EncoderCommand, MasterLevelWords)
+{
+    const std::vector<std::pair<float, std::string>> cases {
+        { 0.0f, "7F FF FF" },
+        { -6.0206f, "3F FF FF" },
+        { -20.0f, "0C CC CC" },
+        { -120.0f, "00 00 08" },
+        { -130.0f, "00 00 02" },
+        { -3.0f, "5A 9D F7" },   // single-precision factor and product; Q23 gives 5A 9D F6
+        { -9.15f, "2C A3 77" },  // Q23 gives 2C A3 76
+        { -150.0f, "00 00 00" },
+        { 3.0f, "7F FF FF" },    // held at full scale
+        { 12.0f, "7F FF FF" },   // unheld, the 24-bit cut would give FD 93 BE
+        { -std::numeric_limits<float>::infinity(), "00 00 00" },
+        { std::numeric_limits<float>::infinity(), "7F FF FF" },
+        { std::numeric_limits<float>::quiet_NaN(), "00 00 00" },
+    };
+    for (const auto& [dB, hex] : cases)
+        EXPECT_EQ (wordHex (masterLevelWord (dB)), hex) << dB << " dB";
+
+    expectFrames ({
+        { "master level 0 dB", [] (HNetMessage& m) { encodeMasterLevel (m, 0.0f); }, "FF 1F 7F FF FF", 8 },
+        { "master level -20 dB", [] (HNetMessage& m) { encodeMasterLevel (m, -20.0f); }, "FF 1F 0C CC CC", 8 },
+    });
 }
 
 TEST (EncoderCommand, LevelDelayAndGainFrames)
@@ -147,9 +176,6 @@ TEST (EncoderCommand, FinishedTailFrame)
 {
     HNetMessage message;
     encodeBassManagementTail (message, kAddress);
-    ASSERT_TRUE (finishRequestFrame (*message.tx));
-    const uint16_t crc = hnetCrc16 (message.tx->data, 7);
-    const uint8_t tail[] { uint8_t (crc >> 8), uint8_t (crc), 0x7E };
-    EXPECT_EQ (sim::toHex (message.tx->wire, (size_t) message.tx->wireLength),
-               "05 10 03 04 00 00 78 " + sim::toHex (tail, 3));
+    ASSERT_TRUE (finishRequestFrame (message.tx));
+    EXPECT_EQ (sim::toHex (message.tx.wire.data(), (size_t) message.tx.wireLength), "05 10 03 04 00 00 78 47 60 7E");
 }

@@ -71,14 +71,14 @@ TEST (EncoderFilter, SecondGenerationNotchBiquad)
 {
     HNetMessage message;
     ASSERT_TRUE (Gen2BiquadFrame (message, kAddress, 4, gen2NotchBiquad (1000.0, 0.0, 2.0, 48000.0)));
-    EXPECT_EQ (builtHex (*message.tx), "05 10 0E 04 " + kIdentityFloats);
+    EXPECT_EQ (builtHex (message.tx), "05 10 0E 04 " + kIdentityFloats);
 
     // w0 from the single-precision 2 pi; 2 pi in double gives 7F 55 F4 BF for the second float.
     ASSERT_TRUE (Gen2BiquadFrame (message, kAddress, 5, gen2NotchBiquad (1000.0, -3.0, 2.0, 48000.0)));
-    EXPECT_EQ (builtHex (*message.tx),
+    EXPECT_EQ (builtHex (message.tx),
                "05 10 0E 05 69 35 7D 3F 7E 55 F4 BF 0D AD 6F 3F 7E 55 F4 3F 76 E2 6C BF");
     ASSERT_TRUE (Gen2BiquadFrame (message, kAddress, 6, gen2NotchBiquad (1000.0, -6.0, 2.0, 48000.0)));
-    EXPECT_EQ (builtHex (*message.tx),
+    EXPECT_EQ (builtHex (message.tx),
                "05 10 0E 06 98 5F 7A 3F 5E A0 F2 BF 12 11 6F 3F 5E A0 F2 3F AA 70 69 BF");
 }
 
@@ -88,21 +88,18 @@ TEST (EncoderFilter, BiquadFrameLengths)
     const BiquadFloats identity;
     HNetMessage biquad;
     ASSERT_TRUE (Gen2BiquadFrame (biquad, kAddress, 4, identity));
-    EXPECT_EQ (biquad.tx->position, 24);
-    EXPECT_EQ (biquad.tx->length, 28);
-    ASSERT_TRUE (finishRequestFrame (*biquad.tx));
-    const std::string biquadWire = sim::toHex (biquad.tx->wire, (size_t) biquad.tx->wireLength);
-    EXPECT_EQ (biquadWire.substr (0, 25 * 3), "05 10 0E 04 " + kIdentityFloats + " 00 ");
-    const uint16_t biquadCrc = hnetCrc16 (biquad.tx->data, 25);
-    EXPECT_EQ (biquad.tx->wire[25], uint8_t (biquadCrc >> 8));
+    EXPECT_EQ (biquad.tx.position, 24);
+    EXPECT_EQ (biquad.tx.length, 28);
+    ASSERT_TRUE (finishRequestFrame (biquad.tx));
+    EXPECT_EQ (sim::toHex (biquad.tx.wire.data(), (size_t) biquad.tx.wireLength),
+               "05 10 0E 04 " + kIdentityFloats + " 00 99 DB 7E");
 
     HNetMessage woofer;
     ASSERT_TRUE (encodeWooferExtensionCoefficients (woofer, kAddress, 0x11, 19, identity));
-    EXPECT_EQ (builtHex (*woofer.tx), "05 10 11 13 " + kIdentityFloats);
-    EXPECT_EQ (woofer.tx->length, 27);
-    ASSERT_TRUE (finishRequestFrame (*woofer.tx));
-    const uint16_t wooferCrc = hnetCrc16 (woofer.tx->data, 24);
-    EXPECT_EQ (woofer.tx->wire[24], uint8_t (wooferCrc >> 8));
+    EXPECT_EQ (builtHex (woofer.tx), "05 10 11 13 " + kIdentityFloats);
+    EXPECT_EQ (woofer.tx.length, 27);
+    ASSERT_TRUE (finishRequestFrame (woofer.tx));
+    EXPECT_EQ (sim::toHex (woofer.tx.wire.data(), (size_t) woofer.tx.wireLength), "05 10 11 13 " + kIdentityFloats + " 24 4C 7E");
 }
 
 TEST (EncoderFilter, NonFiniteBiquadIsNotSent)
@@ -114,11 +111,11 @@ TEST (EncoderFilter, NonFiniteBiquadIsNotSent)
     {
         HNetMessage message;
         EXPECT_FALSE (Gen2BiquadFrame (message, kAddress, 4, bad));
-        EXPECT_EQ (message.tx->length, 0);
-        EXPECT_FALSE (finishRequestFrame (*message.tx));
+        EXPECT_EQ (message.tx.length, 0);
+        EXPECT_FALSE (finishRequestFrame (message.tx));
         EXPECT_FALSE (encodeWooferExtensionCoefficients (message, kAddress, 0x12, 0, bad));
-        EXPECT_EQ (message.tx->length, 0);
-        EXPECT_FALSE (finishRequestFrame (*message.tx));
+        EXPECT_EQ (message.tx.length, 0);
+        EXPECT_FALSE (finishRequestFrame (message.tx));
     }
 }
 
@@ -150,10 +147,10 @@ TEST (EncoderFilter, Readback)
         SCOPED_TRACE (r.reply);
         HNetMessage message;
         for (uint8_t b : sim::fromHex (r.reply))
-            message.rx->append (b);
-        message.rx->length = message.rx->position;
+            message.rx.append (b);
+        message.rx.length = message.rx.position;
         int32_t rate = 7;
-        EXPECT_EQ (parseFilterReadSampleRate (*message.rx, rate), r.parsed);
+        EXPECT_EQ (parseFilterReadSampleRate (message.rx, rate), r.parsed);
         EXPECT_EQ (rate, r.rate);
     }
 }

@@ -28,7 +28,7 @@ std::string built (const std::function<void (HNetMessage&, double)>& encode, dou
 {
     HNetMessage message;
     encode (message, value);
-    return builtHex (*message.tx);
+    return builtHex (message.tx);
 }
 
 // The three-byte word at index `word` after [address 10 sub band].
@@ -122,7 +122,7 @@ TEST (EncoderNonFinite, FirstGenerationFilterWords)
         {
             const double v = kSpecials[i];
             SCOPED_TRACE (name + " with " + std::to_string (v));
-            const auto frame = [&] (double f, double g, double q) { HNetMessage m; encode (m, f, g, q); return builtHex (*m.tx); };
+            const auto frame = [&] (double f, double g, double q) { HNetMessage m; encode (m, f, g, q); return builtHex (m.tx); };
 
             // Gain: every special gives a G of 0, the other words stay those of 1000 Hz, Q 2.
             const std::string byGain = frame (1000.0, v, 2.0);
@@ -165,9 +165,9 @@ TEST (EncoderNonFinite, FirstGenerationFilterWords)
         const double v = kSpecials[i];
         HNetMessage m;
         encodeGen1Shelf (m, kAddress, 1, v, -6.0, 48000);
-        EXPECT_EQ (builtHex (*m.tx), "05 10 06 01 " + shelfE[i] + " 00 BB 80 20 13 73 " + shelfS[i]) << v;
+        EXPECT_EQ (builtHex (m.tx), "05 10 06 01 " + shelfE[i] + " 00 BB 80 20 13 73 " + shelfS[i]) << v;
         encodeGen1Shelf (m, kAddress, 1, 1000.0, v, 48000);
-        EXPECT_EQ (builtHex (*m.tx), "05 10 06 01 8F BF 3E 00 BB 80 00 00 00 3D 82 1D") << v;
+        EXPECT_EQ (builtHex (m.tx), "05 10 06 01 8F BF 3E 00 BB 80 00 00 00 3D 82 1D") << v;
     }
 }
 
@@ -184,11 +184,11 @@ TEST (EncoderNonFinite, SecondGenerationNotchIsNotSent)
         SCOPED_TRACE (v);
         HNetMessage m;
         EXPECT_EQ (Gen2BiquadFrame (m, kAddress, 4, gen2NotchBiquad (1000.0, v, 2.0, 48000.0)), sentByGain[i]);
-        EXPECT_EQ (m.tx->length, sentByGain[i] ? 28 : 0);
+        EXPECT_EQ (m.tx.length, sentByGain[i] ? 28 : 0);
         EXPECT_EQ (Gen2BiquadFrame (m, kAddress, 4, gen2NotchBiquad (v, -6.0, 2.0, 48000.0)), sentByFrequency[i]);
-        EXPECT_EQ (m.tx->length, sentByFrequency[i] ? 28 : 0);
+        EXPECT_EQ (m.tx.length, sentByFrequency[i] ? 28 : 0);
         EXPECT_EQ (Gen2BiquadFrame (m, kAddress, 4, gen2NotchBiquad (1000.0, -6.0, v, 48000.0)), sentByQ[i]);
-        EXPECT_EQ (m.tx->length, sentByQ[i] ? 28 : 0);
+        EXPECT_EQ (m.tx.length, sentByQ[i] ? 28 : 0);
     }
     // A zero-width notch passes everything: 1, -2cos, 1, 2cos, -1.
     HNetMessage m;

@@ -15,7 +15,7 @@ constexpr uint8_t kAddress = 0x05;
 
 using Encode = std::function<void (HNetMessage&)>;
 
-// One encoder call and the request it must build: the bytes written (address first) and tx->length.
+// One encoder call and the request it must build: the bytes written (address first) and tx.length.
 struct FrameCase
 {
     std::string name;
@@ -26,7 +26,7 @@ struct FrameCase
 
 inline std::string builtHex (const HNetBuffer& request)
 {
-    return sim::toHex (request.data, (size_t) request.position);
+    return sim::toHex (request.data.data(), (size_t) request.position);
 }
 
 inline std::string wordHex (uint32_t word24)
@@ -41,10 +41,10 @@ inline void expectFrames (const std::vector<FrameCase>& cases)
     {
         SCOPED_TRACE (c.name);
         HNetMessage message;
-        message.tx->append (0xAA);   // leftovers of an earlier request must not survive
+        message.tx.append (0xAA);   // leftovers of an earlier request must not survive
         c.encode (message);
-        EXPECT_EQ (builtHex (*message.tx), c.built);
-        EXPECT_EQ (message.tx->length, c.length);
+        EXPECT_EQ (builtHex (message.tx), c.built);
+        EXPECT_EQ (message.tx.length, c.length);
     }
 }
 } // namespace encodertest

@@ -53,8 +53,8 @@ HNetMessage& build (HNetMessage& message, const std::string& builtHex)
 {
     message.clear();
     for (auto b : sim::fromHex (builtHex))
-        message.tx->append (b);
-    message.tx->length = message.tx->position + 3;
+        message.tx.append (b);
+    message.tx.length = message.tx.position + 3;
     return message;
 }
 } // namespace
@@ -436,7 +436,7 @@ TEST_F (EngineOnSimNetwork, ExchangeReadsAndUnescapesTheReply)
     engine.exchange (build (message, "10 22"));
 
     EXPECT_EQ (net.log().at (0).wireHex(), "10 22 F8 AC 7E");
-    EXPECT_EQ (sim::toHex (message.rx->data, (size_t) message.rx->length - 3), "10 09 41 7E 42 7D 43 20 31 20 32 20 33 20 34");
+    EXPECT_EQ (sim::toHex (message.rx.data.data(), (size_t) message.rx.length - 3), "10 09 41 7E 42 7D 43 20 31 20 32 20 33 20 34");
 }
 
 TEST_F (EngineOnSimNetwork, RequestToAddressZeroSendsNothing)
@@ -446,9 +446,9 @@ TEST_F (EngineOnSimNetwork, RequestToAddressZeroSendsNothing)
     engine.exchange (build (message, "00 08"));
 
     EXPECT_TRUE (sent().empty());
-    EXPECT_FALSE (message.tx->finished);
-    EXPECT_EQ (message.rx->length, 0);
-    EXPECT_EQ (message.rx->data[1], 0);
+    EXPECT_FALSE (message.tx.finished);
+    EXPECT_EQ (message.rx.length, 0);
+    EXPECT_EQ (message.rx.data[1], 0);
 }
 
 TEST (EngineDisconnected, NothingIsSentAndProceduresSeeSilence)
@@ -462,8 +462,8 @@ TEST (EngineDisconnected, NothingIsSentAndProceduresSeeSilence)
 
     HNetMessage message;
     engine.exchange (build (message, "05 08"));
-    EXPECT_EQ (message.tx->wireLength, 5); // finished, but not sent
-    EXPECT_EQ (message.rx->data[1], 0);
+    EXPECT_EQ (message.tx.wireLength, 5); // finished, but not sent
+    EXPECT_EQ (message.rx.data[1], 0);
 
     juce::String t;
     EXPECT_FALSE (engine.isUsbConnected());
@@ -483,10 +483,10 @@ TEST_F (EngineOnSimNetwork, OverflowedRequestIsNotSent)
     HNetMessage message;
     message.clear();
     for (int i = 0; i < 600; ++i)
-        message.tx->append (i < 2 ? 0x02 : 0x7E);
-    message.tx->length = message.tx->position + 3;
+        message.tx.append (i < 2 ? 0x02 : 0x7E);
+    message.tx.length = message.tx.position + 3;
 
     engine.exchange (message);
     EXPECT_TRUE (sent().empty());
-    EXPECT_EQ (message.rx->data[1], 0);
+    EXPECT_EQ (message.rx.data[1], 0);
 }

@@ -9,22 +9,22 @@ void build (HNetMessage& m, const std::string& builtHex)
 {
     m.clear();
     for (auto b : sim::fromHex (builtHex))
-        m.tx->append (b);
-    m.tx->length = m.tx->position + 3;
+        m.tx.append (b);
+    m.tx.length = m.tx.position + 3;
 }
 
 std::string wireHex (const HNetBuffer& request)
 {
-    return sim::toHex (request.wire, (size_t) request.wireLength);
+    return sim::toHex (request.wire.data(), (size_t) request.wireLength);
 }
 
 std::string finished (const std::string& builtHex)
 {
     HNetMessage m;
     build (m, builtHex);
-    EXPECT_TRUE (finishRequestFrame (*m.tx));
-    EXPECT_EQ (m.tx->length, m.tx->wireLength);
-    return wireHex (*m.tx);
+    EXPECT_TRUE (finishRequestFrame (m.tx));
+    EXPECT_EQ (m.tx.length, m.tx.wireLength);
+    return wireHex (m.tx);
 }
 
 std::string unescaped (const std::string& receivedHex)
@@ -34,7 +34,7 @@ std::string unescaped (const std::string& receivedHex)
         reply.append (b);
     reply.length = reply.position;
     unescapeReply (reply);
-    return sim::toHex (reply.data, (size_t) reply.length);
+    return sim::toHex (reply.data.data(), (size_t) reply.length);
 }
 } // namespace
 
@@ -66,19 +66,19 @@ TEST (HNetFrame, ThreePayloadBytesGiveLengthEight)
 {
     HNetMessage m;
     build (m, "01 20 AA BB CC");
-    EXPECT_EQ (m.tx->length, 8);
+    EXPECT_EQ (m.tx.length, 8);
 }
 
 TEST (HNetFrame, RetryOfEscapedFrameSendsSameBytes)
 {
     HNetMessage m;
     build (m, "02 21 7E 7D 11");
-    ASSERT_TRUE (finishRequestFrame (*m.tx));
-    const std::string first = wireHex (*m.tx);
-    ASSERT_TRUE (finishRequestFrame (*m.tx));
-    EXPECT_EQ (wireHex (*m.tx), first);
-    EXPECT_EQ (m.tx->length, 10);
-    EXPECT_EQ (sim::toHex (m.tx->data, 5), "02 21 7E 7D 11"); // the built request is untouched
+    ASSERT_TRUE (finishRequestFrame (m.tx));
+    const std::string first = wireHex (m.tx);
+    ASSERT_TRUE (finishRequestFrame (m.tx));
+    EXPECT_EQ (wireHex (m.tx), first);
+    EXPECT_EQ (m.tx.length, 10);
+    EXPECT_EQ (sim::toHex (m.tx.data.data(), 5), "02 21 7E 7D 11"); // the built request is untouched
 }
 
 TEST (HNetFrame, UnescapesRepliesFromByteTwo)
@@ -109,7 +109,7 @@ TEST (HNetBufferOverflow, AppendPastTheEndStoresNothingAndMarksTheBuffer)
 TEST (HNetBufferOverflow, ReadBytePastTheEndReturnsZero)
 {
     HNetBuffer buffer;
-    std::fill (buffer.data, buffer.data + buffer.capacity, (uint8_t) 0x55);
+    buffer.data.fill (0x55);
     buffer.position = HNetBuffer::kCapacity - 1;
     EXPECT_EQ (buffer.readByte(), 0x55);
     EXPECT_EQ (buffer.readByte(), 0);
@@ -128,17 +128,17 @@ TEST (HNetBufferOverflow, FinishingRefusesFramesThatWouldNotFit)
     {
         HNetMessage m;
         m.clear();
-        m.tx->append (0x02);
-        m.tx->append (0x30);
+        m.tx.append (0x02);
+        m.tx.append (0x30);
         for (int i = 0; i < c.payloadBytes; ++i)
-            m.tx->append (c.fill);
-        m.tx->length = m.tx->position + 3;
-        const bool finishedOk = finishRequestFrame (*m.tx);
+            m.tx.append (c.fill);
+        m.tx.length = m.tx.position + 3;
+        const bool finishedOk = finishRequestFrame (m.tx);
         EXPECT_EQ (finishedOk, c.fits) << c.what;
         if (finishedOk)
-            EXPECT_LE (m.tx->wireLength, HNetBuffer::kCapacity) << c.what;
+            EXPECT_LE (m.tx.wireLength, HNetBuffer::kCapacity) << c.what;
         else
-            EXPECT_EQ (m.tx->wireLength, 0) << c.what;
+            EXPECT_EQ (m.tx.wireLength, 0) << c.what;
     }
 }
 
@@ -147,8 +147,8 @@ TEST (HNetBufferOverflow, OverflowedRequestIsNotFinished)
     HNetMessage m;
     m.clear();
     for (int i = 0; i < HNetBuffer::kCapacity + 1; ++i)
-        m.tx->append (0x11);
-    m.tx->length = 100; // a builder's length that would fit, but bytes were lost
-    EXPECT_FALSE (finishRequestFrame (*m.tx));
-    EXPECT_EQ (m.tx->wireLength, 0);
+        m.tx.append (0x11);
+    m.tx.length = 100; // a builder's length that would fit, but bytes were lost
+    EXPECT_FALSE (finishRequestFrame (m.tx));
+    EXPECT_EQ (m.tx.wireLength, 0);
 }

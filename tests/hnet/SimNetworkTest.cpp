@@ -188,10 +188,10 @@ TEST (SimNetworkOverUsb, LateReplyIsReadByTheNextRequest)
     auto exchange = [&] (std::initializer_list<uint8_t> bytes) {
         message.clear();
         for (auto b : bytes)
-            message.tx->append (b);
-        message.tx->length = message.tx->position + 3;
+            message.tx.append (b);
+        message.tx.length = message.tx.position + 3;
         rig.engine().exchange (message);
-        return sim::toHex (message.rx->data, (size_t) std::max (0, message.rx->length - 3));
+        return sim::toHex (message.rx.data.data(), (size_t) std::max (0, message.rx.length - 3));
     };
 
     EXPECT_EQ (exchange ({ 0x05, 0x08 }), "");      // the reply is late

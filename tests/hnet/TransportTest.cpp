@@ -150,20 +150,20 @@ protected:
     {
         message.clear();
         for (auto b : bytes)
-            message.tx->append (b);
-        message.tx->length = message.tx->position + 3;
+            message.tx.append (b);
+        message.tx.length = message.tx.position + 3;
     }
 
     // Builds, finishes and transfers a request; returns the reply bytes as read.
     std::string exchange (const std::string& builtHex)
     {
         build (sim::fromHex (builtHex));
-        EXPECT_TRUE (finishRequestFrame (*message.tx));
+        EXPECT_TRUE (finishRequestFrame (message.tx));
         transport->transfer (message);
         return rxHex();
     }
 
-    std::string rxHex() const { return sim::toHex (message.rx->data, (size_t) message.rx->length); }
+    std::string rxHex() const { return sim::toHex (message.rx.data.data(), (size_t) message.rx.length); }
 
     platform::UsbAdapterIds ids;
     CapturedLog log;
@@ -180,13 +180,13 @@ void buildOfWireLength (HNetMessage& m, int wireLength)
     for (int tweak = 0; tweak < 256; ++tweak)
     {
         m.clear();
-        m.tx->append (0x02);
+        m.tx.append (0x02);
         const int payload = wireLength - 5;
-        m.tx->append (payload == 0 ? (uint8_t) tweak : 0x30);
+        m.tx.append (payload == 0 ? (uint8_t) tweak : 0x30);
         for (int i = 0; i < payload; ++i)
-            m.tx->append (i + 1 == payload ? (uint8_t) tweak : (uint8_t) (0x20 + i % 0x40));
-        m.tx->length = m.tx->position + 3;
-        if (finishRequestFrame (*m.tx) && m.tx->wireLength == wireLength)
+            m.tx.append (i + 1 == payload ? (uint8_t) tweak : (uint8_t) (0x20 + i % 0x40));
+        m.tx.length = m.tx.position + 3;
+        if (finishRequestFrame (m.tx) && m.tx.wireLength == wireLength)
             return;
     }
     FAIL() << "no unescaped frame of " << wireLength << " bytes";
@@ -220,15 +220,15 @@ TEST_F (Transport, SplitsFramesIntoReports)
         {
             const auto& e = c.reports[r];
             const std::string expected = "00 " + sim::toHex ({ (uint8_t) e.countByte }) + " "
-                                         + sim::toHex (message.tx->wire + e.from, (size_t) e.frameBytes) + zeros (e.padding);
+                                         + sim::toHex (message.tx.wire.data() + e.from, (size_t) e.frameBytes) + zeros (e.padding);
             EXPECT_EQ (sim::toHex (written[r]), expected) << "report " << r;
         }
         const auto frames = backend->receivedFrames (path);
         ASSERT_EQ (frames.size(), 1u);
-        EXPECT_EQ (sim::toHex (frames[0]), sim::toHex (message.tx->wire, (size_t) message.tx->wireLength));
+        EXPECT_EQ (sim::toHex (frames[0]), sim::toHex (message.tx.wire.data(), (size_t) message.tx.wireLength));
         EXPECT_TRUE (backend->framingErrors (path).empty());
         EXPECT_EQ (handler->crcMismatches, 0);
-        EXPECT_EQ (message.tx->status, c.reportSize);
+        EXPECT_EQ (message.tx.status, c.reportSize);
         EXPECT_EQ (rxHex(), "01 09 5D E7 7E");
     }
 }
@@ -310,7 +310,7 @@ TEST_F (Transport, BroadcastReadsOnlyTheReplyOfCommandFE)
         (void) plain;
     };
     EXPECT_EQ (exchange ("FF 03"), "");
-    EXPECT_EQ (message.tx->status, 65);
+    EXPECT_EQ (message.tx.status, 65);
     EXPECT_TRUE (backend->readTimeouts (kPath65).empty());
 
     connectTo (65);
@@ -328,7 +328,7 @@ TEST_F (Transport, RetrySendsIdenticalWireBytes)
     build ({ 0x10, 0x08 });
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        ASSERT_TRUE (finishRequestFrame (*message.tx));
+        ASSERT_TRUE (finishRequestFrame (message.tx));
         transport->transfer (message);
     }
     const auto frames = backend->receivedFrames (kPath65);
@@ -374,7 +374,7 @@ TEST_F (Transport, ReconnectLoopLogsOncePerSeries)
     // The adapter goes away: the next request's write fails and closes the device.
     backend->unplug (kPath65);
     exchange ("01 08");
-    EXPECT_EQ (message.tx->status, -1);
+    EXPECT_EQ (message.tx.status, -1);
     EXPECT_EQ (rxHex(), "");
     EXPECT_EQ (log.count (kClosing), 1);
     EXPECT_FALSE (transport->isConnected());
@@ -401,7 +401,7 @@ TEST_F (Transport, FailedLastReportWriteClosesAndTheThreadReopens)
     testing::internal::CaptureStdout();
     exchange ("01 08");
     EXPECT_EQ (testing::internal::GetCapturedStdout(), "Second < waiting...\nSecond Unable to write()\n");
-    EXPECT_EQ (message.tx->status, -1);
+    EXPECT_EQ (message.tx.status, -1);
     EXPECT_EQ (rxHex(), "");
     EXPECT_TRUE (backend->readTimeouts (kPath65).empty());
     EXPECT_EQ (log.count (kClosing), 1);
@@ -422,20 +422,20 @@ TEST_F (Transport, RequestsThatCouldNotBeFinishedAreNotSent)
     for (const auto& c : cases)
     {
         message.clear();
-        message.tx->append (0x02);
-        message.tx->append (0x30);
+        message.tx.append (0x02);
+        message.tx.append (0x30);
         for (int i = 0; i < c.payloadBytes; ++i)
-            message.tx->append (c.fill);
-        message.tx->length = message.tx->position + 3;
-        EXPECT_FALSE (finishRequestFrame (*message.tx)) << c.what;
+            message.tx.append (c.fill);
+        message.tx.length = message.tx.position + 3;
+        EXPECT_FALSE (finishRequestFrame (message.tx)) << c.what;
 
-        std::fill (message.rx->data, message.rx->data + 8, (uint8_t) 0x09); // stale bytes
-        message.rx->length = 8;
+        std::fill (message.rx.data.begin(), message.rx.data.begin() + 8, (uint8_t) 0x09); // stale bytes
+        message.rx.length = 8;
         transport->transfer (message);
         EXPECT_TRUE (backend->writtenReports (kPath65).empty()) << c.what;
-        EXPECT_EQ (message.rx->length, 0) << c.what;
-        message.rx->position = 1;
-        EXPECT_EQ (message.rx->readByte(), 0x00) << c.what;
+        EXPECT_EQ (message.rx.length, 0) << c.what;
+        message.rx.position = 1;
+        EXPECT_EQ (message.rx.readByte(), 0x00) << c.what;
     }
 }
 
@@ -448,9 +448,9 @@ TEST_F (Transport, ReplyIsCutAt512Bytes)
         out.pushReport ({ 0x81, 0x7E });
     };
     exchange ("01 08");
-    EXPECT_EQ (message.rx->length, HNetBuffer::kCapacity);
-    EXPECT_FALSE (message.rx->overflowed);
-    EXPECT_EQ (message.rx->data[HNetBuffer::kCapacity - 1], 0x11);
+    EXPECT_EQ (message.rx.length, HNetBuffer::kCapacity);
+    EXPECT_FALSE (message.rx.overflowed);
+    EXPECT_EQ (message.rx.data[HNetBuffer::kCapacity - 1], 0x11);
     EXPECT_EQ (backend->readTimeouts (kPath256).size(), 3u); // nothing read once the buffer was full
 }
 
@@ -462,9 +462,9 @@ TEST_F (Transport, MeasurementRequestsAreCaptureRequests)
     for (const auto& c : cases)
     {
         build (sim::fromHex (c.request));
-        message.rx->length = 3;
+        message.rx.length = 3;
         EXPECT_EQ (transport->isCaptureRequest (message), c.capture) << c.request;
-        EXPECT_EQ (message.rx->length, 0) << c.request;
+        EXPECT_EQ (message.rx.length, 0) << c.request;
     }
     EXPECT_EQ (transport->getCaptureSampleCount(), 10050);
 }
@@ -474,7 +474,7 @@ TEST_F (Transport, NothingIsSentWhileNotConnected)
     start();
     EXPECT_EQ (exchange ("01 08"), "");
     EXPECT_FALSE (transport->isConnected());
-    EXPECT_EQ (message.tx->status, 0);
+    EXPECT_EQ (message.tx.status, 0);
 }
 
 // The simulated device's own checks of the output reports it is given.
