@@ -147,6 +147,9 @@ public:
     double getLfeLevel() const { return lfeLevel; }
     void setLfeLevel (double dB) { lfeLevel = dB; }
     void setModelCode (const juce::String& code) { modelCode = code; }
+    // The group's level offset this model adds to its level; the group sets it on every member.
+    float getGroupSensitivity() const { return groupSensitivity; }
+    void setGroupSensitivity (float dB) { groupSensitivity = dB; }
     juce::String getWooferSystemSerial() const { return wooferSystemSerial; }
     void setWooferSystemSerial (const juce::String& serial) { wooferSystemSerial = serial; }
     // Stores the first four selectors; sends nothing.

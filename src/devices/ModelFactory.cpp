@@ -38,6 +38,18 @@ const std::vector<ModelFactory::ModelClass>& ModelFactory::modelClasses()
 
 namespace
 {
+ModelFactory::TestHook& testHook()
+{
+    static ModelFactory::TestHook hook;
+    return hook;
+}
+
+std::unique_ptr<DeviceModel> askTestHook (const juce::String& className, const DeviceModel* source,
+                                          bool withCalibration)
+{
+    return testHook() ? testHook() (className, source, withCalibration) : nullptr;
+}
+
 const ModelFactory::ModelClass* findBuiltClass (const juce::String& className, bool ignoreCase)
 {
     for (const auto& entry : ModelFactory::modelClasses())
@@ -47,12 +59,19 @@ const ModelFactory::ModelClass* findBuiltClass (const juce::String& className, b
 }
 } // namespace
 
+void ModelFactory::setTestHook (TestHook hook)
+{
+    testHook() = std::move (hook);
+}
+
 std::unique_ptr<DeviceModel> ModelFactory::createForModelCode (const juce::String& modelCode, hovHNetEngine* engine,
                                                                int64_t uniqueId)
 {
-    std::unique_ptr<DeviceModel> model;
-    if (auto* modelClass = findBuiltClass (ModelCatalogue::classFor (modelCode), false))
-        model = modelClass->construct();
+    const juce::String className = ModelCatalogue::classFor (modelCode);
+    auto model = askTestHook (className, nullptr, false);
+    if (model == nullptr)
+        if (auto* modelClass = findBuiltClass (className, false))
+            model = modelClass->construct();
     if (model == nullptr)
         model = std::make_unique<UnKnowDevice>();
 
@@ -65,9 +84,11 @@ std::unique_ptr<DeviceModel> ModelFactory::createForModelCode (const juce::Strin
 
 std::unique_ptr<DeviceModel> ModelFactory::createForClassName (const juce::String& classValue, hovHNetEngine* engine)
 {
-    std::unique_ptr<DeviceModel> model;
-    if (classNames().contains (classValue, true))
-        if (auto* modelClass = findBuiltClass (classValue, true))
+    const int known = classNames().indexOf (classValue, true);
+    const juce::String className = known >= 0 ? classNames()[known] : juce::String (UnKnowDevice::kClassName);
+    auto model = askTestHook (className, nullptr, false);
+    if (model == nullptr)
+        if (auto* modelClass = findBuiltClass (className, false))
             model = modelClass->construct();
     if (model == nullptr)
         model = std::make_unique<UnKnowDevice>();
@@ -78,9 +99,13 @@ std::unique_ptr<DeviceModel> ModelFactory::createForClassName (const juce::Strin
 
 std::unique_ptr<DeviceModel> ModelFactory::copy (const DeviceModel& source, bool withCalibration)
 {
-    std::unique_ptr<DeviceModel> model;
-    if (auto* modelClass = findBuiltClass (source.getClassName(), false))
-        model = modelClass->copy (source, withCalibration);
+    const juce::String className = classNames().contains (source.getClassName())
+                                       ? source.getClassName()
+                                       : juce::String (UnKnowDevice::kClassName);
+    auto model = askTestHook (className, &source, withCalibration);
+    if (model == nullptr)
+        if (auto* modelClass = findBuiltClass (className, false))
+            model = modelClass->copy (source, withCalibration);
     if (model == nullptr)
         model = std::make_unique<UnKnowDevice> (source, withCalibration);
     return model;

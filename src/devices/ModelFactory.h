@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,13 @@ public:
         Constructor construct;
         CopyConstructor copy;
     };
+
+    // Asked first, with the name of the class the tables choose ("UnKnowDevice" included),
+    // whenever a model is created (source null) or copied; a null result leaves the choice to
+    // the tables. Only tests set it; the program leaves it unset.
+    using TestHook = std::function<std::unique_ptr<DeviceModel> (const juce::String& className,
+                                                                 const DeviceModel* source, bool withCalibration)>;
+    static void setTestHook (TestHook hook);
 
     // Every model code a device reports, with the class that stands for it (ModelCatalogue's rows).
     static const std::vector<ModelCode>& modelCodes();

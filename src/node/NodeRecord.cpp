@@ -33,6 +33,7 @@ bool NodeRecord::initFromNetwork (int64_t id)
 
     name_ = modelCode_ + " - " + juce::String (uniqueId_);
     online_ = true;
+    seen_ = true;
     ring_ = index_ = -1;
     layer_ = 1;
     return true;

@@ -57,6 +57,7 @@ public:
     void setEngine (hovHNetEngine* newEngine) { engine_ = newEngine; }
     void setModel (DeviceModel* newModel) { model_ = newModel; }
     void setOnline (bool isOnline) { online_ = isOnline; }
+    void setSeen (bool wasSeen) { seen_ = wasSeen; }
     void setLedsOff (int value) { ledsOff_ = value; }
     void setTeInput (int value) { teInput_ = value; }
     void setUnitLists (const NodeUnitLists& lists) { unitLists = &lists; }
@@ -107,6 +108,9 @@ public:
     int layer() const { return layer_; }
     int address() const { return address_; }
     bool online() const { return online_; }
+    // The device was identified or answered its last ping. The controller clears it before a
+    // re-scan; an address change alone leaves it as it is.
+    bool seen() const { return seen_; }
     int ledsOff() const { return ledsOff_; }
     int statusMode() const { return statusMode_; }
     int64_t uniqueId() const { return uniqueId_; }
@@ -156,6 +160,7 @@ private:
     int layer_ = 1;
     int address_ = 0;
     bool online_ = false;
+    bool seen_ = false;
     int ledsOff_ = 0;
     int statusMode_ = 0;
     int64_t uniqueId_ = 0;

@@ -158,7 +158,7 @@ bool NodeRecord::ping()
     if (isAddressed())
     {
         if (isTeChannel())
-            return true;
+            return seen_ = true;
 
         hnet::encodeRequest (*message, (uint8_t) address_, HNetCommand::Ping);
         for (int attempt = 0; attempt < kPingTries; ++attempt)
@@ -166,7 +166,7 @@ bool NodeRecord::ping()
             message->rx.clear();
             engine_->exchange (*message);
             if (hnet::isAcknowledged (message->rx))
-                return true;
+                return seen_ = true;
         }
 
         engine_->setUniqueId (address_, 0);
@@ -181,6 +181,7 @@ bool NodeRecord::ping()
         updateState();
     }
     statusMode_ = 0;
+    seen_ = false;
     return false;
 }
 

@@ -119,3 +119,58 @@ TEST (ModelFactory, CopyChoosesTheCopyConstructorByClassName)
     EXPECT_EQ (copy->getUniqueId(), 5);
     EXPECT_NE (dynamic_cast<UnKnowDevice*> (copy.get()), nullptr);
 }
+
+TEST (ModelFactory, TestHookIsAskedFirstByClassName)
+{
+    struct Asked
+    {
+        std::string className;
+        const DeviceModel* source;
+        bool withCalibration;
+    };
+    std::vector<Asked> asked;
+    ModelFactory::setTestHook ([&asked] (const juce::String& name, const DeviceModel* source,
+                                         bool withCalibration) -> std::unique_ptr<DeviceModel> {
+        asked.push_back ({ name.toStdString(), source, withCalibration });
+        if (name == "AesEbuDev" || name == "UnKnowDevice")
+            return std::make_unique<ProbeModel> (name);
+        return nullptr;   // the tables choose
+    });
+
+    auto interface = ModelFactory::createForModelCode ("Z110A", nullptr, 21);
+    auto twoway = ModelFactory::createForModelCode ("V810A", nullptr, 22);
+    auto unknown = ModelFactory::createForModelCode ("v810a", nullptr, 23);
+    auto fromFile = ModelFactory::createForClassName ("twowaygen2", nullptr);
+    ProbeModel strange ("StrangeBox");
+    auto copy = ModelFactory::copy (strange, true);
+    auto twowayCopy = ModelFactory::copy (*twoway, false);
+    ModelFactory::setTestHook (nullptr);
+    auto unhooked = ModelFactory::createForModelCode ("Z110A", nullptr, 24);
+
+    ASSERT_EQ (asked.size(), 6u);
+    const std::vector<std::string> names { "AesEbuDev", "TwowayGen2", "UnKnowDevice",
+                                           "TwowayGen2", "UnKnowDevice", "TwowayGen2" };
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ (asked[i].className, names[i]) << i;
+    EXPECT_EQ (asked[4].source, &strange);
+    EXPECT_TRUE (asked[4].withCalibration);
+    EXPECT_EQ (asked[5].source, twoway.get());
+    EXPECT_FALSE (asked[5].withCalibration);
+    EXPECT_EQ (asked[0].source, nullptr);
+
+    // A hooked model gets what the factory sets on every new model.
+    EXPECT_NE (dynamic_cast<ProbeModel*> (interface.get()), nullptr);
+    EXPECT_EQ (interface->getClassName(), "AesEbuDev");
+    EXPECT_EQ (interface->getUniqueId(), 21);
+    EXPECT_TRUE (interface->getGroupOn());
+    EXPECT_FALSE (unknown->getGroupOn());
+    EXPECT_EQ (unknown->getUniqueId(), 23);
+    // A null answer leaves the choice to the tables.
+    EXPECT_EQ (twoway->getClassName(), "TwowayGen2");
+    EXPECT_EQ (fromFile->getClassName(), "TwowayGen2");
+    EXPECT_EQ (twowayCopy->getClassName(), "TwowayGen2");
+    EXPECT_NE (dynamic_cast<ProbeModel*> (copy.get()), nullptr);
+    // Unset, the program's own choice.
+    EXPECT_EQ (dynamic_cast<ProbeModel*> (unhooked.get()), nullptr);
+    EXPECT_EQ (unhooked->getClassName(), isBuilt ("AesEbuDev") ? "AesEbuDev" : "UnKnowDevice");
+}

@@ -232,6 +232,41 @@ TEST_F (NodeStatus, PingRetriesThreeTimesThenTakesTheNodeOffline)
     EXPECT_TRUE (frames().empty());
 }
 
+TEST_F (NodeStatus, SeenFollowsIdentificationAndPings)
+{
+    const int address = addAddressedDevice (0x400700, "V830A");
+    addAddressedDevice (0x400701, "U745A");   // not accepted by discovery
+    NodeRecord node, unknown;
+    EXPECT_FALSE (node.seen()) << "a new record";
+    for (NodeRecord* record : { &node, &unknown })
+        record->setEngine (&engine());
+
+    EXPECT_FALSE (unknown.initFromNetwork (0x400701));
+    EXPECT_FALSE (unknown.seen());
+    ASSERT_TRUE (node.initFromNetwork (0x400700));
+    EXPECT_TRUE (node.seen()) << "identified";
+
+    // The controller clears it before a re-scan; taking an address and reading the identity
+    // there leaves it clear.
+    node.setSeen (false);
+    network().clearLog();
+    node.setAddress (address);
+    EXPECT_FALSE (frames().empty()) << "the identity was read at the new address";
+    EXPECT_FALSE (node.seen());
+
+    network().setFault (0x400700, 0x08, sim::SimFault::silence (3));
+    EXPECT_TRUE (node.ping()) << "the fourth try is answered";
+    EXPECT_TRUE (node.seen());
+
+    network().setFault (0x400700, 0x08, sim::SimFault::silence());
+    EXPECT_FALSE (node.ping());
+    EXPECT_FALSE (node.seen());
+
+    node.setSeen (true);
+    EXPECT_FALSE (node.ping()) << "no address any more";
+    EXPECT_FALSE (node.seen());
+}
+
 TEST_F (NodeStatus, TeChannelPingFollowsItsSubwoofer)
 {
     const int address = addAddressedDevice (0x400600, "TE615A");
@@ -241,12 +276,14 @@ TEST_F (NodeStatus, TeChannelPingFollowsItsSubwoofer)
 
     network().clearLog();
     EXPECT_TRUE (channel->ping());
+    EXPECT_TRUE (channel->seen());
     channel->parseStatusReply();
     EXPECT_TRUE (frames().empty());
     EXPECT_EQ (channel->statusMode(), 0);
 
     engine().setUniqueId (address, 0);   // the subwoofer is gone
     EXPECT_FALSE (channel->ping());
+    EXPECT_FALSE (channel->seen());
     EXPECT_FALSE (channel->online());
     EXPECT_TRUE (frames().empty());
 }

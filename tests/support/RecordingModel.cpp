@@ -1,10 +1,34 @@
 #include "support/RecordingModel.h"
 
+#include "devices/ModelFactory.h"
+
 #include <cstdio>
 
 RecordingModel::RecordingModel (const juce::String& name)
 {
     className = name;
+}
+
+RecordingModel::RecordingModel (const DeviceModel& source, bool withCalibration) : UnKnowDevice (source, withCalibration)
+{
+    className = source.getClassName();
+}
+
+RecordingModel::FactoryHook::FactoryHook()
+{
+    ModelFactory::setTestHook ([] (const juce::String& name, const DeviceModel* source,
+                                   bool withCalibration) -> std::unique_ptr<DeviceModel> {
+        if (source == nullptr)
+            return std::make_unique<RecordingModel> (name);
+        auto copy = std::make_unique<RecordingModel> (*source, withCalibration);
+        copy->className = name;
+        return copy;
+    });
+}
+
+RecordingModel::FactoryHook::~FactoryHook()
+{
+    ModelFactory::setTestHook (nullptr);
 }
 
 std::vector<std::string> RecordingModel::callsStartingWith (const std::string& prefix) const
@@ -102,4 +126,47 @@ bool RecordingModel::setMultiChannelAesEbu (int type, bool noStore)
 {
     record ("setMultiChannelAesEbu", { (double) type, (double) noStore });
     return false;
+}
+
+bool RecordingModel::setTimeOfFlightCompensation (double ms, bool noStore)
+{
+    record ("setTimeOfFlightCompensation", { ms, (double) noStore });
+    if (! noStore)
+        timeOfFlight = ms;
+    return isOnline();
+}
+
+bool RecordingModel::setGroupDelayCompensation (int value, bool noStore)
+{
+    record ("setGroupDelayCompensation", { (double) value, (double) noStore });
+    if (! noStore)
+        groupDelayCompensation = value;
+    return false;
+}
+
+void RecordingModel::setLowShelf (int index, float* freqHz, float* gainDb, bool noStore)
+{
+    record ("setLowShelf", { (double) index, (double) *freqHz, (double) *gainDb, (double) noStore });
+}
+
+void RecordingModel::setHighShelf (int index, float* freqHz, float* gainDb, bool noStore)
+{
+    record ("setHighShelf", { (double) index, (double) *freqHz, (double) *gainDb, (double) noStore });
+}
+
+void RecordingModel::backupSettings()
+{
+    record ("backupSettings", {});
+}
+
+void RecordingModel::restoreSettings()
+{
+    record ("restoreSettings", {});
+}
+
+void RecordingModel::setVideoDelay (int ms, bool noStore)
+{
+    record ("setVideoDelay", { (double) ms, (double) noStore });
+    if (! noStore)
+        videoDelay = ms;
 }

@@ -13,6 +13,18 @@ class RecordingModel : public UnKnowDevice
 {
 public:
     explicit RecordingModel (const juce::String& name);
+    // A group copy (the base copy rules) that keeps the source's class name.
+    RecordingModel (const DeviceModel& source, bool withCalibration);
+
+    // Makes ModelFactory create and copy RecordingModels under the class names it chooses,
+    // for as long as the object lives.
+    struct FactoryHook
+    {
+        FactoryHook();
+        ~FactoryHook();
+        FactoryHook (const FactoryHook&) = delete;
+        FactoryHook& operator= (const FactoryHook&) = delete;
+    };
 
     std::vector<std::string> calls;
     bool crossoverAcknowledged = true;   // result of setCrossoverFrequency
@@ -37,9 +49,22 @@ public:
     bool activateControl() override;
     void setOutputNumber (int n) override;
     bool setMultiChannelAesEbu (int type, bool noStore) override;
+    bool setTimeOfFlightCompensation (double ms, bool noStore) override;
+    double getTimeOfFlightCompensation() override { return timeOfFlight; }
+    bool setGroupDelayCompensation (int value, bool noStore) override;
+    void setLowShelf (int index, float* freqHz, float* gainDb, bool noStore) override;
+    void setHighShelf (int index, float* freqHz, float* gainDb, bool noStore) override;
+    void backupSettings() override;
+    void restoreSettings() override;
+    void setVideoDelay (int ms, bool noStore) override;
+    int getDelayHeadroom() override { return delayHeadroom; }
+
+    hovHNetEngine* getEngine() const { return engine; }
+    int getAddress() const { return address; }
 
     int crossover = 85;
     int outputNumber = 0;
+    int delayHeadroom = 0;   // ms, what getDelayHeadroom answers
 
 private:
     void record (const std::string& name, std::initializer_list<double> args);

@@ -1,0 +1,395 @@
+#include "GroupRecord.h"
+
+#include "devices/ModelFactory.h"
+#include "hnet/DeviceWord.h"
+#include "node/NodeRecord.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace
+{
+// What a new member gets as its first AES/EBU channel selector.
+enum class AesEbuArgument
+{
+    None,          // no setAesEbuChannels call
+    NodeChannel,   // the node's channel, then 0, 0, 0
+    Zero,          // 0, 0, 0, 0
+    Three,         // 3, 0, 0, 0
+    AllThree       // 3, 3, 3, 3 (first-generation subwoofers)
+};
+
+AesEbuArgument aesEbuArgumentFor (const juce::String& modelCode)
+{
+    static const std::vector<std::pair<AesEbuArgument, juce::StringArray>> table {
+        { AesEbuArgument::NodeChannel,
+          { "U730A", "U740A",                                                                 // TwowayGen1
+            "U750A", "Q560CF",                                                                // ThreewayGen1
+            "V845A", "Q560A", "Q550A", "Q560AC", "Q560DF", "U745A", "Q540A", "Q530A", "Q530AC",
+            "Q535A", "Q570A",                                                                 // ThreewayGen1_1
+            "V820A", "V830A", "V840A", "X610A", "Q510C", "Q520A", "Q580A", "V856A", "Y900A",
+            "R715B", "R715R", "R715",                                                         // TwowayGen2
+            "V825A", "V835A", "V845B", "V855A", "RIDU870Z",                                   // ThreewayGen2
+            "N920A", "N910A", "DUZI870D" } },                                                 // WooferExtensionGen2
+        { AesEbuArgument::Zero, { "V810A" } },
+        { AesEbuArgument::AllThree, { "T610A", "T620A", "T625A", "TE615A" } },
+        { AesEbuArgument::Three, { "T630A", "T640A", "T650A", "T655A", "T660A", "T665A" } },
+    };
+    for (const auto& [argument, codes] : table)
+        if (codes.contains (modelCode))   // whole texts, case-sensitive
+            return argument;
+    return AesEbuArgument::None;
+}
+
+// Classes whose delay headroom does not limit the video delay.
+bool limitsVideoDelay (const DeviceModel& model)
+{
+    const auto className = model.getClassName();
+    return className != "AesEbuDev" && className != "AesEbuDevGen2" && className != "UnKnowDevice";
+}
+} // namespace
+
+GroupRecord::GroupRecord() : frames (std::make_unique<HNetMessage>())
+{
+}
+
+GroupRecord::GroupRecord (const GroupRecord& source, bool withCalibration) : GroupRecord()
+{
+    // groupSensitivity and sessionId are not copied; the engine is set by the setup model.
+    volumePreset1 = source.volumePreset1;
+    volumePreset2 = source.volumePreset2;
+    videoDelay = source.videoDelay;
+    crossoverGlobalMode = source.crossoverGlobalMode;
+    bassExtensionXoMin = source.bassExtensionXoMin;
+    bassExtensionXoMax = source.bassExtensionXoMax;
+    bassExtensionMode = source.bassExtensionMode;
+    delayCompensation = source.delayCompensation;
+    microphoneSerialText = source.microphoneSerialText;
+    crossover = source.crossover;
+    groupAudio = source.groupAudio;
+    cloudCalibration = source.cloudCalibration;
+    symmetricalEq = source.symmetricalEq;
+    connector.set (source.connector.get());
+    headphone.set (source.headphone.get());
+    analogOut.set (source.analogOut.get());
+    digitalOut.set (source.digitalOut.get());
+    userEq.set (source.userEq.get());
+    ui.set (source.ui.get());
+
+    if (withCalibration)
+    {
+        subwooferBypass = source.subwooferBypass;
+        groupName = source.groupName;
+        calibrationStatus = source.calibrationStatus;
+        calibrationText = source.calibrationText;
+        roomProfileMidRange = source.roomProfileMidRange;
+        roomProfileStrength = source.roomProfileStrength;
+        roomProfile = source.roomProfile;
+        referenceLevelActive = source.referenceLevelActive;
+        loudnessSignalLevel = source.loudnessSignalLevel;
+        loudnessTargetLevel = source.loudnessTargetLevel;
+        loudnessCalibratedLevel = source.loudnessCalibratedLevel;
+        lowShelf = source.lowShelf;
+        highShelf = source.highShelf;
+        description = source.description;
+    }
+    else
+    {
+        resetCalibration();
+    }
+
+    for (const auto& member : source.members)
+        members.push_back (ModelFactory::copy (*member, withCalibration));
+}
+
+GroupRecord::~GroupRecord() = default;
+
+Z120ConnectorSettings GroupRecord::defaultConnector()
+{
+    Z120ConnectorSettings settings;
+    settings.out = "NONE";
+    return settings;
+}
+
+FilterBand GroupRecord::flatShelf (const juce::String& type, double frequency)
+{
+    FilterBand band;
+    band.type = type;
+    band.frequency = frequency;
+    band.gain = 0.0;
+    band.q = 0.5;
+    return band;
+}
+
+void GroupRecord::resetCalibration()
+{
+    subwooferBypass = false;
+    videoDelay = 0;
+    groupName = "Group";
+    calibrationStatus = calibrationText = kNotCalibrated;
+    description = "-";
+    roomProfileMidRange = roomProfileStrength = roomProfile = 0;
+    referenceLevelActive = false;
+    loudnessSignalLevel = -23;
+    loudnessTargetLevel = 73;
+    loudnessCalibratedLevel = -120.0f;
+    delayCompensation = 2;
+    lowShelf = flatShelf ("LOWSHELF", 100.0);
+    highShelf = flatShelf ("HISHELF", 1000.0);
+}
+
+// ---- members ----
+
+bool GroupRecord::addMember (const NodeRecord& node)
+{
+    // The factory sets the engine, the unique id and "Group_ON" (false for UnKnowDevice).
+    members.push_back (ModelFactory::createForModelCode (node.modelCode(), engine, node.uniqueId()));
+    DeviceModel& model = *members.back();
+
+    switch (aesEbuArgumentFor (node.modelCode()))
+    {
+        case AesEbuArgument::NodeChannel: model.setAesEbuChannels (node.teInput(), 0, 0, 0, true, false); break;
+        case AesEbuArgument::Zero:        model.setAesEbuChannels (0, 0, 0, 0, true, false); break;
+        case AesEbuArgument::Three:       model.setAesEbuChannels (3, 0, 0, 0, true, false); break;
+        case AesEbuArgument::AllThree:    model.setAesEbuChannels (3, 3, 3, 3, true, false); break;
+        case AesEbuArgument::None:        break;
+    }
+
+    model.setTimeOfFlightCompensation (0.0, false);
+    model.setLevelSensitivity (0.0, false);
+    model.setGroupDelayCompensation (delayCompensation, false);
+    return true;
+}
+
+void GroupRecord::backupMembers()
+{
+    for (auto& member : members)
+        if (member->getGroupOn())
+            member->backupSettings();
+}
+
+// ---- texts and values ----
+
+void GroupRecord::setCalibrationTexts (const juce::String& status, const juce::String& text)
+{
+    calibrationStatus = status;
+    calibrationText = text;
+}
+
+void GroupRecord::getCalibrationTexts (juce::String& status, juce::String& text) const
+{
+    status = calibrationStatus;
+    text = calibrationText;
+}
+
+void GroupRecord::setPresetLevel (int which, float dB)
+{
+    if (which == 1)
+        volumePreset1 = dB;
+    else if (which == 2)
+        volumePreset2 = dB;
+}
+
+float GroupRecord::getPresetLevel (int which) const
+{
+    if (which == 1)
+        return volumePreset1;
+    if (which == 2)
+        return volumePreset2;
+    return -50.0f;
+}
+
+void GroupRecord::setLoudness (int signal, int target, float calibrated)
+{
+    loudnessSignalLevel = signal;
+    loudnessTargetLevel = target;
+    loudnessCalibratedLevel = calibrated;
+}
+
+void GroupRecord::getLoudness (int& signal, int& target, float& calibrated) const
+{
+    signal = loudnessSignalLevel;
+    target = loudnessTargetLevel;
+    calibrated = loudnessCalibratedLevel;
+}
+
+void GroupRecord::getBassExtensionRange (int& mode, int& min, int& max) const
+{
+    mode = bassExtensionMode;
+    min = bassExtensionXoMin;
+    max = bassExtensionXoMax;
+}
+
+void GroupRecord::getCrossover (int& value, bool& globalMode) const
+{
+    value = crossover;
+    globalMode = crossoverGlobalMode;
+}
+
+// ---- group-wide operations ----
+
+int GroupRecord::inputType() const
+{
+    if (groupAudio != 4)
+        return groupAudio;
+    for (const auto& member : members)
+        if (member->getGroupOn() && (member->getInputMode() & 0x03) != 0)
+            return 1;
+    return 4;
+}
+
+int GroupRecord::checkedRoomProfile()
+{
+    if (roomProfile == 0 && roomProfileStrength < 0)
+        roomProfile = 6;
+    return roomProfile;
+}
+
+void GroupRecord::setRoomResponse (int preset)
+{
+    struct Curve
+    {
+        int preset;
+        double highGain;       // dB
+        double highFrequency;  // Hz; 0 keeps it
+    };
+    static const Curve curves[] = {
+        { 0, 0.0, 0.0 }, { 1, -2.0, 6000.0 }, { 2, -4.0, 6000.0 }, { 3, 3.0, 6000.0 }, { 4, -14.0, 8000.0 },
+    };
+
+    roomProfile = preset;
+    for (const auto& curve : curves)
+    {
+        if (curve.preset != preset)
+            continue;
+        lowShelf.gain = 0.0;
+        highShelf.gain = curve.highGain;
+        if (curve.highFrequency > 0.0)
+            highShelf.frequency = curve.highFrequency;
+    }
+    const FilterBand low = lowShelf, high = highShelf;
+    applyShelves (low, high);
+}
+
+void GroupRecord::applyShelves (const FilterBand& low, const FilterBand& high)
+{
+    lowShelf = low;
+    highShelf = high;
+    for (auto& member : members)
+    {
+        if (! member->getGroupOn())
+            continue;
+        float frequency = hnet::toSingle (low.frequency), gain = hnet::toSingle (low.gain);
+        member->setLowShelf (0, &frequency, &gain, false);
+        frequency = hnet::toSingle (high.frequency);
+        gain = hnet::toSingle (high.gain);
+        member->setHighShelf (0, &frequency, &gain, false);
+    }
+}
+
+void GroupRecord::setShelves (const FilterBand& low, const FilterBand& high)
+{
+    lowShelf = low;
+    highShelf = high;
+    for (auto& member : members)
+    {
+        if (! member->getGroupOn())
+            continue;
+        member->restoreSettings();
+        member->sendAllSettings();
+    }
+}
+
+void GroupRecord::shelves (FilterBand& low, FilterBand& high) const
+{
+    low = lowShelf;
+    high = highShelf;
+}
+
+std::vector<FilterBand> GroupRecord::shelfList() const
+{
+    std::vector<FilterBand> list { lowShelf, highShelf };
+    for (auto& band : list)
+        band.calculateCoefficients();
+    return list;
+}
+
+void GroupRecord::setDelayCompensation (int value)
+{
+    delayCompensation = value;
+    for (auto& member : members)
+        member->setGroupDelayCompensation (value, false);
+}
+
+void GroupRecord::setBassExtensionRange (int mode, int min, int max)
+{
+    int newMax;
+    if (max > 250)
+        newMax = max = 250;
+    else
+        newMax = max - min >= 50 ? max : min + 50;
+
+    int newMin;
+    if (min < 150)
+        newMin = 150;
+    else if (max - min < 50)
+        newMin = max - 50;
+    else
+        newMin = min;
+
+    bassExtensionMode = mode;
+    bassExtensionXoMax = newMax;
+    bassExtensionXoMin = newMin;
+}
+
+void GroupRecord::setCrossover (int value, bool globalMode)
+{
+    crossoverGlobalMode = globalMode;
+    if (! globalMode)
+        return;
+    crossover = value;
+    for (auto& member : members)
+    {
+        int current = 0;
+        member->getCrossoverFrequency (&current);
+        if (current > 0)
+            member->setCrossoverFrequency (value, false);
+    }
+}
+
+void GroupRecord::setGroupSensitivity (float dB)
+{
+    groupSensitivity = dB;
+    for (auto& member : members)
+    {
+        member->setGroupSensitivity (dB);
+        member->setLevelSensitivity (member->getLevelSensitivity(), false);
+    }
+}
+
+void GroupRecord::setVideoDelay (int ms)
+{
+    videoDelay = ms;
+    for (auto& member : members)
+        member->setVideoDelay (ms, false);
+}
+
+int GroupRecord::maxVideoDelay() const
+{
+    bool counted = false;
+    int smallest = 0;
+    for (const auto& member : members)
+    {
+        if (! limitsVideoDelay (*member))
+            continue;
+        const int headroom = member->getDelayHeadroom();
+        smallest = counted ? std::min (smallest, headroom) : headroom;
+        counted = true;
+    }
+    return counted && smallest > 1 ? smallest - 1 : 10;
+}
+
+float GroupRecord::parseNumber (const juce::String& text)
+{
+    return hnet::toSingle (DeviceModel::parseLocaleFloat (text));
+}

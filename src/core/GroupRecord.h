@@ -1,0 +1,144 @@
+#pragma once
+
+#include "adapter/Z120Records.h"
+#include "devices/DeviceModel.h"
+#include "devices/FilterBand.h"
+#include "hnet/HNetFrame.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+class hovHNetEngine;
+class NodeRecord;
+
+// One group preset of a setup: a model per device of the setup (its levels, delays, filters,
+// crossover and input), the settings of the group as a whole, and the group's own copies of
+// the reference controller's connector, headphone, output, user-EQ and display records.
+//
+// Devices outside the group are members too, with "Group_ON" false; their settings stay in
+// the preset. The member list is walked under the controller's node-list lock, held by the
+// caller; the controller records are read and replaced whole under the records mutex.
+class GroupRecord
+{
+public:
+    static constexpr const char* kNotCalibrated = "Not calibrated!";
+
+    GroupRecord();
+    // A preset derived from another: the group's values, records and member models, and with
+    // calibration data also its name, shelves, calibration and loudness values.
+    GroupRecord (const GroupRecord& source, bool withCalibration);
+    ~GroupRecord();
+    GroupRecord (const GroupRecord&) = delete;
+    GroupRecord& operator= (const GroupRecord&) = delete;
+
+    // ---- members ----
+    // Creates the model for the node's model code and appends it; always true.
+    bool addMember (const NodeRecord& node);
+    void backupMembers();
+    void setEngine (hovHNetEngine* newEngine) { engine = newEngine; }
+    hovHNetEngine* getEngine() const { return engine; }
+    const std::vector<std::unique_ptr<DeviceModel>>& getMembers() const { return members; }
+
+    // ---- texts ----
+    // Only trims: a name is checked as a folder name where it enters (file read, rename).
+    void setName (const juce::String& text) { groupName = text.trim(); }
+    juce::String name() const { return groupName; }
+    void setDescription (const juce::String& text) { description = text; }
+    void setSessionId (const juce::String& text) { sessionId = text; }
+    void setMicrophoneSerial (const juce::String& text) { microphoneSerialText = text; }
+    juce::String microphoneSerial() const { return microphoneSerialText; }
+    void setCalibrationTexts (const juce::String& status, const juce::String& text);
+    void getCalibrationTexts (juce::String& status, juce::String& text) const;
+
+    // ---- values ----
+    // `which` 1 or 2; other values are ignored (the getter gives -50).
+    void setPresetLevel (int which, float dB);
+    float getPresetLevel (int which) const;
+    void setReferenceLevelActive (bool active) { referenceLevelActive = active; }
+    bool isReferenceLevelActive() const { return referenceLevelActive; }
+    void clearSubwooferBypass() { subwooferBypass = false; }
+    void setGroupAudio (int type) { groupAudio = type; }
+    void setCloudCalibration (bool inCloud) { cloudCalibration = inCloud; }
+    bool isCloudCalibration() const { return cloudCalibration; }
+    void setLoudness (int signal, int target, float calibrated);
+    void getLoudness (int& signal, int& target, float& calibrated) const;
+    int getRoomProfile() const { return roomProfile; }
+    float getGroupSensitivity() const { return groupSensitivity; }
+    int getVideoDelay() const { return videoDelay; }
+    void getDelayCompensation (int& value) const { value = delayCompensation; }
+    void setSymmetricalEq (int value) { symmetricalEq = value; }
+    int getSymmetricalEq() const { return symmetricalEq; }
+    void getBassExtensionRange (int& mode, int& min, int& max) const;
+    void getCrossover (int& value, bool& globalMode) const;
+
+    // ---- group-wide operations ----
+    // The group's input type; automatic (4) gives 1 once a member in the group has an
+    // AES/EBU channel selected.
+    int inputType() const;
+    // A room profile of 0 with a negative strength falls back to profile 6.
+    int checkedRoomProfile();
+    void setRoomResponse (int preset);
+    // Stores the shelves and sends them to every member in the group.
+    void applyShelves (const FilterBand& low, const FilterBand& high);
+    // Stores the shelves; every member in the group restores its backup and sends it all again.
+    void setShelves (const FilterBand& low, const FilterBand& high);
+    void shelves (FilterBand& low, FilterBand& high) const;
+    std::vector<FilterBand> shelfList() const;
+    void setDelayCompensation (int value);
+    void setBassExtensionRange (int mode, int min, int max);
+    void setCrossover (int value, bool globalMode);
+    void setGroupSensitivity (float dB);
+    void setVideoDelay (int ms);
+    int maxVideoDelay() const;
+
+    // The group block's number reading: "," or "." as decimal point, single precision.
+    static float parseNumber (const juce::String& text);
+
+    // The reference controller's records of this group.
+    GuardedRecord<Z120ConnectorSettings> connector { defaultConnector() };
+    GuardedRecord<Z120HeadphoneSettings> headphone;
+    GuardedRecord<Z120OutputSettings> analogOut;
+    GuardedRecord<Z120OutputSettings> digitalOut;
+    GuardedRecord<Z120UserEq> userEq;
+    GuardedRecord<Z120UiSettings> ui;
+
+protected:
+    static Z120ConnectorSettings defaultConnector();
+    static FilterBand flatShelf (const juce::String& type, double frequency);
+    void resetCalibration();
+
+    std::vector<std::unique_ptr<DeviceModel>> members;
+    FilterBand lowShelf = flatShelf ("LOWSHELF", 100.0);
+    FilterBand highShelf = flatShelf ("HISHELF", 1000.0);
+    hovHNetEngine* engine = nullptr;
+    std::unique_ptr<HNetMessage> frames;
+    float volumePreset1 = -40.0f;
+    float volumePreset2 = -50.0f;
+    bool subwooferBypass = false;
+    bool crossoverGlobalMode = true;
+    int videoDelay = 0;             // ms
+    float groupSensitivity = 0.0f;  // dB
+    int roomProfileMidRange = 0;
+    int roomProfileStrength = 0;
+    int roomProfile = 0;
+    int symmetricalEq = 1;
+    bool referenceLevelActive = false;
+    int loudnessSignalLevel = -23;
+    int loudnessTargetLevel = 73;
+    float loudnessCalibratedLevel = -120.0f;
+    juce::String groupName { "Group" };
+    juce::String description { "-" };
+    bool cloudCalibration = true;
+    juce::String sessionId;
+    juce::String calibrationStatus { kNotCalibrated };
+    juce::String calibrationText { kNotCalibrated };
+    juce::String microphoneSerialText { "0" };
+    int groupAudio = 4;             // 4 = automatic
+    int crossover = 85;             // 1 = "Full Band", else Hz
+    int bassExtensionXoMin = 150;   // Hz
+    int bassExtensionXoMax = 250;   // Hz
+    int bassExtensionMode = 0;
+    int delayCompensation = 2;
+};
