@@ -1,5 +1,6 @@
 #include "GroupRecord.h"
 
+#include "devices/ModelCatalogue.h"
 #include "devices/ModelFactory.h"
 #include "hnet/DeviceWord.h"
 #include "node/NodeRecord.h"
@@ -9,43 +10,12 @@
 
 namespace
 {
-// What a new member gets as its first AES/EBU channel selector.
-enum class AesEbuArgument
-{
-    None,          // no setAesEbuChannels call
-    NodeChannel,   // the node's channel, then 0, 0, 0
-    Zero,          // 0, 0, 0, 0
-    Three,         // 3, 0, 0, 0
-    AllThree       // 3, 3, 3, 3 (first-generation subwoofers)
-};
-
-AesEbuArgument aesEbuArgumentFor (const juce::String& modelCode)
-{
-    static const std::vector<std::pair<AesEbuArgument, juce::StringArray>> table {
-        { AesEbuArgument::NodeChannel,
-          { "U730A", "U740A",                                                                 // TwowayGen1
-            "U750A", "Q560CF",                                                                // ThreewayGen1
-            "V845A", "Q560A", "Q550A", "Q560AC", "Q560DF", "U745A", "Q540A", "Q530A", "Q530AC",
-            "Q535A", "Q570A",                                                                 // ThreewayGen1_1
-            "V820A", "V830A", "V840A", "X610A", "Q510C", "Q520A", "Q580A", "V856A", "Y900A",
-            "R715B", "R715R", "R715",                                                         // TwowayGen2
-            "V825A", "V835A", "V845B", "V855A", "RIDU870Z",                                   // ThreewayGen2
-            "N920A", "N910A", "DUZI870D" } },                                                 // WooferExtensionGen2
-        { AesEbuArgument::Zero, { "V810A" } },
-        { AesEbuArgument::AllThree, { "T610A", "T620A", "T625A", "TE615A" } },
-        { AesEbuArgument::Three, { "T630A", "T640A", "T650A", "T655A", "T660A", "T665A" } },
-    };
-    for (const auto& [argument, codes] : table)
-        if (codes.contains (modelCode))   // whole texts, case-sensitive
-            return argument;
-    return AesEbuArgument::None;
-}
-
 // Classes whose delay headroom does not limit the video delay.
 bool limitsVideoDelay (const DeviceModel& model)
 {
     const auto className = model.getClassName();
-    return className != "AesEbuDev" && className != "AesEbuDevGen2" && className != "UnKnowDevice";
+    return className != ModelCatalogue::kAesEbuDev && className != ModelCatalogue::kAesEbuDevGen2
+           && className != ModelCatalogue::kUnKnowDevice;
 }
 } // namespace
 
@@ -146,13 +116,13 @@ bool GroupRecord::addMember (const NodeRecord& node)
     members.push_back (ModelFactory::createForModelCode (node.modelCode(), engine, node.uniqueId()));
     DeviceModel& model = *members.back();
 
-    switch (aesEbuArgumentFor (node.modelCode()))
+    switch (ModelCatalogue::memberChannelsFor (node.modelCode()))
     {
-        case AesEbuArgument::NodeChannel: model.setAesEbuChannels (node.teInput(), 0, 0, 0, true, false); break;
-        case AesEbuArgument::Zero:        model.setAesEbuChannels (0, 0, 0, 0, true, false); break;
-        case AesEbuArgument::Three:       model.setAesEbuChannels (3, 0, 0, 0, true, false); break;
-        case AesEbuArgument::AllThree:    model.setAesEbuChannels (3, 3, 3, 3, true, false); break;
-        case AesEbuArgument::None:        break;
+        case ModelCatalogue::MemberChannels::NodeChannel: model.setAesEbuChannels (node.teInput(), 0, 0, 0, true, false); break;
+        case ModelCatalogue::MemberChannels::Zero:        model.setAesEbuChannels (0, 0, 0, 0, true, false); break;
+        case ModelCatalogue::MemberChannels::Three:       model.setAesEbuChannels (3, 0, 0, 0, true, false); break;
+        case ModelCatalogue::MemberChannels::AllThree:    model.setAesEbuChannels (3, 3, 3, 3, true, false); break;
+        case ModelCatalogue::MemberChannels::None:        break;
     }
 
     model.setTimeOfFlightCompensation (0.0, false);
