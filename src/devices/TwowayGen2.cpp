@@ -89,7 +89,7 @@ TwowayGen2::TwowayGen2()
     appendDefaultEqBands();
     setDefaultFilters();
     // Until the first backupSettings, a restore gives back the values of construction.
-    backupSettings();
+    backup = { optionalGain, crossoverFrequency, lowShelves, highShelves, notches };
 }
 
 TwowayGen2::TwowayGen2 (const TwowayGen2& source, bool withCalibration) : DeviceModel (source, withCalibration)
@@ -111,7 +111,7 @@ TwowayGen2::TwowayGen2 (const TwowayGen2& source, bool withCalibration) : Device
     }
     optionalGain = 0;   // never taken from the source
     crossoverFrequency = source.crossoverFrequency;
-    backupSettings();
+    backup = { optionalGain, crossoverFrequency, lowShelves, highShelves, notches };
 }
 
 void TwowayGen2::appendDefaultEqBands()
@@ -461,30 +461,27 @@ bool TwowayGen2::setLedEnabled (bool on)
 
 // ---- filters ----
 
-void TwowayGen2::setLowShelf (int index, float* freqHz, float* gainDb, bool noStore)
+void TwowayGen2::setShelf (bool low, int index, float* freqHz, float* gainDb, bool noStore)
 {
     if (! validShelf (index) || freqHz == nullptr || gainDb == nullptr)
         return;
-    *gainDb = std::min (*gainDb, kLowShelfGainLimit[index]);
-    auto& shelf = lowShelves[(size_t) index];
+    *gainDb = std::min (*gainDb, (low ? kLowShelfGainLimit : kHighShelfGainLimit)[index]);
+    auto& shelf = (low ? lowShelves : highShelves)[(size_t) index];
     if (! noStore)
         shelf = { *freqHz, *gainDb, shelf.q, shelf.rate };
     shelf.rate = kDesignRate;
     if (isOnline())
-        sendGen2Biquad (index, shelfOrIdentity (true, *freqHz, *gainDb));
+        sendGen2Biquad (index + (low ? 0 : kFirstHighShelfBand), shelfOrIdentity (low, *freqHz, *gainDb));
+}
+
+void TwowayGen2::setLowShelf (int index, float* freqHz, float* gainDb, bool noStore)
+{
+    setShelf (true, index, freqHz, gainDb, noStore);
 }
 
 void TwowayGen2::setHighShelf (int index, float* freqHz, float* gainDb, bool noStore)
 {
-    if (! validShelf (index) || freqHz == nullptr || gainDb == nullptr)
-        return;
-    *gainDb = std::min (*gainDb, kHighShelfGainLimit[index]);
-    auto& shelf = highShelves[(size_t) index];
-    if (! noStore)
-        shelf = { *freqHz, *gainDb, shelf.q, shelf.rate };
-    shelf.rate = kDesignRate;
-    if (isOnline())
-        sendGen2Biquad (index + kFirstHighShelfBand, shelfOrIdentity (false, *freqHz, *gainDb));
+    setShelf (false, index, freqHz, gainDb, noStore);
 }
 
 void TwowayGen2::setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore)

@@ -100,6 +100,8 @@ protected:
     void appendDefaultEqBands();
     void setDefaultFilters();
 
+    // The shelf setter: clamp, store unless noStore, rate 48000, send when online.
+    void setShelf (bool low, int index, float* freqHz, float* gainDb, bool noStore);
     // A shelf's stored values, read back once from the device while its rate is 0.
     void getShelf (BiquadBand& shelf, int band, float* freqHz, float* gainDb);
 
