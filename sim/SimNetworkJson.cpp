@@ -1,6 +1,10 @@
 #include "SimNetworkJson.h"
 
 #include "SimDeviceFactory.h"
+#include "platform/JsonText.h"
+
+#include <cmath>
+#include <limits>
 
 namespace sim
 {
@@ -12,6 +16,28 @@ constexpr int64_t kMaxUniqueId = 0xFFFFFF;
 bool isJsonObject (const juce::var& value)
 {
     return value.getDynamicObject() != nullptr;
+}
+
+// A whole number as the framework's var converts it to int, or false when the value lies beyond
+// the int range (a conversion there would be undefined).
+bool readInt (const juce::var& value, int& result)
+{
+    constexpr double kLowest = std::numeric_limits<int>::min();
+    constexpr double kHighest = std::numeric_limits<int>::max();
+    if (value.isInt64())
+    {
+        const auto wide = static_cast<juce::int64> (value);
+        if (wide < (juce::int64) kLowest || wide > (juce::int64) kHighest)
+            return false;
+    }
+    else if (value.isDouble())
+    {
+        const double number = value;
+        if (! std::isfinite (number) || std::trunc (number) < kLowest || std::trunc (number) > kHighest)
+            return false;
+    }
+    result = (int) value;
+    return true;
 }
 
 bool readId (const juce::var& value, uint32_t& id)
@@ -48,8 +74,8 @@ bool readAdapter (const juce::var& entry, SimNetwork& network, juce::String& err
 {
     if (! isJsonObject (entry))
         return (error = "\"adapter\" is not an object", false);
-    const int generation = (int) entry["generation"];
-    if (generation != 4 && generation != 5 && generation != 6)
+    int generation = 0;
+    if (! readInt (entry["generation"], generation) || (generation != 4 && generation != 5 && generation != 6))
         return (error = "adapter generation must be 4, 5 or 6", false);
 
     SimDeviceState state = makeAdapterState (generation);
@@ -79,12 +105,10 @@ bool readDevice (const juce::var& entry, int index, SimNetwork& network, juce::S
         return (error = where + "id " + juce::String::toHexString ((int) id) + " is not unique", false);
     return true;
 }
-} // namespace
 
-bool parseSimNetworkJson (const juce::String& json, SimNetworkDescription& description, juce::String& error)
+bool describeNetwork (const juce::Result& parsed, const juce::var& root, SimNetworkDescription& description,
+                      juce::String& error)
 {
-    juce::var root;
-    const juce::Result parsed = juce::JSON::parse (json, root);
     if (parsed.failed())
         return (error = "not JSON: " + parsed.getErrorMessage(), false);
     if (! isJsonObject (root))
@@ -95,13 +119,14 @@ bool parseSimNetworkJson (const juce::String& json, SimNetworkDescription& descr
 
     if (root.hasProperty ("reportSize"))
     {
-        result.reportSize = (int) root["reportSize"];
-        if (result.reportSize != 65 && result.reportSize != 256)
+        if (! readInt (root["reportSize"], result.reportSize)
+            || (result.reportSize != 65 && result.reportSize != 256))
             return (error = "reportSize must be 65 or 256", false);
     }
     if (root.hasProperty ("latencyMicros"))
     {
-        result.latencyMicros = (int) root["latencyMicros"];
+        if (! readInt (root["latencyMicros"], result.latencyMicros))
+            return (error = "latencyMicros is beyond the int range", false);
         if (result.latencyMicros < 0)
             return (error = "latencyMicros must not be negative", false);
     }
@@ -120,12 +145,22 @@ bool parseSimNetworkJson (const juce::String& json, SimNetworkDescription& descr
     description = std::move (result);
     return true;
 }
+} // namespace
+
+bool parseSimNetworkJson (const juce::String& json, SimNetworkDescription& description, juce::String& error)
+{
+    juce::var root;
+    const juce::Result parsed = platform::parseExternalJson (json, root);
+    return describeNetwork (parsed, root, description, error);
+}
 
 bool loadSimNetworkFile (const juce::File& file, SimNetworkDescription& description, juce::String& error)
 {
     if (! file.existsAsFile())
         return (error = "no file " + file.getFullPathName(), false);
-    return parseSimNetworkJson (file.loadFileAsString(), description, error);
+    juce::var root;
+    const juce::Result parsed = platform::parseExternalJsonFile (file, root);
+    return describeNetwork (parsed, root, description, error);
 }
 
 std::unique_ptr<SimHidBackend> makeSimHidBackend (const SimNetworkDescription& description, platform::UsbAdapterIds ids)

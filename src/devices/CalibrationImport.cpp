@@ -2,8 +2,11 @@
 
 #include "DeviceRecord.h"
 #include "ModelCatalogue.h"
+#include "hnet/DeviceWord.h"
+#include "platform/JsonText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace calibrationimport
@@ -20,33 +23,40 @@ const std::vector<PlacementRule>& placementRules()
     return rules;
 }
 
-// A number given as JSON number or as text ("0,002" included); a missing key reads as 0.
+// A JSON number by its value (its text would follow the process locale), anything else by its
+// text ("0,002" included); a missing key reads as 0.
 double numberOf (const juce::var& object, const char* key)
 {
-    return devicerecord::parseLocaleFloat (object.getProperty (key, juce::var()).toString());
+    const juce::var value = object.getProperty (key, juce::var());
+    const double number = value.isInt() || value.isInt64() || value.isDouble()
+                              ? (double) hnet::toSingle ((double) value)
+                              : devicerecord::parseLocaleFloat (value.toString());
+    return std::isfinite (number) ? number : 0.0;
 }
 
 void setBand (const BandArrays& bands, int slot, const FilterEntry& entry, bool withQ)
 {
-    bands.frequency[slot] = (float) entry.frequency;
-    bands.gain[slot] = (float) entry.gain;
-    if (withQ && bands.q != nullptr)
-        bands.q[slot] = (float) entry.q;
+    BiquadBand& band = bands.bands[slot];
+    band.frequency = (float) entry.frequency;
+    band.gain = (float) entry.gain;
+    if (withQ)
+        band.q = (float) entry.q;
 }
 
 void swapBands (const BandArrays& bands, int a, int b)
 {
-    std::swap (bands.frequency[a], bands.frequency[b]);
-    std::swap (bands.gain[a], bands.gain[b]);
-    if (bands.q != nullptr)
-        std::swap (bands.q[a], bands.q[b]);
+    BiquadBand& first = bands.bands[a];
+    BiquadBand& second = bands.bands[b];
+    std::swap (first.frequency, second.frequency);
+    std::swap (first.gain, second.gain);
+    std::swap (first.q, second.q);
 }
 
 void applyShelves (const std::vector<FilterEntry>& filters, const ImportTarget& target)
 {
     for (const BandArrays* shelves : { &target.lowShelves, &target.highShelves })
         for (int i = 0; i < shelves->count; ++i)
-            shelves->gain[i] = 0.0f;
+            shelves->bands[i].gain = 0.0f;
 
     // The first entry of each kind sets shelf 2 (index 1); shelf 1 keeps its frequency.
     constexpr int kCalibratedShelf = 1;
@@ -116,6 +126,21 @@ int applyNotches (const std::vector<FilterEntry>& filters, const PlacementRule& 
 }
 } // namespace
 
+juce::Result readSpeakerObjects (const char* bytes, size_t size, juce::Array<juce::var>& speakers)
+{
+    speakers.clear();
+    juce::var document;
+    const juce::Result parsed = platform::parseExternalJson (bytes, size, document);
+    if (parsed.failed())
+        return parsed;
+    const juce::var speaker = document.getProperty ("speaker", juce::var());
+    if (const auto* list = speaker.getArray())
+        speakers = *list;
+    else if (speaker.getDynamicObject() != nullptr)
+        speakers.add (speaker);
+    return parsed;
+}
+
 SpeakerResult readSpeakerResult (const juce::var& speaker)
 {
     SpeakerResult result;
@@ -165,7 +190,7 @@ void applySpeakerResult (const juce::var& speaker, const PlacementRule& rule, co
     const int firstUnused = applyNotches (result.filters, rule, target.notches);
     if (rule.zeroLeftoverGains)
         for (int slot = firstUnused; slot < target.notches.count; ++slot)
-            target.notches.gain[slot] = 0.0f;
+            target.notches.bands[slot].gain = 0.0f;
 
     if (target.calibrationStatusFlag != nullptr)
         *target.calibrationStatusFlag = kCalibratedFromResult;

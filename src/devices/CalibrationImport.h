@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BiquadDesign.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -10,7 +12,14 @@
 // class in a table. Nothing is sent: the caller sends the settings afterwards.
 namespace calibrationimport
 {
-// One entry of "filter"."sos". Values are read from the JSON value's text with parseLocaleFloat.
+// The loudspeaker objects of a result document: its "speaker" list, or the single object given
+// in its place. The bytes are parsed as all JSON from outside is (platform::parseExternalJson);
+// a failed result (text refused or no JSON) leaves `speakers` empty.
+juce::Result readSpeakerObjects (const char* bytes, size_t size, juce::Array<juce::var>& speakers);
+
+// One entry of "filter"."sos". A JSON number is taken by its value, a JSON text with
+// parseLocaleFloat ("0,002" included); both have single precision, and a missing key or a value
+// that is not finite in single precision reads 0.
 struct FilterEntry
 {
     juce::String type;    // "NOTCH", "LPS", "HPS"; other texts are ignored
@@ -56,12 +65,11 @@ struct PlacementRule
 // The placement rule of a model class; nullptr for classes that ignore the object.
 const PlacementRule* findPlacementRule (const juce::String& className);
 
-// The stored values an import may change, as views into the model's own fields.
+// The stored bands an import may change, as a view into the model's own fields. Frequency and
+// gain are written, Q for notches only; rates stay.
 struct BandArrays
 {
-    float* frequency = nullptr;
-    float* gain = nullptr;
-    float* q = nullptr;            // notches only
+    BiquadBand* bands = nullptr;
     int count = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "DeviceRecord.h"
 #include "hnet/DeviceWord.h"
 #include "hnet/Encoders.h"
+#include "hnet/FilterFrames.h"
 #include "hnet/hovHNetEngine.h"
 
 DeviceModel::DeviceModel() : message (std::make_unique<HNetMessage>())
@@ -334,6 +335,27 @@ bool DeviceModel::exchangeMessage()
         return false;
     engine->exchange (*message);
     return hnet::isAcknowledged (message->rx);
+}
+
+bool DeviceModel::sendRequestWhenOnline (HNetCommand command, std::initializer_list<uint8_t> payload)
+{
+    if (! isOnline())
+        return false;
+    hnet::encodeRequest (*message, (uint8_t) address, command, payload);
+    return exchangeMessage();
+}
+
+void DeviceModel::sendGen2Biquad (int band, const hnet::BiquadFloats& biquad)
+{
+    if (hnet::Gen2BiquadFrame (*message, (uint8_t) address, (uint8_t) band, biquad))
+        exchangeMessage();
+}
+
+bool DeviceModel::readGen2BandRate (int band, int32_t& rate)
+{
+    hnet::encodeFilterRead (*message, (uint8_t) address, (uint8_t) band, hnet::FilterReadback::Gen2Band);
+    exchangeMessage();
+    return hnet::parseFilterReadSampleRate (message->rx, rate);
 }
 
 bool DeviceModel::setUserEqBand (const FilterBand& band)

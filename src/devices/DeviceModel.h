@@ -2,6 +2,8 @@
 
 #include "FilterBand.h"
 #include "FilterTextParser.h"
+#include "hnet/FilterFrames.h"
+#include "hnet/HNetCommand.h"
 #include "hnet/HNetFrame.h"
 
 #include <juce_core/juce_core.h>
@@ -9,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -177,6 +180,13 @@ protected:
 
     // Exchanges `message` through the engine; true on an ACK. The request must be built.
     bool exchangeMessage();
+    // False when offline; otherwise builds [address, command, payload] and exchanges it (ACK).
+    bool sendRequestWhenOnline (HNetCommand command, std::initializer_list<uint8_t> payload);
+    // Second-generation filters: one biquad frame ([10 0E band ...], reply not read; a band whose
+    // coefficients are not finite is not sent), and the band readback ([10 8E band]: true on an
+    // ACK, with the reply's rate).
+    void sendGen2Biquad (int band, const hnet::BiquadFloats& biquad);
+    bool readGen2BandRate (int band, int32_t& rate);
 
     // Block frame of the setup file: "Class:" with the class name and the hyphen line; and
     // "Data_End:" with the one-space line after it.

@@ -50,80 +50,17 @@ double clampDelay (double ms)
     return ms < 0.0 ? 0.0 : (ms > kMaxDelayMs ? kMaxDelayMs : ms);
 }
 
-// ---- the biquads this class sends: 48 kHz, w0 in single precision, every term in double
-// rounded to float and divided by the float a0 ----
+// The shelf slope terms sent to the device: T = 2 sqrt(A) sin(w0) / divisor.
+constexpr double kLowShelfSlopeDivisor = 0.6;
+constexpr double kHighShelfSlopeDivisor = 1.0;
+constexpr float kDesignRateHz = (float) TwowayGen2::kDesignRate;
 
-struct BiquadTerms
+hnet::BiquadFloats shelfOrIdentity (bool low, float freqHz, float gainDb)
 {
-    double cosW0;
-    double sinW0;
-    double a;      // 10^(g/40)
-};
-
-BiquadTerms termsOf (float freqHz, float gainDb)
-{
-    const float w0 = freqHz * 6.2831855f / (float) TwowayGen2::kDesignRate;
-    return { std::cos ((double) w0), std::sin ((double) w0), std::sqrt (std::pow (10.0, (double) gainDb / 20.0)) };
-}
-
-hnet::BiquadFloats normalised (double a0, double b0, double b1, double b2, double negA1, double negA2)
-{
-    const float divisor = hnet::toSingle (a0);
-    return { hnet::toSingle (b0) / divisor, hnet::toSingle (b1) / divisor, hnet::toSingle (b2) / divisor,
-             hnet::toSingle (negA1) / divisor, hnet::toSingle (negA2) / divisor };
-}
-
-hnet::BiquadFloats lowShelfBiquad (float freqHz, float gainDb)
-{
-    if (gainDb == 0.0f || freqHz <= kShelfIdentityFrequency)
+    if (freqHz <= kShelfIdentityFrequency)
         return {};
-    const auto t = termsOf (freqHz, gainDb);
-    const double A = t.a, c = t.cosW0;
-    const double slope = 2.0 * std::sqrt (A) * t.sinW0 / 0.6;
-    return normalised ((A + 1) + (A - 1) * c + slope,
-                       A * ((A + 1) - (A - 1) * c + slope),
-                       2 * A * ((A - 1) - (A + 1) * c),
-                       A * ((A + 1) - (A - 1) * c - slope),
-                       2 * ((A - 1) + (A + 1) * c),
-                       -((A + 1) + (A - 1) * c - slope));
-}
-
-hnet::BiquadFloats highShelfBiquad (float freqHz, float gainDb)
-{
-    if (gainDb == 0.0f || freqHz <= kShelfIdentityFrequency)
-        return {};
-    const auto t = termsOf (freqHz, gainDb);
-    const double A = t.a, c = t.cosW0;
-    const double slope = 2.0 * std::sqrt (A) * t.sinW0;
-    return normalised ((A + 1) - (A - 1) * c + slope,
-                       A * ((A + 1) + (A - 1) * c + slope),
-                       -2 * A * ((A - 1) + (A + 1) * c),
-                       A * ((A + 1) + (A - 1) * c - slope),
-                       -2 * ((A - 1) - (A + 1) * c),
-                       -((A + 1) - (A - 1) * c - slope));
-}
-
-hnet::BiquadFloats notchBiquad (float freqHz, float gainDb, float q)
-{
-    if (gainDb == 0.0f)
-        return {};
-    const auto t = termsOf (freqHz, gainDb);
-    const double A = t.a, c = t.cosW0;
-    const double alpha = t.sinW0 / (2.0 * (double) q);
-    return normalised (1 + alpha / A, 1 + alpha * A, -2 * c, 1 - alpha * A, 2 * c, -(1 - alpha / A));
-}
-
-FilterBand describedBand (const char* type, int id, float freqHz, float gainDb, float q, int32_t rate)
-{
-    FilterBand band;
-    band.id = id;
-    band.type = type;
-    band.frequency = freqHz;
-    band.gain = gainDb;
-    band.q = q;
-    band.sampleRate = rate;
-    band.calculateCoefficients();
-    return band;
+    return low ? biquad::lowShelf (freqHz, gainDb, kLowShelfSlopeDivisor, kDesignRateHz)
+               : biquad::highShelf (freqHz, gainDb, kHighShelfSlopeDivisor, kDesignRateHz);
 }
 
 // Payload bytes of the input frame [40 00 p1 p2 p3] per type and table; nullptr where the table
@@ -152,36 +89,29 @@ TwowayGen2::TwowayGen2()
     appendDefaultEqBands();
     setDefaultFilters();
     // Until the first backupSettings, a restore gives back the values of construction.
-    backup = currentValues();
+    backup = { optionalGain, crossoverFrequency, lowShelves, highShelves, notches };
 }
 
 TwowayGen2::TwowayGen2 (const TwowayGen2& source, bool withCalibration) : DeviceModel (source, withCalibration)
 {
     className = kClassName;
-    optionalGain = 0;   // never taken from the source
     if (withCalibration)
     {
         // A copy of a copy made without calibration holds fewer records: take what there is.
         const size_t count = std::min ((size_t) kCopiedEqBandCount, source.userEqBands.size());
         userEqBands.assign (source.userEqBands.begin(), source.userEqBands.begin() + (std::ptrdiff_t) count);
-        lowShelfFrequency = source.lowShelfFrequency;
-        lowShelfGain = source.lowShelfGain;
-        lowShelfRate = source.lowShelfRate;
-        highShelfFrequency = source.highShelfFrequency;
-        highShelfGain = source.highShelfGain;
-        highShelfRate = source.highShelfRate;
-        notchFrequency = source.notchFrequency;
-        notchGain = source.notchGain;
-        notchQ = source.notchQ;
-        notchRate = source.notchRate;
+        lowShelves = source.lowShelves;
+        highShelves = source.highShelves;
+        notches = source.notches;
     }
     else
     {
         appendDefaultEqBands();
         setDefaultFilters();
     }
+    optionalGain = 0;   // never taken from the source
     crossoverFrequency = source.crossoverFrequency;
-    backup = currentValues();
+    backup = { optionalGain, crossoverFrequency, lowShelves, highShelves, notches };
 }
 
 void TwowayGen2::appendDefaultEqBands()
@@ -207,44 +137,9 @@ void TwowayGen2::appendDefaultEqBands()
 
 void TwowayGen2::setDefaultFilters()
 {
-    lowShelfFrequency.fill (100.0f);
-    lowShelfGain.fill (0.0f);
-    highShelfFrequency.fill (6000.0f);
-    highShelfGain.fill (0.0f);
-    notchFrequency.fill (1000.0f);
-    notchGain.fill (0.0f);
-    notchQ.fill (1.0f);
-    lowShelfRate.fill (kDesignRate);
-    highShelfRate.fill (kDesignRate);
-    notchRate.fill (kDesignRate);
-}
-
-TwowayGen2::EqualiserValues TwowayGen2::currentValues() const
-{
-    EqualiserValues v;
-    v.optionalGain = optionalGain;
-    v.crossoverFrequency = crossoverFrequency;
-    v.lowShelfFrequency = lowShelfFrequency;
-    v.lowShelfGain = lowShelfGain;
-    v.highShelfFrequency = highShelfFrequency;
-    v.highShelfGain = highShelfGain;
-    v.notchFrequency = notchFrequency;
-    v.notchGain = notchGain;
-    v.notchQ = notchQ;
-    return v;
-}
-
-void TwowayGen2::applyValues (const EqualiserValues& v)
-{
-    optionalGain = v.optionalGain;
-    crossoverFrequency = v.crossoverFrequency;
-    lowShelfFrequency = v.lowShelfFrequency;
-    lowShelfGain = v.lowShelfGain;
-    highShelfFrequency = v.highShelfFrequency;
-    highShelfGain = v.highShelfGain;
-    notchFrequency = v.notchFrequency;
-    notchGain = v.notchGain;
-    notchQ = v.notchQ;
+    lowShelves.fill ({ 100.0f, 0.0f, 1.0f, kDesignRate });
+    highShelves.fill ({ 6000.0f, 0.0f, 1.0f, kDesignRate });
+    notches.fill ({ 1000.0f, 0.0f, 1.0f, kDesignRate });
 }
 
 // ---- input, AES/EBU, backup ----
@@ -277,14 +172,23 @@ void TwowayGen2::backupSettings()
 {
     backupLevelSensitivity = levelSensitivity;
     backupTimeOfFlight = timeOfFlight;
-    backup = currentValues();
+    backup = { optionalGain, crossoverFrequency, lowShelves, highShelves, notches };
 }
 
 void TwowayGen2::restoreSettings()
 {
     levelSensitivity = backupLevelSensitivity;
     timeOfFlight = backupTimeOfFlight;
-    applyValues (backup);
+    optionalGain = backup.optionalGain;
+    crossoverFrequency = backup.crossoverFrequency;
+    // Each band takes its backed-up values and keeps its rate.
+    const auto restore = [] (auto& bands, const auto& saved) {
+        for (size_t i = 0; i < bands.size(); ++i)
+            bands[i] = { saved[i].frequency, saved[i].gain, saved[i].q, bands[i].rate };
+    };
+    restore (lowShelves, backup.lowShelves);
+    restore (highShelves, backup.highShelves);
+    restore (notches, backup.notches);
 }
 
 // ---- whole-device sequences ----
@@ -307,11 +211,14 @@ void TwowayGen2::sendAllSettings()
     setLevelSensitivity (levelSensitivity, false);
     setOptionalGain ((float) optionalGain, false);
     for (int i = 0; i < kShelfCount; ++i)
-        setLowShelf (i, &lowShelfFrequency[(size_t) i], &lowShelfGain[(size_t) i], false);
+        setLowShelf (i, &lowShelves[(size_t) i].frequency, &lowShelves[(size_t) i].gain, false);
     for (int i = 0; i < kShelfCount; ++i)
-        setHighShelf (i, &highShelfFrequency[(size_t) i], &highShelfGain[(size_t) i], false);
+        setHighShelf (i, &highShelves[(size_t) i].frequency, &highShelves[(size_t) i].gain, false);
     for (int i = 0; i < kNotchCount; ++i)
-        setNotch (i, &notchFrequency[(size_t) i], &notchGain[(size_t) i], &notchQ[(size_t) i], false);
+    {
+        auto& notch = notches[(size_t) i];
+        setNotch (i, &notch.frequency, &notch.gain, &notch.q, false);
+    }
     setCrossoverFrequency (crossoverFrequency, false);
 
     if (address != 0 && engine != nullptr)
@@ -334,17 +241,17 @@ void TwowayGen2::setBypass (bool on)
     // Flat filters at the stored frequencies; the stored values stay.
     for (int i = 0; i < kShelfCount; ++i)
     {
-        float freq = lowShelfFrequency[(size_t) i], gain = 0.0f;
+        float freq = lowShelves[(size_t) i].frequency, gain = 0.0f;
         setLowShelf (i, &freq, &gain, true);
     }
     for (int i = 0; i < kShelfCount; ++i)
     {
-        float freq = highShelfFrequency[(size_t) i], gain = 0.0f;
+        float freq = highShelves[(size_t) i].frequency, gain = 0.0f;
         setHighShelf (i, &freq, &gain, true);
     }
     for (int i = 0; i < kNotchCount; ++i)
     {
-        float freq = notchFrequency[(size_t) i], gain = 0.0f, q = notchQ[(size_t) i];
+        float freq = notches[(size_t) i].frequency, gain = 0.0f, q = notches[(size_t) i].q;
         setNotch (i, &freq, &gain, &q, true);
     }
 }
@@ -527,18 +434,12 @@ bool TwowayGen2::storeWithLevelOffset (float offsetDb)
 
 bool TwowayGen2::storeSettings()
 {
-    if (! isOnline())
-        return false;
-    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Memory, { kStoreSubCommand, 0x00 });
-    return exchangeMessage();
+    return sendRequestWhenOnline (HNetCommand::Memory, { kStoreSubCommand, 0x00 });
 }
 
 bool TwowayGen2::factoryReset()
 {
-    if (! isOnline())
-        return false;
-    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Memory, { kFactoryResetSubCommand, kFactoryResetValue });
-    return exchangeMessage();
+    return sendRequestWhenOnline (HNetCommand::Memory, { kFactoryResetSubCommand, kFactoryResetValue });
 }
 
 bool TwowayGen2::setAutoStandby (int delaySetting, int sensitivity)
@@ -555,57 +456,32 @@ bool TwowayGen2::setAutoStandby (int delaySetting, int sensitivity)
 
 bool TwowayGen2::setLedEnabled (bool on)
 {
-    if (! isOnline())
-        return false;
-    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Power, { kLedEnableSubCommand, (uint8_t) (on ? 1 : 0) });
-    return exchangeMessage();
+    return sendRequestWhenOnline (HNetCommand::Power, { kLedEnableSubCommand, (uint8_t) (on ? 1 : 0) });
 }
 
 // ---- filters ----
 
-void TwowayGen2::sendBiquad (int band, const hnet::BiquadFloats& biquad)
+void TwowayGen2::setShelf (bool low, int index, float* freqHz, float* gainDb, bool noStore)
 {
-    if (hnet::Gen2BiquadFrame (*message, (uint8_t) address, (uint8_t) band, biquad))
-        exchangeMessage();
-}
-
-bool TwowayGen2::readBandRate (int band, int32_t& rate)
-{
-    hnet::encodeFilterRead (*message, (uint8_t) address, (uint8_t) band, hnet::FilterReadback::Gen2Band);
-    exchangeMessage();
-    return hnet::parseFilterReadSampleRate (message->rx, rate);
+    if (! validShelf (index) || freqHz == nullptr || gainDb == nullptr)
+        return;
+    *gainDb = std::min (*gainDb, (low ? kLowShelfGainLimit : kHighShelfGainLimit)[index]);
+    auto& shelf = (low ? lowShelves : highShelves)[(size_t) index];
+    if (! noStore)
+        shelf = { *freqHz, *gainDb, shelf.q, shelf.rate };
+    shelf.rate = kDesignRate;
+    if (isOnline())
+        sendGen2Biquad (index + (low ? 0 : kFirstHighShelfBand), shelfOrIdentity (low, *freqHz, *gainDb));
 }
 
 void TwowayGen2::setLowShelf (int index, float* freqHz, float* gainDb, bool noStore)
 {
-    if (! validShelf (index) || freqHz == nullptr || gainDb == nullptr)
-        return;
-    *gainDb = std::min (*gainDb, kLowShelfGainLimit[index]);
-    const auto i = (size_t) index;
-    if (! noStore)
-    {
-        lowShelfFrequency[i] = *freqHz;
-        lowShelfGain[i] = *gainDb;
-    }
-    lowShelfRate[i] = kDesignRate;
-    if (isOnline())
-        sendBiquad (index, lowShelfBiquad (*freqHz, *gainDb));
+    setShelf (true, index, freqHz, gainDb, noStore);
 }
 
 void TwowayGen2::setHighShelf (int index, float* freqHz, float* gainDb, bool noStore)
 {
-    if (! validShelf (index) || freqHz == nullptr || gainDb == nullptr)
-        return;
-    *gainDb = std::min (*gainDb, kHighShelfGainLimit[index]);
-    const auto i = (size_t) index;
-    if (! noStore)
-    {
-        highShelfFrequency[i] = *freqHz;
-        highShelfGain[i] = *gainDb;
-    }
-    highShelfRate[i] = kDesignRate;
-    if (isOnline())
-        sendBiquad (index + kFirstHighShelfBand, highShelfBiquad (*freqHz, *gainDb));
+    setShelf (false, index, freqHz, gainDb, noStore);
 }
 
 void TwowayGen2::setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore)
@@ -617,82 +493,81 @@ void TwowayGen2::setNotch (int index, float* freqHz, float* gainDb, float* q, bo
         *q = kMaxQ;
     else if (*q <= 0.0f)
         *q = kQForNonPositive;
-    const auto i = (size_t) index;
+    auto& notch = notches[(size_t) index];
     if (! noStore)
-    {
-        notchFrequency[i] = *freqHz;
-        notchGain[i] = *gainDb;
-        notchQ[i] = *q;
-    }
-    notchRate[i] = kDesignRate;
+        notch = { *freqHz, *gainDb, *q, notch.rate };
+    notch.rate = kDesignRate;
     if (isOnline())
-        sendBiquad (index + kFirstNotchBand, notchBiquad (*freqHz, *gainDb, *q));
+        sendGen2Biquad (index + kFirstNotchBand, biquad::peaking (*freqHz, *gainDb, *q, kDesignRateHz));
+}
+
+void TwowayGen2::getShelf (BiquadBand& shelf, int band, float* freqHz, float* gainDb)
+{
+    // A rate of 0 came from a setup record: ask the device until it answers.
+    int32_t rate = 0;
+    if (shelf.rate == 0 && isOnline() && readGen2BandRate (band, rate))
+        shelf.rate = rate;
+    if (freqHz != nullptr)
+        *freqHz = shelf.frequency;
+    if (gainDb != nullptr)
+        *gainDb = shelf.gain;
 }
 
 void TwowayGen2::getLowShelf (int index, float* freqHz, float* gainDb)
 {
-    if (! validShelf (index))
-        return;
-    const auto i = (size_t) index;
-    // A rate of 0 came from a setup record: ask the device until it answers.
-    int32_t rate = 0;
-    if (lowShelfRate[i] == 0 && isOnline() && readBandRate (index, rate))
-        lowShelfRate[i] = rate;
-    if (freqHz != nullptr)
-        *freqHz = lowShelfFrequency[i];
-    if (gainDb != nullptr)
-        *gainDb = lowShelfGain[i];
+    if (validShelf (index))
+        getShelf (lowShelves[(size_t) index], index, freqHz, gainDb);
 }
 
 void TwowayGen2::getHighShelf (int index, float* freqHz, float* gainDb)
 {
-    if (! validShelf (index))
-        return;
-    const auto i = (size_t) index;
-    int32_t rate = 0;
-    if (highShelfRate[i] == 0 && isOnline() && readBandRate (index + kFirstHighShelfBand, rate))
-        highShelfRate[i] = rate;
-    if (freqHz != nullptr)
-        *freqHz = highShelfFrequency[i];
-    if (gainDb != nullptr)
-        *gainDb = highShelfGain[i];
+    if (validShelf (index))
+        getShelf (highShelves[(size_t) index], index + kFirstHighShelfBand, freqHz, gainDb);
 }
 
 void TwowayGen2::getNotch (int index, float* freqHz, float* gainDb, float* q)
 {
     if (! validNotch (index))
         return;
-    const auto i = (size_t) index;
+    auto& notch = notches[(size_t) index];
     // A notch is asked once, whatever the reply; its data is not used.
-    if (notchRate[i] == 0 && isOnline())
+    if (notch.rate == 0 && isOnline())
     {
-        notchRate[i] = kDesignRate;
+        notch.rate = kDesignRate;
         int32_t unusedRate = 0;
-        readBandRate (index + kFirstNotchBand, unusedRate);
+        readGen2BandRate (index + kFirstNotchBand, unusedRate);
     }
     if (freqHz != nullptr)
-        *freqHz = notchFrequency[i];
+        *freqHz = notch.frequency;
     if (gainDb != nullptr)
-        *gainDb = notchGain[i];
+        *gainDb = notch.gain;
     if (q != nullptr)
-        *q = notchQ[i];
+        *q = notch.q;
 }
 
 std::vector<FilterBand> TwowayGen2::getFilterList()
 {
-    // Shelves are drawn with Q 0.5; the slope the device gets differs (see the shelf biquads).
+    // Shelves are drawn with Q 0.5; the slope the device gets differs (see the shelf divisors).
     constexpr float kDrawnShelfQ = 0.5f;
     std::vector<FilterBand> list;
     list.reserve (2 * kShelfCount + kNotchCount);
-    for (size_t i = 0; i < (size_t) kShelfCount; ++i)
-        list.push_back (describedBand ("LOWSHELF", (int) list.size(), lowShelfFrequency[i], lowShelfGain[i],
-                                       kDrawnShelfQ, lowShelfRate[i]));
-    for (size_t i = 0; i < (size_t) kShelfCount; ++i)
-        list.push_back (describedBand ("HISHELF", (int) list.size(), highShelfFrequency[i], highShelfGain[i],
-                                       kDrawnShelfQ, highShelfRate[i]));
-    for (size_t i = 0; i < (size_t) kNotchCount; ++i)
-        list.push_back (describedBand ("NOTCH", (int) list.size(), notchFrequency[i], notchGain[i], notchQ[i],
-                                       notchRate[i]));
+    const auto describe = [&list] (const char* type, const BiquadBand& band, float q) {
+        FilterBand described;
+        described.id = (int) list.size();
+        described.type = type;
+        described.frequency = band.frequency;
+        described.gain = band.gain;
+        described.q = q;
+        described.sampleRate = band.rate;
+        described.calculateCoefficients();
+        list.push_back (described);
+    };
+    for (const auto& shelf : lowShelves)
+        describe ("LOWSHELF", shelf, kDrawnShelfQ);
+    for (const auto& shelf : highShelves)
+        describe ("HISHELF", shelf, kDrawnShelfQ);
+    for (const auto& notch : notches)
+        describe ("NOTCH", notch, notch.q);
     return list;
 }
 
@@ -702,49 +577,30 @@ bool TwowayGen2::importFilterText (juce::InputStream& in)
 {
     using filtertext::Key;
     readFilterTextLines (in, [this] (const filtertext::KeyInfo& info, const juce::String& value) {
-        const double number = parseLocaleFloat (value);
+        const float number = hnet::toSingle (parseLocaleFloat (value));
         // Shelves 1 and 2 of the text are the high shelves, 3 and 4 the low ones.
-        const int shelf = info.number - 1;
-        const bool highShelf = shelf >= 0 && shelf < kShelfCount;
-        const bool lowShelf = shelf >= kShelfCount && shelf < 2 * kShelfCount;
-        const int notch = info.number - 1;
-        const bool notchKey = notch >= 0 && notch < kFilterTextNotchCount;
+        const int n = info.number - 1;
+        BiquadBand* shelf = n >= 0 && n < kShelfCount ? &highShelves[(size_t) n]
+                          : n >= kShelfCount && n < 2 * kShelfCount ? &lowShelves[(size_t) (n - kShelfCount)]
+                                                                     : nullptr;
+        BiquadBand* notch = n >= 0 && n < kFilterTextNotchCount ? &notches[(size_t) n] : nullptr;
 
         switch (info.key)
         {
-            case Key::TimeOfFlightS: timeOfFlight = number * 1000.0; break;
-            case Key::LevelDb: levelSensitivity = number; break;
-            case Key::ShelfFrequencyHz:
-                if (highShelf)
-                    highShelfFrequency[(size_t) shelf] = hnet::toSingle (number);
-                else if (lowShelf)
-                    lowShelfFrequency[(size_t) (shelf - kShelfCount)] = hnet::toSingle (number);
-                break;
-            case Key::ShelfGainDb:
-                if (highShelf)
-                    highShelfGain[(size_t) shelf] = hnet::toSingle (number);
-                else if (lowShelf)
-                    lowShelfGain[(size_t) (shelf - kShelfCount)] = hnet::toSingle (number);
-                break;
-            case Key::NotchFrequencyHz:
-                if (notchKey)
-                    notchFrequency[(size_t) notch] = hnet::toSingle (number);
-                break;
-            case Key::NotchGainDb:
-                if (notchKey)
-                    notchGain[(size_t) notch] = hnet::toSingle (number);
-                break;
-            case Key::NotchQ:
-                if (notchKey)
-                    notchQ[(size_t) notch] = hnet::toSingle (number);
-                break;
+            case Key::TimeOfFlightS: timeOfFlight = parseLocaleFloat (value) * 1000.0; break;
+            case Key::LevelDb: levelSensitivity = parseLocaleFloat (value); break;
+            case Key::ShelfFrequencyHz: if (shelf != nullptr) shelf->frequency = number; break;
+            case Key::ShelfGainDb: if (shelf != nullptr) shelf->gain = number; break;
+            case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
+            case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
+            case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
             default: break;   // "[Model]", "[Shelf_Offset_dB]" and the rest are ignored
         }
     });
 
     // Notches the text cannot set are switched off.
     for (size_t i = (size_t) kFilterTextNotchCount; i < (size_t) kNotchCount; ++i)
-        notchGain[i] = 0.0f;
+        notches[i].gain = 0.0f;
     return false;
 }
 
@@ -758,9 +614,9 @@ bool TwowayGen2::importCalibrationJson (juce::var speaker)
     target.timeOfFlightMs = &timeOfFlight;
     target.levelSensitivityDb = &levelSensitivity;
     target.calibrationStatusFlag = &calibrationStatusFlag;
-    target.lowShelves = { lowShelfFrequency.data(), lowShelfGain.data(), nullptr, kShelfCount };
-    target.highShelves = { highShelfFrequency.data(), highShelfGain.data(), nullptr, kShelfCount };
-    target.notches = { notchFrequency.data(), notchGain.data(), notchQ.data(), kNotchCount };
+    target.lowShelves = { lowShelves.data(), kShelfCount };
+    target.highShelves = { highShelves.data(), kShelfCount };
+    target.notches = { notches.data(), kNotchCount };
     calibrationimport::applySpeakerResult (speaker, *rule, target);
     return false;
 }
@@ -785,25 +641,21 @@ bool TwowayGen2::writeSetupRecord (juce::OutputStream& out)
     writeRecordLine (out, "Input1_AES_EBUChannel:", formatInteger (aesEbuChannel[0]));
     writeRecordLine (out, "CrossoverFrequency(Hz):", formatInteger (crossoverFrequency));
 
-    const auto writeShelves = [&] (const char* key, const auto& freq, const auto& gain, const auto& rate) {
-        for (size_t i = 0; i < (size_t) kShelfCount; ++i)
+    // A band block: its number from 1, then its values.
+    const auto writeBands = [&] (const char* key, const auto& bands, bool withQ) {
+        for (size_t i = 0; i < bands.size(); ++i)
         {
             writeRecordLine (out, key, formatInteger ((int64_t) i + 1));
-            writeRecordLine (out, "Frequency:", formatDecimal (freq[i]));
-            writeRecordLine (out, "Gain:", formatDecimal (gain[i]));
-            writeRecordLine (out, "SR:", formatInteger (rate[i]));
+            writeRecordLine (out, "Frequency:", formatDecimal (bands[i].frequency));
+            writeRecordLine (out, "Gain:", formatDecimal (bands[i].gain));
+            if (withQ)
+                writeRecordLine (out, "Q_Value:", formatDecimal (bands[i].q));
+            writeRecordLine (out, "SR:", formatInteger (bands[i].rate));
         }
     };
-    writeShelves ("LP_Shelve:", lowShelfFrequency, lowShelfGain, lowShelfRate);
-    writeShelves ("HP_Shelve:", highShelfFrequency, highShelfGain, highShelfRate);
-    for (size_t i = 0; i < (size_t) kNotchCount; ++i)
-    {
-        writeRecordLine (out, "Notch:", formatInteger ((int64_t) i + 1));
-        writeRecordLine (out, "Frequency:", formatDecimal (notchFrequency[i]));
-        writeRecordLine (out, "Gain:", formatDecimal (notchGain[i]));
-        writeRecordLine (out, "Q_Value:", formatDecimal (notchQ[i]));
-        writeRecordLine (out, "SR:", formatInteger (notchRate[i]));
-    }
+    writeBands ("LP_Shelve:", lowShelves, false);
+    writeBands ("HP_Shelve:", highShelves, false);
+    writeBands ("Notch:", notches, true);
     writeBlockEnd (out);
     return true;
 }
@@ -817,15 +669,22 @@ bool TwowayGen2::readSetupRecord (juce::InputStream& in)
 
     // A band block: its number, then value lines taken in order whatever their keys. A number
     // outside the class's bands reads past the block and keeps nothing.
-    const auto readShelfBlock = [&] (const juce::String& value, auto& freq, auto& gain, auto& rate) {
+    const auto readBandBlock = [&] (const juce::String& value, auto& bands, bool withQ) {
         const int n = parseInteger (value);
-        const juce::StringArray values = readRecordValues (in, 3);
-        if (n < 1 || n > kShelfCount)
+        const juce::StringArray values = readRecordValues (in, withQ ? 4 : 3);
+        if (n < 1 || n > (int) bands.size())
             return;
-        const auto i = (size_t) (n - 1);
-        if (values.size() > 0) freq[i] = hnet::toSingle (parseLocaleFloat (values[0]));
-        if (values.size() > 1) gain[i] = hnet::toSingle (parseLocaleFloat (values[1]));
-        if (values.size() > 2) rate[i] = parseInteger (values[2]);
+        auto& band = bands[(size_t) (n - 1)];
+        int next = 0;
+        const auto decimal = [&] (float& field) {
+            if (next < values.size()) field = hnet::toSingle (parseLocaleFloat (values[next]));
+            ++next;
+        };
+        decimal (band.frequency);
+        decimal (band.gain);
+        if (withQ)
+            decimal (band.q);
+        if (next < values.size()) band.rate = parseInteger (values[next]);
     };
 
     juce::String key, value;
@@ -844,21 +703,11 @@ bool TwowayGen2::readSetupRecord (juce::InputStream& in)
         else if (key == "CrossoverFrequency(Hz)")
             crossoverFrequency = parseInteger (value);
         else if (key == "LP_Shelve")
-            readShelfBlock (value, lowShelfFrequency, lowShelfGain, lowShelfRate);
+            readBandBlock (value, lowShelves, false);
         else if (key == "HP_Shelve")
-            readShelfBlock (value, highShelfFrequency, highShelfGain, highShelfRate);
+            readBandBlock (value, highShelves, false);
         else if (key == "Notch")
-        {
-            const int n = parseInteger (value);
-            const juce::StringArray values = readRecordValues (in, 4);
-            if (n < 1 || n > kNotchCount)
-                continue;
-            const auto i = (size_t) (n - 1);
-            if (values.size() > 0) notchFrequency[i] = hnet::toSingle (parseLocaleFloat (values[0]));
-            if (values.size() > 1) notchGain[i] = hnet::toSingle (parseLocaleFloat (values[1]));
-            if (values.size() > 2) notchQ[i] = hnet::toSingle (parseLocaleFloat (values[2]));
-            if (values.size() > 3) notchRate[i] = parseInteger (values[3]);
-        }
+            readBandBlock (value, notches, true);
     }
     return false;
 }

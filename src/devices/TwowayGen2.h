@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BiquadDesign.h"
 #include "DeviceModel.h"
 #include "hnet/FilterFrames.h"
 
@@ -83,42 +84,32 @@ public:
     std::vector<FilterBand> getFilterList() override;
 
 protected:
-    // The settings kept by backupSettings (band rates are not part of it).
+    using Shelves = std::array<BiquadBand, kShelfCount>;
+    using Notches = std::array<BiquadBand, kNotchCount>;
+
+    // The settings kept by backupSettings; the band rates are not restored from it.
     struct EqualiserValues
     {
         int optionalGain = 0;
         int crossoverFrequency = 0;
-        std::array<float, kShelfCount> lowShelfFrequency {};
-        std::array<float, kShelfCount> lowShelfGain {};
-        std::array<float, kShelfCount> highShelfFrequency {};
-        std::array<float, kShelfCount> highShelfGain {};
-        std::array<float, kNotchCount> notchFrequency {};
-        std::array<float, kNotchCount> notchGain {};
-        std::array<float, kNotchCount> notchQ {};
+        Shelves lowShelves {};
+        Shelves highShelves {};
+        Notches notches {};
     };
 
     void appendDefaultEqBands();
     void setDefaultFilters();
-    EqualiserValues currentValues() const;
-    void applyValues (const EqualiserValues& values);
 
-    // Sends one biquad frame; a band whose coefficients are not finite is not sent.
-    void sendBiquad (int band, const hnet::BiquadFloats& biquad);
-    // Asks the device for one band ([10 8E band]); true on an ACK, with the reply's rate.
-    bool readBandRate (int band, int32_t& rate);
+    // The shelf setter: clamp, store unless noStore, rate 48000, send when online.
+    void setShelf (bool low, int index, float* freqHz, float* gainDb, bool noStore);
+    // A shelf's stored values, read back once from the device while its rate is 0.
+    void getShelf (BiquadBand& shelf, int band, float* freqHz, float* gainDb);
 
     int optionalGain = 0;                  // whole dB
     int crossoverFrequency = 85;           // 1 = full band, else Hz
-    std::array<float, kShelfCount> lowShelfFrequency {};
-    std::array<float, kShelfCount> lowShelfGain {};
-    std::array<int32_t, kShelfCount> lowShelfRate {};
-    std::array<float, kShelfCount> highShelfFrequency {};
-    std::array<float, kShelfCount> highShelfGain {};
-    std::array<int32_t, kShelfCount> highShelfRate {};
-    std::array<float, kNotchCount> notchFrequency {};
-    std::array<float, kNotchCount> notchGain {};
-    std::array<float, kNotchCount> notchQ {};
-    std::array<int32_t, kNotchCount> notchRate {};
+    Shelves lowShelves {};
+    Shelves highShelves {};
+    Notches notches {};
 
     EqualiserValues backup;
 };

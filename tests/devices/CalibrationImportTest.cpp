@@ -7,6 +7,10 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <clocale>
+#include <locale>
+#include <stdexcept>
+#include <string>
 
 using namespace twowaytest;
 
@@ -22,18 +26,18 @@ juce::var parse (const juce::String& json)
 // A model whose shelves and notches all differ from what an import writes.
 void presetFilters (OpenTwowayGen2& m)
 {
-    m.lowShelfFrequency = { 70, 75 };
-    m.lowShelfGain = { 4, -4 };
-    m.highShelfFrequency = { 7000, 7500 };
-    m.highShelfGain = { 2, -2 };
+    setEach (m.lowShelves, &BiquadBand::frequency, { 70, 75 });
+    setEach (m.lowShelves, &BiquadBand::gain, { 4, -4 });
+    setEach (m.highShelves, &BiquadBand::frequency, { 7000, 7500 });
+    setEach (m.highShelves, &BiquadBand::gain, { 2, -2 });
     for (size_t i = 0; i < 16; ++i)
     {
-        m.notchFrequency[i] = 3000.0f + (float) i;
-        m.notchGain[i] = -7.0f;
-        m.notchQ[i] = 9.0f;
-        m.notchRate[i] = 48000;
+        m.notches[i].frequency = 3000.0f + (float) i;
+        m.notches[i].gain = -7.0f;
+        m.notches[i].q = 9.0f;
+        m.notches[i].rate = 48000;
     }
-    m.notchRate[3] = 0;
+    m.notches[3].rate = 0;
 }
 } // namespace
 
@@ -55,27 +59,27 @@ TEST (CalibrationImport, TwowayGen2FromTheFixture)
     EXPECT_NEAR (m.timeOfFlight, 2.0, 1e-6);   // "0,002" s
     EXPECT_EQ (m.levelSensitivity, -2.5);
     // Shelf 1 of each kind keeps its frequency with gain 0; the first "LPS"/"HPS" sets shelf 2.
-    EXPECT_EQ (m.lowShelfFrequency, (std::array<float, 2> { 70, 80 }));
-    EXPECT_EQ (m.lowShelfGain, (std::array<float, 2> { 0, 2.5f }));
-    EXPECT_EQ (m.highShelfFrequency, (std::array<float, 2> { 7000, 9000 }));
-    EXPECT_EQ (m.highShelfGain, (std::array<float, 2> { 0, -1 }));
+    EXPECT_EQ (each (m.lowShelves, &BiquadBand::frequency), (std::array<float, 2> { 70, 80 }));
+    EXPECT_EQ (each (m.lowShelves, &BiquadBand::gain), (std::array<float, 2> { 0, 2.5f }));
+    EXPECT_EQ (each (m.highShelves, &BiquadBand::frequency), (std::array<float, 2> { 7000, 9000 }));
+    EXPECT_EQ (each (m.highShelves, &BiquadBand::gain), (std::array<float, 2> { 0, -1 }));
     // The positive notch moved to slot 0, the first notch to its place.
-    EXPECT_EQ (m.notchFrequency[0], 1000.0f);
-    EXPECT_EQ (m.notchGain[0], 1.5f);
-    EXPECT_EQ (m.notchQ[0], 3.0f);
-    EXPECT_EQ (m.notchFrequency[1], 250.0f);
-    EXPECT_EQ (m.notchGain[1], -2.0f);
-    EXPECT_EQ (m.notchQ[1], 2.0f);
-    EXPECT_EQ (m.notchFrequency[2], 120.5f);
-    EXPECT_EQ (m.notchGain[2], -3.0f);
-    EXPECT_EQ (m.notchQ[2], 4.5f);
+    EXPECT_EQ (m.notches[0].frequency, 1000.0f);
+    EXPECT_EQ (m.notches[0].gain, 1.5f);
+    EXPECT_EQ (m.notches[0].q, 3.0f);
+    EXPECT_EQ (m.notches[1].frequency, 250.0f);
+    EXPECT_EQ (m.notches[1].gain, -2.0f);
+    EXPECT_EQ (m.notches[1].q, 2.0f);
+    EXPECT_EQ (m.notches[2].frequency, 120.5f);
+    EXPECT_EQ (m.notches[2].gain, -3.0f);
+    EXPECT_EQ (m.notches[2].q, 4.5f);
     for (size_t i = 3; i < 16; ++i)
     {
-        EXPECT_EQ (m.notchGain[i], 0.0f);
-        EXPECT_EQ (m.notchFrequency[i], 3000.0f + (float) i);
-        EXPECT_EQ (m.notchQ[i], 9.0f);
+        EXPECT_EQ (m.notches[i].gain, 0.0f);
+        EXPECT_EQ (m.notches[i].frequency, 3000.0f + (float) i);
+        EXPECT_EQ (m.notches[i].q, 9.0f);
     }
-    EXPECT_EQ (m.notchRate[3], 0);   // rates stay as they were
+    EXPECT_EQ (m.notches[3].rate, 0);   // rates stay as they were
     EXPECT_EQ (r.frames(), Frames {});   // the caller sends
 }
 
@@ -120,15 +124,15 @@ TEST (CalibrationImport, TwowayGen2Cases)
         EXPECT_EQ (m.calibrationStatusFlag, 3);
         EXPECT_NEAR (m.timeOfFlight, c.timeOfFlight, 1e-6);
         EXPECT_EQ (m.levelSensitivity, c.level);
-        EXPECT_EQ (m.lowShelfGain, (std::array<float, 2> { 0, 0 }));
-        EXPECT_EQ (m.highShelfGain, (std::array<float, 2> { 0, 0 }));
-        EXPECT_EQ (m.lowShelfFrequency, (std::array<float, 2> { 70, 75 }));
+        EXPECT_EQ (each (m.lowShelves, &BiquadBand::gain), (std::array<float, 2> { 0, 0 }));
+        EXPECT_EQ (each (m.highShelves, &BiquadBand::gain), (std::array<float, 2> { 0, 0 }));
+        EXPECT_EQ (each (m.lowShelves, &BiquadBand::frequency), (std::array<float, 2> { 70, 75 }));
         for (size_t i = 0; i < 4; ++i)
         {
-            EXPECT_EQ (m.notchGain[i], c.notchGains[i]) << "slot " << i;
-            EXPECT_EQ (m.notchFrequency[i], c.notchFrequencies[i]) << "slot " << i;
+            EXPECT_EQ (m.notches[i].gain, c.notchGains[i]) << "slot " << i;
+            EXPECT_EQ (m.notches[i].frequency, c.notchFrequencies[i]) << "slot " << i;
         }
-        EXPECT_EQ (m.notchGain[15], c.lastNotchGain);
+        EXPECT_EQ (m.notches[15].gain, c.lastNotchGain);
     }
 }
 
@@ -139,16 +143,16 @@ TEST (CalibrationImport, PlacementMechanism)
     using namespace calibrationimport;
     struct Arrays
     {
-        std::array<float, 2> lowF { 50, 55 }, lowG { 1, 1 }, highF { 5000, 5500 }, highG { 1, 1 };
-        std::array<float, 20> f {}, g {}, q {};
+        std::array<BiquadBand, 2> low {}, high {};
+        std::array<BiquadBand, 20> notches {};
         double tof = 9, level = 9;
         int flag = -1;
 
         Arrays()
         {
-            f.fill (77);
-            g.fill (-9);
-            q.fill (5);
+            low = { BiquadBand { 50, 1, 1, 48000 }, BiquadBand { 55, 1, 1, 48000 } };
+            high = { BiquadBand { 5000, 1, 1, 48000 }, BiquadBand { 5500, 1, 1, 48000 } };
+            notches.fill ({ 77, -9, 5, 48000 });
         }
         ImportTarget target (int notchCount, bool shelves)
         {
@@ -158,10 +162,10 @@ TEST (CalibrationImport, PlacementMechanism)
             t.calibrationStatusFlag = &flag;
             if (shelves)
             {
-                t.lowShelves = { lowF.data(), lowG.data(), nullptr, 2 };
-                t.highShelves = { highF.data(), highG.data(), nullptr, 2 };
+                t.lowShelves = { low.data(), 2 };
+                t.highShelves = { high.data(), 2 };
             }
-            t.notches = { f.data(), g.data(), q.data(), notchCount };
+            t.notches = { notches.data(), notchCount };
             return t;
         }
     };
@@ -180,13 +184,13 @@ TEST (CalibrationImport, PlacementMechanism)
         const PlacementRule rule { "TwowayGen1", 0.0, true, NotchPlacement::SlotSequence, { 1, 3, 0, 2 }, 4, false };
         Arrays a;
         applySpeakerResult (speaker ({ lps, hps, notch (101), notch (102), notch (103) }), rule, a.target (4, true));
-        EXPECT_EQ (a.f[1], 101.0f);
-        EXPECT_EQ (a.f[3], 102.0f);
-        EXPECT_EQ (a.f[0], 77.0f);   // the notch at position 4 is not taken
-        EXPECT_EQ (a.f[2], 77.0f);
-        EXPECT_EQ (a.lowF[1], 40.0f);
-        EXPECT_EQ (a.lowG, (std::array<float, 2> { 0, 3 }));
-        EXPECT_EQ (a.highG, (std::array<float, 2> { 0, -3 }));
+        EXPECT_EQ (a.notches[1].frequency, 101.0f);
+        EXPECT_EQ (a.notches[3].frequency, 102.0f);
+        EXPECT_EQ (a.notches[0].frequency, 77.0f);   // the notch at position 4 is not taken
+        EXPECT_EQ (a.notches[2].frequency, 77.0f);
+        EXPECT_EQ (a.low[1].frequency, 40.0f);
+        EXPECT_EQ (each (a.low, &BiquadBand::gain), (std::array<float, 2> { 0, 3 }));
+        EXPECT_EQ (each (a.high, &BiquadBand::gain), (std::array<float, 2> { 0, -3 }));
         EXPECT_EQ (a.level, -2.5);
         EXPECT_EQ (a.flag, 3);
     }
@@ -195,36 +199,158 @@ TEST (CalibrationImport, PlacementMechanism)
         const PlacementRule rule { "ThreewayGen1", 0.0, true, NotchPlacement::SlotSequence, { 1, 3, 4, 5, 0, 2 }, -1, false };
         Arrays a;
         applySpeakerResult (speaker ({ notch (1), lps, notch (2), notch (3), notch (4), notch (5) }), rule, a.target (6, true));
-        EXPECT_EQ ((std::array<float, 6> { a.f[0], a.f[1], a.f[2], a.f[3], a.f[4], a.f[5] }),
+        EXPECT_EQ ((std::array<float, 6> { a.notches[0].frequency, a.notches[1].frequency, a.notches[2].frequency, a.notches[3].frequency, a.notches[4].frequency, a.notches[5].frequency }),
                    (std::array<float, 6> { 5, 1, 77, 2, 3, 4 }));
-        EXPECT_EQ (a.g[2], -9.0f);
+        EXPECT_EQ (a.notches[2].gain, -9.0f);
     }
     {
         SCOPED_TRACE ("list position p to slot p, notches only, left-over gains zeroed, 3 dB lower");
         const PlacementRule rule { "SubwooferGen2", -3.0, false, NotchPlacement::ListPosition, {}, -1, true };
         Arrays a;
         applySpeakerResult (speaker ({ notch (1), hps, notch (3) }), rule, a.target (20, false));
-        EXPECT_EQ (a.f[0], 1.0f);
-        EXPECT_EQ (a.f[1], 77.0f);
-        EXPECT_EQ (a.g[1], -9.0f);
-        EXPECT_EQ (a.f[2], 3.0f);
-        EXPECT_EQ (a.q[2], 2.0f);
+        EXPECT_EQ (a.notches[0].frequency, 1.0f);
+        EXPECT_EQ (a.notches[1].frequency, 77.0f);
+        EXPECT_EQ (a.notches[1].gain, -9.0f);
+        EXPECT_EQ (a.notches[2].frequency, 3.0f);
+        EXPECT_EQ (a.notches[2].q, 2.0f);
         for (size_t i = 3; i < 20; ++i)
-            EXPECT_EQ (a.g[i], 0.0f);
+            EXPECT_EQ (a.notches[i].gain, 0.0f);
         EXPECT_EQ (a.level, -5.5);
-        EXPECT_EQ (a.highF[0], 5000.0f);   // no shelves: untouched
-        EXPECT_EQ (a.highG, (std::array<float, 2> { 1, 1 }));
+        EXPECT_EQ (a.high[0].frequency, 5000.0f);   // no shelves: untouched
+        EXPECT_EQ (each (a.high, &BiquadBand::gain), (std::array<float, 2> { 1, 1 }));
     }
     {
         SCOPED_TRACE ("entries beyond the slots are ignored");
         const PlacementRule rule { "TEMonitorGen1", 0.0, false, NotchPlacement::ListPosition, {}, -1, false };
         Arrays a;
         applySpeakerResult (speaker ({ notch (1), notch (2), notch (3) }), rule, a.target (2, false));
-        EXPECT_EQ (a.f[1], 2.0f);
-        EXPECT_EQ (a.f[2], 77.0f);
+        EXPECT_EQ (a.notches[1].frequency, 2.0f);
+        EXPECT_EQ (a.notches[2].frequency, 77.0f);
     }
 
     ASSERT_NE (findPlacementRule ("TwowayGen2"), nullptr);
     EXPECT_EQ (findPlacementRule ("twowaygen2"), nullptr);
     EXPECT_EQ (findPlacementRule ("UnKnowDevice"), nullptr);
+}
+
+namespace
+{
+// Sets a comma-decimal process locale (C and C++) for one test; restores "C" afterwards.
+class CommaDecimalLocale
+{
+public:
+    CommaDecimalLocale() : saved (std::locale())
+    {
+        for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8" })
+        {
+            try
+            {
+                std::locale::global (std::locale (name));
+            }
+            catch (const std::runtime_error&)
+            {
+                continue;
+            }
+            if (std::string (std::localeconv()->decimal_point) == ",")
+            {
+                found = true;
+                return;
+            }
+        }
+    }
+    ~CommaDecimalLocale()
+    {
+        std::locale::global (saved);
+        std::setlocale (LC_ALL, "C");
+    }
+    bool found = false;
+
+private:
+    std::locale saved;
+};
+
+const char* const kNumbersDocument = R"({"delayrel": 0.00125, "levelcorrdb": 2000.0, "filter": {"sos": [
+    {"type": "NOTCH", "fc": 1234.5, "g": -2.5, "q": 0.7},
+    {"type": "NOTCH", "fc": "1234,5", "g": "-1.25", "q": 1e1},
+    {"type": "LPS", "fc": 2000.0, "g": 1.5}]}})";
+
+void expectNumbersDocumentRead (const OpenTwowayGen2& m)
+{
+    EXPECT_NEAR (m.timeOfFlight, 1.25, 1e-6);
+    EXPECT_EQ (m.levelSensitivity, -2000.0);
+    EXPECT_EQ (m.notches[0].frequency, 1234.5f);
+    EXPECT_EQ (m.notches[0].gain, -2.5f);
+    EXPECT_EQ (m.notches[0].q, 0.7f);
+    EXPECT_EQ (m.notches[1].frequency, 1234.5f);
+    EXPECT_EQ (m.notches[1].gain, -1.25f);
+    EXPECT_EQ (m.notches[1].q, 10.0f);
+    EXPECT_EQ (m.lowShelves[1].frequency, 2000.0f);
+    EXPECT_EQ (m.lowShelves[1].gain, 1.5f);
+}
+} // namespace
+
+// JSON numbers are taken by value, texts through parseLocaleFloat, whatever the process locale.
+TEST (CalibrationImport, NumbersIgnoreTheProcessLocale)
+{
+    {
+        OpenTwowayGen2 m;
+        m.importCalibrationJson (parse (kNumbersDocument));
+        expectNumbersDocumentRead (m);
+    }
+    CommaDecimalLocale locale;
+    if (! locale.found)
+        GTEST_SKIP() << "no comma-decimal locale is installed here (see `locale -a`)";
+    OpenTwowayGen2 m;
+    m.importCalibrationJson (parse (kNumbersDocument));
+    expectNumbersDocumentRead (m);
+}
+
+TEST (CalibrationImport, NumbersHaveSinglePrecisionAndNonFiniteReadsZero)
+{
+    OpenTwowayGen2 m;
+    presetFilters (m);
+    m.importCalibrationJson (parse (R"({"delayrel": 0.1, "levelcorrdb": 1e39, "filter": {"sos": [
+        {"type": "NOTCH", "fc": "inf", "g": "nan", "q": 1e999},
+        {"type": "NOTCH", "fc": 0.1, "g": "1e39", "q": "0,1"}]}})"));
+    EXPECT_DOUBLE_EQ (m.timeOfFlight, 100.00000149011612);   // 0.1 in single precision, x 1000
+    EXPECT_EQ (m.levelSensitivity, 0.0);                      // beyond single precision
+    EXPECT_EQ (m.notches[0].frequency, 0.0f);
+    EXPECT_EQ (m.notches[0].gain, 0.0f);
+    EXPECT_EQ (m.notches[0].q, 0.0f);
+    EXPECT_EQ (m.notches[1].frequency, 0.1f);
+    EXPECT_EQ (m.notches[1].gain, 0.0f);
+    EXPECT_EQ (m.notches[1].q, 0.1f);
+}
+
+// The document is parsed as all outside JSON: an overlong number refuses the whole text.
+TEST (CalibrationImport, ResultDocument)
+{
+    const juce::MemoryBlock fixture = [] {
+        juce::MemoryBlock bytes;
+        juce::File (TAV_FIXTURES_DIR).getChildFile ("twoway_calibration.json").loadFileAsData (bytes);
+        return bytes;
+    }();
+    juce::Array<juce::var> speakers;
+    ASSERT_TRUE (calibrationimport::readSpeakerObjects (static_cast<const char*> (fixture.getData()), fixture.getSize(),
+                                                        speakers).wasOk());
+    ASSERT_EQ (speakers.size(), 1);
+    EXPECT_EQ (speakers[0]["uid"].toString(), "1091585");
+
+    struct Case { const char* what; std::string text; bool ok; int count; };
+    const Case cases[] = {
+        { "single object in place of the list", R"({"speaker": {"uid": "7", "delayrel": 0.001}})", true, 1 },
+        { "two speakers", R"({"speaker": [{"uid": "7"}, {"uid": "8"}]})", true, 2 },
+        { "no speaker", R"({"result": []})", true, 0 },
+        { "exponent of 10 digits", R"({"speaker": [{"uid": "7", "delayrel": 1e3191301301}]})", false, 0 },
+        { "integer of 19 digits", R"({"speaker": [{"uid": "7", "levelcorrdb": 1000000000000000000}]})", false, 0 },
+        { "cut short", R"({"speaker": [{"uid": "7")", false, 0 },
+        { "long digits in a text", R"({"speaker": [{"uid": "10000000000000000000000"}]})", true, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        speakers.add (juce::var ("left over"));
+        EXPECT_EQ (calibrationimport::readSpeakerObjects (c.text.data(), c.text.size(), speakers).wasOk(), c.ok);
+        EXPECT_EQ (speakers.size(), c.count);
+    }
 }

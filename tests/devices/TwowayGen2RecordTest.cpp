@@ -59,18 +59,18 @@ TEST (TwowayGen2Record, RoundTripIsByteIdentical)
     source.setInputMode (1, false, true, false, false);
     source.setAesEbuChannels (2, 0, 0, 0, false, false);
     source.crossoverFrequency = 1;
-    source.lowShelfFrequency = { 12345.6789f, 33.3f };
-    source.lowShelfGain = { -0.125f, 1e-5f };
-    source.lowShelfRate = { 0, 44100 };
-    source.highShelfFrequency = { 7000, 1.23456789e6f };
-    source.highShelfGain = { 2.5f, -7 };
-    source.highShelfRate = { 96000, 0 };
+    setEach (source.lowShelves, &BiquadBand::frequency, { 12345.6789f, 33.3f });
+    setEach (source.lowShelves, &BiquadBand::gain, { -0.125f, 1e-5f });
+    setEach (source.lowShelves, &BiquadBand::rate, { 0, 44100 });
+    setEach (source.highShelves, &BiquadBand::frequency, { 7000, 1.23456789e6f });
+    setEach (source.highShelves, &BiquadBand::gain, { 2.5f, -7 });
+    setEach (source.highShelves, &BiquadBand::rate, { 96000, 0 });
     for (int i = 0; i < 16; ++i)
     {
-        source.notchFrequency[(size_t) i] = 20.0f + 111.1f * (float) i;
-        source.notchGain[(size_t) i] = -0.3f * (float) i;
-        source.notchQ[(size_t) i] = 0.1f + 1.7f * (float) i;
-        source.notchRate[(size_t) i] = i == 2 ? 0 : 48000;
+        source.notches[(size_t) i].frequency = 20.0f + 111.1f * (float) i;
+        source.notches[(size_t) i].gain = -0.3f * (float) i;
+        source.notches[(size_t) i].q = 0.1f + 1.7f * (float) i;
+        source.notches[(size_t) i].rate = i == 2 ? 0 : 48000;
     }
 
     const auto first = recordOf (source);
@@ -89,12 +89,12 @@ TEST (TwowayGen2Record, RoundTripIsByteIdentical)
     EXPECT_FLOAT_EQ ((float) read.levelSensitivity, -3.25f);
     EXPECT_FLOAT_EQ ((float) read.timeOfFlight, 0.0001f);
     EXPECT_EQ (read.groupSensitivity, -1.5f);
-    EXPECT_EQ (read.lowShelfRate, source.lowShelfRate);
-    EXPECT_EQ (read.highShelfRate, source.highShelfRate);
-    EXPECT_EQ (read.notchRate, source.notchRate);
-    EXPECT_EQ (read.lowShelfFrequency[0], 12345.7f);   // six significant digits
-    EXPECT_EQ (read.highShelfFrequency[1], 1.23457e6f);
-    EXPECT_EQ (read.notchGain[5], -1.5f);
+    EXPECT_EQ (each (read.lowShelves, &BiquadBand::rate), each (source.lowShelves, &BiquadBand::rate));
+    EXPECT_EQ (each (read.highShelves, &BiquadBand::rate), each (source.highShelves, &BiquadBand::rate));
+    EXPECT_EQ (each (read.notches, &BiquadBand::rate), each (source.notches, &BiquadBand::rate));
+    EXPECT_EQ (read.lowShelves[0].frequency, 12345.7f);   // six significant digits
+    EXPECT_EQ (read.highShelves[1].frequency, 1.23457e6f);
+    EXPECT_EQ (read.notches[5].gain, -1.5f);
 }
 
 TEST (TwowayGen2Record, PositionalBlocksAndKeyRules)
@@ -114,13 +114,13 @@ TEST (TwowayGen2Record, PositionalBlocksAndKeyRules)
     EXPECT_EQ (model.crossoverFrequency, 1);
 
     // The notch block's lines carry other keys: taken in order all the same.
-    EXPECT_EQ (model.notchFrequency[2], 250.5f);
-    EXPECT_EQ (model.notchGain[2], -4.25f);
-    EXPECT_EQ (model.notchQ[2], 6.0f);
-    EXPECT_EQ (model.notchRate[2], 0);
-    EXPECT_EQ (model.highShelfFrequency[1], 9500.0f);
-    EXPECT_EQ (model.highShelfGain[1], -2.0f);
-    EXPECT_EQ (model.highShelfRate[1], 0);   // an empty "SR:" value
+    EXPECT_EQ (model.notches[2].frequency, 250.5f);
+    EXPECT_EQ (model.notches[2].gain, -4.25f);
+    EXPECT_EQ (model.notches[2].q, 6.0f);
+    EXPECT_EQ (model.notches[2].rate, 0);
+    EXPECT_EQ (model.highShelves[1].frequency, 9500.0f);
+    EXPECT_EQ (model.highShelves[1].gain, -2.0f);
+    EXPECT_EQ (model.highShelves[1].rate, 0);   // an empty "SR:" value
 
     // "Notch:17" and "LP_Shelve:0" are read past: nothing of theirs lands anywhere.
     const TwowayGen2 fresh;
@@ -128,11 +128,11 @@ TEST (TwowayGen2Record, PositionalBlocksAndKeyRules)
     for (int i = 0; i < 16; ++i)
         if (i != 2)
         {
-            EXPECT_EQ (model.notchFrequency[(size_t) i], defaults.notchFrequency[(size_t) i]);
-            EXPECT_EQ (model.notchRate[(size_t) i], 48000);
+            EXPECT_EQ (model.notches[(size_t) i].frequency, defaults.notches[(size_t) i].frequency);
+            EXPECT_EQ (model.notches[(size_t) i].rate, 48000);
         }
-    EXPECT_EQ (model.lowShelfFrequency, defaults.lowShelfFrequency);
-    EXPECT_EQ (model.lowShelfGain, defaults.lowShelfGain);
+    EXPECT_EQ (each (model.lowShelves, &BiquadBand::frequency), each (defaults.lowShelves, &BiquadBand::frequency));
+    EXPECT_EQ (each (model.lowShelves, &BiquadBand::gain), each (defaults.lowShelves, &BiquadBand::gain));
 }
 
 TEST (TwowayGen2Record, MissingDataEndReturnsFalseAndKeepsWhatItRead)
@@ -140,10 +140,10 @@ TEST (TwowayGen2Record, MissingDataEndReturnsFalseAndKeepsWhatItRead)
     OpenTwowayGen2 model;
     EXPECT_FALSE (readText (model, "Level_Sensitivity:-6\r\nNotch:16\r\nFrequency:4000\r\nGain:-2"));
     EXPECT_EQ (model.levelSensitivity, -6.0);
-    EXPECT_EQ (model.notchFrequency[15], 4000.0f);
-    EXPECT_EQ (model.notchGain[15], -2.0f);
-    EXPECT_EQ (model.notchQ[15], 1.0f);
-    EXPECT_EQ (model.notchRate[15], 48000);
+    EXPECT_EQ (model.notches[15].frequency, 4000.0f);
+    EXPECT_EQ (model.notches[15].gain, -2.0f);
+    EXPECT_EQ (model.notches[15].q, 1.0f);
+    EXPECT_EQ (model.notches[15].rate, 48000);
 }
 
 // A band whose rate a setup record set to 0 is read back from the device.
@@ -163,7 +163,7 @@ TEST (TwowayGen2Readback, NotchIsAskedOnce)
         EXPECT_EQ (q, 2.0f);
         r.model.getNotch (2, &f, &g, &q);
         EXPECT_EQ (r.frames(), Frames { "02 10 8E 06" });
-        EXPECT_EQ (r.model.notchRate[2], 48000);
+        EXPECT_EQ (r.model.notches[2].rate, 48000);
     }
 }
 
@@ -184,7 +184,7 @@ TEST (TwowayGen2Readback, ShelfIsAskedUntilAnAcknowledgedReply)
             EXPECT_EQ (g, -1.0f);
         };
         const auto rate = [&] {
-            return c.high ? r.model.highShelfRate[(size_t) c.index] : r.model.lowShelfRate[(size_t) c.index];
+            return c.high ? r.model.highShelves[(size_t) c.index].rate : r.model.lowShelves[(size_t) c.index].rate;
         };
 
         r.net().setFault (kNodeId, 0x10, sim::SimFault::refusal (1));
@@ -211,21 +211,21 @@ TEST (TwowayGen2Readback, OfflineAsksNothing)
     r.model.getNotch (0, &f, &g, &q);
     r.model.getHighShelf (0, &f, &g);
     EXPECT_EQ (r.frames(), Frames {});
-    EXPECT_EQ (r.model.notchRate[0], 0);
-    EXPECT_EQ (r.model.highShelfRate[0], 0);
+    EXPECT_EQ (r.model.notches[0].rate, 0);
+    EXPECT_EQ (r.model.highShelves[0].rate, 0);
 }
 
 TEST (TwowayGen2, FilterList)
 {
     OpenTwowayGen2 model;
-    model.lowShelfFrequency = { 80, 120 };
-    model.lowShelfGain = { 3, -2 };
-    model.highShelfFrequency = { 7000, 9000 };
-    model.highShelfGain = { 1, -1 };
-    model.highShelfRate[1] = 44100;
-    model.notchFrequency[4] = 440;
-    model.notchGain[4] = -5;
-    model.notchQ[4] = 7;
+    setEach (model.lowShelves, &BiquadBand::frequency, { 80, 120 });
+    setEach (model.lowShelves, &BiquadBand::gain, { 3, -2 });
+    setEach (model.highShelves, &BiquadBand::frequency, { 7000, 9000 });
+    setEach (model.highShelves, &BiquadBand::gain, { 1, -1 });
+    model.highShelves[1].rate = 44100;
+    model.notches[4].frequency = 440;
+    model.notches[4].gain = -5;
+    model.notches[4].q = 7;
 
     const auto list = model.getFilterList();
     ASSERT_EQ (list.size(), 20u);
@@ -260,9 +260,9 @@ TEST (TwowayGen2, ImportFilterText)
     auto& m = r.model;
     for (size_t i = 0; i < 16; ++i)
     {
-        m.notchFrequency[i] = 5000.0f + (float) i;
-        m.notchGain[i] = -1.0f;
-        m.notchQ[i] = 3.0f;
+        m.notches[i].frequency = 5000.0f + (float) i;
+        m.notches[i].gain = -1.0f;
+        m.notches[i].q = 3.0f;
     }
     juce::FileInputStream in (fixture ("twoway_filter_text.txt"));
     ASSERT_TRUE (in.openedOk());
@@ -272,28 +272,28 @@ TEST (TwowayGen2, ImportFilterText)
     EXPECT_NEAR (m.timeOfFlight, 4.2, 1e-6);
     EXPECT_EQ (m.levelSensitivity, -2.5);   // not negated; the shelf offset is ignored
     // Text shelves 1 and 2 are the high shelves, 3 and 4 the low ones.
-    EXPECT_EQ (m.highShelfFrequency, (std::array<float, 2> { 7000, 11000 }));
-    EXPECT_EQ (m.highShelfGain, (std::array<float, 2> { -1, -2.25f }));
-    EXPECT_EQ (m.lowShelfFrequency, (std::array<float, 2> { 90, 150 }));
-    EXPECT_EQ (m.lowShelfGain, (std::array<float, 2> { 2, -1.5f }));
+    EXPECT_EQ (each (m.highShelves, &BiquadBand::frequency), (std::array<float, 2> { 7000, 11000 }));
+    EXPECT_EQ (each (m.highShelves, &BiquadBand::gain), (std::array<float, 2> { -1, -2.25f }));
+    EXPECT_EQ (each (m.lowShelves, &BiquadBand::frequency), (std::array<float, 2> { 90, 150 }));
+    EXPECT_EQ (each (m.lowShelves, &BiquadBand::gain), (std::array<float, 2> { 2, -1.5f }));
 
-    EXPECT_EQ (m.notchFrequency[0], 63.0f);
-    EXPECT_EQ (m.notchGain[0], -4.0f);
-    EXPECT_EQ (m.notchQ[0], 5.0f);
-    EXPECT_EQ (m.notchFrequency[1], 125.5f);
-    EXPECT_EQ (m.notchGain[1], 3.5f);
-    EXPECT_EQ (m.notchQ[1], 2.0f);
-    EXPECT_EQ (m.notchFrequency[5], 2500.0f);
-    EXPECT_EQ (m.notchGain[5], -6.0f);
-    EXPECT_EQ (m.notchQ[5], 8.0f);
+    EXPECT_EQ (m.notches[0].frequency, 63.0f);
+    EXPECT_EQ (m.notches[0].gain, -4.0f);
+    EXPECT_EQ (m.notches[0].q, 5.0f);
+    EXPECT_EQ (m.notches[1].frequency, 125.5f);
+    EXPECT_EQ (m.notches[1].gain, 3.5f);
+    EXPECT_EQ (m.notches[1].q, 2.0f);
+    EXPECT_EQ (m.notches[5].frequency, 2500.0f);
+    EXPECT_EQ (m.notches[5].gain, -6.0f);
+    EXPECT_EQ (m.notches[5].q, 8.0f);
     for (size_t i : { 2u, 3u, 4u })
-        EXPECT_EQ (m.notchGain[i], -1.0f);
+        EXPECT_EQ (m.notches[i].gain, -1.0f);
     // Notches 7 to 16 are switched off; their "[Notch_7_...]" keys change nothing.
     for (size_t i = 6; i < 16; ++i)
     {
-        EXPECT_EQ (m.notchGain[i], 0.0f);
-        EXPECT_EQ (m.notchFrequency[i], 5000.0f + (float) i);
-        EXPECT_EQ (m.notchQ[i], 3.0f);
+        EXPECT_EQ (m.notches[i].gain, 0.0f);
+        EXPECT_EQ (m.notches[i].frequency, 5000.0f + (float) i);
+        EXPECT_EQ (m.notches[i].q, 3.0f);
     }
     EXPECT_EQ (r.frames(), Frames {});
 }

@@ -114,7 +114,7 @@ TEST (TwowayGen2, SendAllSettingsFrameSequenceAndDeviceState)
         f = 12000, g = -3;   m.setHighShelf (1, &f, &g, false);
         for (int i = 0; i < 16; ++i)
         {
-            f = 60.0f + 370.0f * (float) i, g = (i % 3 == 0) ? 0.0f : -1.5f * (float) i + 4.0f, q = 0.7f + 0.9f * (float) i;
+            f = 60.0f + 370.0f * (float) i, g = (i % 3 == 0) ? 0.0f : -1.5f * (float) i + 4.0f, q = 0.5f + (float) i;
             m.setNotch (i, &f, &g, &q, false);
         }
         m.setCrossoverFrequency (80, false);
@@ -133,11 +133,11 @@ TEST (TwowayGen2, SendAllSettingsFrameSequenceAndDeviceState)
                           addr (r) + " 10 01 09 00 00 " + hexByte ((unsigned) gainByte) };
         std::vector<Floats> bands;
         for (int i = 0; i < 2; ++i)
-            bands.push_back (expectedLowShelf (m.lowShelfFrequency[(size_t) i], m.lowShelfGain[(size_t) i]));
+            bands.push_back (expectedLowShelf (m.lowShelves[(size_t) i].frequency, m.lowShelves[(size_t) i].gain));
         for (int i = 0; i < 2; ++i)
-            bands.push_back (expectedHighShelf (m.highShelfFrequency[(size_t) i], m.highShelfGain[(size_t) i]));
+            bands.push_back (expectedHighShelf (m.highShelves[(size_t) i].frequency, m.highShelves[(size_t) i].gain));
         for (int i = 0; i < 16; ++i)
-            bands.push_back (expectedNotch (m.notchFrequency[(size_t) i], m.notchGain[(size_t) i], m.notchQ[(size_t) i]));
+            bands.push_back (expectedNotch (m.notches[(size_t) i].frequency, m.notches[(size_t) i].gain, m.notches[(size_t) i].q));
         for (size_t band = 0; band < bands.size(); ++band)
             expected.push_back (biquadFrameHex (r.address, (int) band, bands[band]));
         expected.push_back (addr (r) + " 3B 00 50");
@@ -288,6 +288,52 @@ TEST (TwowayGen2, OutOfRangeBandIndexes)
     EXPECT_EQ (r.frames(), Frames {});
 }
 
+// Every filter setter leaves its band at the design rate, also when it does not store and when
+// the device is offline.
+TEST (TwowayGen2, FilterSettersSetTheRateAlsoWithoutStoring)
+{
+    for (bool online : { true, false })
+    {
+        SCOPED_TRACE (online);
+        TwowayRig r;
+        if (! online)
+            r.takeOffline();
+        auto& m = r.model;
+        for (size_t i = 0; i < 2; ++i)
+        {
+            m.lowShelves[i].rate = i == 0 ? 0 : 44100;
+            m.highShelves[i].rate = i == 0 ? 44100 : 0;
+        }
+        for (size_t i = 0; i < 16; ++i)
+            m.notches[i].rate = i % 2 == 0 ? 0 : 96000;
+
+        for (int i = 0; i < 2; ++i)
+        {
+            float f = 300, g = -2;
+            m.setLowShelf (i, &f, &g, true);
+            f = 300, g = -2;
+            m.setHighShelf (i, &f, &g, true);
+        }
+        for (int i = 0; i < 16; ++i)
+        {
+            float f = 300, g = -2, q = 2;
+            m.setNotch (i, &f, &g, &q, true);
+        }
+
+        using R2 = std::array<int32_t, 2>;
+        EXPECT_EQ (each (m.lowShelves, &BiquadBand::rate), (R2 { 48000, 48000 }));
+        EXPECT_EQ (each (m.highShelves, &BiquadBand::rate), (R2 { 48000, 48000 }));
+        for (size_t i = 0; i < 16; ++i)
+        {
+            EXPECT_EQ (m.notches[i].rate, 48000) << "notch " << i;
+            EXPECT_EQ (m.notches[i].frequency, 1000.0f);   // nothing stored
+            EXPECT_EQ (m.notches[i].gain, 0.0f);
+        }
+        EXPECT_EQ (each (m.lowShelves, &BiquadBand::frequency), (std::array<float, 2> { 100, 100 }));
+        EXPECT_EQ (each (m.highShelves, &BiquadBand::frequency), (std::array<float, 2> { 6000, 6000 }));
+    }
+}
+
 TEST (TwowayGen2, DelayClampAndSentSum)
 {
     struct Case { double video, ms, stored, sentMs; };
@@ -362,9 +408,9 @@ TEST (TwowayGen2, OfflineStoresWithoutSending)
     m.setVideoDelay (15, false);
 
     EXPECT_EQ (m.address, 0);
-    EXPECT_EQ (m.lowShelfGain[0], 6.0f);
-    EXPECT_EQ (m.highShelfFrequency[1], 7000.0f);
-    EXPECT_EQ (m.notchQ[4], 30.0f);
+    EXPECT_EQ (m.lowShelves[0].gain, 6.0f);
+    EXPECT_EQ (m.highShelves[1].frequency, 7000.0f);
+    EXPECT_EQ (m.notches[4].q, 30.0f);
     EXPECT_EQ (m.timeOfFlight, 200.0);
     EXPECT_EQ (m.levelSensitivity, -7.0);
     EXPECT_EQ (m.optionalGain, 3);
@@ -431,8 +477,8 @@ TEST (TwowayGen2, BypassSendsFlatFiltersAndKeepsTheStoredValues)
         EXPECT_EQ (r.frames(), expected);
         EXPECT_EQ (m.bypass, on);
         // Stored values stay; the device keeps level and optional gain in the calibration bypass.
-        EXPECT_EQ (m.notchGain[0], -6.0f);
-        EXPECT_EQ (m.lowShelfGain[0], 3.0f);
+        EXPECT_EQ (m.notches[0].gain, -6.0f);
+        EXPECT_EQ (m.lowShelves[0].gain, 3.0f);
         EXPECT_EQ (m.timeOfFlight, 5.0);
         EXPECT_EQ (m.optionalGain, 6);
         if (! on)
@@ -620,25 +666,25 @@ TEST (TwowayGen2, AesEbuChannelAndBackup)
     m.timeOfFlight = 7;
     m.optionalGain = 2;
     m.crossoverFrequency = 60;
-    m.notchGain[9] = -4;
-    m.highShelfFrequency[1] = 9000;
-    m.notchRate[9] = 0;
+    m.notches[9].gain = -4;
+    m.highShelves[1].frequency = 9000;
+    m.notches[9].rate = 0;
     m.backupSettings();
     m.levelSensitivity = 0;
     m.timeOfFlight = 0;
     m.optionalGain = 0;
     m.crossoverFrequency = 85;
-    m.notchGain[9] = 0;
-    m.highShelfFrequency[1] = 6000;
-    m.notchRate[9] = 44100;
+    m.notches[9].gain = 0;
+    m.highShelves[1].frequency = 6000;
+    m.notches[9].rate = 44100;
     m.restoreSettings();
     EXPECT_EQ (m.levelSensitivity, -3);
     EXPECT_EQ (m.timeOfFlight, 7);
     EXPECT_EQ (m.optionalGain, 2);
     EXPECT_EQ (m.crossoverFrequency, 60);
-    EXPECT_EQ (m.notchGain[9], -4);
-    EXPECT_EQ (m.highShelfFrequency[1], 9000);
-    EXPECT_EQ (m.notchRate[9], 44100);   // rates are not part of the backup
+    EXPECT_EQ (m.notches[9].gain, -4);
+    EXPECT_EQ (m.highShelves[1].frequency, 9000);
+    EXPECT_EQ (m.notches[9].rate, 44100);   // rates are not part of the backup
 }
 
 // The group copy, through the factory's class table.
@@ -647,19 +693,18 @@ TEST (TwowayGen2, CopyTable)
     OpenTwowayGen2 source;
     source.optionalGain = 5;
     source.crossoverFrequency = 1;
-    source.lowShelfFrequency = { 70, 120 };
-    source.lowShelfGain = { 2, -1 };
-    source.lowShelfRate = { 0, 48000 };
-    source.highShelfFrequency = { 7000, 9000 };
-    source.highShelfGain = { 1, -2 };
+    setEach (source.lowShelves, &BiquadBand::frequency, { 70, 120 });
+    setEach (source.lowShelves, &BiquadBand::gain, { 2, -1 });
+    setEach (source.lowShelves, &BiquadBand::rate, { 0, 48000 });
+    setEach (source.highShelves, &BiquadBand::frequency, { 7000, 9000 });
+    setEach (source.highShelves, &BiquadBand::gain, { 1, -2 });
     for (int i = 0; i < 16; ++i)
     {
-        source.notchFrequency[(size_t) i] = 200.0f + (float) i;
-        source.notchGain[(size_t) i] = -1.0f;
-        source.notchQ[(size_t) i] = 3.0f;
+        source.notches[(size_t) i].frequency = 200.0f + (float) i;
+        source.notches[(size_t) i].gain = -1.0f;
+        source.notches[(size_t) i].q = 3.0f;
     }
-    source.notchRate[5] = 0;
-    const TwowayGen2 defaults;
+    source.notches[5].rate = 0;
 
     for (bool withCalibration : { true, false })
     {
@@ -675,17 +720,23 @@ TEST (TwowayGen2, CopyTable)
         int crossover = 0;
         EXPECT_EQ (copy->getCrossoverFrequency (&crossover), 1);
 
-        const auto& expected = withCalibration ? static_cast<const TwowayGen2&> (source) : defaults;
-        const OpenTwowayGen2 want (expected, true);
-        EXPECT_EQ (open.lowShelfFrequency, want.lowShelfFrequency);
-        EXPECT_EQ (open.lowShelfGain, want.lowShelfGain);
-        EXPECT_EQ (open.lowShelfRate, want.lowShelfRate);
-        EXPECT_EQ (open.highShelfFrequency, want.highShelfFrequency);
-        EXPECT_EQ (open.highShelfGain, want.highShelfGain);
-        EXPECT_EQ (open.notchFrequency, want.notchFrequency);
-        EXPECT_EQ (open.notchGain, want.notchGain);
-        EXPECT_EQ (open.notchQ, want.notchQ);
-        EXPECT_EQ (open.notchRate, want.notchRate);
+        // Literal values: the source's with calibration, a new model's without.
+        using F2 = std::array<float, 2>;
+        using R2 = std::array<int32_t, 2>;
+        EXPECT_EQ (each (open.lowShelves, &BiquadBand::frequency), (withCalibration ? F2 { 70, 120 } : F2 { 100, 100 }));
+        EXPECT_EQ (each (open.lowShelves, &BiquadBand::gain), (withCalibration ? F2 { 2, -1 } : F2 { 0, 0 }));
+        EXPECT_EQ (each (open.lowShelves, &BiquadBand::rate), (withCalibration ? R2 { 0, 48000 } : R2 { 48000, 48000 }));
+        EXPECT_EQ (each (open.highShelves, &BiquadBand::frequency), (withCalibration ? F2 { 7000, 9000 } : F2 { 6000, 6000 }));
+        EXPECT_EQ (each (open.highShelves, &BiquadBand::gain), (withCalibration ? F2 { 1, -2 } : F2 { 0, 0 }));
+        EXPECT_EQ (each (open.highShelves, &BiquadBand::rate), (R2 { 48000, 48000 }));
+        for (size_t i = 0; i < 16; ++i)
+        {
+            SCOPED_TRACE (i);
+            EXPECT_EQ (open.notches[i].frequency, withCalibration ? 200.0f + (float) i : 1000.0f);
+            EXPECT_EQ (open.notches[i].gain, withCalibration ? -1.0f : 0.0f);
+            EXPECT_EQ (open.notches[i].q, withCalibration ? 3.0f : 1.0f);
+            EXPECT_EQ (open.notches[i].rate, withCalibration && i == 5 ? 0 : 48000);
+        }
 
         const auto bands = copy->getUserEqBands();
         if (withCalibration)

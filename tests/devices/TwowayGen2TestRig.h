@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/BiquadDesign.h"
 #include "devices/TwowayGen2.h"
 #include "hnet/hovHNetEngine.h"
 #include "platform/Pause.h"
@@ -37,17 +38,10 @@ public:
     using TwowayGen2::calibrationStatusFlag;
     using TwowayGen2::crossoverFrequency;
     using TwowayGen2::groupSensitivity;
-    using TwowayGen2::highShelfFrequency;
-    using TwowayGen2::highShelfGain;
-    using TwowayGen2::highShelfRate;
+    using TwowayGen2::highShelves;
+    using TwowayGen2::lowShelves;
+    using TwowayGen2::notches;
     using TwowayGen2::levelSensitivity;
-    using TwowayGen2::lowShelfFrequency;
-    using TwowayGen2::lowShelfGain;
-    using TwowayGen2::lowShelfRate;
-    using TwowayGen2::notchFrequency;
-    using TwowayGen2::notchGain;
-    using TwowayGen2::notchQ;
-    using TwowayGen2::notchRate;
     using TwowayGen2::optionalGain;
     using TwowayGen2::timeOfFlight;
     using TwowayGen2::videoDelay;
@@ -94,6 +88,23 @@ public:
     OpenTwowayGen2 model;
 };
 
+// One field of every band, as an array: each (m.notches, &BiquadBand::gain).
+template <typename T, size_t N>
+std::array<T, N> each (const std::array<BiquadBand, N>& bands, T BiquadBand::*field)
+{
+    std::array<T, N> values {};
+    for (size_t i = 0; i < N; ++i)
+        values[i] = bands[i].*field;
+    return values;
+}
+
+template <typename T, size_t N>
+void setEach (std::array<BiquadBand, N>& bands, T BiquadBand::*field, const std::array<T, N>& values)
+{
+    for (size_t i = 0; i < N; ++i)
+        bands[i].*field = values[i];
+}
+
 inline uint32_t bitsOf (float value)
 {
     uint32_t bits;
@@ -120,55 +131,81 @@ inline std::string biquadFrameHex (int address, int band, const Floats& floats)
     return text + " 00";
 }
 
-// ---- the expected floats, worked out here from the formulas of the two-way monitors:
-// w0 in single precision, every term in double, rounded to float, divided by the float a0 ----
+// ---- the expected floats ----
 
 inline Floats identityFloats()
 {
     return { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 }
 
-inline Floats divideByA0 (double a0, double b0, double b1, double b2, double minusA1, double minusA2)
+// The biquads the tests send, worked out once outside this program from the two-way monitors'
+// formulas at 48 kHz: w0 = f * 6.2831855f / 48000 in single precision, sin, cos and A in double,
+// each term in double rounded to float and divided by the float a0 in single precision; low shelf
+// slope 2 sqrt(A) sin(w0) / 0.6, high shelf 2 sqrt(A) sin(w0). Kind 'L', 'H' or 'N' (notch, with Q).
+struct ExpectedBiquad
 {
-    const float a0f = (float) a0;
-    return { (float) b0 / a0f, (float) b1 / a0f, (float) b2 / a0f, (float) minusA1 / a0f, (float) minusA2 / a0f };
+    char kind;
+    float frequency, gain, q;
+    Floats floats;
+};
+
+inline const std::vector<ExpectedBiquad>& expectedBiquads()
+{
+    static const std::vector<ExpectedBiquad> table {
+        { 'L', 80.0f, 4.0f, 0.0f, { 1.00397837f, -1.96925545f, 0.965413034f, 1.96928048f, -0.969366372f } },
+        { 'L', 200.0f, -2.0f, 0.0f, { 0.995158672f, -1.91099834f, 0.9164235f, 1.91092277f, -0.911657691f } },
+        { 'L', 100.0f, 6.0f, 0.0f, { 1.00746572f, -1.96377122f, 0.956543088f, 1.96383047f, -0.963949621f } },
+        { 'L', 100.0f, -30.0f, 0.0f, { 0.95934397f, -1.90116775f, 0.941852808f, 1.90072429f, -0.901640236f } },
+        { 'L', 10.5f, -3.0f, 0.0f, { 0.999604762f, -1.99501598f, 0.995412707f, 1.9950155f, -0.995017767f } },
+        { 'L', 80.0f, 3.0f, 0.0f, { 1.00297952f, -1.9683764f, 0.965525091f, 1.96839511f, -0.968485951f } },
+        { 'H', 8000.0f, 2.0f, 0.0f, { 1.15716171f, -0.681460142f, 0.100329086f, 0.482066393f, -0.0580970012f } },
+        { 'H', 12000.0f, -3.0f, 0.0f, { 0.84139514f, 0.0726068243f, 0.00156637211f, 0.0862932876f, -0.00186163292f } },
+        { 'H', 6000.0f, 3.0f, 0.0f, { 1.27658594f, -1.1472162f, 0.257739216f, 0.75563848f, -0.142747372f } },
+        { 'H', 30000.0f, -2.0f, 0.0f, { 1.17725909f, 5.37843466f, 6.14298916f, -5.12704229f, -6.57164049f } },
+        { 'N', 1000.0f, 6.0f, 1.0f, { 1.04395306f, -1.89532065f, 0.867722273f, 1.89532065f, -0.911675334f } },
+        { 'N', 500.0f, -4.0f, 2.0f, { 0.992556632f, -1.95546567f, 0.967104733f, 1.95546567f, -0.959661484f } },
+        { 'N', 1000.0f, -3.0f, 30.0f, { 0.999246895f, -1.97777617f, 0.995595455f, 1.97777617f, -0.994842291f } },
+        { 'N', 1000.0f, -3.0f, 0.1f, { 0.872422814f, -1.11670995f, 0.253923148f, 1.11670995f, -0.126345962f } },
+        { 'N', 500.0f, -6.0f, 4.0f, { 0.994305432f, -1.97293437f, 0.982862115f, 1.97293437f, -0.977167606f } },
+        { 'N', 430.0f, 2.5f, 1.5f, { 1.00532949f, -1.96492434f, 0.962711692f, 1.96492434f, -0.968041182f } },
+        { 'N', 800.0f, 1.0f, 2.5f, { 1.00236154f, -1.95054722f, 0.958929837f, 1.95054722f, -0.961291432f } },
+        { 'N', 1540.0f, -2.0f, 4.5f, { 0.994991064f, -1.91177964f, 0.95630151f, 1.91177964f, -0.951292694f } },
+        { 'N', 1910.0f, -3.5f, 5.5f, { 0.991119325f, -1.88592732f, 0.955327153f, 1.88592732f, -0.946446478f } },
+        { 'N', 2650.0f, -6.5f, 7.5f, { 0.983194351f, -1.82087624f, 0.953008831f, 1.82087624f, -0.936203182f } },
+        { 'N', 3020.0f, -8.0f, 8.5f, { 0.979139388f, -1.78177845f, 0.951543987f, 1.78177845f, -0.930683494f } },
+        { 'N', 3760.0f, -11.0f, 10.5f, { 0.97079736f, -1.69093382f, 0.947876513f, 1.69093382f, -0.918673813f } },
+        { 'N', 4130.0f, -12.5f, 11.5f, { 0.96648556f, -1.63944936f, 0.945649564f, 1.63944936f, -0.912135243f } },
+        { 'N', 4870.0f, -15.5f, 13.5f, { 0.957517684f, -1.52514231f, 0.940376103f, 1.52514231f, -0.897893846f } },
+        { 'N', 5240.0f, -17.0f, 14.5f, { 0.95283711f, -1.46268082f, 0.937321663f, 1.46268082f, -0.890158832f } },
+    };
+    return table;
+}
+
+// A gain of 0, and for shelves a frequency of 10 Hz or less, sends the identity filter.
+inline Floats expectedBiquad (char kind, float f, float g, float q)
+{
+    if (g == 0.0f || (kind != 'N' && f <= 10.0f))
+        return identityFloats();
+    for (const auto& e : expectedBiquads())
+        if (e.kind == kind && e.frequency == f && e.gain == g && (kind != 'N' || e.q == q))
+            return e.floats;
+    ADD_FAILURE() << "no expected biquad for " << kind << " " << f << " Hz " << g << " dB Q " << q;
+    return {};
 }
 
 inline Floats expectedLowShelf (float f, float g)
 {
-    if (g == 0.0f || f <= 10.0f)
-        return identityFloats();
-    const float w0 = f * 6.2831855f / 48000.0f;
-    const double cw = std::cos ((double) w0), sw = std::sin ((double) w0);
-    const double A = std::sqrt (std::pow (10.0, g / 20.0));
-    const double T = 2.0 * std::sqrt (A) * sw / 0.6;
-    return divideByA0 ((A + 1) + (A - 1) * cw + T, A * ((A + 1) - (A - 1) * cw + T), 2 * A * ((A - 1) - (A + 1) * cw),
-                       A * ((A + 1) - (A - 1) * cw - T), 2 * ((A - 1) + (A + 1) * cw),
-                       -((A + 1) + (A - 1) * cw - T));
+    return expectedBiquad ('L', f, g, 0.0f);
 }
 
 inline Floats expectedHighShelf (float f, float g)
 {
-    if (g == 0.0f || f <= 10.0f)
-        return identityFloats();
-    const float w0 = f * 6.2831855f / 48000.0f;
-    const double cw = std::cos ((double) w0), sw = std::sin ((double) w0);
-    const double A = std::sqrt (std::pow (10.0, g / 20.0));
-    const double T = 2.0 * std::sqrt (A) * sw;
-    return divideByA0 ((A + 1) - (A - 1) * cw + T, A * ((A + 1) + (A - 1) * cw + T),
-                       -2 * A * ((A - 1) + (A + 1) * cw), A * ((A + 1) + (A - 1) * cw - T),
-                       -2 * ((A - 1) - (A + 1) * cw), -((A + 1) - (A - 1) * cw - T));
+    return expectedBiquad ('H', f, g, 0.0f);
 }
 
 inline Floats expectedNotch (float f, float g, float q)
 {
-    if (g == 0.0f)
-        return identityFloats();
-    const float w0 = f * 6.2831855f / 48000.0f;
-    const double cw = std::cos ((double) w0), sw = std::sin ((double) w0);
-    const double A = std::sqrt (std::pow (10.0, g / 20.0));
-    const double alpha = sw / (2.0 * q);
-    return divideByA0 (1 + alpha / A, 1 + alpha * A, -2 * cw, 1 - alpha * A, 2 * cw, -(1 - alpha / A));
+    return expectedBiquad ('N', f, g, q);
 }
 
 // Magnitude in dB of the biquad as the device runs it: (b0 + b1 z^-1 + b2 z^-2) / (1 - c3 z^-1 - c4 z^-2).

@@ -1,0 +1,78 @@
+#include "BiquadDesign.h"
+
+#include "hnet/DeviceWord.h"
+
+#include <cmath>
+
+namespace biquad
+{
+namespace
+{
+constexpr float kTwoPiSingle = 6.2831855f;
+
+struct Terms
+{
+    double cosW0;
+    double sinW0;
+    double a;   // sqrt(10^(g/20))
+};
+
+Terms termsOf (float f, float gainDb, float fs)
+{
+    const float w0 = f * kTwoPiSingle / fs;
+    return { std::cos ((double) w0), std::sin ((double) w0), std::sqrt (std::pow (10.0, (double) gainDb / 20.0)) };
+}
+
+hnet::BiquadFloats dividedInSingle (double a0, double b0, double b1, double b2, double negA1, double negA2)
+{
+    const float divisor = hnet::toSingle (a0);
+    return { hnet::toSingle (b0) / divisor, hnet::toSingle (b1) / divisor, hnet::toSingle (b2) / divisor,
+             hnet::toSingle (negA1) / divisor, hnet::toSingle (negA2) / divisor };
+}
+} // namespace
+
+hnet::BiquadFloats peaking (float f, float gainDb, float q, float fs)
+{
+    if (gainDb == 0.0f)
+        return {};
+    const auto t = termsOf (f, gainDb, fs);
+    const double A = t.a, c = t.cosW0;
+    const double alpha = t.sinW0 / (2.0 * (double) q);
+    return dividedInSingle (1 + alpha / A, 1 + alpha * A, -2 * c, 1 - alpha * A, 2 * c, -(1 - alpha / A));
+}
+
+hnet::BiquadFloats lowShelf (float f, float gainDb, double slopeDivisor, float fs)
+{
+    if (gainDb == 0.0f)
+        return {};
+    const auto t = termsOf (f, gainDb, fs);
+    const double A = t.a, c = t.cosW0;
+    const double slope = 2.0 * std::sqrt (A) * t.sinW0 / slopeDivisor;
+    return dividedInSingle ((A + 1) + (A - 1) * c + slope,
+                            A * ((A + 1) - (A - 1) * c + slope),
+                            2 * A * ((A - 1) - (A + 1) * c),
+                            A * ((A + 1) - (A - 1) * c - slope),
+                            2 * ((A - 1) + (A + 1) * c),
+                            -((A + 1) + (A - 1) * c - slope));
+}
+
+hnet::BiquadFloats highShelf (float f, float gainDb, double slopeDivisor, float fs)
+{
+    if (gainDb == 0.0f)
+        return {};
+    const auto t = termsOf (f, gainDb, fs);
+    const double A = t.a, c = t.cosW0;
+    const double slope = 2.0 * std::sqrt (A) * t.sinW0 / slopeDivisor;
+    return dividedInSingle ((A + 1) - (A - 1) * c + slope,
+                            A * ((A + 1) + (A - 1) * c + slope),
+                            -2 * A * ((A - 1) + (A + 1) * c),
+                            A * ((A + 1) + (A - 1) * c - slope),
+                            -2 * ((A - 1) - (A + 1) * c),
+                            -((A + 1) - (A - 1) * c - slope));
+}
+
+hnet::BiquadFloats peakingRoundedOnce (double f, double gainDb, double q, double fs)
+{
+    return hnet::gen2NotchBiquad (f, gainDb, q, fs);
+}
+} // namespace biquad
