@@ -176,6 +176,8 @@ void hovUSB::writeFrameAndRead (HNetMessage& message)
     if (! connected.load() || device == nullptr)
         return;
 
+    discardWaitingInput();
+
     const int framePerReport = reportSize.load() - 2;
     const uint8_t* next = tx.wire;
     int remaining = tx.wireLength;
@@ -215,6 +217,14 @@ int hovUSB::replyTimeoutFor (const HNetBuffer& request) const
     return request.data[1] == kMemoryCommand ? kMemoryReplyTimeoutMs : kReplyTimeoutMs;
 }
 
+void hovUSB::discardWaitingInput()
+{
+    const size_t size = (size_t) reportSize.load();
+    for (int discarded = 0; discarded < kMaxDiscardedReports; ++discarded)
+        if (device->readTimeout (inputReport, size, 0) <= 0)
+            break;
+}
+
 void hovUSB::readReply (HNetMessage& message)
 {
     HNetBuffer& rx = *message.rx;
@@ -225,6 +235,9 @@ void hovUSB::readReply (HNetMessage& message)
     const int timeoutMs = replyTimeoutFor (*message.tx);
     const int size = reportSize.load();
     const bool countedReports = deviceKind.load() != kDevice256;
+    // The 65-byte device sends a count-0 report each 1 ms frame while it has nothing: skipping more
+    // than the timeout has milliseconds means the reply is not coming.
+    int emptyReportsLeft = timeoutMs;
 
     bool ended = false;
     while (! ended)
@@ -238,7 +251,12 @@ void hovUSB::readReply (HNetMessage& message)
         {
             const int count = inputReport[0] & 0x7F;
             if (count == 0)
-                continue;
+            {
+                if (emptyReportsLeft-- > 0)
+                    continue;
+                rx.clear();
+                return;
+            }
             end = std::min (end, count + 1);
         }
 

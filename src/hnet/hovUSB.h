@@ -7,7 +7,6 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -40,10 +39,13 @@ public:
     void getCaptureLevels (double& peakDb, double& meanDb);
     int32_t getCaptureSampleCount() const;
     void setCaptureFile (const juce::String& path);
-    // Limits that make every capture end; tests shorten them.
-    static constexpr int kCaptureDeadlineMs = 10000;           // from the request on
-    static constexpr int kCaptureMaxConsecutiveTimeouts = 50;  // 65-byte device, 20 ms reads
-    void setCaptureLimits (int deadlineMs, int maxConsecutiveTimeouts);
+    // A capture fails once its stream has been silent this long: the sum of the timeouts of the
+    // empty reads since its last report. Not scaled by the pause scale.
+    static constexpr int kCaptureSilenceLimitMs = 10000;
+    // A stream that runs this many reports past the sample buffer's end without its marker fails.
+    static constexpr int kCaptureReportsPastBuffer = 5400;
+    // Reports read and dropped at most: leftovers of an ended capture, stale input before a request.
+    static constexpr int kMaxDiscardedReports = 5400;
 
     int getDeviceKind() const { return deviceKind.load(); }
     int getReportSize() const { return reportSize.load(); }
@@ -68,14 +70,22 @@ private:
     void setStateText (const juce::String& text);
     int writeReport (const uint8_t* frameBytes, int count, uint8_t countByte);
     int replyTimeoutFor (const HNetBuffer& request) const;
+    // Drops the input reports already waiting (reads with timeout 0), so a late reply or a
+    // leftover stream report is not taken for the answer to the next request.
+    void discardWaitingInput();
 
     // Capture (kept together; implemented in hovUSBCapture.cpp).
     void setCaptureDefaults();
     bool readCapture256 (HNetMessage& message, bool broadcast);
     bool readCapture65 (HNetMessage& message, bool broadcast);
     // Reads one report into the input buffer: bytes read, 0 on a timeout, -1 on a failed read.
-    int readCaptureReport (int timeoutMs);
-    bool capturePastDeadline() const;
+    // An empty read adds its timeout to `silentMs`; a report sets it back to 0.
+    int readCaptureReport (int timeoutMs, int& silentMs);
+    // Stores a data report and counts it; false once the stream has run too far past the buffer.
+    bool takeDataReport (int sampleCount);
+    // A capture that ended other than at its marker: the rest of the stream is read and dropped
+    // (until a read finds nothing), so it cannot pass for later replies.
+    void drainStream (int timeoutMs);
     // Stores a data report's samples (little-endian from byte 0) as channel 0 with 0 for
     // channel 1; once the buffer is full nothing more is stored and the capture counts as overflowed.
     void storeSamples (int sampleCount);
@@ -101,9 +111,7 @@ private:
         std::atomic<int32_t> writeIndex { kStartIndex };   // read after the exchange without a lock
         int32_t dataReportCounter = 0;                      // data reports of the running capture
         bool overflowed = false;                            // storing reached the buffer's end
-        std::chrono::steady_clock::time_point deadline;     // of the running capture
-        std::atomic<int> deadlineMs { kCaptureDeadlineMs };
-        std::atomic<int> maxConsecutiveTimeouts { kCaptureMaxConsecutiveTimeouts };
+        int32_t reportsPastBuffer = 0;                      // data reports that found the buffer full
         mutable std::mutex fileLock;     // guards filePath: it is set from other threads
         juce::String filePath;
     };

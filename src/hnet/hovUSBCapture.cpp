@@ -127,12 +127,6 @@ void hovUSB::setCaptureDefaults()
     capture.overflowed = false;
 }
 
-void hovUSB::setCaptureLimits (int deadlineMs, int maxConsecutiveTimeouts)
-{
-    capture.deadlineMs.store (std::max (0, deadlineMs));
-    capture.maxConsecutiveTimeouts.store (std::max (1, maxConsecutiveTimeouts));
-}
-
 bool hovUSB::isCaptureRequest (HNetMessage& message)
 {
     message.rx->clear();
@@ -144,7 +138,7 @@ bool hovUSB::isCaptureRequest (HNetMessage& message)
     {
         capture.writeIndex.store (CaptureState::kStartIndex);
         capture.overflowed = false;
-        capture.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (capture.deadlineMs.load());
+        capture.reportsPastBuffer = 0;
     }
     return measurement;
 }
@@ -161,110 +155,130 @@ bool hovUSB::readCapture (HNetMessage& message)
                                            : readCapture65 (message, broadcast);
 }
 
-int hovUSB::readCaptureReport (int timeoutMs)
+int hovUSB::readCaptureReport (int timeoutMs, int& silentMs)
 {
     const int got = device->readTimeout (inputReport, (size_t) reportSize.load(), timeoutMs);
-    // A short read leaves no stale bytes of the previous report behind.
-    if (got > 0)
+    if (got == 0)
+        silentMs += timeoutMs;
+    else if (got > 0)
+    {
+        silentMs = 0;
+        // A short read leaves no stale bytes of the previous report behind.
         std::memset (inputReport + got, 0, sizeof (inputReport) - (size_t) got);
+    }
     return got;
 }
 
-bool hovUSB::capturePastDeadline() const
+void hovUSB::drainStream (int timeoutMs)
 {
-    return std::chrono::steady_clock::now() >= capture.deadline;
+    int silentMs = 0;
+    for (int drained = 0; drained < kMaxDiscardedReports; ++drained)
+        if (readCaptureReport (timeoutMs, silentMs) <= 0)
+            break;
+}
+
+bool hovUSB::takeDataReport (int sampleCount)
+{
+    if (capture.overflowed)
+        ++capture.reportsPastBuffer;
+    ++capture.dataReportCounter;
+    storeSamples (sampleCount);
+    return capture.reportsPastBuffer < kCaptureReportsPastBuffer;
 }
 
 bool hovUSB::readCapture256 (HNetMessage& message, bool broadcast)
 {
     HNetBuffer& rx = *message.rx;
-
-    // A broadcast gets no reply frame: its first report is read and counted as a data report.
-    int got = readCaptureReport (broadcast ? kDataTimeout256Ms : kFirstReportTimeoutMs);
-    if (got == 0 && broadcast)
-        got = readCaptureReport (kDataTimeout256Ms);
-    if (got <= 0)
-        return false; // no first report: as a refusal
-    if (! broadcast && inputReport[2] != hnet::kAck)
+    int silentMs = 0;
+    // Ends a capture that stopped other than at its marker.
+    auto failAndDrain = [this] {
+        failCapture();
+        drainStream (kDataTimeout256Ms);
         return false;
-    takeFirstReportFrame (inputReport, got, rx);
+    };
+
+    int got = 0;
     if (broadcast)
+    {
+        // No reply frame: the first report is read as a data report, however late it starts.
+        while ((got = readCaptureReport (kDataTimeout256Ms, silentMs)) == 0)
+            if (silentMs >= kCaptureSilenceLimitMs)
+                return failAndDrain();
+        if (got < 0)
+            return failAndDrain();
         ++capture.dataReportCounter;
+    }
+    else
+    {
+        // No first report, or a refusal: the request failed and nothing was captured.
+        got = readCaptureReport (kFirstReportTimeoutMs, silentMs);
+        if (got <= 0 || inputReport[2] != hnet::kAck)
+        {
+            drainStream (kDataTimeout256Ms);
+            return false;
+        }
+    }
+    takeFirstReportFrame (inputReport, got, rx);
 
     for (;;)
     {
-        if (capturePastDeadline())
+        got = readCaptureReport (kDataTimeout256Ms, silentMs);
+        // After data, a timed-out read is repeated once; a second timeout ends a complete capture.
+        if (got == 0 && capture.dataReportCounter > 0)
         {
-            failCapture();
-            return false;
-        }
-        got = readCaptureReport (kDataTimeout256Ms);
-        if (got == 0)
-            got = readCaptureReport (kDataTimeout256Ms);
-        if (got < 0)
-        {
-            failCapture();
-            return false;
-        }
-        if (got == 0)
-        {
-            // Silence before any data is waited through (up to the deadline); after data it ends the capture.
-            if (capture.dataReportCounter > 0)
+            got = readCaptureReport (kDataTimeout256Ms, silentMs);
+            if (got == 0)
                 return endAfterSilence();
+        }
+        if (got < 0)
+            return failAndDrain();
+        if (got == 0)
+        {
+            if (silentMs >= kCaptureSilenceLimitMs)
+                return failAndDrain();
             continue;
         }
         if (isEndMarker (inputReport))
             return endAtMarker (capture.dataReportCounter, kPauseAfterMarkerMs);
-        ++capture.dataReportCounter;
-        storeSamples (kSamplesPerReport256);
+        if (! takeDataReport (kSamplesPerReport256))
+            return failAndDrain();
     }
 }
 
 bool hovUSB::readCapture65 (HNetMessage& message, bool broadcast)
 {
     HNetBuffer& rx = *message.rx;
+    int silentMs = 0;
+    auto failAndDrain = [this] {
+        failCapture();
+        drainStream (kDataTimeout65Ms);
+        return false;
+    };
 
-    if (readCaptureReport (kFirstReportTimeoutMs) <= 0)
-        return false; // no first report: as a refusal
-    if (inputReport[2] != hnet::kAck)
+    // No first report, or a refusal (a broadcast's too): the request failed, nothing was captured.
+    if (readCaptureReport (kFirstReportTimeoutMs, silentMs) <= 0 || inputReport[2] != hnet::kAck)
     {
-        // Refused: the rest of the stream is read and dropped so it cannot pass for later replies.
-        for (int drained = 0; drained < kMaxDrainedReports && ! capturePastDeadline(); ++drained)
-            if (readCaptureReport (kDataTimeout65Ms) <= 0)
-                break;
+        drainStream (kDataTimeout65Ms);
         return false;
     }
     takeFirstReportFrame (inputReport, std::min (getReportSize(), (inputReport[0] & 0x7F) + 1), rx);
 
-    int consecutiveTimeouts = 0;
+    // Pauses are read through; only the silence limit, a failed read or the length ends early.
     for (;;)
     {
-        if (capturePastDeadline())
-        {
-            failCapture();
-            return false;
-        }
-        const int got = readCaptureReport (kDataTimeout65Ms);
+        const int got = readCaptureReport (kDataTimeout65Ms, silentMs);
         if (got < 0)
-        {
-            failCapture();
-            return false;
-        }
+            return failAndDrain();
         if (got == 0)
         {
-            // The stream has stopped: what came is the capture, as when the 256-byte stream falls silent.
-            if (++consecutiveTimeouts < capture.maxConsecutiveTimeouts.load())
-                continue;
-            if (capture.dataReportCounter > 0)
-                return endAfterSilence();
-            failCapture();
-            return false;
+            if (silentMs >= kCaptureSilenceLimitMs)
+                return failAndDrain();
+            continue;
         }
-        consecutiveTimeouts = 0;
         if (isEndMarker (inputReport))
             return endAtMarker (capture.dataReportCounter + (broadcast ? 1 : 0), 0);
-        ++capture.dataReportCounter;
-        storeSamples (kSamplesPerReport65);
+        if (! takeDataReport (kSamplesPerReport65))
+            return failAndDrain();
     }
 }
 

@@ -165,6 +165,16 @@ protected:
 
     std::string rxHex() const { return sim::toHex (message.rx->data, (size_t) message.rx->length); }
 
+    // The reads that looked for replies: those after each request's zero-timeout reads of waiting input.
+    std::vector<int> replyReads (const std::string& path) const
+    {
+        std::vector<int> reads;
+        for (const int timeout : backend->readTimeouts (path))
+            if (timeout != 0)
+                reads.push_back (timeout);
+        return reads;
+    }
+
     platform::UsbAdapterIds ids;
     CapturedLog log;
     std::shared_ptr<AckHandler> handler = std::make_shared<AckHandler>();
@@ -276,7 +286,7 @@ TEST_F (Transport, ReadsRepliesFromInputReports)
                 out.pushReport (r);
         };
         EXPECT_EQ (exchange ("01 08"), c.reply);
-        EXPECT_EQ (backend->readTimeouts (pathFor (c.reportSize)).size(), c.reads);
+        EXPECT_EQ (replyReads (pathFor (c.reportSize)).size(), c.reads);
     }
 }
 
@@ -294,12 +304,63 @@ TEST_F (Transport, ReadTimeoutIs300MsForMemoryCommandElse40)
     {
         backend->clearRecords();
         exchange (c.request);
-        EXPECT_EQ (backend->readTimeouts (kPath65), std::vector<int> ({ c.timeout, c.timeout })) << c.request;
+        EXPECT_EQ (replyReads (kPath65), std::vector<int> ({ c.timeout, c.timeout })) << c.request;
     }
     handler->answer = [] (const std::vector<uint8_t>&, sim::SimReplyOut&) {};
     backend->clearRecords();
     EXPECT_EQ (exchange ("05 15 01"), "");
-    EXPECT_EQ (backend->readTimeouts (kPath65), std::vector<int> ({ 300 }));
+    EXPECT_EQ (replyReads (kPath65), std::vector<int> ({ 300 }));
+}
+
+TEST_F (Transport, CountZeroReportsAreSkippedUpToTheTimeoutInMilliseconds)
+{
+    // One count-0 report a 1 ms frame: a reply read skips at most as many as its timeout has ms.
+    struct Case { const char* request; int emptyReports; std::string reply; size_t reads; };
+    const Case cases[] = {
+        { "05 08", 40, "05 09 7E", 41 },
+        { "05 08", 41, "", 41 },
+        { "05 15 01", 300, "05 09 7E", 301 },
+        { "05 15 01", 301, "", 301 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.request << " after " << c.emptyReports << " count-0 reports");
+        connectTo (65);
+        handler->answer = [&c] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
+            for (int i = 0; i < c.emptyReports; ++i)
+                out.pushReport ({ 0x00 });
+            out.pushReport ({ 0x83, 0x05, 0x09, 0x7E });
+        };
+        EXPECT_EQ (exchange (c.request), c.reply);
+        EXPECT_EQ (replyReads (kPath65).size(), c.reads);
+    }
+}
+
+TEST_F (Transport, InputWaitingBeforeARequestIsDiscarded)
+{
+    // Reports that arrived before the request (a late reply, a stream's leftovers) are read with
+    // timeout 0 and dropped, at most 5400 of them; then the request's own reply is read.
+    struct Case { int reportSize; int stale; std::string reply; };
+    const Case cases[] = {
+        { 65, 1, "01 09 5D E7 7E" },
+        { 256, 3, "01 09 5D E7 7E" },
+        { 65, 5400, "01 09 5D E7 7E" },
+        { 65, 5401, "07 0B 7E" }, // one more than is discarded: taken for the reply
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.reportSize << "-byte device, " << c.stale << " stale reports");
+        connectTo (c.reportSize);
+        for (int i = 0; i < c.stale; ++i)
+            backend->queueInputReport (pathFor (c.reportSize), { 0x83, 0x07, 0x0B, 0x7E });
+        EXPECT_EQ (exchange ("01 08"), c.reply);
+
+        const auto reads = backend->readTimeouts (pathFor (c.reportSize));
+        const size_t discards = (size_t) std::min (c.stale + 1, 5400);
+        ASSERT_GT (reads.size(), discards);
+        EXPECT_EQ (std::vector<int> (reads.begin(), reads.begin() + (long) discards), std::vector<int> (discards, 0));
+        EXPECT_EQ (std::vector<int> (reads.begin() + (long) discards, reads.end()), std::vector<int> { 40 });
+    }
 }
 
 TEST_F (Transport, BroadcastReadsOnlyTheReplyOfCommandFE)
@@ -311,14 +372,14 @@ TEST_F (Transport, BroadcastReadsOnlyTheReplyOfCommandFE)
     };
     EXPECT_EQ (exchange ("FF 03"), "");
     EXPECT_EQ (message.tx->status, 65);
-    EXPECT_TRUE (backend->readTimeouts (kPath65).empty());
+    EXPECT_TRUE (replyReads (kPath65).empty());
 
     connectTo (65);
     handler->answer = [] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
         out.replyFrame ({ 0x05, 0x09, 0x12, 0x34, 0x56 });
     };
     EXPECT_EQ (exchange ("FF FE"), "05 09 12 34 56 F1 BE 7E");
-    EXPECT_EQ (backend->readTimeouts (kPath65), std::vector<int> ({ 40 }));
+    EXPECT_EQ (replyReads (kPath65), std::vector<int> ({ 40 }));
     EXPECT_EQ (sim::toHex (backend->receivedFrames (kPath65).at (0)), "FF FE F2 D1 7E");
 }
 
@@ -403,7 +464,7 @@ TEST_F (Transport, FailedLastReportWriteClosesAndTheThreadReopens)
     EXPECT_EQ (testing::internal::GetCapturedStdout(), "Second < waiting...\nSecond Unable to write()\n");
     EXPECT_EQ (message.tx->status, -1);
     EXPECT_EQ (rxHex(), "");
-    EXPECT_TRUE (backend->readTimeouts (kPath65).empty());
+    EXPECT_TRUE (replyReads (kPath65).empty());
     EXPECT_EQ (log.count (kClosing), 1);
 
     backend->setWriteFailsFromNow (kPath65, false);
@@ -451,7 +512,7 @@ TEST_F (Transport, ReplyIsCutAt512Bytes)
     EXPECT_EQ (message.rx->length, HNetBuffer::kCapacity);
     EXPECT_FALSE (message.rx->overflowed);
     EXPECT_EQ (message.rx->data[HNetBuffer::kCapacity - 1], 0x11);
-    EXPECT_EQ (backend->readTimeouts (kPath256).size(), 3u); // nothing read once the buffer was full
+    EXPECT_EQ (replyReads (kPath256).size(), 3u); // nothing read once the buffer was full
 }
 
 TEST_F (Transport, MeasurementRequestsAreCaptureRequests)
