@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HNetExchange.h"
 #include "HNetFrame.h"
 #include "hovUSB.h"
 
@@ -29,8 +30,8 @@ public:
     ~hovHNetEngine();
 
     // One request and its reply under the engine lock. A request to address 0, one that cannot
-    // be finished, and every request while the transport is closed, send nothing.
-    void exchange (HNetMessage& message);
+    // be finished, and every request while the transport is closed, send nothing (NotSent).
+    hnet::ExchangeOutcome exchange (HNetMessage& message);
 
     // Gives the unaddressed devices addresses in rotation through 2..124. Always ends: when no
     // address is free, and when one device has refused its address three times in this call.

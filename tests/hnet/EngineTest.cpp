@@ -219,6 +219,35 @@ TEST_F (EngineOnSimNetwork, ResetNetworkClearsTableAndLastAddressButKeepsTheCand
     EXPECT_EQ (net.stateOfId (kFirstId + 1).address, 0);
 }
 
+TEST_F (EngineOnSimNetwork, KindOfExchangeFollowsTheRequest)
+{
+    // Reply reads after the zero-timeout reads of waiting input: a memory request waits 300 ms,
+    // other requests 40 ms, broadcasts read nothing unless they ask who is unaddressed.
+    placeNode (kFirstId, 5);
+    struct Case { const char* request; std::vector<int> reads; hnet::ExchangeOutcome outcome; };
+    const Case cases[] = {
+        { "05 15 01", { 300 }, hnet::ExchangeOutcome::Acknowledged },
+        { "05 08", { 40 }, hnet::ExchangeOutcome::Acknowledged },
+        { "05 14 01", { 40 }, hnet::ExchangeOutcome::Acknowledged },
+        { "09 08", { 40 }, hnet::ExchangeOutcome::NoReply },
+        { "FF FE", { 40 }, hnet::ExchangeOutcome::NoReply }, // every device is addressed
+        { "FF 15 01", {}, hnet::ExchangeOutcome::NoReply },
+        { "FF 03", {}, hnet::ExchangeOutcome::NoReply },
+        { "00 08", {}, hnet::ExchangeOutcome::NotSent },
+    };
+    HNetMessage message;
+    for (const auto& c : cases)
+    {
+        rig.backend().clearRecords();
+        EXPECT_EQ (engine.exchange (build (message, c.request)), c.outcome) << c.request;
+        std::vector<int> reads;
+        for (const int timeout : rig.backend().readTimeouts (sim::kSimAdapterPath))
+            if (timeout != 0)
+                reads.push_back (timeout);
+        EXPECT_EQ (reads, c.reads) << c.request;
+    }
+}
+
 TEST_F (EngineOnSimNetwork, BroadcastsWithoutReply)
 {
     net.addAdapter (6);

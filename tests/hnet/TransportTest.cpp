@@ -154,12 +154,13 @@ protected:
         message.tx->length = message.tx->position + 3;
     }
 
-    // Builds, finishes and transfers a request; returns the reply bytes as read.
-    std::string exchange (const std::string& builtHex)
+    // Builds, finishes and transfers a request as the given kind of exchange; returns the reply
+    // bytes as read.
+    std::string exchange (const std::string& builtHex, hnet::ExchangeKind kind = hnet::ExchangeKind::Reply)
     {
         build (sim::fromHex (builtHex));
         EXPECT_TRUE (finishRequestFrame (*message.tx));
-        transport->transfer (message);
+        outcome = transport->transfer (message, kind);
         return rxHex();
     }
 
@@ -182,6 +183,7 @@ protected:
     sim::SimHidBackend* backend = nullptr;
     std::unique_ptr<hovUSB> transport;
     HNetMessage message;
+    hnet::ExchangeOutcome outcome = hnet::ExchangeOutcome::NotSent;
 };
 
 // Builds a request whose finished form is exactly `wireLength` bytes with no escapes.
@@ -221,7 +223,7 @@ TEST_F (Transport, SplitsFramesIntoReports)
         SCOPED_TRACE (testing::Message() << c.reportSize << "-byte device, " << c.frameLength << "-byte frame");
         connectTo (c.reportSize);
         buildOfWireLength (message, c.frameLength);
-        transport->transfer (message);
+        transport->transfer (message, hnet::ExchangeKind::Reply);
 
         const std::string path = pathFor (c.reportSize);
         const auto written = backend->writtenReports (path);
@@ -290,10 +292,11 @@ TEST_F (Transport, ReadsRepliesFromInputReports)
     }
 }
 
-TEST_F (Transport, ReadTimeoutIs300MsForMemoryCommandElse40)
+TEST_F (Transport, ReadTimeoutIs300MsForALongReplyElse40)
 {
-    struct Case { const char* request; int timeout; };
-    const Case cases[] = { { "05 15 01", 300 }, { "05 08", 40 }, { "05 14 01", 40 } };
+    using Kind = hnet::ExchangeKind;
+    struct Case { const char* request; Kind kind; int timeout; };
+    const Case cases[] = { { "05 15 01", Kind::LongReply, 300 }, { "05 08", Kind::Reply, 40 }, { "05 14 01", Kind::Reply, 40 } };
     connectTo (65);
     // A reply in two reports, so the timeout of every read shows.
     handler->answer = [] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
@@ -303,24 +306,25 @@ TEST_F (Transport, ReadTimeoutIs300MsForMemoryCommandElse40)
     for (const auto& c : cases)
     {
         backend->clearRecords();
-        exchange (c.request);
+        exchange (c.request, c.kind);
         EXPECT_EQ (replyReads (kPath65), std::vector<int> ({ c.timeout, c.timeout })) << c.request;
     }
     handler->answer = [] (const std::vector<uint8_t>&, sim::SimReplyOut&) {};
     backend->clearRecords();
-    EXPECT_EQ (exchange ("05 15 01"), "");
+    EXPECT_EQ (exchange ("05 15 01", Kind::LongReply), "");
     EXPECT_EQ (replyReads (kPath65), std::vector<int> ({ 300 }));
 }
 
 TEST_F (Transport, CountZeroReportsAreSkippedUpToTheTimeoutInMilliseconds)
 {
     // One count-0 report a 1 ms frame: a reply read skips at most as many as its timeout has ms.
-    struct Case { const char* request; int emptyReports; std::string reply; size_t reads; };
+    using Kind = hnet::ExchangeKind;
+    struct Case { const char* request; Kind kind; int emptyReports; std::string reply; size_t reads; };
     const Case cases[] = {
-        { "05 08", 40, "05 09 7E", 41 },
-        { "05 08", 41, "", 41 },
-        { "05 15 01", 300, "05 09 7E", 301 },
-        { "05 15 01", 301, "", 301 },
+        { "05 08", Kind::Reply, 40, "05 09 7E", 41 },
+        { "05 08", Kind::Reply, 41, "", 41 },
+        { "05 15 01", Kind::LongReply, 300, "05 09 7E", 301 },
+        { "05 15 01", Kind::LongReply, 301, "", 301 },
     };
     for (const auto& c : cases)
     {
@@ -331,7 +335,7 @@ TEST_F (Transport, CountZeroReportsAreSkippedUpToTheTimeoutInMilliseconds)
                 out.pushReport ({ 0x00 });
             out.pushReport ({ 0x83, 0x05, 0x09, 0x7E });
         };
-        EXPECT_EQ (exchange (c.request), c.reply);
+        EXPECT_EQ (exchange (c.request, c.kind), c.reply);
         EXPECT_EQ (replyReads (kPath65).size(), c.reads);
     }
 }
@@ -363,14 +367,48 @@ TEST_F (Transport, InputWaitingBeforeARequestIsDiscarded)
     }
 }
 
-TEST_F (Transport, BroadcastReadsOnlyTheReplyOfCommandFE)
+TEST_F (Transport, OutcomeFollowsTheReplyStatus)
 {
+    using Outcome = hnet::ExchangeOutcome;
+    struct Case { const char* what; std::vector<std::vector<uint8_t>> reports; Outcome outcome; };
+    const Case cases[] = {
+        { "acknowledged", { { 0x83, 0x01, 0x09, 0x7E } }, Outcome::Acknowledged },
+        { "more to follow", { { 0x84, 0x01, 0x49, 0x22, 0x7E } }, Outcome::AcknowledgedMore },
+        { "refused", { { 0x83, 0x01, 0x0B, 0x7E } }, Outcome::Refused },
+        { "status 0", { { 0x83, 0x01, 0x00, 0x7E } }, Outcome::Refused },
+        { "nothing", {}, Outcome::NoReply },
+        { "address byte only", { { 0x01, 0x01 } }, Outcome::NoReply },
+    };
+    connectTo (65);
+    for (const auto& c : cases)
+    {
+        handler->answer = [&c] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
+            for (const auto& r : c.reports)
+                out.pushReport (r);
+        };
+        exchange ("01 08");
+        EXPECT_EQ (outcome, c.outcome) << c.what;
+    }
+
+    backend->setWriteFailsFromNow (kPath65, true);
+    testing::internal::CaptureStdout();
+    exchange ("01 08");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ (outcome, Outcome::NotSent) << "failed write";
+    EXPECT_EQ (exchange ("01 08"), "");
+    EXPECT_EQ (outcome, Outcome::NotSent) << "closed";
+}
+
+TEST_F (Transport, ABroadcastWithoutReplyReadsNothing)
+{
+    // Which requests read a reply is the engine's choice (EngineTest); the transport follows the kind.
     connectTo (65);
     handler->answer = [] (const std::vector<uint8_t>& plain, sim::SimReplyOut& out) {
         out.replyFrame ({ 0x05, 0x09, 0x12, 0x34, 0x56 }); // answered even where nothing is read
         (void) plain;
     };
-    EXPECT_EQ (exchange ("FF 03"), "");
+    EXPECT_EQ (exchange ("FF 03", hnet::ExchangeKind::NoReply), "");
+    EXPECT_EQ (outcome, hnet::ExchangeOutcome::NoReply);
     EXPECT_EQ (message.tx->status, 65);
     EXPECT_TRUE (replyReads (kPath65).empty());
 
@@ -390,7 +428,7 @@ TEST_F (Transport, RetrySendsIdenticalWireBytes)
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         ASSERT_TRUE (finishRequestFrame (*message.tx));
-        transport->transfer (message);
+        transport->transfer (message, hnet::ExchangeKind::Reply);
     }
     const auto frames = backend->receivedFrames (kPath65);
     ASSERT_EQ (frames.size(), 2u);
@@ -492,7 +530,7 @@ TEST_F (Transport, RequestsThatCouldNotBeFinishedAreNotSent)
 
         std::fill (message.rx->data, message.rx->data + 8, (uint8_t) 0x09); // stale bytes
         message.rx->length = 8;
-        transport->transfer (message);
+        transport->transfer (message, hnet::ExchangeKind::Reply);
         EXPECT_TRUE (backend->writtenReports (kPath65).empty()) << c.what;
         EXPECT_EQ (message.rx->length, 0) << c.what;
         message.rx->position = 1;
