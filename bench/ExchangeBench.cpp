@@ -37,7 +37,7 @@ void reportPerExchange (benchmark::State& state, int exchangesPerIteration)
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// One ping of a device at address 5, from building the request to reading the status byte.
+// One ping of a device at address 5, from building the request to its outcome.
 void BM_PingExchange (benchmark::State& state)
 {
     auto rig = makeRig ((int) state.range (0));
@@ -53,9 +53,7 @@ void BM_PingExchange (benchmark::State& state)
     {
         hnet::beginRequest (message, 5, HNetCommand::Ping);
         hnet::endRequest (message);
-        engine.exchange (message);
-        message.rx.position = 1;
-        acknowledged += message.rx.readByte() == hnet::kAck;
+        acknowledged += hnet::isAcknowledged (engine.exchange (message)) ? 1 : 0;
     }
     if (acknowledged != (int) state.iterations())
         state.SkipWithError ("a ping was not acknowledged");

@@ -77,17 +77,23 @@ void SimCaptureStream::stream (const SimRequest& request, SimReply& reply)
         ++streams;
     }
 
+    // A 256-byte broadcast's stream starts with its first report; everything else with the reply frame.
+    const bool firstReportIsStream = broadcast && size == 256 && s.fault != Fault::Refusal;
+    if (firstReportIsStream)
+        reply.silences (s.lateStartReads);
     if (s.fault == Fault::Refusal)
     {
         reply.clear();
         reply.frame (broadcast ? kAdapterAddress : request.address(), s.refusalStatus);
     }
-    else if (broadcast && size == 256)
+    else if (firstReportIsStream)
     {
         reply.report (std::vector<uint8_t> ((size_t) size, 0));
     }
     else if (broadcast)
         reply.frame (kAdapterAddress, kAck);
+    if (! firstReportIsStream)
+        reply.silences (s.lateStartReads);
 
     int reports = s.fault == Fault::LongerThanBuffer ? overlongReportCount (size) : s.dataReports;
     if (s.fault == Fault::SilenceAfter)
@@ -97,6 +103,10 @@ void SimCaptureStream::stream (const SimRequest& request, SimReply& reply)
     int k = 0;
     for (int r = 0; r < reports; ++r)
     {
+        if (r == s.pauseAfter)
+            reply.silences (s.pauseReads);
+        if (r + 1 == s.failedReadAt)
+            reply.failedRead();
         std::vector<uint8_t> data ((size_t) size, 0);
         for (int i = 0; i < perReport; ++i)
         {
@@ -107,6 +117,8 @@ void SimCaptureStream::stream (const SimRequest& request, SimReply& reply)
         reply.report (std::move (data));
     }
 
+    if (reports == s.pauseAfter)
+        reply.silences (s.pauseReads);
     if (s.fault == Fault::SilenceAfter)
         return;
     // A broadcast's first report counts as a data report, whatever it carries.

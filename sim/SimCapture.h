@@ -17,6 +17,8 @@ namespace sim
 //   byte 0: 128 a report on the 256-byte link, 32 on the 65-byte link;
 // - the end marker: bytes 1..10 05 00 00 00 00 7E F5 55 F5 55, bytes 13 (high) and 14 the number
 //   of data reports sent (a broadcast's first report included).
+// Timing faults come as reads that find no data (a late start, a pause) and as one failed read,
+// each at a chosen place in the stream; any of them combines with the faults below.
 // Thread-safe; the network calls `stream` under its own lock.
 class SimCaptureStream
 {
@@ -39,6 +41,11 @@ public:
         Fault fault = Fault::None;
         int silenceAfter = 0;       // SilenceAfter: data reports sent first
         uint8_t refusalStatus = kRefused;
+        int lateStartReads = 0;     // silent reads before the first report after the reply frame
+                                    // (a broadcast on the 256-byte link: before its first report)
+        int pauseAfter = -1;        // data reports sent before a pause; -1 for none
+        int pauseReads = 0;         // silent reads of that pause
+        int failedReadAt = -1;      // data report (from 1) that one failed read comes before; -1 for none
     };
 
     static constexpr int kSamplesPerPeriod = 48;

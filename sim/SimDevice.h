@@ -2,6 +2,7 @@
 
 #include "SimNodeStatus.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -48,7 +49,7 @@ class SimReply
 public:
     struct Item
     {
-        enum class Kind { Frame, Report, Silence } kind;
+        enum class Kind { Frame, Report, Silence, FailedRead } kind;
         std::vector<uint8_t> bytes; // Frame: plain reply (address, status, data); Report: one raw input report
     };
 
@@ -67,6 +68,9 @@ public:
     void report (std::vector<uint8_t> rawReport) { items.push_back ({ Item::Kind::Report, std::move (rawReport) }); }
 
     void prependSilences (int count) { items.insert (items.begin(), (size_t) count, Item { Item::Kind::Silence, {} }); }
+    // Reads that find no data, and a read that fails, in the reply's order.
+    void silences (int count) { items.insert (items.end(), (size_t) std::max (0, count), Item { Item::Kind::Silence, {} }); }
+    void failedRead() { items.push_back ({ Item::Kind::FailedRead, {} }); }
     void clear() { items.clear(); }
     bool empty() const { return items.empty(); }
 

@@ -14,8 +14,9 @@ namespace
 {
 struct Input
 {
+    enum class Kind { Report, Silence, Failure };
     std::vector<uint8_t> report;
-    bool silence = false;
+    Kind kind = Kind::Report;
 };
 
 struct PluggedDevice
@@ -124,15 +125,16 @@ public:
             std::memcpy (report.data() + 1, wire.data() + at, n);
             reports.push_back (std::move (report));
         }
-        push (std::move (reports), false);
+        push (std::move (reports), Input::Kind::Report);
     }
 
-    void pushReport (const std::vector<uint8_t>& report) override { push ({ padded (report, size) }, false); }
-    void pushSilence() override { push ({ {} }, true); }
+    void pushReport (const std::vector<uint8_t>& report) override { push ({ padded (report, size) }, Input::Kind::Report); }
+    void pushSilence() override { push ({ {} }, Input::Kind::Silence); }
+    void pushFailedRead() override { push ({ {} }, Input::Kind::Failure); }
     int reportSize() const override { return size; }
 
 private:
-    void push (std::vector<std::vector<uint8_t>> reports, bool silence)
+    void push (std::vector<std::vector<uint8_t>> reports, Input::Kind kind)
     {
         {
             std::lock_guard<std::mutex> lock (state->lock);
@@ -140,7 +142,7 @@ private:
             if (d == nullptr)
                 return;
             for (auto& r : reports)
-                d->inputs.push_back ({ std::move (r), silence });
+                d->inputs.push_back ({ std::move (r), kind });
         }
         state->inputArrived.notify_all();
     }
@@ -213,9 +215,11 @@ public:
             }
             input = std::move (d->inputs.front());
             d->inputs.pop_front();
-            waitOut = input.silence && ! state->silentAtOnce;
+            waitOut = input.kind == Input::Kind::Silence && ! state->silentAtOnce;
         }
-        if (input.silence)
+        if (input.kind == Input::Kind::Failure)
+            return -1;
+        if (input.kind == Input::Kind::Silence)
         {
             if (waitOut)
                 std::this_thread::sleep_for (std::chrono::milliseconds (timeoutMs));
@@ -422,6 +426,22 @@ void SimHidBackend::unplug (const std::string& path)
     state->inputArrived.notify_all();
 }
 
+bool SimHidBackend::replug (const std::string& path)
+{
+    std::shared_ptr<SimFrameHandler> handler;
+    DeviceSpec spec;
+    {
+        std::lock_guard<std::mutex> lock (state->lock);
+        const PluggedDevice* d = state->find (path);
+        if (d == nullptr)
+            return false;
+        spec = d->spec;
+        handler = d->handler;
+    }
+    plug (spec, std::move (handler));
+    return true;
+}
+
 void SimHidBackend::setInitFails (bool fails)
 {
     std::lock_guard<std::mutex> lock (state->lock);
@@ -454,7 +474,7 @@ void SimHidBackend::queueInputReport (const std::string& path, const std::vector
         PluggedDevice* d = state->find (path);
         if (d == nullptr || ! d->plugged)
             return;
-        d->inputs.push_back ({ padded (report, d->spec.reportSize), false });
+        d->inputs.push_back ({ padded (report, d->spec.reportSize), Input::Kind::Report });
     }
     state->inputArrived.notify_all();
 }

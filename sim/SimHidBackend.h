@@ -24,6 +24,8 @@ public:
     virtual void pushReport (const std::vector<uint8_t>& report) = 0;
     // Queues a "no data" read: the next read returns 0 (as on a timeout).
     virtual void pushSilence() = 0;
+    // Queues a failed read: the next read returns -1; what is queued after it is still read.
+    virtual void pushFailedRead() = 0;
     virtual int reportSize() const = 0;
 };
 
@@ -68,6 +70,8 @@ public:
     // opened before fail: writes and reads return -1.
     void plug (const DeviceSpec& spec, std::shared_ptr<SimFrameHandler> handler);
     void unplug (const std::string& path);
+    // Plugs an unplugged path in again with the spec and handler it had; false for a path never plugged.
+    bool replug (const std::string& path);
 
     // Test controls and records, all thread-safe.
     void setInitFails (bool fails);

@@ -258,6 +258,7 @@ void SimNetwork::send (const SimReply& reply, SimReplyOut& out)
             case SimReply::Item::Kind::Frame: out.replyFrame (item.bytes); break;
             case SimReply::Item::Kind::Report: out.pushReport (item.bytes); break;
             case SimReply::Item::Kind::Silence: out.pushSilence(); break;
+            case SimReply::Item::Kind::FailedRead: out.pushFailedRead(); break;
         }
     }
 }

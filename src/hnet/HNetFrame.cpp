@@ -42,11 +42,6 @@ void HNetMessage::clear()
 
 namespace hnet
 {
-bool expectsReply (const HNetBuffer& request)
-{
-    return ! (request.data[0] == kBroadcast && request.data[1] != toByte (HNetCommand::WhoIsUnaddressed));
-}
-
 bool isAcknowledged (const HNetBuffer& reply)
 {
     return reply.length > 1 && reply.data[1] == kAck;

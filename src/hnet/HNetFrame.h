@@ -54,9 +54,6 @@ constexpr uint8_t kAdapterAddress = 0x01;
 constexpr int kFirstNodeAddress = 2;
 constexpr int kLastNodeAddress = 124;
 
-// True when the request's reply is read: everything but a broadcast whose command is not 0xFE.
-bool expectsReply (const HNetBuffer& request);
-
 // True when a reply came and its status byte acknowledges the request.
 bool isAcknowledged (const HNetBuffer& reply);
 } // namespace hnet

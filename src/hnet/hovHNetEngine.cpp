@@ -22,6 +22,22 @@ constexpr uint8_t kLegacyGMarker = 0x47;
 constexpr uint8_t kReferenceControllerMarker = 0x39;
 
 
+// A broadcast is answered only when it asks who is unaddressed.
+bool isBroadcastWithoutReply (const HNetBuffer& request)
+{
+    return request.data[0] == hnet::kBroadcast && request.data[1] != toByte (HNetCommand::WhoIsUnaddressed);
+}
+
+// What the transport runs for a request. `readsReply` is decided once with it.
+hnet::ExchangeKind exchangeKindOf (const HNetBuffer& request, bool readsReply)
+{
+    if (hovUSBCapture::isMeasurementRequest (request))
+        return hnet::ExchangeKind::Capture;
+    if (! readsReply)
+        return hnet::ExchangeKind::NoReply;
+    return request.data[1] == toByte (HNetCommand::Memory) ? hnet::ExchangeKind::LongReply : hnet::ExchangeKind::Reply;
+}
+
 juce::String textOf (const uint8_t* bytes, int count)
 {
     juce::String text;
@@ -73,22 +89,26 @@ hovHNetEngine::~hovHNetEngine()
     transport.reset();
 }
 
-void hovHNetEngine::exchange (HNetMessage& message)
+hnet::ExchangeOutcome hovHNetEngine::exchange (HNetMessage& message)
 {
     HNetBuffer& request = message.tx;
     if (request.data[0] == 0)
-        return;
+        return hnet::ExchangeOutcome::NotSent;
+    const bool readsReply = ! isBroadcastWithoutReply (request);
+    const hnet::ExchangeKind kind = exchangeKindOf (request, readsReply);
 
     std::lock_guard<std::mutex> lock (engineLock);
     if (! finishRequestFrame (request))
-        return;
+        return hnet::ExchangeOutcome::NotSent;
     if (transport == nullptr || ! transport->isConnected())
-        return;
+        return hnet::ExchangeOutcome::NotSent;
 
-    transport->transfer (message);
+    const hnet::ExchangeOutcome outcome = transport->transfer (message, kind);
 
-    if (hnet::expectsReply (request))
+    // The status byte is never escaped, so the outcome read before unescaping stands.
+    if (readsReply)
         unescapeReply (message.rx);
+    return outcome;
 }
 
 uint32_t hovHNetEngine::getUniqueId (int address) const
@@ -140,8 +160,7 @@ bool hovHNetEngine::assignAddresses()
     for (;;)
     {
         hnet::encodeRequest (message, hnet::kBroadcast, HNetCommand::WhoIsUnaddressed);
-        exchange (message);
-        if (! hnet::isAcknowledged (message.rx))
+        if (! hnet::isAcknowledged (exchange (message)))
             break;
 
         const uint8_t id[3] = { message.rx.data[2], message.rx.data[3], message.rx.data[4] };
@@ -153,9 +172,7 @@ bool hovHNetEngine::assignAddresses()
             break;
 
         hnet::encodeRequest (message, hnet::kAssignTarget, HNetCommand::AssignAddress, { id[0], id[1], id[2], (uint8_t) address });
-        exchange (message);
-
-        if (hnet::isAcknowledged (message.rx))
+        if (hnet::isAcknowledged (exchange (message)))
         {
             setUniqueId (address, uniqueId);
             assigned = true;
@@ -189,13 +206,11 @@ bool hovHNetEngine::pingAll()
             continue;
 
         hnet::encodeRequest (message, (uint8_t) address, HNetCommand::Ping);
-        exchange (message);
-        if (hnet::isAcknowledged (message.rx))
+        if (hnet::isAcknowledged (exchange (message)))
             continue;
 
         message.rx.clear();
-        exchange (message);
-        if (hnet::isAcknowledged (message.rx))
+        if (hnet::isAcknowledged (exchange (message)))
             continue;
 
         setUniqueId (address, 0);
@@ -253,10 +268,10 @@ bool hovHNetEngine::readIdentity (uint32_t uniqueId, juce::String& model, juce::
 
     HNetMessage message;
     hnet::encodeRequest (message, (uint8_t) address, HNetCommand::Identity);
-    exchange (message);
+    const bool acknowledged = hnet::isAcknowledged (exchange (message));
 
     const HNetBuffer& reply = message.rx;
-    if (reply.length < kMinIdentityReply || ! hnet::isAcknowledged (message.rx))
+    if (! acknowledged || reply.length < kMinIdentityReply)
         return false;
 
     // Fields end at a space or full stop (consumed), at the CRC, or when they hold 14 characters.
@@ -292,8 +307,7 @@ bool hovHNetEngine::readVersion (int address, juce::String& model, juce::String&
 {
     HNetMessage message;
     hnet::encodeRequest (message, (uint8_t) address, HNetCommand::Version);
-    exchange (message);
-    if (! hnet::isAcknowledged (message.rx))
+    if (! hnet::isAcknowledged (exchange (message)))
         return false;
 
     const HNetBuffer& reply = message.rx;
@@ -337,24 +351,13 @@ void hovHNetEngine::broadcastCommand4()
     exchange (message);
 }
 
-uint32_t hovHNetEngine::masterLevelWord (float dB)
-{
-    // Above 0 dB the word passes 0x7FFFFF and, past +6.02 dB, loses its top bit to the 24-bit cut.
-    const float level = std::isnan (dB) ? dB : std::min (dB, 0.0f);
-    const float linear = hnet::toSingle (std::pow (10.0, (double) level / 20.0));
-    const float scaled = linear * 8388607.0f; // single precision, unlike the other Q23 levels
-    return (uint32_t) hnet::toDeviceWordTruncated ((double) scaled) & 0xFFFFFF;
-}
-
 void hovHNetEngine::setMasterLevel (float dB)
 {
     const float remembered = std::isnan (dB) ? dB : std::min (dB, 0.0f);
     masterLevel.store (remembered);
 
     HNetMessage message;
-    hnet::beginRequest (message, hnet::kBroadcast, HNetCommand::MasterLevel);
-    hnet::appendWord24 (message.tx, masterLevelWord (remembered));
-    hnet::endRequest (message);
+    hnet::encodeMasterLevel (message, remembered);
     exchange (message);
 }
 

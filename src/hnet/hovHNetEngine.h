@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HNetExchange.h"
 #include "HNetFrame.h"
 #include "hovUSB.h"
 
@@ -29,8 +30,8 @@ public:
     ~hovHNetEngine();
 
     // One request and its reply under the engine lock. A request to address 0, one that cannot
-    // be finished, and every request while the transport is closed, send nothing.
-    void exchange (HNetMessage& message);
+    // be finished, and every request while the transport is closed, send nothing (NotSent).
+    hnet::ExchangeOutcome exchange (HNetMessage& message);
 
     // Gives the unaddressed devices addresses in rotation through 2..124. Always ends: when no
     // address is free, and when one device has refused its address three times in this call.
@@ -79,8 +80,6 @@ private:
     // 0 when none of 125 candidates is free. Sets the last assigned address.
     int takeFreeAddress();
     void forgetAdapterGeneration();
-    // Q23 word of the master level (clamped to 0 dB, NaN gives 0), multiplied in single precision.
-    static uint32_t masterLevelWord (float dB);
 
     std::unique_ptr<hovUSB> transport;
     std::mutex engineLock;

@@ -31,7 +31,6 @@ int retryWaitMs()
 hovUSB::hovUSB (std::unique_ptr<platform::HidBackend> hidBackend, platform::UsbAdapterIds adapterIds)
     : juce::Thread ("VUVOVA"), backend (std::move (hidBackend)), ids (adapterIds)
 {
-    setCaptureDefaults();
     startThread();
 }
 
@@ -142,12 +141,12 @@ void hovUSB::closeDevice()
     connected.store (false);
 }
 
-void hovUSB::transfer (HNetMessage& message)
+hnet::ExchangeOutcome hovUSB::transfer (HNetMessage& message, hnet::ExchangeKind kind)
 {
     if (! connected.load())
-        return;
+        return hnet::ExchangeOutcome::NotSent;
     std::lock_guard<std::mutex> lock (transferMutex);
-    writeFrameAndRead (message);
+    return writeFrameAndRead (message, kind);
 }
 
 int hovUSB::writeReport (const uint8_t* frameBytes, int count, uint8_t countByte)
@@ -160,21 +159,22 @@ int hovUSB::writeReport (const uint8_t* frameBytes, int count, uint8_t countByte
     return device->write (outputReport, (size_t) size);
 }
 
-void hovUSB::writeFrameAndRead (HNetMessage& message)
+hnet::ExchangeOutcome hovUSB::writeFrameAndRead (HNetMessage& message, hnet::ExchangeKind kind)
 {
+    using hnet::ExchangeKind;
+    using hnet::ExchangeOutcome;
     HNetBuffer& tx = message.tx;
 
     // A request that overflowed or could not be finished is never sent; its reply stays empty.
+    message.rx.clear();
     if (! tx.finished || tx.wireLength < 1 || tx.wireLength > HNetBuffer::kCapacity)
-    {
-        message.rx.clear();
-        return;
-    }
-
-    const bool replyExpected = hnet::expectsReply (tx);
-    const bool captureRequest = isCaptureRequest (message);
+        return ExchangeOutcome::NotSent;
     if (! connected.load() || device == nullptr)
-        return;
+        return ExchangeOutcome::NotSent;
+    if (kind == ExchangeKind::Capture)
+        capture.begin();
+
+    discardWaitingInput();
 
     const int framePerReport = reportSize.load() - 2;
     const uint8_t* next = tx.wire.data();
@@ -203,28 +203,58 @@ void hovUSB::writeFrameAndRead (HNetMessage& message)
 
     tx.status = lastResult;
     if (lastResult <= 0)
-        return;
-    if (captureRequest)
-        readCapture (message);
-    else if (replyExpected)
-        readReply (message);
+        return ExchangeOutcome::NotSent;
+    switch (kind)
+    {
+        case ExchangeKind::Capture:
+            return capture.read (*device, reportSize.load(), message).outcome;
+        case ExchangeKind::Reply:
+            return readReply (message, kReplyTimeoutMs);
+        case ExchangeKind::LongReply:
+            return readReply (message, kLongReplyTimeoutMs);
+        case ExchangeKind::NoReply:
+            break;
+    }
+    return ExchangeOutcome::NoReply;
 }
 
-int hovUSB::replyTimeoutFor (const HNetBuffer& request) const
+bool hovUSB::isCaptureRequest (HNetMessage& message)
 {
-    return request.data[1] == kMemoryCommand ? kMemoryReplyTimeoutMs : kReplyTimeoutMs;
+    message.rx.clear();
+    const bool measurement = connected.load() && hovUSBCapture::isMeasurementRequest (message.tx);
+    if (measurement)
+        capture.begin();
+    return measurement;
 }
 
-void hovUSB::readReply (HNetMessage& message)
+bool hovUSB::readCapture (HNetMessage& message)
+{
+    message.rx.clear();
+    if (device == nullptr)
+        return false;
+    return capture.read (*device, reportSize.load(), message).captured;
+}
+
+void hovUSB::discardWaitingInput()
+{
+    const size_t size = (size_t) reportSize.load();
+    for (int discarded = 0; discarded < kMaxDiscardedReports; ++discarded)
+        if (device->readTimeout (inputReport, size, 0) <= 0)
+            break;
+}
+
+hnet::ExchangeOutcome hovUSB::readReply (HNetMessage& message, int timeoutMs)
 {
     HNetBuffer& rx = message.rx;
     rx.clear();
     if (device == nullptr)
-        return;
+        return hnet::ExchangeOutcome::NoReply;
 
-    const int timeoutMs = replyTimeoutFor (message.tx);
     const int size = reportSize.load();
     const bool countedReports = deviceKind.load() != kDevice256;
+    // The 65-byte device sends a count-0 report each 1 ms frame while it has nothing: skipping more
+    // than the timeout has milliseconds means the reply is not coming.
+    int emptyReportsLeft = timeoutMs;
 
     bool ended = false;
     while (! ended)
@@ -238,7 +268,12 @@ void hovUSB::readReply (HNetMessage& message)
         {
             const int count = inputReport[0] & 0x7F;
             if (count == 0)
-                continue;
+            {
+                if (emptyReportsLeft-- > 0)
+                    continue;
+                rx.clear();
+                return hnet::ExchangeOutcome::NoReply;
+            }
             end = std::min (end, count + 1);
         }
 
@@ -261,4 +296,5 @@ void hovUSB::readReply (HNetMessage& message)
             ended = true;
     }
     rx.length = rx.position;
+    return hnet::outcomeOf (rx);
 }

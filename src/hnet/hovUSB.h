@@ -1,13 +1,14 @@
 #pragma once
 
+#include "HNetExchange.h"
 #include "HNetFrame.h"
+#include "hovUSBCapture.h"
 #include "platform/HidBackend.h"
 #include "platform/UsbAdapterIds.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -27,23 +28,23 @@ public:
     void closeDevice();
     bool isConnected() const { return connected.load(); }
 
-    // Writes the finished request of the message and reads its reply (or runs a capture).
-    void transfer (HNetMessage& message);
-    void writeFrameAndRead (HNetMessage& message);
-    void readReply (HNetMessage& message);
+    // Writes the finished request of the message and runs the exchange of the given kind: reads
+    // its reply, runs a capture, or reads nothing. Does nothing while not connected.
+    hnet::ExchangeOutcome transfer (HNetMessage& message, hnet::ExchangeKind kind);
+    hnet::ExchangeOutcome writeFrameAndRead (HNetMessage& message, hnet::ExchangeKind kind);
+    hnet::ExchangeOutcome readReply (HNetMessage& message, int timeoutMs);
 
-    // Measurement capture.
+    // Measurement capture, run by the capture object beside the transport.
     bool isCaptureRequest (HNetMessage& message);
     bool readCapture (HNetMessage& message);
-    void writeCaptureWav();
-    double getCaptureLevels();
-    void getCaptureLevels (double& peakDb, double& meanDb);
-    int32_t getCaptureSampleCount() const;
-    void setCaptureFile (const juce::String& path);
-    // Limits that make every capture end; tests shorten them.
-    static constexpr int kCaptureDeadlineMs = 10000;           // from the request on
-    static constexpr int kCaptureMaxConsecutiveTimeouts = 50;  // 65-byte device, 20 ms reads
-    void setCaptureLimits (int deadlineMs, int maxConsecutiveTimeouts);
+    void writeCaptureWav() { capture.writeCaptureWav(); }
+    double getCaptureLevels() { return capture.getCaptureLevels(); }
+    void getCaptureLevels (double& peakDb, double& meanDb) { capture.getCaptureLevels (peakDb, meanDb); }
+    int32_t getCaptureSampleCount() const { return capture.getCaptureSampleCount(); }
+    void setCaptureFile (const juce::String& path) { capture.setCaptureFile (path); }
+
+    // Waiting input reports read and dropped before a request at most.
+    static constexpr int kMaxDiscardedReports = 5400;
 
     int getDeviceKind() const { return deviceKind.load(); }
     int getReportSize() const { return reportSize.load(); }
@@ -55,8 +56,7 @@ public:
     static constexpr int kMaxReportSize = 256;
     static constexpr int kRetryIntervalMs = 500;
     static constexpr int kReplyTimeoutMs = 40;
-    static constexpr int kMemoryReplyTimeoutMs = 300;
-    static constexpr uint8_t kMemoryCommand = 0x15;
+    static constexpr int kLongReplyTimeoutMs = 300;   // memory requests
 
     static constexpr const char* kStateReady = "USB connection ready";
     static constexpr const char* kStateNotOpened = "USB connection could not be opened";
@@ -67,46 +67,9 @@ private:
     std::string findDevice (uint16_t productId, int kind, int size);
     void setStateText (const juce::String& text);
     int writeReport (const uint8_t* frameBytes, int count, uint8_t countByte);
-    int replyTimeoutFor (const HNetBuffer& request) const;
-
-    // Capture (kept together; implemented in hovUSBCapture.cpp).
-    void setCaptureDefaults();
-    bool readCapture256 (HNetMessage& message, bool broadcast);
-    bool readCapture65 (HNetMessage& message, bool broadcast);
-    // Reads one report into the input buffer: bytes read, 0 on a timeout, -1 on a failed read.
-    int readCaptureReport (int timeoutMs);
-    bool capturePastDeadline() const;
-    // Stores a data report's samples (little-endian from byte 0) as channel 0 with 0 for
-    // channel 1; once the buffer is full nothing more is stored and the capture counts as overflowed.
-    void storeSamples (int sampleCount);
-    // The end marker was read: the file is written, then, after `pauseMs`, the marker's report
-    // count is compared with `expectedReports`. True for a complete, good capture.
-    bool endAtMarker (int32_t expectedReports, int pauseMs);
-    // The stream fell silent after data: what came is written; an overflowed capture still fails.
-    bool endAfterSilence();
-    // Drops the last 128 samples and writes the file; false, with the capture failed, when no
-    // file could be written.
-    bool writeCaptureFile();
-    void failCapture();
-
-    struct CaptureState
-    {
-        static constexpr int32_t kBufferSamples = 480000;
-        static constexpr int32_t kStartIndex = 10050;
-        static constexpr int32_t kChannels = 2;
-        static constexpr int32_t kFailedIndex = 100000;  // fails the measurement's length test
-
-        // Allocated once with the transport; nothing is allocated while a capture runs.
-        std::unique_ptr<int16_t[]> samples { new int16_t[kBufferSamples] };
-        std::atomic<int32_t> writeIndex { kStartIndex };   // read after the exchange without a lock
-        int32_t dataReportCounter = 0;                      // data reports of the running capture
-        bool overflowed = false;                            // storing reached the buffer's end
-        std::chrono::steady_clock::time_point deadline;     // of the running capture
-        std::atomic<int> deadlineMs { kCaptureDeadlineMs };
-        std::atomic<int> maxConsecutiveTimeouts { kCaptureMaxConsecutiveTimeouts };
-        mutable std::mutex fileLock;     // guards filePath: it is set from other threads
-        juce::String filePath;
-    };
+    // Drops the input reports already waiting (reads with timeout 0), so a late reply or a
+    // leftover stream report is not taken for the answer to the next request.
+    void discardWaitingInput();
 
     std::unique_ptr<platform::HidBackend> backend;
     platform::UsbAdapterIds ids;
@@ -124,7 +87,7 @@ private:
     uint8_t outputReport[kMaxReportSize] {};
     uint8_t inputReport[kMaxReportSize] {};
 
-    CaptureState capture;
+    hovUSBCapture capture;
 
     JUCE_DECLARE_NON_COPYABLE (hovUSB)
 };

@@ -1,7 +1,6 @@
-// Measurement capture of the USB transport: after a measurement request the adapter streams the
-// microphone samples instead of a reply; they are collected into the sample buffer and written
-// as a 48 kHz, 16-bit, two-channel WAV file.
-#include "hovUSB.h"
+#include "hovUSBCapture.h"
+
+#include "HNetCommand.h"
 
 #include "platform/Pause.h"
 
@@ -14,8 +13,7 @@
 
 namespace
 {
-constexpr uint8_t kOperatingMode = 0x05;
-constexpr uint8_t kMeasurement = 0x05;
+constexpr uint8_t kMeasurementMode = 0x05; // operating mode of a measurement request (byte 2)
 
 constexpr int32_t kLeadInSilentSamples = 10000;
 constexpr int32_t kLeadInMarkEnd = 10048;    // samples 10000..10047 hold the mark
@@ -31,7 +29,6 @@ constexpr int kDataTimeout65Ms = 20;
 constexpr int kPauseAfterMarkerMs = 500;
 constexpr int kSamplesPerReport256 = 128;
 constexpr int kSamplesPerReport65 = 32;
-constexpr int kMaxDrainedReports = 5400;
 
 constexpr uint8_t kMarkerBytes[] = { 0x05, 0x00, 0x00, 0x00, 0x00, 0x7E, 0xF5, 0x55, 0xF5, 0x55 }; // report bytes 1..10
 constexpr int kMarkerCountHigh = 13;
@@ -117,176 +114,190 @@ bool writeWav (std::FILE* file, const int16_t* samples, int32_t frames)
 }
 } // namespace
 
-void hovUSB::setCaptureDefaults()
+hovUSBCapture::hovUSBCapture()
 {
-    int16_t* samples = capture.samples.get();
-    std::fill (samples, samples + CaptureState::kBufferSamples, (int16_t) 0);
-    std::fill (samples + kLeadInSilentSamples, samples + kLeadInMarkEnd, kLeadInMark);
-    capture.writeIndex.store (CaptureState::kStartIndex);
-    capture.dataReportCounter = 0;
-    capture.overflowed = false;
+    std::fill (samples.get(), samples.get() + kBufferSamples, (int16_t) 0);
+    std::fill (samples.get() + kLeadInSilentSamples, samples.get() + kLeadInMarkEnd, kLeadInMark);
 }
 
-void hovUSB::setCaptureLimits (int deadlineMs, int maxConsecutiveTimeouts)
+bool hovUSBCapture::isMeasurementRequest (const HNetBuffer& request)
 {
-    capture.deadlineMs.store (std::max (0, deadlineMs));
-    capture.maxConsecutiveTimeouts.store (std::max (1, maxConsecutiveTimeouts));
+    return request.data[1] == toByte (HNetCommand::OperatingMode) && request.data[2] == kMeasurementMode;
 }
 
-bool hovUSB::isCaptureRequest (HNetMessage& message)
+void hovUSBCapture::begin()
 {
+    writeIndex.store (kStartIndex);
+    dataReportCounter = 0;
+    overflowed = false;
+    reportsPastBuffer = 0;
+}
+
+hovUSBCapture::Result hovUSBCapture::read (platform::HidDevice& hidDevice, int size, HNetMessage& message)
+{
+    dataReportCounter = 0;
     message.rx.clear();
-    capture.dataReportCounter = 0;
-
-    const uint8_t* request = message.tx.data.data();
-    const bool measurement = connected.load() && request[1] == kOperatingMode && request[2] == kMeasurement;
-    if (measurement)
-    {
-        capture.writeIndex.store (CaptureState::kStartIndex);
-        capture.overflowed = false;
-        capture.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (capture.deadlineMs.load());
-    }
-    return measurement;
-}
-
-bool hovUSB::readCapture (HNetMessage& message)
-{
-    capture.dataReportCounter = 0;
-    message.rx.clear();
-    if (device == nullptr)
-        return false;
-
+    device = &hidDevice;
+    reportSize = std::min (size, kMaxReportSize);
     const bool broadcast = message.tx.data[0] == hnet::kBroadcast;
-    return deviceKind.load() == kDevice256 ? readCapture256 (message, broadcast)
-                                           : readCapture65 (message, broadcast);
+    const Result result = reportSize == kMaxReportSize ? read256 (message, broadcast) : read65 (message, broadcast);
+    device = nullptr;
+    return result;
 }
 
-int hovUSB::readCaptureReport (int timeoutMs)
+int hovUSBCapture::readReport (int timeoutMs, int& silentMs)
 {
-    const int got = device->readTimeout (inputReport, (size_t) reportSize.load(), timeoutMs);
-    // A short read leaves no stale bytes of the previous report behind.
-    if (got > 0)
+    const int got = device->readTimeout (inputReport, (size_t) reportSize, timeoutMs);
+    if (got == 0)
+        silentMs += timeoutMs;
+    else if (got > 0)
+    {
+        silentMs = 0;
+        // A short read leaves no stale bytes of the previous report behind.
         std::memset (inputReport + got, 0, sizeof (inputReport) - (size_t) got);
+    }
     return got;
 }
 
-bool hovUSB::capturePastDeadline() const
+void hovUSBCapture::drainStream (int timeoutMs)
 {
-    return std::chrono::steady_clock::now() >= capture.deadline;
+    int silentMs = 0;
+    for (int drained = 0; drained < kMaxDrainedReports; ++drained)
+        if (readReport (timeoutMs, silentMs) <= 0)
+            break;
 }
 
-bool hovUSB::readCapture256 (HNetMessage& message, bool broadcast)
+bool hovUSBCapture::takeDataReport (int sampleCount)
 {
-    HNetBuffer& rx = message.rx;
+    if (overflowed)
+        ++reportsPastBuffer;
+    ++dataReportCounter;
+    storeSamples (sampleCount);
+    return reportsPastBuffer < kReportsPastBuffer;
+}
 
-    // A broadcast gets no reply frame: its first report is read and counted as a data report.
-    int got = readCaptureReport (broadcast ? kDataTimeout256Ms : kFirstReportTimeoutMs);
-    if (got == 0 && broadcast)
-        got = readCaptureReport (kDataTimeout256Ms);
-    if (got <= 0)
-        return false; // no first report: as a refusal
-    if (! broadcast && inputReport[2] != hnet::kAck)
-        return false;
-    takeFirstReportFrame (inputReport, got, rx);
+hovUSBCapture::Result hovUSBCapture::read256 (HNetMessage& message, bool broadcast)
+{
+    using hnet::ExchangeOutcome;
+    HNetBuffer& rx = message.rx;
+    int silentMs = 0;
+    // Ends a capture whose stream started but stopped other than at its marker.
+    auto failAndDrain = [this] {
+        failCapture();
+        drainStream (kDataTimeout256Ms);
+        return Result { ExchangeOutcome::Acknowledged, false };
+    };
+
+    int got = 0;
     if (broadcast)
-        ++capture.dataReportCounter;
+    {
+        // No reply frame: the first report is read as a data report, however late it starts.
+        do
+            got = readReport (kDataTimeout256Ms, silentMs);
+        while (got == 0 && silentMs < kSilenceLimitMs);
+        if (got <= 0)
+        {
+            failCapture();
+            drainStream (kDataTimeout256Ms);
+            return { ExchangeOutcome::NoReply, false };
+        }
+        ++dataReportCounter;
+    }
+    else
+    {
+        // No first report, or a refusal: the request failed and nothing was captured.
+        got = readReport (kFirstReportTimeoutMs, silentMs);
+        if (got <= 0 || inputReport[2] != hnet::kAck)
+        {
+            drainStream (kDataTimeout256Ms);
+            return { got <= 0 ? ExchangeOutcome::NoReply : ExchangeOutcome::Refused, false };
+        }
+    }
+    takeFirstReportFrame (inputReport, got, rx);
 
     for (;;)
     {
-        if (capturePastDeadline())
+        got = readReport (kDataTimeout256Ms, silentMs);
+        // After data, a timed-out read is repeated once; a second timeout ends a complete capture.
+        if (got == 0 && dataReportCounter > 0)
         {
-            failCapture();
-            return false;
+            got = readReport (kDataTimeout256Ms, silentMs);
+            if (got == 0)
+                return { ExchangeOutcome::Acknowledged, endAfterSilence() };
         }
-        got = readCaptureReport (kDataTimeout256Ms);
-        if (got == 0)
-            got = readCaptureReport (kDataTimeout256Ms);
         if (got < 0)
-        {
-            failCapture();
-            return false;
-        }
+            return failAndDrain();
         if (got == 0)
         {
-            // Silence before any data is waited through (up to the deadline); after data it ends the capture.
-            if (capture.dataReportCounter > 0)
-                return endAfterSilence();
+            if (silentMs >= kSilenceLimitMs)
+                return failAndDrain();
             continue;
         }
         if (isEndMarker (inputReport))
-            return endAtMarker (capture.dataReportCounter, kPauseAfterMarkerMs);
-        ++capture.dataReportCounter;
-        storeSamples (kSamplesPerReport256);
+            return { ExchangeOutcome::Acknowledged, endAtMarker (dataReportCounter, kPauseAfterMarkerMs) };
+        if (! takeDataReport (kSamplesPerReport256))
+            return failAndDrain();
     }
 }
 
-bool hovUSB::readCapture65 (HNetMessage& message, bool broadcast)
+hovUSBCapture::Result hovUSBCapture::read65 (HNetMessage& message, bool broadcast)
 {
+    using hnet::ExchangeOutcome;
     HNetBuffer& rx = message.rx;
+    int silentMs = 0;
+    auto failAndDrain = [this] {
+        failCapture();
+        drainStream (kDataTimeout65Ms);
+        return Result { ExchangeOutcome::Acknowledged, false };
+    };
 
-    if (readCaptureReport (kFirstReportTimeoutMs) <= 0)
-        return false; // no first report: as a refusal
-    if (inputReport[2] != hnet::kAck)
+    // No first report, or a refusal (a broadcast's too): the request failed, nothing was captured.
+    const int first = readReport (kFirstReportTimeoutMs, silentMs);
+    if (first <= 0 || inputReport[2] != hnet::kAck)
     {
-        // Refused: the rest of the stream is read and dropped so it cannot pass for later replies.
-        for (int drained = 0; drained < kMaxDrainedReports && ! capturePastDeadline(); ++drained)
-            if (readCaptureReport (kDataTimeout65Ms) <= 0)
-                break;
-        return false;
+        drainStream (kDataTimeout65Ms);
+        return { first <= 0 ? ExchangeOutcome::NoReply : ExchangeOutcome::Refused, false };
     }
-    takeFirstReportFrame (inputReport, std::min (getReportSize(), (inputReport[0] & 0x7F) + 1), rx);
+    takeFirstReportFrame (inputReport, std::min (reportSize, (inputReport[0] & 0x7F) + 1), rx);
 
-    int consecutiveTimeouts = 0;
+    // Pauses are read through; only the silence limit, a failed read or the length ends early.
     for (;;)
     {
-        if (capturePastDeadline())
-        {
-            failCapture();
-            return false;
-        }
-        const int got = readCaptureReport (kDataTimeout65Ms);
+        const int got = readReport (kDataTimeout65Ms, silentMs);
         if (got < 0)
-        {
-            failCapture();
-            return false;
-        }
+            return failAndDrain();
         if (got == 0)
         {
-            // The stream has stopped: what came is the capture, as when the 256-byte stream falls silent.
-            if (++consecutiveTimeouts < capture.maxConsecutiveTimeouts.load())
-                continue;
-            if (capture.dataReportCounter > 0)
-                return endAfterSilence();
-            failCapture();
-            return false;
+            if (silentMs >= kSilenceLimitMs)
+                return failAndDrain();
+            continue;
         }
-        consecutiveTimeouts = 0;
         if (isEndMarker (inputReport))
-            return endAtMarker (capture.dataReportCounter + (broadcast ? 1 : 0), 0);
-        ++capture.dataReportCounter;
-        storeSamples (kSamplesPerReport65);
+            return { ExchangeOutcome::Acknowledged, endAtMarker (dataReportCounter + (broadcast ? 1 : 0), 0) };
+        if (! takeDataReport (kSamplesPerReport65))
+            return failAndDrain();
     }
 }
 
-void hovUSB::storeSamples (int sampleCount)
+void hovUSBCapture::storeSamples (int sampleCount)
 {
-    int16_t* samples = capture.samples.get();
-    int32_t index = capture.writeIndex.load();
+    int16_t* stored = samples.get();
+    int32_t index = writeIndex.load();
     for (int i = 0; i < sampleCount; ++i)
     {
-        if (index + CaptureState::kChannels > CaptureState::kBufferSamples)
+        if (index + kChannels > kBufferSamples)
         {
-            capture.overflowed = true;
+            overflowed = true;
             break;
         }
-        samples[index] = (int16_t) (inputReport[2 * i] | (inputReport[2 * i + 1] << 8));
-        samples[index + 1] = 0;
-        index += CaptureState::kChannels;
+        stored[index] = (int16_t) (inputReport[2 * i] | (inputReport[2 * i + 1] << 8));
+        stored[index + 1] = 0;
+        index += kChannels;
     }
-    capture.writeIndex.store (index);
+    writeIndex.store (index);
 }
 
-bool hovUSB::endAtMarker (int32_t expectedReports, int pauseMs)
+bool hovUSBCapture::endAtMarker (int32_t expectedReports, int pauseMs)
 {
     const int32_t sentReports = markerReportCount (inputReport);
     const bool written = writeCaptureFile();
@@ -294,7 +305,7 @@ bool hovUSB::endAtMarker (int32_t expectedReports, int pauseMs)
         platform::pause (pauseMs);
     if (! written)
         return false;
-    if (sentReports != expectedReports || capture.overflowed)
+    if (sentReports != expectedReports || overflowed)
     {
         failCapture();
         return false;
@@ -302,11 +313,11 @@ bool hovUSB::endAtMarker (int32_t expectedReports, int pauseMs)
     return true;
 }
 
-bool hovUSB::endAfterSilence()
+bool hovUSBCapture::endAfterSilence()
 {
     if (! writeCaptureFile())
         return false;
-    if (capture.overflowed)
+    if (overflowed)
     {
         failCapture();
         return false;
@@ -314,26 +325,26 @@ bool hovUSB::endAfterSilence()
     return true;
 }
 
-void hovUSB::failCapture()
+void hovUSBCapture::failCapture()
 {
-    capture.writeIndex.store (CaptureState::kFailedIndex);
+    writeIndex.store (kFailedIndex);
 }
 
-void hovUSB::writeCaptureWav()
+void hovUSBCapture::writeCaptureWav()
 {
     writeCaptureFile();
 }
 
-bool hovUSB::writeCaptureFile()
+bool hovUSBCapture::writeCaptureFile()
 {
-    const int32_t index = std::max<int32_t> (0, capture.writeIndex.load() - kDroppedTailSamples);
-    capture.writeIndex.store (index);
-    const int32_t frames = index / CaptureState::kChannels;
+    const int32_t index = std::max<int32_t> (0, writeIndex.load() - kDroppedTailSamples);
+    writeIndex.store (index);
+    const int32_t frames = index / kChannels;
 
     juce::String path;
     {
-        std::lock_guard<std::mutex> lock (capture.fileLock);
-        path = capture.filePath;
+        std::lock_guard<std::mutex> lock (fileLock);
+        path = filePath;
     }
     if (path.isEmpty())
     {
@@ -346,7 +357,7 @@ bool hovUSB::writeCaptureFile()
     bool written = false;
     if (std::FILE* file = std::fopen (name.c_str(), "wb"))
     {
-        written = writeWav (file, capture.samples.get(), frames);
+        written = writeWav (file, samples.get(), frames);
         written = std::fclose (file) == 0 && written;
     }
     if (written)
@@ -360,7 +371,7 @@ bool hovUSB::writeCaptureFile()
     return false;
 }
 
-double hovUSB::getCaptureLevels()
+double hovUSBCapture::getCaptureLevels()
 {
     double peakDb = kNoLevelDb;
     double meanDb = kNoLevelDb;
@@ -368,22 +379,22 @@ double hovUSB::getCaptureLevels()
     return peakDb;
 }
 
-void hovUSB::getCaptureLevels (double& peakDb, double& meanDb)
+void hovUSBCapture::getCaptureLevels (double& peakDb, double& meanDb)
 {
     peakDb = kNoLevelDb;
     meanDb = kNoLevelDb;
-    const int32_t end = std::min (capture.writeIndex.load(), CaptureState::kBufferSamples);
+    const int32_t end = std::min (writeIndex.load(), kBufferSamples);
     if (end <= kLevelFirstSample)
         return;
 
-    const int16_t* samples = capture.samples.get();
-    int peak = samples[kLevelFirstSample];
+    const int16_t* stored = samples.get();
+    int peak = stored[kLevelFirstSample];
     double sumOfSquares = 0.0;
     int32_t count = 0;
-    for (int32_t i = kLevelFirstSample; i < end; i += CaptureState::kChannels)
+    for (int32_t i = kLevelFirstSample; i < end; i += kChannels)
     {
-        const double value = samples[i] / kFullScale;
-        peak = std::max (peak, (int) samples[i]);
+        const double value = stored[i] / kFullScale;
+        peak = std::max (peak, (int) stored[i]);
         sumOfSquares += value * value;
         ++count;
     }
@@ -395,13 +406,13 @@ void hovUSB::getCaptureLevels (double& peakDb, double& meanDb)
         meanDb = std::max (kNoLevelDb, 20.0 * std::log10 (rms));
 }
 
-int32_t hovUSB::getCaptureSampleCount() const
+int32_t hovUSBCapture::getCaptureSampleCount() const
 {
-    return capture.writeIndex.load();
+    return writeIndex.load();
 }
 
-void hovUSB::setCaptureFile (const juce::String& path)
+void hovUSBCapture::setCaptureFile (const juce::String& path)
 {
-    std::lock_guard<std::mutex> lock (capture.fileLock);
-    capture.filePath = path;
+    std::lock_guard<std::mutex> lock (fileLock);
+    filePath = path;
 }

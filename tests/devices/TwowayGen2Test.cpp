@@ -630,9 +630,6 @@ TEST (TwowayGen2, StoreWithLevelOffsetSendsWithoutStoring)
 TEST (TwowayGen2, PrepareMeasurement)
 {
     TwowayRig r;
-    // The measurement frame starts a capture; this test only looks at the frames, so the
-    // capture may give up at once.
-    r.engine().getTransport().setCaptureLimits (1, 1);
     r.model.setCrossoverFrequency (80, false);
     r.clearLog();
     EXPECT_TRUE (r.model.prepareMeasurement (-20.0f, 0, false, true, false));

@@ -59,7 +59,6 @@ class CaptureRig
 public:
     explicit CaptureRig (int reportSize) : rig (reportSize)
     {
-        juce::Logger::setCurrentLogger (&log);
         EXPECT_TRUE (rig.connect());
         net.setCaptureStream (stream);
         EXPECT_TRUE (net.addNode (kNodeId, "V810A"));
@@ -72,11 +71,7 @@ public:
         engine.setCaptureFile (wav().getFullPathName());
     }
 
-    ~CaptureRig()
-    {
-        folder.deleteRecursively();
-        juce::Logger::setCurrentLogger (nullptr);
-    }
+    ~CaptureRig() { folder.deleteRecursively(); }
 
     void configure (sim::SimCaptureStream::Settings settings) { stream->configure (settings); }
 
@@ -89,9 +84,35 @@ public:
         engine.exchange (message);
     }
 
+    // Pings the node; true when its own acknowledgement came back and nothing was left waiting.
+    ::testing::AssertionResult pingAnsweredWithNothingWaiting()
+    {
+        const size_t before = allReads().size();
+        HNetMessage ping;
+        hnet::encodeRequest (ping, kNodeAddress, HNetCommand::Ping);
+        engine.exchange (ping);
+        const auto reads = allReads();
+        const std::vector<int> pingReads (reads.begin() + (long) before, reads.end());
+        if (sim::toHex (ping.rx.data.data(), 2) != "02 09")
+            return ::testing::AssertionFailure() << "ping reply " << sim::toHex (ping.rx.data.data(), 2);
+        // One read of the waiting input that found nothing, then the reply.
+        if (pingReads != std::vector<int> { 0, 40 })
+            return ::testing::AssertionFailure() << "ping reads " << ::testing::PrintToString (pingReads);
+        return ::testing::AssertionSuccess();
+    }
+
     juce::File wav() const { return folder.getChildFile ("room.wav"); }
     int32_t count() { return engine.getCaptureSampleCount(); }
-    std::vector<int> timeouts() { return rig.backend().readTimeouts (sim::kSimAdapterPath); }
+    std::vector<int> allReads() { return rig.backend().readTimeouts (sim::kSimAdapterPath); }
+    // The reads of the captures, without the zero-timeout reads of waiting input before each request.
+    std::vector<int> timeouts()
+    {
+        std::vector<int> reads;
+        for (const int t : allReads())
+            if (t != 0)
+                reads.push_back (t);
+        return reads;
+    }
 
     static std::vector<int16_t> samplesOf (const juce::File& file)
     {
@@ -106,6 +127,12 @@ public:
 
     struct NoPauses { NoPauses() { platform::setPauseScale (0.0); } } noPauses;
     CapturedLog log;
+    // The logger is in place before the transport's thread starts and removed after it stopped.
+    struct LoggerInstalled
+    {
+        explicit LoggerInstalled (juce::Logger& logger) { juce::Logger::setCurrentLogger (&logger); }
+        ~LoggerInstalled() { juce::Logger::setCurrentLogger (nullptr); }
+    } loggerInstalled { log };
     sim::SimNetworkRig rig;
     sim::SimNetwork& net = rig.network();
     hovHNetEngine& engine = rig.engine();
@@ -113,6 +140,15 @@ public:
     juce::File folder;
     HNetMessage message;
 };
+
+// Read timeouts in runs: { timeout, how many reads }.
+std::vector<int> reads (std::initializer_list<std::pair<int, int>> runs)
+{
+    std::vector<int> all;
+    for (const auto& [timeout, count] : runs)
+        all.insert (all.end(), (size_t) count, timeout);
+    return all;
+}
 
 sim::SimCaptureStream::Settings streamOf (int reports, Fault fault = Fault::None, int silenceAfter = 0)
 {
@@ -297,26 +333,18 @@ TEST (Capture, OtherOperatingModesAreNoCapture)
 
 TEST (Capture, RefusedRequestWritesNoFile)
 {
-    for (const int size : { 256, 65 })
+    // The rest of the stream is drained: data, marker, then the read that found nothing.
+    struct Case { int size; std::vector<int> reads; };
+    for (const Case& c : { Case { 256, reads ({ { 40, 1 }, { 60, 22 } }) }, Case { 65, reads ({ { 40, 1 }, { 20, 22 } }) } })
     {
-        CaptureRig r (size);
+        CaptureRig r (c.size);
         r.configure (streamOf (20, Fault::Refusal));
         r.measure();
-        EXPECT_EQ (r.count(), kStartIndex) << size;
-        EXPECT_FALSE (r.wav().exists()) << size;
-        EXPECT_EQ (r.message.rx.length, 0) << size; // a refusal's frame is not taken as the reply
+        EXPECT_EQ (r.count(), kStartIndex) << c.size;
+        EXPECT_FALSE (r.wav().exists()) << c.size;
+        EXPECT_EQ (r.message.rx.length, 0) << c.size; // a refusal's frame is not taken as the reply
+        EXPECT_EQ (r.timeouts(), c.reads) << c.size;
     }
-
-    // The 65-byte device drains the stream first, so the next reply is the node's own.
-    CaptureRig r (65);
-    r.configure (streamOf (20, Fault::Refusal));
-    r.measure();
-    EXPECT_EQ (r.timeouts().size(), 1u + 20u + 1u + 1u); // first, data, marker, the timeout that ended it
-    r.message.clear();
-    hnet::beginRequest (r.message, kNodeAddress, HNetCommand::Ping);
-    hnet::endRequest (r.message);
-    r.engine.exchange (r.message);
-    EXPECT_EQ (sim::toHex (r.message.rx.data.data(), 2), "02 09");
 
     // Draining stops after 5400 reports even when the stream goes on.
     CaptureRig endless (65);
@@ -341,41 +369,110 @@ TEST (Capture, CountMismatchKeepsTheFileAndFails)
 
 TEST (Capture, NoFirstReportCountsAsARefusal)
 {
-    for (const int size : { 256, 65 })
+    struct Case { int size; std::vector<int> reads; };
+    for (const Case& c : { Case { 256, { 40, 60 } }, Case { 65, { 40, 20 } } })
     {
-        CaptureRig r (size);
+        CaptureRig r (c.size);
         r.configure (streamOf (20, Fault::NoFirstReport));
         r.measure();
-        EXPECT_EQ (r.count(), kStartIndex) << size;
-        EXPECT_FALSE (r.wav().exists()) << size;
+        EXPECT_EQ (r.count(), kStartIndex) << c.size;
+        EXPECT_FALSE (r.wav().exists()) << c.size;
+        EXPECT_EQ (r.timeouts(), c.reads) << c.size;
     }
+}
+
+TEST (Capture, BroadcastWhoseStreamNeverStartsFailsAfterTenSeconds)
+{
+    // The 256-byte broadcast's first report is data, waited for in 60 ms reads: 167 of them make
+    // 10.02 s of silence, then one more read finds the stream still empty.
     CaptureRig r (256);
     r.configure (streamOf (20, Fault::NoFirstReport));
     r.measure (0xFF);
-    EXPECT_EQ (r.count(), kStartIndex);
-    EXPECT_EQ (r.timeouts(), (std::vector<int> { 60, 60 })); // read as a data report, once repeated
+    EXPECT_EQ (r.count(), kFailedIndex);
+    EXPECT_FALSE (r.wav().exists());
+    EXPECT_EQ (r.timeouts(), reads ({ { 60, 168 } }));
+    EXPECT_TRUE (r.pingAnsweredWithNothingWaiting());
 }
 
-TEST (Capture, SilenceAfterDataEndsACompleteCapture)
+TEST (Capture, SilenceAfterDataEndsACompleteCaptureOn256ByteDevice)
 {
-    // 256-byte: a timed-out read is repeated once, then the capture ends; 65-byte: after the
-    // consecutive-timeout limit (shortened here to 3).
-    struct Case { int size; std::vector<int> tail; };
-    for (const Case& c : { Case { 256, { 60, 60 } }, Case { 65, { 20, 20, 20 } } })
+    // A timed-out read is repeated once, then the capture ends with what came.
+    CaptureRig r (256);
+    r.configure (streamOf (30, Fault::SilenceAfter, 12));
+    r.measure();
+    EXPECT_EQ (r.count(), countAfter (12, 256));
+    EXPECT_TRUE (r.wav().existsAsFile());
+    EXPECT_EQ (r.timeouts(), reads ({ { 40, 1 }, { 60, 12 }, { 60, 2 } }));
+}
+
+TEST (Capture, LateAndPausedStreamsAreWaitedFor)
+{
+    // Silence is counted in the timeouts of the empty reads: up to 9.98 s it is waited through.
+    struct Case { const char* what; int size; uint8_t address; int lateStart; int pauseAfter; int pauseReads; };
+    const Case cases[] = {
+        { "256 broadcast starting 2 s late", 256, 0xFF, 34, -1, 0 },
+        { "256 first data report after 9.96 s", 256, kNodeAddress, 166, -1, 0 },
+        { "65 first data report after 9.98 s", 65, kNodeAddress, 499, -1, 0 },
+        { "65 pausing 3 s after data", 65, kNodeAddress, 0, 5, 150 },
+        { "65 pausing 9.98 s after data", 65, kNodeAddress, 0, 5, 499 },
+        { "65 broadcast pausing 3 s after data", 65, 0xFF, 0, 5, 150 },
+    };
+    for (const auto& c : cases)
     {
         CaptureRig r (c.size);
-        r.engine.getTransport().setCaptureLimits (hovUSB::kCaptureDeadlineMs, 3);
-        r.configure (streamOf (30, Fault::SilenceAfter, 12));
-        r.measure();
-        EXPECT_EQ (r.count(), countAfter (12, c.size)) << c.size;
-        EXPECT_TRUE (r.wav().existsAsFile()) << c.size;
-        const auto timeouts = r.timeouts();
-        ASSERT_EQ (timeouts.size(), 1 + 12 + c.tail.size()) << c.size;
-        EXPECT_EQ (std::vector<int> (timeouts.end() - (long) c.tail.size(), timeouts.end()), c.tail) << c.size;
+        auto settings = streamOf (10);
+        settings.lateStartReads = c.lateStart;
+        settings.pauseAfter = c.pauseAfter;
+        settings.pauseReads = c.pauseReads;
+        r.configure (settings);
+        r.measure (c.address);
+        EXPECT_EQ (r.count(), countAfter (10, c.size)) << c.what;
+        EXPECT_TRUE (r.wav().existsAsFile()) << c.what;
+        EXPECT_TRUE (r.pingAnsweredWithNothingWaiting()) << c.what;
     }
 }
 
-// ---- the chosen and mended limits ----
+TEST (Capture, CapturesEndingEarlyLeaveNothingForTheNextRequest)
+{
+    // First report 40 ms, then 60 ms reads (256-byte device) or 20 ms reads (65-byte device).
+    // Storing fills the buffer (samples 10050..479999, two a channel-0 sample) in data report 1836
+    // (256-byte) or 7343 (65-byte); the 5400th report after that fails the capture.
+    const auto silentAfterData = [] (int size) {
+        auto s = streamOf (30);
+        s.pauseAfter = size == 256 ? 0 : 12;
+        s.pauseReads = size == 256 ? 167 : 500;
+        return s;
+    };
+    const auto failedReadAt5 = [] {
+        auto s = streamOf (30);
+        s.failedReadAt = 5;
+        return s;
+    };
+    struct Case { const char* what; int size; sim::SimCaptureStream::Settings stream; int32_t count; std::vector<int> reads; };
+    const Case cases[] = {
+        { "256 refused", 256, streamOf (20, Fault::Refusal), kStartIndex, reads ({ { 40, 1 }, { 60, 22 } }) },
+        { "256 silent 10 s before data", 256, silentAfterData (256), kFailedIndex, reads ({ { 40, 1 }, { 60, 167 }, { 60, 32 } }) },
+        { "256 failed read", 256, failedReadAt5(), kFailedIndex, reads ({ { 40, 1 }, { 60, 4 }, { 60, 1 }, { 60, 28 } }) },
+        { "256 overlong without marker", 256, streamOf (7266, Fault::SilenceAfter, 7266), kFailedIndex,
+          reads ({ { 40, 1 }, { 60, 7236 }, { 60, 31 } }) },
+        { "65 refused", 65, streamOf (20, Fault::Refusal), kStartIndex, reads ({ { 40, 1 }, { 20, 22 } }) },
+        { "65 silent 10 s after data", 65, silentAfterData (65), kFailedIndex,
+          reads ({ { 40, 1 }, { 20, 12 }, { 20, 500 }, { 20, 20 } }) },
+        { "65 failed read", 65, failedReadAt5(), kFailedIndex, reads ({ { 40, 1 }, { 20, 4 }, { 20, 1 }, { 20, 28 } }) },
+        { "65 overlong without marker", 65, streamOf (12773, Fault::SilenceAfter, 12773), kFailedIndex,
+          reads ({ { 40, 1 }, { 20, 12743 }, { 20, 31 } }) },
+    };
+    for (const auto& c : cases)
+    {
+        CaptureRig r (c.size);
+        r.configure (c.stream);
+        r.measure();
+        EXPECT_EQ (r.count(), c.count) << c.what;
+        EXPECT_FALSE (r.wav().exists()) << c.what;
+        EXPECT_EQ (r.timeouts(), c.reads) << c.what;
+        EXPECT_TRUE (r.pingAnsweredWithNothingWaiting()) << c.what;
+    }
+}
 
 TEST (Capture, StreamLongerThanTheBufferStopsStoringAndFails)
 {
@@ -385,45 +482,24 @@ TEST (Capture, StreamLongerThanTheBufferStopsStoringAndFails)
         r.configure (streamOf (0, Fault::LongerThanBuffer));
         r.measure();
         EXPECT_EQ (r.count(), kFailedIndex) << size;
-        // The whole stream was drained: marker read, nothing left for later replies.
+        // The whole stream was read: data, then the marker.
         EXPECT_EQ (r.timeouts().size(), (size_t) sim::SimCaptureStream::overlongReportCount (size) + 2) << size;
         ASSERT_TRUE (r.wav().existsAsFile()) << size;
         EXPECT_EQ (r.wav().getSize(), 44 + 2 * (480000 - 128)) << size; // stored up to the buffer's end
     }
 
-    // An overlong stream that falls silent instead of ending with its marker fails all the same.
-    for (const int size : { 256, 65 })
-    {
-        CaptureRig r (size);
-        r.engine.getTransport().setCaptureLimits (hovUSB::kCaptureDeadlineMs, 3);
-        const int overlong = sim::SimCaptureStream::overlongReportCount (size);
-        r.configure (streamOf (overlong, Fault::SilenceAfter, overlong));
-        r.measure();
-        EXPECT_EQ (r.count(), kFailedIndex) << size;
-        EXPECT_TRUE (r.wav().existsAsFile()) << size;
-    }
-}
-
-TEST (Capture, ACaptureAlwaysEnds)
-{
-    struct Case { const char* what; int size; int deadlineMs; int maxTimeouts; sim::SimCaptureStream::Settings stream; };
-    const Case cases[] = {
-        // The 256-byte reader waits through silence before its first data report: until the deadline.
-        { "256: no data after the reply", 256, 20, 50, streamOf (30, Fault::SilenceAfter, 0) },
-        // A stream that goes on past the deadline.
-        { "256: stream past the deadline", 256, 0, 50, streamOf (30) },
-        { "65: stream past the deadline", 65, 0, 50, streamOf (30) },
-        // The 65-byte reader ends after the consecutive timeouts; without data that is a failure.
-        { "65: no data after the reply", 65, hovUSB::kCaptureDeadlineMs, 4, streamOf (30, Fault::SilenceAfter, 0) },
-    };
-    for (const auto& c : cases)
+    // An overlong stream that falls silent instead of ending with its marker fails all the same:
+    // on the 256-byte device the silence after data ends the capture and the file is written;
+    // the 65-byte device reads through the silence until its limit, which writes no file.
+    struct Case { int size; bool file; };
+    for (const Case c : { Case { 256, true }, Case { 65, false } })
     {
         CaptureRig r (c.size);
-        r.engine.getTransport().setCaptureLimits (c.deadlineMs, c.maxTimeouts);
-        r.configure (c.stream);
+        const int overlong = sim::SimCaptureStream::overlongReportCount (c.size);
+        r.configure (streamOf (overlong, Fault::SilenceAfter, overlong));
         r.measure();
-        EXPECT_EQ (r.count(), kFailedIndex) << c.what;
-        EXPECT_FALSE (r.wav().exists()) << c.what;
+        EXPECT_EQ (r.count(), kFailedIndex) << c.size;
+        EXPECT_EQ (r.wav().existsAsFile(), c.file) << c.size;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "hnet/Encoders.h"
 #include "hnet/hovHNetEngine.h"
 #include "platform/Pause.h"
 #include "sim/SimNetworkRig.h"
@@ -5,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cmath>
 #include <limits>
 
@@ -214,14 +219,43 @@ TEST_F (EngineOnSimNetwork, ResetNetworkClearsTableAndLastAddressButKeepsTheCand
     EXPECT_EQ (net.stateOfId (kFirstId + 1).address, 0);
 }
 
+TEST_F (EngineOnSimNetwork, KindOfExchangeFollowsTheRequest)
+{
+    // Reply reads after the zero-timeout reads of waiting input: a memory request waits 300 ms,
+    // other requests 40 ms, broadcasts read nothing unless they ask who is unaddressed.
+    placeNode (kFirstId, 5);
+    struct Case { const char* request; std::vector<int> reads; hnet::ExchangeOutcome outcome; };
+    const Case cases[] = {
+        { "05 15 01", { 300 }, hnet::ExchangeOutcome::Acknowledged },
+        { "05 08", { 40 }, hnet::ExchangeOutcome::Acknowledged },
+        { "05 14 01", { 40 }, hnet::ExchangeOutcome::Acknowledged },
+        { "09 08", { 40 }, hnet::ExchangeOutcome::NoReply },
+        { "FF FE", { 40 }, hnet::ExchangeOutcome::NoReply }, // every device is addressed
+        { "FF 15 01", {}, hnet::ExchangeOutcome::NoReply },
+        { "FF 03", {}, hnet::ExchangeOutcome::NoReply },
+        { "00 08", {}, hnet::ExchangeOutcome::NotSent },
+    };
+    HNetMessage message;
+    for (const auto& c : cases)
+    {
+        rig.backend().clearRecords();
+        EXPECT_EQ (engine.exchange (build (message, c.request)), c.outcome) << c.request;
+        std::vector<int> reads;
+        for (const int timeout : rig.backend().readTimeouts (sim::kSimAdapterPath))
+            if (timeout != 0)
+                reads.push_back (timeout);
+        EXPECT_EQ (reads, c.reads) << c.request;
+    }
+}
+
 TEST_F (EngineOnSimNetwork, BroadcastsWithoutReply)
 {
     net.addAdapter (6);
     engine.broadcastReset();
     engine.broadcastCommand4();
     EXPECT_EQ (sent(), (Frames { "FF 03", "FF 04" }));
-    // Neither read a reply: the only reads would have been recorded as timeouts.
-    EXPECT_TRUE (rig.backend().readTimeouts (sim::kSimAdapterPath).empty());
+    // Neither read a reply: the only reads were those of waiting input before each request (timeout 0).
+    EXPECT_EQ (rig.backend().readTimeouts (sim::kSimAdapterPath), (std::vector<int> { 0, 0 }));
 }
 
 // ---- pings ----
@@ -489,4 +523,76 @@ TEST_F (EngineOnSimNetwork, OverflowedRequestIsNotSent)
     engine.exchange (message);
     EXPECT_TRUE (sent().empty());
     EXPECT_EQ (message.rx.data[1], 0);
+}
+
+// ---- threads ----
+
+TEST (EngineThreads, ConcurrentExchangesEachGetTheirOwnReplyAcrossACloseAndReopen)
+{
+    platform::setPauseScale (0.0);
+    sim::SimNetworkRig rig;
+    ASSERT_TRUE (rig.connect());
+    auto& net = rig.network();
+    for (const auto& [id, address] : { std::pair { kFirstId, 5 }, { kFirstId + 1, 6 } })
+    {
+        ASSERT_TRUE (net.addNode (id, "V810A"));
+        net.findDevice (id)->state.address = address;
+    }
+    // The second node's replies always come late: left waiting, they must not pass for the first's.
+    net.setFault (kFirstId + 1, 0x08, sim::SimFault::lateReply (1));
+
+    struct Tally
+    {
+        std::atomic<int> own { 0 }, none { 0 }, foreign { 0 }, sent { 0 }, notSent { 0 };
+    };
+    std::atomic<bool> stop { false };
+    auto pinger = [&] (uint8_t address, Tally& tally) {
+        HNetMessage message;
+        while (! stop.load())
+        {
+            hnet::encodeRequest (message, address, HNetCommand::Ping);
+            rig.engine().exchange (message);
+            // A frame reached the network only when its one report was written.
+            ++(message.tx.status > 0 ? tally.sent : tally.notSent);
+            if (message.rx.length == 0)
+                ++tally.none;
+            else if (message.rx.data[0] == address && message.rx.data[1] == 0x09)
+                ++tally.own;
+            else
+                ++tally.foreign;
+        }
+    };
+    const auto waitFor = [] (const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return condition();
+    };
+
+    Tally first, second;
+    std::thread a (pinger, (uint8_t) 5, std::ref (first));
+    std::thread b (pinger, (uint8_t) 6, std::ref (second));
+
+    EXPECT_TRUE (waitFor ([&] { return first.own > 50 && second.sent > 50; }));
+    rig.backend().unplug (sim::kSimAdapterPath);
+    EXPECT_TRUE (waitFor ([&] { return ! rig.engine().isUsbConnected(); }));
+    const int notSentBefore = first.notSent + second.notSent;
+    EXPECT_TRUE (waitFor ([&] { return first.notSent + second.notSent > notSentBefore + 50; }));
+    const size_t loggedWhileClosed = net.logSize();
+    EXPECT_TRUE (waitFor ([&] { return first.notSent + second.notSent > notSentBefore + 100; }));
+    EXPECT_EQ (net.logSize(), loggedWhileClosed); // nothing is sent while the device is closed
+
+    ASSERT_TRUE (rig.backend().replug (sim::kSimAdapterPath));
+    const int ownBefore = first.own;
+    EXPECT_TRUE (waitFor ([&] { return first.own > ownBefore + 50; }));
+    stop = true;
+    a.join();
+    b.join();
+
+    EXPECT_EQ (first.foreign, 0);
+    EXPECT_EQ (second.foreign, 0);
+    EXPECT_EQ (second.own, 0);
+    EXPECT_EQ (net.logSize(), (size_t) (first.sent + second.sent));
+    // Every ping of the first node that was sent got its reply, but the one whose write failed.
+    EXPECT_LE (first.sent - first.own, 1);
 }

@@ -14,6 +14,7 @@ public:
     void replyFrame (const std::vector<uint8_t>& plainReply) override { lines.push_back ("frame " + sim::toHex (plainReply)); }
     void pushReport (const std::vector<uint8_t>& report) override { lines.push_back ("report " + sim::toHex (report)); }
     void pushSilence() override { lines.push_back ("silence"); }
+    void pushFailedRead() override { lines.push_back ("failed read"); }
     int reportSize() const override { return 65; }
 
     Lines lines;
@@ -175,14 +176,14 @@ TEST (SimNetwork, DuplicateIdsAreRefused)
     EXPECT_EQ (net.deviceCount(), 1u);
 }
 
-TEST (SimNetworkOverUsb, LateReplyIsReadByTheNextRequest)
+TEST (SimNetworkOverUsb, LateReplyIsDiscardedBeforeTheNextRequest)
 {
     platform::setPauseScale (0.0);
     sim::SimNetworkRig rig;
     ASSERT_TRUE (rig.connect());
     rig.network().addNode (kA, "V810A");
     rig.network().findDevice (kA)->state.address = 5;
-    rig.network().setFault (kA, 0x08, sim::SimFault::lateReply (1, 1));
+    rig.network().setFault (kA, 0x22, sim::SimFault::lateReply (1, 1));
 
     HNetMessage message;
     auto exchange = [&] (std::initializer_list<uint8_t> bytes) {
@@ -194,8 +195,9 @@ TEST (SimNetworkOverUsb, LateReplyIsReadByTheNextRequest)
         return sim::toHex (message.rx.data.data(), (size_t) std::max (0, message.rx.length - 3));
     };
 
-    EXPECT_EQ (exchange ({ 0x05, 0x08 }), "");      // the reply is late
-    EXPECT_EQ (exchange ({ 0x05, 0x2B, 0x01 }), "05 09"); // ... and taken for this one's
+    EXPECT_EQ (exchange ({ 0x05, 0x22 }), "");      // the identity reply is late ...
+    EXPECT_EQ (exchange ({ 0x05, 0x08 }), "05 09"); // ... and, arrived by now, is not taken for the ping's
+    EXPECT_EQ (rig.backend().readTimeouts (sim::kSimAdapterPath), (std::vector<int> { 0, 40, 0, 0, 40 }));
 }
 
 TEST (SimNetworkJson, LoadsTheFixtureAndTheEngineRunsOnIt)

@@ -154,16 +154,27 @@ protected:
         message.tx.length = message.tx.position + 3;
     }
 
-    // Builds, finishes and transfers a request; returns the reply bytes as read.
-    std::string exchange (const std::string& builtHex)
+    // Builds, finishes and transfers a request as the given kind of exchange; returns the reply
+    // bytes as read.
+    std::string exchange (const std::string& builtHex, hnet::ExchangeKind kind = hnet::ExchangeKind::Reply)
     {
         build (sim::fromHex (builtHex));
         EXPECT_TRUE (finishRequestFrame (message.tx));
-        transport->transfer (message);
+        outcome = transport->transfer (message, kind);
         return rxHex();
     }
 
     std::string rxHex() const { return sim::toHex (message.rx.data.data(), (size_t) message.rx.length); }
+
+    // The reads that looked for replies: those after each request's zero-timeout reads of waiting input.
+    std::vector<int> replyReads (const std::string& path) const
+    {
+        std::vector<int> reads;
+        for (const int timeout : backend->readTimeouts (path))
+            if (timeout != 0)
+                reads.push_back (timeout);
+        return reads;
+    }
 
     platform::UsbAdapterIds ids;
     CapturedLog log;
@@ -172,6 +183,7 @@ protected:
     sim::SimHidBackend* backend = nullptr;
     std::unique_ptr<hovUSB> transport;
     HNetMessage message;
+    hnet::ExchangeOutcome outcome = hnet::ExchangeOutcome::NotSent;
 };
 
 // Builds a request whose finished form is exactly `wireLength` bytes with no escapes.
@@ -211,7 +223,7 @@ TEST_F (Transport, SplitsFramesIntoReports)
         SCOPED_TRACE (testing::Message() << c.reportSize << "-byte device, " << c.frameLength << "-byte frame");
         connectTo (c.reportSize);
         buildOfWireLength (message, c.frameLength);
-        transport->transfer (message);
+        transport->transfer (message, hnet::ExchangeKind::Reply);
 
         const std::string path = pathFor (c.reportSize);
         const auto written = backend->writtenReports (path);
@@ -276,14 +288,15 @@ TEST_F (Transport, ReadsRepliesFromInputReports)
                 out.pushReport (r);
         };
         EXPECT_EQ (exchange ("01 08"), c.reply);
-        EXPECT_EQ (backend->readTimeouts (pathFor (c.reportSize)).size(), c.reads);
+        EXPECT_EQ (replyReads (pathFor (c.reportSize)).size(), c.reads);
     }
 }
 
-TEST_F (Transport, ReadTimeoutIs300MsForMemoryCommandElse40)
+TEST_F (Transport, ReadTimeoutIs300MsForALongReplyElse40)
 {
-    struct Case { const char* request; int timeout; };
-    const Case cases[] = { { "05 15 01", 300 }, { "05 08", 40 }, { "05 14 01", 40 } };
+    using Kind = hnet::ExchangeKind;
+    struct Case { const char* request; Kind kind; int timeout; };
+    const Case cases[] = { { "05 15 01", Kind::LongReply, 300 }, { "05 08", Kind::Reply, 40 }, { "05 14 01", Kind::Reply, 40 } };
     connectTo (65);
     // A reply in two reports, so the timeout of every read shows.
     handler->answer = [] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
@@ -293,32 +306,118 @@ TEST_F (Transport, ReadTimeoutIs300MsForMemoryCommandElse40)
     for (const auto& c : cases)
     {
         backend->clearRecords();
-        exchange (c.request);
-        EXPECT_EQ (backend->readTimeouts (kPath65), std::vector<int> ({ c.timeout, c.timeout })) << c.request;
+        exchange (c.request, c.kind);
+        EXPECT_EQ (replyReads (kPath65), std::vector<int> ({ c.timeout, c.timeout })) << c.request;
     }
     handler->answer = [] (const std::vector<uint8_t>&, sim::SimReplyOut&) {};
     backend->clearRecords();
-    EXPECT_EQ (exchange ("05 15 01"), "");
-    EXPECT_EQ (backend->readTimeouts (kPath65), std::vector<int> ({ 300 }));
+    EXPECT_EQ (exchange ("05 15 01", Kind::LongReply), "");
+    EXPECT_EQ (replyReads (kPath65), std::vector<int> ({ 300 }));
 }
 
-TEST_F (Transport, BroadcastReadsOnlyTheReplyOfCommandFE)
+TEST_F (Transport, CountZeroReportsAreSkippedUpToTheTimeoutInMilliseconds)
 {
+    // One count-0 report a 1 ms frame: a reply read skips at most as many as its timeout has ms.
+    using Kind = hnet::ExchangeKind;
+    struct Case { const char* request; Kind kind; int emptyReports; std::string reply; size_t reads; };
+    const Case cases[] = {
+        { "05 08", Kind::Reply, 40, "05 09 7E", 41 },
+        { "05 08", Kind::Reply, 41, "", 41 },
+        { "05 15 01", Kind::LongReply, 300, "05 09 7E", 301 },
+        { "05 15 01", Kind::LongReply, 301, "", 301 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.request << " after " << c.emptyReports << " count-0 reports");
+        connectTo (65);
+        handler->answer = [&c] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
+            for (int i = 0; i < c.emptyReports; ++i)
+                out.pushReport ({ 0x00 });
+            out.pushReport ({ 0x83, 0x05, 0x09, 0x7E });
+        };
+        EXPECT_EQ (exchange (c.request, c.kind), c.reply);
+        EXPECT_EQ (replyReads (kPath65).size(), c.reads);
+    }
+}
+
+TEST_F (Transport, InputWaitingBeforeARequestIsDiscarded)
+{
+    // Reports that arrived before the request (a late reply, a stream's leftovers) are read with
+    // timeout 0 and dropped, at most 5400 of them; then the request's own reply is read.
+    struct Case { int reportSize; int stale; std::string reply; };
+    const Case cases[] = {
+        { 65, 1, "01 09 5D E7 7E" },
+        { 256, 3, "01 09 5D E7 7E" },
+        { 65, 5400, "01 09 5D E7 7E" },
+        { 65, 5401, "07 0B 7E" }, // one more than is discarded: taken for the reply
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.reportSize << "-byte device, " << c.stale << " stale reports");
+        connectTo (c.reportSize);
+        for (int i = 0; i < c.stale; ++i)
+            backend->queueInputReport (pathFor (c.reportSize), { 0x83, 0x07, 0x0B, 0x7E });
+        EXPECT_EQ (exchange ("01 08"), c.reply);
+
+        const auto reads = backend->readTimeouts (pathFor (c.reportSize));
+        const size_t discards = (size_t) std::min (c.stale + 1, 5400);
+        ASSERT_GT (reads.size(), discards);
+        EXPECT_EQ (std::vector<int> (reads.begin(), reads.begin() + (long) discards), std::vector<int> (discards, 0));
+        EXPECT_EQ (std::vector<int> (reads.begin() + (long) discards, reads.end()), std::vector<int> { 40 });
+    }
+}
+
+TEST_F (Transport, OutcomeFollowsTheReplyStatus)
+{
+    using Outcome = hnet::ExchangeOutcome;
+    struct Case { const char* what; std::vector<std::vector<uint8_t>> reports; Outcome outcome; };
+    const Case cases[] = {
+        { "acknowledged", { { 0x83, 0x01, 0x09, 0x7E } }, Outcome::Acknowledged },
+        { "more to follow", { { 0x84, 0x01, 0x49, 0x22, 0x7E } }, Outcome::AcknowledgedMore },
+        { "refused", { { 0x83, 0x01, 0x0B, 0x7E } }, Outcome::Refused },
+        { "status 0", { { 0x83, 0x01, 0x00, 0x7E } }, Outcome::Refused },
+        { "nothing", {}, Outcome::NoReply },
+        { "address byte only", { { 0x01, 0x01 } }, Outcome::NoReply },
+    };
+    connectTo (65);
+    for (const auto& c : cases)
+    {
+        handler->answer = [&c] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
+            for (const auto& r : c.reports)
+                out.pushReport (r);
+        };
+        exchange ("01 08");
+        EXPECT_EQ (outcome, c.outcome) << c.what;
+    }
+
+    backend->setWriteFailsFromNow (kPath65, true);
+    testing::internal::CaptureStdout();
+    exchange ("01 08");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ (outcome, Outcome::NotSent) << "failed write";
+    EXPECT_EQ (exchange ("01 08"), "");
+    EXPECT_EQ (outcome, Outcome::NotSent) << "closed";
+}
+
+TEST_F (Transport, ABroadcastWithoutReplyReadsNothing)
+{
+    // Which requests read a reply is the engine's choice (EngineTest); the transport follows the kind.
     connectTo (65);
     handler->answer = [] (const std::vector<uint8_t>& plain, sim::SimReplyOut& out) {
         out.replyFrame ({ 0x05, 0x09, 0x12, 0x34, 0x56 }); // answered even where nothing is read
         (void) plain;
     };
-    EXPECT_EQ (exchange ("FF 03"), "");
+    EXPECT_EQ (exchange ("FF 03", hnet::ExchangeKind::NoReply), "");
+    EXPECT_EQ (outcome, hnet::ExchangeOutcome::NoReply);
     EXPECT_EQ (message.tx.status, 65);
-    EXPECT_TRUE (backend->readTimeouts (kPath65).empty());
+    EXPECT_TRUE (replyReads (kPath65).empty());
 
     connectTo (65);
     handler->answer = [] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
         out.replyFrame ({ 0x05, 0x09, 0x12, 0x34, 0x56 });
     };
     EXPECT_EQ (exchange ("FF FE"), "05 09 12 34 56 F1 BE 7E");
-    EXPECT_EQ (backend->readTimeouts (kPath65), std::vector<int> ({ 40 }));
+    EXPECT_EQ (replyReads (kPath65), std::vector<int> ({ 40 }));
     EXPECT_EQ (sim::toHex (backend->receivedFrames (kPath65).at (0)), "FF FE F2 D1 7E");
 }
 
@@ -329,7 +428,7 @@ TEST_F (Transport, RetrySendsIdenticalWireBytes)
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         ASSERT_TRUE (finishRequestFrame (message.tx));
-        transport->transfer (message);
+        transport->transfer (message, hnet::ExchangeKind::Reply);
     }
     const auto frames = backend->receivedFrames (kPath65);
     ASSERT_EQ (frames.size(), 2u);
@@ -403,7 +502,7 @@ TEST_F (Transport, FailedLastReportWriteClosesAndTheThreadReopens)
     EXPECT_EQ (testing::internal::GetCapturedStdout(), "Second < waiting...\nSecond Unable to write()\n");
     EXPECT_EQ (message.tx.status, -1);
     EXPECT_EQ (rxHex(), "");
-    EXPECT_TRUE (backend->readTimeouts (kPath65).empty());
+    EXPECT_TRUE (replyReads (kPath65).empty());
     EXPECT_EQ (log.count (kClosing), 1);
 
     backend->setWriteFailsFromNow (kPath65, false);
@@ -429,9 +528,9 @@ TEST_F (Transport, RequestsThatCouldNotBeFinishedAreNotSent)
         message.tx.length = message.tx.position + 3;
         EXPECT_FALSE (finishRequestFrame (message.tx)) << c.what;
 
-        std::fill (message.rx.data.begin(), message.rx.data.begin() + 8, (uint8_t) 0x09); // stale bytes
+        std::fill (message.rx.data.data(), message.rx.data.data() + 8, (uint8_t) 0x09); // stale bytes
         message.rx.length = 8;
-        transport->transfer (message);
+        transport->transfer (message, hnet::ExchangeKind::Reply);
         EXPECT_TRUE (backend->writtenReports (kPath65).empty()) << c.what;
         EXPECT_EQ (message.rx.length, 0) << c.what;
         message.rx.position = 1;
@@ -451,7 +550,7 @@ TEST_F (Transport, ReplyIsCutAt512Bytes)
     EXPECT_EQ (message.rx.length, HNetBuffer::kCapacity);
     EXPECT_FALSE (message.rx.overflowed);
     EXPECT_EQ (message.rx.data[HNetBuffer::kCapacity - 1], 0x11);
-    EXPECT_EQ (backend->readTimeouts (kPath256).size(), 3u); // nothing read once the buffer was full
+    EXPECT_EQ (replyReads (kPath256).size(), 3u); // nothing read once the buffer was full
 }
 
 TEST_F (Transport, MeasurementRequestsAreCaptureRequests)
