@@ -103,8 +103,14 @@ juce::String formatFlag (bool value)
 
 bool writeLine (juce::OutputStream& out, const juce::String& key, const juce::String& value)
 {
-    const juce::String oneLineValue = value.containsAnyOf ("\r\n") ? value.replaceCharacters ("\r\n", "  ") : value;
-    return out.writeText (key + oneLineValue + "\r\n", false, false, nullptr);
+    std::string bytes (key.toRawUTF8(), key.getNumBytesAsUTF8());
+    const size_t valueStart = bytes.size();
+    bytes.append (value.toRawUTF8(), value.getNumBytesAsUTF8());
+    for (size_t i = valueStart; i < bytes.size(); ++i)
+        if (bytes[i] == '\r' || bytes[i] == '\n')
+            bytes[i] = ' ';
+    bytes += "\r\n";
+    return out.write (bytes.data(), bytes.size());
 }
 
 bool hasBytesLeft (juce::InputStream& in)
@@ -115,9 +121,47 @@ bool hasBytesLeft (juce::InputStream& in)
     return total - in.getPosition() > 0;
 }
 
+namespace
+{
+const juce::String kBlank (" ");
+
+// The text from `begin` on without its leading white space.
+juce::String textWithoutLeadingSpace (const char* begin, const char* end)
+{
+    while (begin < end && isSpaceByte (*begin))
+        ++begin;
+    const juce::String text = juce::String::fromUTF8 (begin, (int) (end - begin));
+    // Beyond ASCII the string class decides what white space is.
+    return begin < end && (unsigned char) *begin >= 0x80 ? text.trimStart() : text;
+}
+
+// splitLine on a line's UTF-8 bytes, making strings of the key and value only.
+void splitUtf8Line (const std::string& line, juce::String& key, juce::String& value)
+{
+    const size_t start = skipSpaces (line, 0);
+    if (start < line.size() && (unsigned char) line[start] >= 0x80)
+    {
+        splitLine (juce::String::fromUTF8 (line.data(), (int) line.size()), key, value);
+        return;
+    }
+
+    const size_t colon = line.find (':', start);
+    if (colon == std::string::npos)
+    {
+        key = kBlank;
+        value = {};
+        return;
+    }
+    key = juce::String::fromUTF8 (line.data() + start, (int) (colon - start));
+    if (key.containsChar ('\t'))
+        key = key.removeCharacters ("\t");
+    value = textWithoutLeadingSpace (line.data() + colon + 1, line.data() + line.size());
+}
+} // namespace
+
 void readLine (juce::InputStream& in, juce::String& key, juce::String& value)
 {
-    splitLine (platform::readExternalLine (in), key, value);
+    splitUtf8Line (platform::externalTextAsUtf8 (platform::readLineBytes (in)), key, value);
 }
 
 BlockReader::BlockReader (juce::InputStream& stream) : in (stream), totalLength (stream.getTotalLength())

@@ -32,6 +32,14 @@ KeyValue split (const std::string& line)
     return { key.toStdString(), value.toStdString() };
 }
 
+KeyValue readAndSplit (const std::string& line)
+{
+    juce::MemoryInputStream in (line.data(), line.size(), false);
+    juce::String key, value;
+    devicerecord::readLine (in, key, value);
+    return { key.toStdString(), value.toStdString() };
+}
+
 // A C++ locale that writes "," as decimal point and groups thousands.
 struct CommaNumpunct : std::numpunct<char>
 {
@@ -106,6 +114,9 @@ TEST (DeviceRecord, LinesAreSplitAtEveryColon)
 {
     const std::pair<std::string, KeyValue> cases[] = {
         { "Input:4", { "Input", "4" } },
+        { "\t \v\fName:\t\t \xc3\xa9 x", { "Name", "\xc3\xa9 x" } },
+        { "\xc3\xa9:\xc3\xa9", { "\xc3\xa9", "\xc3\xa9" } },
+        { "Key\t:\t", { "Key", "" } },
         { "  Input:  4 ", { "Input", "4 " } },
         { "WooferSystemWithSerial:12:34", { "WooferSystemWithSerial", "12:34" } },
         { "Data_End:", { "Data_End", "" } },
@@ -117,7 +128,10 @@ TEST (DeviceRecord, LinesAreSplitAtEveryColon)
         { ":value", { "", "value" } },
     };
     for (const auto& [line, expected] : cases)
+    {
         EXPECT_EQ (split (line), expected) << "line \"" << line << "\"";
+        EXPECT_EQ (readAndSplit (line), expected) << "line \"" << line << "\" read from a stream";
+    }
 }
 
 TEST (DeviceRecord, LinesEndAtLfCrCrLfOrNul)
