@@ -5,6 +5,7 @@
 #include "hnet/Encoders.h"
 #include "hnet/FilterFrames.h"
 #include "hnet/hovHNetEngine.h"
+#include "platform/TextDecoding.h"
 
 DeviceModel::DeviceModel() : message (std::make_unique<HNetMessage>())
 {
@@ -76,72 +77,131 @@ void DeviceModel::writeBlockEnd (juce::OutputStream& out)
     writeRecordLine (out, " ", {});
 }
 
-bool DeviceModel::writeSetupRecord (juce::OutputStream& out)
+void DeviceModel::writeRecordValue (juce::OutputStream& out, const char* key, const juce::String& value)
+{
+    writeRecordLine (out, juce::String (key) + ":", value);
+}
+
+void DeviceModel::writeCommonRecordKeys (juce::OutputStream& out, std::initializer_list<CommonKey> keys)
+{
+    for (const CommonKey key : keys)
+        writeRecordValue (out, commonKeyName (key), formatCommonKey (key));
+}
+
+const char* DeviceModel::commonKeyName (CommonKey key)
+{
+    switch (key)
+    {
+        case CommonKey::Serial: return RecordKey::serial;
+        case CommonKey::LevelSensitivity: return RecordKey::levelSensitivity;
+        case CommonKey::CalibrationLevel: return RecordKey::calibrationLevel;
+        case CommonKey::TimeOfFlight: return RecordKey::timeOfFlight;
+        case CommonKey::VideoDelay: return RecordKey::videoDelay;
+        case CommonKey::GroupSensitivity: return RecordKey::groupSensitivity;
+        case CommonKey::GroupDelayCompensation: return RecordKey::groupDelayCompensation;
+        case CommonKey::WooferSystemSerial: return RecordKey::wooferSystemSerial;
+        case CommonKey::CalibrationGroupId: return RecordKey::calibrationGroupId;
+        case CommonKey::SubwooferGroupId: return RecordKey::subwooferGroupId;
+        case CommonKey::CalibrationStatusFlag: return RecordKey::calibrationStatusFlag;
+        case CommonKey::Input: return RecordKey::input;
+        case CommonKey::GroupOn: return RecordKey::groupOn;
+    }
+    return "";
+}
+
+bool DeviceModel::findCommonKey (const juce::String& name, CommonKey& key)
+{
+    for (int k = (int) CommonKey::Serial; k <= (int) CommonKey::GroupOn; ++k)
+        if (name == commonKeyName ((CommonKey) k))   // exact, case-sensitive
+        {
+            key = (CommonKey) k;
+            return true;
+        }
+    return false;
+}
+
+juce::String DeviceModel::formatCommonKey (CommonKey key) const
 {
     using namespace devicerecord;
+    switch (key)
+    {
+        case CommonKey::Serial: return formatInteger (uniqueId);
+        case CommonKey::LevelSensitivity: return formatDecimal (levelSensitivity);
+        case CommonKey::CalibrationLevel: return formatDecimal (calibrationLevel);
+        case CommonKey::TimeOfFlight: return formatDecimal (timeOfFlight);
+        case CommonKey::VideoDelay: return formatDecimal (videoDelay);
+        case CommonKey::GroupSensitivity: return formatDecimal (groupSensitivity);
+        case CommonKey::GroupDelayCompensation: return formatInteger (groupDelayCompensation);
+        case CommonKey::WooferSystemSerial: return wooferSystemSerial;
+        case CommonKey::CalibrationGroupId: return formatInteger (calibrationGroupId);
+        case CommonKey::SubwooferGroupId: return formatInteger (subwooferGroupId);
+        case CommonKey::CalibrationStatusFlag: return formatInteger (calibrationStatusFlag);
+        case CommonKey::Input: return formatInteger (inputMode);
+        case CommonKey::GroupOn: return formatFlag (groupOn);
+    }
+    return {};
+}
+
+void DeviceModel::readCommonKey (CommonKey key, const juce::String& value)
+{
+    using namespace devicerecord;
+    switch (key)
+    {
+        case CommonKey::Serial: uniqueId = parseInteger (value); break;
+        case CommonKey::LevelSensitivity: levelSensitivity = parseLocaleFloat (value); break;
+        case CommonKey::CalibrationLevel: calibrationLevel = parseLocaleFloat (value); break;
+        case CommonKey::TimeOfFlight: timeOfFlight = parseLocaleFloat (value); break;
+        case CommonKey::VideoDelay: videoDelay = parseInteger (value); break;
+        case CommonKey::GroupSensitivity: groupSensitivity = (float) parseDotDecimal (value); break;   // already single precision
+        case CommonKey::GroupDelayCompensation: groupDelayCompensation = parseInteger (value); break;
+        case CommonKey::WooferSystemSerial: wooferSystemSerial = value; break;
+        case CommonKey::CalibrationGroupId: calibrationGroupId = parseInteger (value); break;
+        case CommonKey::SubwooferGroupId: subwooferGroupId = parseInteger (value); break;
+        case CommonKey::CalibrationStatusFlag: calibrationStatusFlag = parseInteger (value); break;
+        case CommonKey::Input: inputMode = parseInteger (value); break;
+        case CommonKey::GroupOn: groupOn = parseFlag (value); break;
+    }
+}
+
+bool DeviceModel::writeSetupRecord (juce::OutputStream& out)
+{
     writeBlockStart (out);
-    writeRecordLine (out, "Serial:", formatInteger (uniqueId));
-    writeRecordLine (out, "Level_Sensitivity:", formatDecimal (levelSensitivity));
-    writeRecordLine (out, "Calibration_Level:", formatDecimal (calibrationLevel));
-    writeRecordLine (out, "Time-of-flight_Compensation:", formatDecimal (timeOfFlight));
-    writeRecordLine (out, "Video_Delay:", formatDecimal (videoDelay));
-    writeRecordLine (out, "Group_Sensitivity:", formatDecimal (groupSensitivity));
-    writeRecordLine (out, "GroupDelayCompensation:", formatInteger (groupDelayCompensation));
-    writeRecordLine (out, "WooferSystemWithSerial:", wooferSystemSerial);
-    writeRecordLine (out, "CalibrationGroupID:", formatInteger (calibrationGroupId));
-    writeRecordLine (out, "SubwooferGroupID:", formatInteger (subwooferGroupId));
-    writeRecordLine (out, "CalibrationStatusFlag:", formatInteger (calibrationStatusFlag));
-    writeRecordLine (out, "Input:", formatInteger (inputMode));
-    writeRecordLine (out, "Group_ON:", formatFlag (groupOn));
+    writeCommonRecordKeys (out, { CommonKey::Serial, CommonKey::LevelSensitivity, CommonKey::CalibrationLevel,
+                                  CommonKey::TimeOfFlight, CommonKey::VideoDelay, CommonKey::GroupSensitivity,
+                                  CommonKey::GroupDelayCompensation, CommonKey::WooferSystemSerial,
+                                  CommonKey::CalibrationGroupId, CommonKey::SubwooferGroupId,
+                                  CommonKey::CalibrationStatusFlag, CommonKey::Input, CommonKey::GroupOn });
     writeBlockEnd (out);
     return true;
 }
 
 bool DeviceModel::readCommonRecordKey (const juce::String& key, const juce::String& value)
 {
-    using namespace devicerecord;
-    if (key == "Serial")
-        uniqueId = parseInteger (value);
-    else if (key == "Level_Sensitivity")
-        levelSensitivity = parseLocaleFloat (value);
-    else if (key == "Calibration_Level")
-        calibrationLevel = parseLocaleFloat (value);
-    else if (key == "Time-of-flight_Compensation")
-        timeOfFlight = parseLocaleFloat (value);
-    else if (key == "Video_Delay")
-        videoDelay = parseInteger (value);
-    else if (key == "Group_Sensitivity")
-        groupSensitivity = (float) parseDotDecimal (value);   // already single precision
-    else if (key == "GroupDelayCompensation")
-        groupDelayCompensation = parseInteger (value);
-    else if (key == "WooferSystemWithSerial")
-        wooferSystemSerial = value;
-    else if (key == "CalibrationGroupID")
-        calibrationGroupId = parseInteger (value);
-    else if (key == "SubwooferGroupID")
-        subwooferGroupId = parseInteger (value);
-    else if (key == "CalibrationStatusFlag")
-        calibrationStatusFlag = parseInteger (value);
-    else if (key == "Input")
-        inputMode = parseInteger (value);
-    else if (key == "Group_ON")
-        groupOn = parseFlag (value);
-    else
+    CommonKey common;
+    if (! findCommonKey (key, common))
         return false;
+    readCommonKey (common, value);
     return true;
+}
+
+bool DeviceModel::readRecordBlock (juce::InputStream& in, CommonKeySet commonKeys, const OwnRecordKeyReader& readOwnKey)
+{
+    devicerecord::BlockReader block (in);
+    juce::String key, value;
+    while (block.next (key, value))
+    {
+        CommonKey common;
+        if (findCommonKey (key, common) && commonKeys.contains (common))
+            readCommonKey (common, value);
+        else if (readOwnKey)
+            readOwnKey (key, value, block);
+    }
+    return block.ended();
 }
 
 bool DeviceModel::readSetupRecord (juce::InputStream& in)
 {
-    juce::String key, value;
-    while (devicerecord::hasBytesLeft (in))
-    {
-        parseRecordLine (in, key, value);
-        if (key == devicerecord::kDataEndKey)
-            return true;
-        readCommonRecordKey (key, value);
-    }
-    return false;
+    return readRecordBlock (in, CommonKeySet::all());
 }
 
 juce::StringArray DeviceModel::readRecordValues (juce::InputStream& in, int count)
@@ -150,7 +210,13 @@ juce::StringArray DeviceModel::readRecordValues (juce::InputStream& in, int coun
     juce::String key, value;
     for (int i = 0; i < count && devicerecord::hasBytesLeft (in); ++i)
     {
+        const auto lineStart = in.getPosition();
         parseRecordLine (in, key, value);
+        if (key == devicerecord::kDataEndKey)
+        {
+            in.setPosition (lineStart);
+            break;
+        }
         values.add (value);
     }
     return values;
@@ -167,8 +233,11 @@ bool DeviceModel::parseFilterText (juce::InputStream& in, juce::String& key, juc
 void DeviceModel::readFilterTextLines (
     juce::InputStream& in, const std::function<void (const filtertext::KeyInfo& key, const juce::String& value)>& apply)
 {
+    // A filter text is read whole from its start, so a byte-order mark there is no key's.
+    platform::skipByteOrderMark (in);
+    const auto totalLength = in.getTotalLength();   // asked once: it is a system call on a file
     juce::String key, value;
-    while (devicerecord::hasBytesLeft (in))
+    while (totalLength >= 0 && totalLength - in.getPosition() > 0)
     {
         parseFilterText (in, key, value);
         apply (filtertext::classifyKey (key), value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceRecord.h"
 #include "FilterBand.h"
 #include "FilterTextParser.h"
 #include "hnet/FilterFrames.h"
@@ -188,14 +189,86 @@ protected:
     void sendGen2Biquad (int band, const hnet::BiquadFloats& biquad);
     bool readGen2BandRate (int band, int32_t& rate);
 
+    // ---- setup-file record ----
+
+    // Keys of the device block that every class shares, without their colons.
+    struct RecordKey
+    {
+        static constexpr const char* serial = "Serial";
+        static constexpr const char* levelSensitivity = "Level_Sensitivity";
+        static constexpr const char* calibrationLevel = "Calibration_Level";
+        static constexpr const char* timeOfFlight = "Time-of-flight_Compensation";
+        static constexpr const char* videoDelay = "Video_Delay";
+        static constexpr const char* groupSensitivity = "Group_Sensitivity";
+        static constexpr const char* groupDelayCompensation = "GroupDelayCompensation";
+        static constexpr const char* wooferSystemSerial = "WooferSystemWithSerial";
+        static constexpr const char* calibrationGroupId = "CalibrationGroupID";
+        static constexpr const char* subwooferGroupId = "SubwooferGroupID";
+        static constexpr const char* calibrationStatusFlag = "CalibrationStatusFlag";
+        static constexpr const char* input = "Input";
+        static constexpr const char* groupOn = "Group_ON";
+    };
+
+    // The common keys, each bound to its base field with its own written form and reading rule.
+    enum class CommonKey
+    {
+        Serial,
+        LevelSensitivity,
+        CalibrationLevel,
+        TimeOfFlight,
+        VideoDelay,
+        GroupSensitivity,
+        GroupDelayCompensation,
+        WooferSystemSerial,
+        CalibrationGroupId,
+        SubwooferGroupId,
+        CalibrationStatusFlag,
+        Input,
+        GroupOn,
+    };
+    // The common keys a class reads.
+    class CommonKeySet
+    {
+    public:
+        CommonKeySet (std::initializer_list<CommonKey> keys)
+        {
+            for (const CommonKey key : keys)
+                bits |= bitOf (key);
+        }
+        static CommonKeySet all() { return CommonKeySet (~0u); }
+        bool contains (CommonKey key) const { return (bits & bitOf (key)) != 0; }
+
+    private:
+        explicit CommonKeySet (uint32_t keyBits) : bits (keyBits) {}
+        static uint32_t bitOf (CommonKey key) { return 1u << (unsigned) key; }
+        uint32_t bits = 0;
+    };
+
     // Block frame of the setup file: "Class:" with the class name and the hyphen line; and
     // "Data_End:" with the one-space line after it.
     void writeBlockStart (juce::OutputStream& out);
     void writeBlockEnd (juce::OutputStream& out);
+    // Writes the line "key:value".
+    void writeRecordValue (juce::OutputStream& out, const char* key, const juce::String& value);
+    // Writes the common keys' lines in the order given.
+    void writeCommonRecordKeys (juce::OutputStream& out, std::initializer_list<CommonKey> keys);
+
+    // Reads one device block up to its "Data_End:" line: the lines of the common keys in
+    // `commonKeys` set their base fields; every other line's key and value (the hyphen line's
+    // and the one-space line's too, as the key " ") go to `readOwnKey`,
+    // which may take a band's value lines from the block (BlockReader::values). True when
+    // "Data_End" was read, false when the stream ended first; missing keys keep their values.
+    using OwnRecordKeyReader =
+        std::function<void (const juce::String& key, const juce::String& value, devicerecord::BlockReader& block)>;
+    bool readRecordBlock (juce::InputStream& in, CommonKeySet commonKeys,
+                          const OwnRecordKeyReader& readOwnKey = {});
+
     // Stores the value of one of the common record keys; false when the key is not one of them.
     bool readCommonRecordKey (const juce::String& key, const juce::String& value);
     // Reads the next `count` lines whatever their keys (the value lines of a band block);
-    // stops early at the end of the stream.
+    // stops early at the end of the stream, and before a "Data_End:" line, which it leaves
+    // unread for the caller's loop to end the block with. Readers built on readRecordBlock
+    // take BlockReader::values instead.
     juce::StringArray readRecordValues (juce::InputStream& in, int count);
 
     // The filter-text import loop: hands every line's key and value to `apply` while the stream
@@ -204,6 +277,13 @@ protected:
     void readFilterTextLines (juce::InputStream& in,
                               const std::function<void (const filtertext::KeyInfo& key, const juce::String& value)>& apply);
 
+private:
+    static const char* commonKeyName (CommonKey key);
+    static bool findCommonKey (const juce::String& name, CommonKey& key);
+    juce::String formatCommonKey (CommonKey key) const;
+    void readCommonKey (CommonKey key, const juce::String& value);
+
+protected:
     float groupSensitivity = 0.0f;
     juce::String className;
     bool bypass = false;

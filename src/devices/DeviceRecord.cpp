@@ -1,12 +1,11 @@
 #include "DeviceRecord.h"
 
 #include "hnet/DeviceWord.h"
+#include "platform/TextDecoding.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <locale>
-#include <sstream>
 #include <string>
 
 namespace devicerecord
@@ -31,7 +30,8 @@ size_t skipSpaces (const std::string& text, size_t i)
 }
 
 // Reads [sign] digits [. digits] [e [sign] digits] at the start of the text (after white
-// space) and converts it without looking at the locale.
+// space) and converts it without looking at the locale. A number beyond the range of a double
+// gives 0: file readers take no value that is not finite.
 double parseLeadingDecimal (const std::string& text)
 {
     size_t i = skipSpaces (text, 0);
@@ -41,15 +41,8 @@ double parseLeadingDecimal (const std::string& text)
 
     const size_t numberStart = i;
     int mantissaDigits = 0;
-    int significantIntegerDigits = 0;   // integer digits after leading zeros
-    int fractionLeadingZeros = 0;       // zeros after the point before the first non-zero digit
-    bool seenNonZero = false;
-
     while (i < text.size() && isDigitByte (text[i]))
     {
-        seenNonZero = seenNonZero || text[i] != '0';
-        if (seenNonZero)
-            ++significantIntegerDigits;
         ++mantissaDigits;
         ++i;
     }
@@ -58,9 +51,6 @@ double parseLeadingDecimal (const std::string& text)
         ++i;
         while (i < text.size() && isDigitByte (text[i]))
         {
-            if (! seenNonZero && text[i] == '0')
-                ++fractionLeadingZeros;
-            seenNonZero = seenNonZero || text[i] != '0';
             ++mantissaDigits;
             ++i;
         }
@@ -69,22 +59,15 @@ double parseLeadingDecimal (const std::string& text)
         return 0.0;
 
     size_t numberEnd = i;
-    long long exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
     {
         size_t j = i + 1;
-        bool negativeExponent = false;
         if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-            negativeExponent = text[j++] == '-';
+            ++j;
         if (j < text.size() && isDigitByte (text[j]))
         {
             while (j < text.size() && isDigitByte (text[j]))
-            {
-                if (exponent < 100000)
-                    exponent = exponent * 10 + (text[j] - '0');
                 ++j;
-            }
-            exponent = negativeExponent ? -exponent : exponent;
             numberEnd = j;
         }
     }
@@ -92,33 +75,20 @@ double parseLeadingDecimal (const std::string& text)
     double value = 0.0;
     const auto result = std::from_chars (text.data() + numberStart, text.data() + numberEnd, value,
                                          std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range)
-    {
-        // Too large or too small for a double: infinity or zero, as the magnitude says.
-        if (! seenNonZero)
-            value = 0.0;
-        else
-        {
-            const long long decimalMagnitude = significantIntegerDigits > 0
-                                                   ? significantIntegerDigits - 1 + exponent
-                                                   : -(fractionLeadingZeros + 1) + exponent;
-            value = decimalMagnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        }
-    }
-    else if (result.ec != std::errc())
-    {
-        value = 0.0;
-    }
+    if (result.ec != std::errc() || ! std::isfinite (value))
+        return 0.0;
     return negative ? -value : value;
 }
 } // namespace
 
 juce::String formatDecimal (double value)
 {
-    std::ostringstream stream;
-    stream.imbue (std::locale::classic());
-    stream << value;   // default stream output: %g with six significant digits
-    return juce::String (stream.str());
+    if (! std::isfinite (value))
+        return "0";
+    // General format with six digits is %g's byte for byte, and to_chars knows no locale.
+    char buffer[32];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, 6);
+    return juce::String (buffer, (size_t) (result.ptr - buffer));
 }
 
 juce::String formatInteger (int64_t value)
@@ -133,7 +103,14 @@ juce::String formatFlag (bool value)
 
 bool writeLine (juce::OutputStream& out, const juce::String& key, const juce::String& value)
 {
-    return out.writeText (key + value + "\r\n", false, false, nullptr);
+    std::string bytes (key.toRawUTF8(), key.getNumBytesAsUTF8());
+    const size_t valueStart = bytes.size();
+    bytes.append (value.toRawUTF8(), value.getNumBytesAsUTF8());
+    for (size_t i = valueStart; i < bytes.size(); ++i)
+        if (bytes[i] == '\r' || bytes[i] == '\n')
+            bytes[i] = ' ';
+    bytes += "\r\n";
+    return out.write (bytes.data(), bytes.size());
 }
 
 bool hasBytesLeft (juce::InputStream& in)
@@ -144,9 +121,74 @@ bool hasBytesLeft (juce::InputStream& in)
     return total - in.getPosition() > 0;
 }
 
+namespace
+{
+const juce::String kBlank (" ");
+
+// The text from `begin` on without its leading white space.
+juce::String textWithoutLeadingSpace (const char* begin, const char* end)
+{
+    while (begin < end && isSpaceByte (*begin))
+        ++begin;
+    const juce::String text = juce::String::fromUTF8 (begin, (int) (end - begin));
+    // Beyond ASCII the string class decides what white space is.
+    return begin < end && (unsigned char) *begin >= 0x80 ? text.trimStart() : text;
+}
+
+// splitLine on a line's UTF-8 bytes, making strings of the key and value only.
+void splitUtf8Line (const std::string& line, juce::String& key, juce::String& value)
+{
+    const size_t start = skipSpaces (line, 0);
+    if (start < line.size() && (unsigned char) line[start] >= 0x80)
+    {
+        splitLine (juce::String::fromUTF8 (line.data(), (int) line.size()), key, value);
+        return;
+    }
+
+    const size_t colon = line.find (':', start);
+    if (colon == std::string::npos)
+    {
+        key = kBlank;
+        value = {};
+        return;
+    }
+    key = juce::String::fromUTF8 (line.data() + start, (int) (colon - start));
+    if (key.containsChar ('\t'))
+        key = key.removeCharacters ("\t");
+    value = textWithoutLeadingSpace (line.data() + colon + 1, line.data() + line.size());
+}
+} // namespace
+
 void readLine (juce::InputStream& in, juce::String& key, juce::String& value)
 {
-    splitLine (in.readNextLine(), key, value);
+    splitUtf8Line (platform::externalTextAsUtf8 (platform::readLineBytes (in)), key, value);
+}
+
+BlockReader::BlockReader (juce::InputStream& stream) : in (stream), totalLength (stream.getTotalLength())
+{
+}
+
+bool BlockReader::hasBytesLeft()
+{
+    return totalLength >= 0 && totalLength - in.getPosition() > 0;
+}
+
+bool BlockReader::next (juce::String& key, juce::String& value)
+{
+    if (endSeen || ! hasBytesLeft())
+        return false;
+    readLine (in, key, value);
+    endSeen = key == kDataEndKey;
+    return ! endSeen;
+}
+
+juce::StringArray BlockReader::values (int count)
+{
+    juce::StringArray values;
+    juce::String key, value;
+    for (int i = 0; i < count && next (key, value); ++i)
+        values.add (value);
+    return values;
 }
 
 void splitLine (const juce::String& line, juce::String& key, juce::String& value)
@@ -172,7 +214,8 @@ double parseLocaleFloat (const juce::String& text)
 
 double parseDotDecimal (const juce::String& text)
 {
-    return (double) hnet::toSingle (parseLeadingDecimal (text.toStdString()));
+    const float single = hnet::toSingle (parseLeadingDecimal (text.toStdString()));
+    return std::isfinite (single) ? (double) single : 0.0;
 }
 
 int32_t parseInteger (const juce::String& text)

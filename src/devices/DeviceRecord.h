@@ -14,21 +14,54 @@ inline const char* const kDataEndKey = "Data_End";
 
 // ---- writing ----
 
-// printf's %g in the "C" locale: at most six significant digits, no trailing zeros.
+// printf's %g in the "C" locale: at most six significant digits, no trailing zeros; built
+// without a stream or the C library, so neither the C nor the C++ locale changes it. A value
+// that is not finite is written as 0, so a file never holds "inf" or "nan".
 juce::String formatDecimal (double value);
 juce::String formatInteger (int64_t value);
 juce::String formatFlag (bool value);   // "1" or "0"
 
-// Writes key (with its colon), value and CR LF as UTF-8. False when the stream refused.
+// Writes key (with its colon), value and CR LF as UTF-8. A CR or LF inside the value becomes
+// a blank, so no value can end its line early and be read back as a key of its own. False
+// when the stream refused.
 bool writeLine (juce::OutputStream& out, const juce::String& key, const juce::String& value);
 
 // ---- reading ----
 
 // True while the stream reports bytes left; a stream that cannot report its length has none.
+// Asks the stream's length each time: block readers use BlockReader, which asks once.
 bool hasBytesLeft (juce::InputStream& in);
 
-// Reads one line (ended by LF, CR, CR LF or a NUL byte) and splits it into key and value.
+// Reads one line (ended by LF, CR, CR LF or a NUL byte), decodes it as outside text and splits
+// it into key and value.
 void readLine (juce::InputStream& in, juce::String& key, juce::String& value);
+
+// Reads one block of a setup file (a device block or a node block) line by line up to its
+// "Data_End:" line and never past it. The stream's length is asked once, when the block starts.
+class BlockReader
+{
+public:
+    explicit BlockReader (juce::InputStream& in);
+
+    // Reads the next line into key and value. False, with nothing read, once "Data_End" has
+    // been read or the stream has no bytes left; "Data_End" itself is not handed out.
+    bool next (juce::String& key, juce::String& value);
+
+    // The values of the next `count` lines whatever their keys (the value lines of a band).
+    // Fewer when the block ends first: a "Data_End" line among them ends the block as it does
+    // anywhere else, so a cut band never takes lines of the next block.
+    juce::StringArray values (int count);
+
+    // True once the "Data_End" line has been read.
+    bool ended() const { return endSeen; }
+
+private:
+    bool hasBytesLeft();
+
+    juce::InputStream& in;
+    juce::int64 totalLength;
+    bool endSeen = false;
+};
 
 // Splits a line at every ":": the key is the first token without TABs, the value the rest
 // joined again with ":" and without leading white space. Fewer than two tokens give the key
@@ -36,11 +69,12 @@ void readLine (juce::InputStream& in, juce::String& key, juce::String& value);
 void splitLine (const juce::String& line, juce::String& key, juce::String& value);
 
 // The leading number of the text with "," read as ".", rounded to single precision; 0 when
-// there is none. "12,5" and "12.5" both give 12.5.
+// there is none or when it is not finite in single precision ("1e999", "1e39").
+// "12,5" and "12.5" both give 12.5.
 double parseLocaleFloat (const juce::String& text);
 
 // The leading number with "." as the only decimal point (a "," ends it), rounded to single
-// precision: "-3,5" gives -3.
+// precision: "-3,5" gives -3. 0 when the number is not finite in single precision.
 double parseDotDecimal (const juce::String& text);
 
 // Leading white space, optional sign, decimal digits up to the first other character; no

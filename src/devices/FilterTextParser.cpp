@@ -1,5 +1,7 @@
 #include "FilterTextParser.h"
 
+#include "platform/TextDecoding.h"
+
 #include <utility>
 #include <vector>
 
@@ -23,7 +25,7 @@ void splitLine (const juce::String& line, juce::String& key, juce::String& value
 
 void readLine (juce::InputStream& in, juce::String& key, juce::String& value)
 {
-    splitLine (in.readNextLine(), key, value);
+    splitLine (platform::readExternalLine (in), key, value);
 }
 
 namespace

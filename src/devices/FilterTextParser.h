@@ -12,7 +12,8 @@ namespace filtertext
 // joined with ":" without leading white space. Otherwise the key is " " and the value empty.
 void splitLine (const juce::String& line, juce::String& key, juce::String& value);
 
-// Reads one line (ended by LF, CR, CR LF or a NUL byte, leading white space dropped) and splits it.
+// Reads one line (ended by LF, CR, CR LF or a NUL byte, leading white space dropped), decodes
+// it as outside text and splits it.
 void readLine (juce::InputStream& in, juce::String& key, juce::String& value);
 
 // The complete set of keys any model reads. Keys compare exactly, brackets included.

@@ -4,6 +4,9 @@
 #include "devices/ModelCatalogue.h"
 #include "hnet/hovHNetEngine.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
 using Capability = ModelCatalogue::Capability;
@@ -73,7 +76,7 @@ juce::String NodeRecord::serialText()
 {
     serialText_ = juce::String (uniqueId_);
     if (isTeChannel())
-        serialText_ << "_TE_" << (teOutput_ + 1) / 2 << (teOutput_ % 2 != 0 ? "A" : "B");
+        serialText_ << "_TE_" << ((juce::int64) teOutput_ + 1) / 2 << (teOutput_ % 2 != 0 ? "A" : "B");
     return serialText_;
 }
 
@@ -110,15 +113,18 @@ bool NodeRecord::ensureCrossoverSent()
 
 int NodeRecord::layoutPositionIndex() const
 {
+    int offset = 0;
     switch (ring_)
     {
-        case 1: return index_ + 2;
-        case 2: return index_ + 8;
-        case 3: return index_ + 20;
-        case 4: return index_ + 39;
-        case 5: return index_ + 63;
-        default: return index_;
+        case 1: offset = 2; break;
+        case 2: offset = 8; break;
+        case 3: offset = 20; break;
+        case 4: offset = 39; break;
+        case 5: offset = 63; break;
+        default: break;
     }
+    // The index may come from a file as anything up to the int limit.
+    return (int) std::min<juce::int64> ((juce::int64) index_ + offset, std::numeric_limits<int>::max());
 }
 
 bool NodeRecord::isTeChannel() const

@@ -36,12 +36,10 @@ bool NodeRecord::writeSetupRecord (juce::OutputStream& out)
 bool NodeRecord::readSetupRecord (juce::InputStream& in)
 {
     using namespace devicerecord;
-    bool ended = false;
-    while (! ended && hasBytesLeft (in))
+    BlockReader block (in);
+    juce::String key, value;
+    while (block.next (key, value))
     {
-        juce::String key, value;
-        readLine (in, key, value);
-
         if (key == "Serial")
             uniqueId_ = parseInteger (value);
         else if (key == "TE_Output")
@@ -70,8 +68,6 @@ bool NodeRecord::readSetupRecord (juce::InputStream& in)
             index_ = parseInteger (value);
         else if (key == "ZPos")
             layer_ = parseInteger (value);
-        else if (key == kDataEndKey)
-            ended = true;
     }
-    return ended;
+    return block.ended();
 }

@@ -322,7 +322,7 @@ void NodeRecord::placeInLayout (int ring, int index, int layer, bool keepGroup)
     }
 
     if (isTeChannel())
-        name_ = cell.label + juce::String ((teOutput_ + 1) / 2) + (teOutput_ % 2 != 0 ? "A" : "B");
+        name_ = cell.label + juce::String (((juce::int64) teOutput_ + 1) / 2) + (teOutput_ % 2 != 0 ? "A" : "B");
     else
         name_ = cell.label + modelCode_;
 

@@ -68,17 +68,25 @@ bool isValidUtf8 (const char* bytes, size_t size)
     return true;
 }
 
+std::string externalTextAsUtf8 (std::string bytes)
+{
+    if (isValidUtf8 (bytes.data(), bytes.size()))
+        return bytes;
+
+    std::string utf8;
+    utf8.reserve (bytes.size() * 2);
+    for (const char byte : bytes)
+        appendLatin1AsUtf8 (utf8, (unsigned char) byte);
+    return utf8;
+}
+
 juce::String decodeExternalText (const char* bytes, size_t size)
 {
     if (size == 0)
         return {};
     if (isValidUtf8 (bytes, size))
         return juce::String::fromUTF8 (bytes, (int) size);
-
-    std::string utf8;
-    utf8.reserve (size * 2);
-    for (size_t i = 0; i < size; ++i)
-        appendLatin1AsUtf8 (utf8, (unsigned char) bytes[i]);
+    const std::string utf8 = externalTextAsUtf8 (std::string (bytes, size));
     return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
 
@@ -87,7 +95,7 @@ juce::String decodeExternalText (const std::string& bytes)
     return decodeExternalText (bytes.data(), bytes.size());
 }
 
-juce::String readExternalLine (juce::InputStream& in)
+std::string readLineBytes (juce::InputStream& in)
 {
     std::string bytes;
     for (;;)
@@ -104,7 +112,12 @@ juce::String readExternalLine (juce::InputStream& in)
         }
         bytes.push_back (c);
     }
-    return decodeExternalText (bytes);
+    return bytes;
+}
+
+juce::String readExternalLine (juce::InputStream& in)
+{
+    return decodeExternalText (readLineBytes (in));
 }
 
 void skipByteOrderMark (juce::InputStream& in)

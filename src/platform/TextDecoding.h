@@ -17,8 +17,15 @@ bool isValidUtf8 (const char* bytes, size_t size);
 juce::String decodeExternalText (const char* bytes, size_t size);
 juce::String decodeExternalText (const std::string& bytes);
 
-// Reads one line as InputStream::readNextLine splits it (ends at LF, CR LF, a lone CR, a NUL
-// byte or the end of the stream) and decodes it with decodeExternalText.
+// The same decoding, giving the UTF-8 bytes of the text (for readers that split a line
+// before they make strings of its parts).
+std::string externalTextAsUtf8 (std::string bytes);
+
+// The raw bytes of one line as InputStream::readNextLine splits it: it ends at LF, CR LF, a
+// lone CR, a NUL byte or the end of the stream, and the end bytes are not part of it.
+std::string readLineBytes (juce::InputStream& in);
+
+// Reads one line (readLineBytes) and decodes it with decodeExternalText.
 juce::String readExternalLine (juce::InputStream& in);
 
 // Skips a UTF-8 byte-order mark when the stream stands at one; otherwise leaves it unread.

@@ -1,9 +1,13 @@
 #include "ProbeModel.h"
 #include "devices/DeviceRecord.h"
+#include "devices/TwowayGen2.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -172,4 +176,142 @@ TEST (DeviceRecordBlock, ReadRecordValuesTakesTheNextLinesWhateverTheirKeys)
     EXPECT_EQ (model.readRecordValues (in, 3), juce::StringArray ({ "100", "-3,5", "48000" }));
     EXPECT_EQ (model.readRecordValues (in, 3), juce::StringArray ({ "2" }));   // stops at the end
     EXPECT_TRUE (model.readRecordValues (in, 3).isEmpty());
+
+    // A cut band leaves "Data_End:" for the block's own loop to end the block with.
+    const std::string cut = "Frequency:100\r\nData_End:\r\n \r\n";
+    auto cutIn = textStream (cut);
+    EXPECT_EQ (model.readRecordValues (cutIn, 3), juce::StringArray ({ "100" }));
+    EXPECT_EQ (cutIn.getPosition(), 15);
+}
+
+namespace
+{
+// A model with two bands of three values each under "Band:" n, read with the block helper.
+struct BandProbe : ProbeModel
+{
+    std::array<juce::StringArray, 2> bands;
+    juce::StringArray ownKeys;
+
+    bool read (juce::InputStream& in, CommonKeySet commonKeys = CommonKeySet::all())
+    {
+        return readRecordBlock (in, commonKeys,
+                                [this] (const juce::String& key, const juce::String& value, devicerecord::BlockReader& block) {
+                                    ownKeys.add (key);
+                                    if (key != "Band")
+                                        return;
+                                    const int n = devicerecord::parseInteger (value);
+                                    const juce::StringArray values = block.values (3);
+                                    if (n >= 1 && n <= 2)
+                                        bands[(size_t) n - 1] = values;
+                                });
+    }
+};
+
+// A stream that counts how often its length is asked.
+class CountingStream : public juce::MemoryInputStream
+{
+public:
+    explicit CountingStream (const std::string& text) : juce::MemoryInputStream (text.data(), text.size(), true) {}
+    juce::int64 getTotalLength() override
+    {
+        ++lengthQueries;
+        return juce::MemoryInputStream::getTotalLength();
+    }
+    int lengthQueries = 0;
+};
+} // namespace
+
+TEST (DeviceRecordBlock, ACutBandEndsItsBlockAtDataEnd)
+{
+    const std::string twoBlocks = "Serial:1\r\nBand:1\r\nFrequency:100\r\nData_End:\r\n \r\n"
+                                  "Class:ProbeModel\r\n" + kHyphens + "\r\nSerial:2\r\nBand:2\r\nFrequency:200\r\n"
+                                  "Gain:-3\r\nSR:48000\r\nData_End:\r\n \r\n";
+    auto in = textStream (twoBlocks);
+    BandProbe first;
+    ASSERT_TRUE (first.read (in)) << "Data_End inside a band ends the block as anywhere else";
+    EXPECT_EQ (first.uniqueId, 1);
+    EXPECT_EQ (first.bands[0], juce::StringArray ({ "100" }));
+    EXPECT_TRUE (first.bands[1].isEmpty()) << "the next block's band stays with it";
+
+    juce::String key, value;
+    first.parseRecordLine (in, key, value);   // the one-space line
+    first.parseRecordLine (in, key, value);
+    ASSERT_EQ (key, "Class");
+    BandProbe second;
+    ASSERT_TRUE (second.read (in));
+    EXPECT_EQ (second.uniqueId, 2);
+    EXPECT_EQ (second.bands[1], juce::StringArray ({ "200", "-3", "48000" }));
+    EXPECT_EQ (in.getNumBytesRemaining(), 3);
+
+    // A band cut by the end of the stream keeps what it read; the block is refused.
+    const std::string truncated = "Serial:3\r\nBand:2\r\nFrequency:300\r\n";
+    auto truncatedIn = textStream (truncated);
+    BandProbe third;
+    EXPECT_FALSE (third.read (truncatedIn));
+    EXPECT_EQ (third.bands[1], juce::StringArray ({ "300" }));
+}
+
+TEST (DeviceRecordBlock, TheBlockHelperReadsOnlyTheCommonKeysAClassNames)
+{
+    const std::string text = "Serial:7\r\nInput:1\r\nLevel_Sensitivity:-2\r\nOwn_Key:x\r\n"
+                             "Group_ON:0\r\nData_End:\r\nSerial:8\r\n";
+    CountingStream in (text);
+    BandProbe model;
+    ASSERT_TRUE (model.read (in, { ProbeModel::CommonKey::Serial, ProbeModel::CommonKey::GroupOn }));
+    EXPECT_EQ (model.uniqueId, 7);
+    EXPECT_FALSE (model.groupOn);
+    EXPECT_EQ (model.inputMode, 4) << "a common key the class does not name is its own to read";
+    EXPECT_EQ (model.levelSensitivity, 0.0);
+    EXPECT_EQ (model.ownKeys, juce::StringArray ({ "Input", "Level_Sensitivity", "Own_Key" }));
+    EXPECT_EQ (in.lengthQueries, 1) << "the stream's length is asked once per block";
+    EXPECT_EQ (in.getNumBytesRemaining(), 10) << "nothing past Data_End is read";
+}
+
+TEST (DeviceRecordBlock, CommonKeysAreWrittenInTheOrderGiven)
+{
+    ProbeModel model;
+    model.uniqueId = 52733;
+    model.levelSensitivity = -3.25;
+    model.wooferSystemSerial = "12:34";
+    juce::MemoryOutputStream out;
+    model.writeCommonRecordKeys (out, { ProbeModel::CommonKey::GroupOn, ProbeModel::CommonKey::Serial,
+                                        ProbeModel::CommonKey::WooferSystemSerial,
+                                        ProbeModel::CommonKey::LevelSensitivity });
+    EXPECT_EQ (out.toString().toStdString(),
+               "Group_ON:1\r\nSerial:52733\r\nWooferSystemWithSerial:12:34\r\nLevel_Sensitivity:-3.25\r\n");
+}
+
+// The two-way record reads its bands from a block; cut short by "Data_End:", a band must not
+// take the next record's lines (which would give this model the next one's serial and notch
+// and lose the next model).
+TEST (DeviceRecordBlock, ATwowayRecordCutInsideANotchLeavesTheNextRecordWhole)
+{
+    const std::string file = "Class:TwowayGen2\r\n" + kHyphens + "\r\nSerial:1\r\nNotch:1\r\nFrequency:500\r\n"
+                             "Data_End:\r\n \r\n"
+                             "Class:TwowayGen2\r\n" + kHyphens + "\r\nSerial:2\r\nNotch:1\r\nFrequency:700\r\n"
+                             "Gain:-3\r\nQ_Value:2\r\nSR:48000\r\nData_End:\r\n \r\n";
+    auto in = textStream (file);
+    std::vector<std::unique_ptr<TwowayGen2>> models;
+    juce::String key, value;
+    while (! in.isExhausted())
+    {
+        ProbeModel lineReader;
+        lineReader.parseRecordLine (in, key, value);
+        if (key != "Class")
+            continue;
+        auto model = std::make_unique<TwowayGen2>();
+        if (model->readSetupRecord (in))
+            models.push_back (std::move (model));
+    }
+    ASSERT_EQ (models.size(), 2u);
+
+    float freq = 0, gain = 0, q = 0;
+    EXPECT_EQ (models[0]->getUniqueId(), 1);
+    models[0]->getNotch (0, &freq, &gain, &q);
+    EXPECT_EQ (freq, 500.0f);
+    EXPECT_EQ (models[1]->getUniqueId(), 2);
+    models[1]->getNotch (0, &freq, &gain, &q);
+    EXPECT_EQ (freq, 700.0f);
+    EXPECT_EQ (gain, -3.0f);
+    EXPECT_EQ (q, 2.0f);
 }

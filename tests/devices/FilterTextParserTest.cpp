@@ -103,3 +103,28 @@ TEST (FilterText, EmptyTextOnlyMarksTheModel)
     EXPECT_EQ (model.calibrationStatusFlag, 1);
     EXPECT_EQ (model.levelSensitivity, -4.0);
 }
+
+// A text saved by an editor may start with a byte-order mark and hold Latin-1 bytes and
+// numbers no model can take.
+TEST (FilterText, AByteOrderMarkIsSkippedAndOddBytesAndNumbersAreTamed)
+{
+    juce::FileInputStream in (fixtureFile ("devices/filter_text_bom_latin1.txt"));
+    ASSERT_TRUE (in.openedOk());
+    ProbeModel model;
+    std::vector<std::string> seen;
+    model.readFilterTextLines (in, [&] (const filtertext::KeyInfo& key, const juce::String& value) {
+        seen.push_back (std::to_string ((int) key.key) + "/" + std::to_string (key.number) + "=" + value.toStdString() + "="
+                        + devicerecord::formatDecimal (DeviceModel::parseLocaleFloat (value)).toStdString());
+    });
+    using filtertext::Key;
+    auto line = [] (Key key, int n, const char* text, const char* v) {
+        return std::to_string ((int) key) + "/" + std::to_string (n) + "=" + text + "=" + v;
+    };
+    EXPECT_EQ (seen, (std::vector<std::string> {
+                         line (Key::LevelDb, 0, "-2,5", "-2.5"),
+                         line (Key::Model, 0, "Caf\xc3\xa9", "0"),
+                         line (Key::NotchQ, 1, "1e999", "0"),
+                         line (Key::ShelfGainDb, 1, "-inf", "0"),
+                         line (Key::NotchFrequencyHz, 2, "3.5e38", "0"),
+                     }));
+}

@@ -41,7 +41,10 @@ public:
     using DeviceModel::rateCorrelated;
     using DeviceModel::rateFlatness;
     using DeviceModel::readFilterTextLines;
+    using DeviceModel::CommonKey;
+    using DeviceModel::readRecordBlock;
     using DeviceModel::readRecordValues;
+    using DeviceModel::writeCommonRecordKeys;
     using DeviceModel::serialText;
     using DeviceModel::subwooferGroupId;
     using DeviceModel::timeOfFlight;

@@ -1,6 +1,12 @@
+#include "devices/DeviceRecord.h"
+#include "devices/FilterTextParser.h"
+#include "devices/TwowayGen2.h"
+#include "devices/UnKnowDevice.h"
 #include "node/NodeRecord.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -150,5 +156,87 @@ TEST (NodeSetupBlock, AStreamWithoutALengthReadsNothing)
     } stream;
     NodeRecord node;
     EXPECT_FALSE (node.readSetupRecord (stream));
+}
+
+// Every file reader takes its lines through the one decoder: bytes that are not UTF-8 become
+// Latin-1 characters, and nothing past a string's buffer is ever read.
+TEST (NodeSetupBlock, BytesThatAreNotUtf8ReadThroughEveryFileReader)
+{
+    using Getter = const juce::String& (NodeRecord::*) () const;
+    struct Row
+    {
+        std::string line;
+        std::string recordKey, recordValue;   // UTF-8
+        std::string filterKey, filterValue;
+        Getter nodeField = nullptr;           // the node field the record value lands in
+    };
+    const Row rows[] = {
+        { "Barcode: \xe9", "Barcode", "\xc3\xa9", " ", "", &NodeRecord::serialNumber },
+        { "[Level_dB] \xe9", " ", "", "[Level_dB]", "\xc3\xa9" },
+        { "[Notch_3_Q] F_SOae4P6O\x80hhl2XT  5oo:", "[Notch_3_Q] F_SOae4P6O\xc2\x80hhl2XT  5oo", "", "[Notch_3_Q]",
+          "F_SOae4P6O\xc2\x80hhl2XT  5oo:" },
+        { "Name:K\xc3\xbc" "che", "Name", "K\xc3\xbc" "che", " ", "", &NodeRecord::name },
+        { "Name:\xc0\xaf\xed\xa0\x80", "Name", "\xc3\x80\xc2\xaf\xc3\xad\xc2\xa0\xc2\x80", " ", "", &NodeRecord::name },
+        { "Hardware_Version:ab\xe2\x82", "Hardware_Version", "ab\xc3\xa2\xc2\x82", " ", "", &NodeRecord::hardwareVersion },
+        { "\xe9\xe9:\xe9]\xe9", "\xc3\xa9\xc3\xa9", "\xc3\xa9]\xc3\xa9", "\xc3\xa9\xc3\xa9:\xc3\xa9]", "\xc3\xa9" },
+        { "\t\x80 x:\x80", "\xc2\x80 x", "\xc2\x80", " ", "" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String::toHexString (row.line.data(), (int) row.line.size()));
+        juce::String key, value;
+
+        // the device record's line reader
+        juce::MemoryInputStream recordLine (row.line.data(), row.line.size(), false);
+        devicerecord::readLine (recordLine, key, value);
+        EXPECT_EQ (key.toStdString(), row.recordKey);
+        EXPECT_EQ (value.toStdString(), row.recordValue);
+
+        // the filter text's line reader
+        juce::MemoryInputStream filterLine (row.line.data(), row.line.size(), false);
+        filtertext::readLine (filterLine, key, value);
+        EXPECT_EQ (key.toStdString(), row.filterKey);
+        EXPECT_EQ (value.toStdString(), row.filterValue);
+
+        const std::string block = row.line + "\r\nData_End: \r\n \r\n";
+
+        // a node block
+        NodeRecord node;
+        juce::MemoryInputStream nodeBlock (block.data(), block.size(), false);
+        EXPECT_TRUE (node.readSetupRecord (nodeBlock));
+        if (row.nodeField != nullptr)
+        {
+            EXPECT_EQ ((node.*row.nodeField)().toStdString(), row.recordValue);
+        }
+
+        // a device block and a whole filter-text import
+        UnKnowDevice device;
+        juce::MemoryInputStream deviceBlock (block.data(), block.size(), false);
+        EXPECT_TRUE (device.readSetupRecord (deviceBlock));
+
+        TwowayGen2 model;
+        juce::MemoryInputStream filterText (block.data(), block.size(), false);
+        model.importFilterText (filterText);
+        EXPECT_EQ (model.getLevelSensitivity(), 0.0);   // no number in any row
+    }
+}
+
+// A line break inside a text value would end its line early and be read back as a key.
+TEST (NodeSetupBlock, LineBreaksInTextsAreWrittenAsBlanks)
+{
+    NodeRecord node;
+    node.setUniqueId (1234567);
+    node.setName ("Left\nSerial:999");
+    node.setSerialNumber ("A\rB\r\nC");
+    const juce::String text = written (node).toString();
+    EXPECT_TRUE (text.contains ("\r\nName:Left Serial:999\r\n"));
+    EXPECT_TRUE (text.contains ("\r\nBarcode:A B  C\r\n"));
+
+    NodeRecord readBack;
+    ASSERT_TRUE (readBlock (readBack, text));
+    EXPECT_EQ (readBack.uniqueId(), 1234567);
+    EXPECT_EQ (readBack.name(), "Left Serial:999");
+    EXPECT_EQ (readBack.serialNumber(), "A B  C");
+    EXPECT_EQ (written (readBack).toString(), text);
 }
 } // namespace

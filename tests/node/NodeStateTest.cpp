@@ -351,6 +351,51 @@ TEST (NodePlacement, TheUnplacedCellKeepsTheModelCodeAsName)
     EXPECT_EQ (node->ring(), -10);
 }
 
+// A block may hold any integer; it is held at the int limits and must not overflow in the
+// sums made from it afterwards.
+TEST (NodeNumbersFromAFile, IntLimitsOverflowNoSum)
+{
+    struct TeRow
+    {
+        const char* output;
+        const char* serialText;
+        const char* placedName;   // placed at ring 1, index 1
+    };
+    const TeRow teRows[] = {
+        { "99999999999", "1234567_TE_1073741824A", "Right 1073741824A" },
+        { "2147483647", "1234567_TE_1073741824A", "Right 1073741824A" },
+        { "-99999999999", "1234567_TE_-1073741823B", "Right -1073741823B" },
+    };
+    for (const auto& row : teRows)
+    {
+        SCOPED_TRACE (row.output);
+        auto channel = nodeFromBlock (juce::String ("Model:TE Monitor\r\nSerial:1234567\r\nTE_Output:") + row.output + "\r\n");
+        EXPECT_EQ (channel->serialText(), row.serialText);
+        RecordingModel model ("TEMonitorGen1");
+        channel->setModel (&model);
+        channel->placeInLayout (1, 1, 1, false);
+        EXPECT_EQ (channel->name(), row.placedName);
+    }
+
+    struct LayoutRow
+    {
+        const char* ring;
+        const char* index;
+        int expected;
+    };
+    const LayoutRow layoutRows[] = {
+        { "5", "2147483647", 2147483647 },
+        { "1", "99999999999", 2147483647 },
+        { "5", "-99999999999", -2147483648 + 63 },
+        { "99999999999", "99999999999", 2147483647 },
+    };
+    for (const auto& row : layoutRows)
+    {
+        auto node = nodeFromBlock (juce::String ("XPos:") + row.ring + "\r\nYPos:" + row.index + "\r\n");
+        EXPECT_EQ (node->layoutPositionIndex(), row.expected) << row.ring << "," << row.index;
+    }
+}
+
 class NodePlacementOnTheWire : public NetworkFixture
 {
 };
