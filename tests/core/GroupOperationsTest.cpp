@@ -90,10 +90,10 @@ TEST (GroupValues, ParseNumberTakesCommaOrPoint)
 {
     const std::pair<const char*, float> rows[] = {
         { "1,5", 1.5f }, { " -3.25dB", -3.25f }, { "x", 0.0f }, { "", 0.0f }, { "12.5", 12.5f }, { "0.1", 0.1f },
+        { "1e999", 0.0f }, { "nan", 0.0f },   // a number that is not finite reads 0
     };
     for (const auto& [input, expected] : rows)
         EXPECT_EQ (GroupRecord::parseNumber (input), expected) << '"' << input << '"';
-    EXPECT_EQ (GroupRecord::parseNumber ("1e999"), std::numeric_limits<float>::infinity());
 }
 
 // ---- which members each operation reaches ----
