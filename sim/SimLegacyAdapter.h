@@ -23,7 +23,6 @@ public:
     void queueEvent (uint8_t tag);                    // tags below 0x40: no value
     void queueEvent (uint8_t tag, int32_t value);     // tags from 0x40: four bytes, big-endian
     void queueRawBytes (const std::vector<uint8_t>& bytes); // anything, e.g. a record cut short
-    bool hasQueuedEvents() const { return !queued.empty(); }
 
     std::string barcode = "Z105-000123";              // [01 19 01]: the text, no terminator
     std::string microphoneSerial = "M12345";          // [01 51 82]: its first six characters...
