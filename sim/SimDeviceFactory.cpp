@@ -1,5 +1,6 @@
 #include "SimDeviceFactory.h"
 
+#include "SimLegacyAdapter.h"
 #include "SimTwowayGen2.h"
 
 namespace sim
@@ -7,6 +8,8 @@ namespace sim
 std::unique_ptr<SimDevice> makeSimDevice (SimDeviceState state, const juce::var& entry)
 {
     juce::ignoreUnused (entry);
+    if (state.role == SimRole::Adapter && (state.generation == 4 || state.generation == 5))
+        return std::make_unique<SimLegacyAdapter> (std::move (state));
     if (isTwowayGen2ModelCode (state.modelCode))
         return std::make_unique<SimTwowayGen2> (std::move (state));
     return std::make_unique<SimDevice> (std::move (state));

@@ -23,7 +23,7 @@ bool SimNetwork::addNode (uint32_t uniqueId, const std::string& modelCode)
 
 bool SimNetwork::addAdapter (int generation)
 {
-    return addDevice (std::make_unique<SimDevice> (makeAdapterState (generation)));
+    return addDevice (makeSimDevice (makeAdapterState (generation), {}));
 }
 
 size_t SimNetwork::deviceCount() const

@@ -251,6 +251,11 @@ bool ModelCatalogue::isTeChannel (const juce::String& modelCode)
     return modelCode == kTeChannelCode;
 }
 
+bool ModelCatalogue::isReferenceController (const juce::String& modelCode)
+{
+    return modelCode == kReferenceControllerModelCode;
+}
+
 bool ModelCatalogue::namesAesEbuInterfaceFamily (const juce::String& modelCode)
 {
     return modelCode.contains ("Z110") || modelCode.contains ("Z130");

@@ -44,6 +44,8 @@ public:
     static constexpr const char* kTeChannelCode = "TE Monitor";
     // A printed serial number that contains this code is cut to begin at it.
     static constexpr const char* kSerialTrimmedModelCode = "V870A";
+    // The model code the reference controller at address 1 is given when it connects.
+    static constexpr const char* kReferenceControllerModelCode = "Z120A";
 
     // Rules over the exact model code. Each is true for the codes whose rows carry its flag.
     enum class Capability : uint32_t
@@ -116,6 +118,8 @@ public:
     static bool hasTrait (const juce::String& className, ClassTrait trait);
 
     static bool isTeChannel (const juce::String& modelCode);
+    // Exactly the reference controller's model code.
+    static bool isReferenceController (const juce::String& modelCode);
     // Contains "Z110" or "Z130".
     static bool namesAesEbuInterfaceFamily (const juce::String& modelCode);
 

@@ -35,6 +35,8 @@ enum class HNetCommand : uint8_t
     GroupDelayCompensation = 0x43, // group-delay compensation
     InputRoutingWide = 0x44,       // routing of the eight-channel AES/EBU interfaces
     BassExtensionCrossover = 0x4B, // bass-extension crossover frequency
+    AdapterStore = 0x33,           // USB adapter: store its levels in its memory
+    MicrophoneSerial = 0x51,       // USB adapter: serial number of the measurement microphone (sub 0x82)
     StatusGen2 = 0x55,             // status bytes of second-generation devices
     WhoIsUnaddressed = 0xFE,       // broadcast: an unaddressed device answers with its unique id
 };

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "ControllerLink.h"
+#include "Z120Records.h"
+#include "devices/FilterBand.h"
+#include "hnet/HNetFrame.h"
+#include "node/FirmwareUpdaterSeam.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class hovHNetEngine;
+
+// The device at HNet address 1: the USB network adapter (generations 4 and 5) or the
+// reference controller (generation 6), through which the PC reaches the loudspeakers.
+//
+// Threads: the controller thread connects and polls it; the message thread and worker threads
+// read its fields and call the level commands. Fields written on one thread and read on others
+// are atomics, or records replaced whole under the records mutex. The USB adapter's commands
+// share the one `frames` pair; each command holds framesMutex() while it builds, sends and reads.
+class Adapter : public juce::ChangeListener
+{
+public:
+    Adapter();
+    ~Adapter() override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+
+    // ---- connection ----
+    void setEngine (hovHNetEngine* newEngine) { engine = newEngine; }
+    void setControllerLink (ControllerLink* newLink) { link.store (newLink); }
+    // Probes the generation and reads the identity; online afterwards only when `on` is set
+    // and everything needed was read.
+    void connect (bool on);
+    // One ping of the USB adapter and the parse of its reply; true while it answers.
+    bool poll();
+    void setKind (const juce::String& newKind) { kind = newKind; }
+    // The cached generation, probing once while it is not known.
+    int generation();
+    // Clears `online` while the USB transport is down; returns `online`.
+    bool isUsbLinkUp();
+
+    // ---- names ----
+    juce::String modelName() const;
+    juce::String displayName();
+    // Model, type, hardware and software version joined by blanks: the key into the firmware tables.
+    juce::String versionText();
+
+    // ---- firmware ----
+    // Updaters come from this factory (the installed one unless a test sets another).
+    void setFirmwareUpdaterFactory (FirmwareUpdaterFactory* factory) { updaterFactory = factory; }
+    // The updater of the adapter's own firmware, made on first use; null without a factory.
+    Gen2FirmwareUpdater* firmwareUpdater();
+    // 1 update available, 0 up to date, -1 no image known or no updater.
+    int firmwareStatus (juce::String& statusText);
+    bool updateFirmware (juce::ThreadWithProgressWindow* window);
+
+    // ---- records ----
+    Z120DeviceInfo deviceInfo() const { return dev.get(); }
+    Z120GroupSettings groupSettings() const { return group.get(); }
+    Z120AudioSettings audioSettings() const { return audio.get(); }
+    Z120MonitorValues monitorValues() const { return mon.get(); }
+    Z120VolumeSettings volumeSettings() const { return vol.get(); }
+    Z120ConnectorSettings connectorSettings() const { return conn.get(); }
+    // Stores the record; sending it to the reference controller comes with the JSON channel.
+    void setVolume (const Z120VolumeSettings& settings, bool force);
+    // The active group preset's display settings; the defaults while there is none.
+    Z120UiSettings currentGroupUiSettings() const;
+    // Sends the active group's settings to the reference controller; nothing yet, always true.
+    bool pushGroupSettings();
+
+    void setPosition (int x, int y, int z);
+    double microphoneSensitivity() const { return microphoneSensitivity_.load(); }
+    void setMicrophoneSensitivity (double dB) { microphoneSensitivity_.store (dB); }
+    double microphoneSensitivityCorrection() const { return microphoneSensitivityCorrection_.load(); }
+    void setMicrophoneSensitivityCorrection (double dB) { microphoneSensitivityCorrection_.store (dB); }
+
+    // ---- the USB adapter's own commands ----
+    // Parses the ping reply in `frames`; the caller holds framesMutex().
+    void parseKeyEvents();
+    bool readVersion();
+    bool readBarcode();
+    juce::String readMicrophoneSerial();
+    bool setMaxLevel (float dB);
+    bool setStartLevel (float dB);
+    bool storeToMemory();
+    bool sendMute (int flag);
+    bool firmwareAbove2704() const;
+
+    // ---- knob, microphone and remote keys ----
+    float potentiometerLevelDb() const;
+    int microphoneRmsDb() const;
+    int microphonePeakDb() const;
+    bool isMicrophonePresent() const;
+    bool hasWiredPotentiometer() const;
+    int takeVolumeStep();
+    int takeMuteRequest();
+    int takeGroupStep();
+
+    // Held by every command that builds in `frames`; lock order: after the adapter lock,
+    // before the engine lock.
+    std::mutex& framesMutex() { return framesLock; }
+    // Held for a whole exchange with the reference controller's JSON channel. One for the
+    // program, outliving every adapter.
+    static std::mutex& adapterLock();
+
+    // ---- fields ----
+    std::atomic<bool> busy { false };
+    juce::ChangeBroadcaster potentiometerChanged;
+    juce::ChangeBroadcaster monitorUpdated;
+    juce::String lastChange;
+    GuardedRecord<Z120DeviceInfo> dev;
+    GuardedRecord<Z120ConnectorSettings> conn;
+    GuardedRecord<Z120VolumeSettings> vol;
+    GuardedRecord<Z120AudioSettings> audio;
+    GuardedRecord<Z120GroupSettings> group;
+    GuardedRecord<Z120UiSettings> ui;
+    GuardedRecord<Z120HeadphoneSettings> hp;
+    GuardedRecord<Z120OutputSettings> aout;
+    GuardedRecord<Z120OutputSettings> dout;
+    GuardedRecord<Z120MicrophoneSettings> mic;
+    GuardedRecord<Z120DoseSettings> dose;
+    GuardedRecord<Z120MonitorValues> mon;
+    GuardedRecord<Z120UserEq> ueq;
+    std::atomic<int> generationCode { 0 };
+    int networkAddress = 1;
+    GuardedRecord<juce::String> lastKey { juce::String ("-") };
+    std::atomic<int> wiredPotentiometerCount { 0 };
+    std::atomic<int> microphonePresent { 0 };
+    std::atomic<int> microphonePeakRaw { 0 };
+    std::atomic<int> microphoneRmsRaw { 0 };
+    std::atomic<int> potentiometerLevel { -1400 };   // tenths of a dB
+    std::atomic<int> volumeStep { 0 };               // half dB
+    std::atomic<int> muteRequest { 0 };
+    std::atomic<int> groupStep { 0 };
+    std::atomic<int> volumeKeyRepeats { 0 };
+    std::atomic<int> keyCodeCount { 0 };
+    std::atomic<bool> keyPending { false };
+    hovHNetEngine* engine = nullptr;
+    std::unique_ptr<HNetMessage> frames;
+    std::vector<FilterBand> graphBands;
+    int xPos = -1;
+    int yPos = -1;
+    int zPos = 1;
+    std::atomic<bool> online { true };
+    int serialNumber = 0;
+    juce::String name { "TAV Adapter" };
+    juce::String uniqueId;
+    juce::String type;
+    juce::String model;
+    juce::String kind { "adapter" };
+    juce::String hardwareVersion;
+    juce::String dspSwVersion;
+    juce::String microSwVersion;
+    juce::String versionKey;
+    juce::String barcode;
+    GuardedRecord<juce::String> microphoneSerial { juce::String ("000000") };
+
+private:
+    // Clears the knob, microphone and key fields of a USB adapter that stopped answering.
+    void resetRemoteFields();
+    void readKnobLevel (int32_t tenthsDb);
+    // Decodes one remote key code; false when the parse ends here.
+    bool decodeKey (int32_t code);
+    void decodeNewSchemeKey (int32_t code, bool knobAttached);
+    void decodeOldSchemeKey (int32_t code, bool knobAttached);
+    void computeVolumeStep();
+    void notifyControllerStateChanged();
+    // Sends the request built in `frames`; true when acknowledged. The caller holds framesMutex().
+    bool exchangeFrames();
+    bool sendLevelWithStore (uint8_t item, float dB);
+    bool storeStep();
+    bool isReferenceController() const { return generationCode.load() == 6; }
+
+    std::atomic<double> microphoneSensitivity_ { 0.0 };
+    std::atomic<double> microphoneSensitivityCorrection_ { 0.0 };
+    std::atomic<ControllerLink*> link { nullptr };
+    FirmwareUpdaterFactory* updaterFactory = FirmwareUpdaterFactory::installed();
+    std::unique_ptr<Gen2FirmwareUpdater> updater;
+    std::mutex updaterCreationLock;
+    std::mutex framesLock;
+
+    JUCE_DECLARE_NON_COPYABLE (Adapter)
+};

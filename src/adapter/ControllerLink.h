@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Z120Records.h"
+
+#include <juce_events/juce_events.h>
+
+#include <optional>
+
+// What the adapter needs of the controller above it. The controller implements it and hands
+// itself to the adapter; without a link the adapter broadcasts nothing and sees no group.
+class ControllerLink
+{
+public:
+    virtual ~ControllerLink() = default;
+
+    // Fired when the USB adapter's knob or microphone comes or goes.
+    virtual juce::ChangeBroadcaster& controllerStateChanged() = 0;
+    // The display settings of the setup's active group preset; nothing while there is none.
+    virtual std::optional<Z120UiSettings> activeGroupUiSettings() = 0;
+};
