@@ -133,8 +133,7 @@ TEST (GroupDerive, FieldsCopiedWithAndWithoutCalibration)
 {
     OpenGroupRecord livingRoom;
     makeLivingRoom (livingRoom);
-    platform::setPauseScale (0.0);
-    sim::SimNetworkRig rig;
+    testsupport::SimRig rig;
     livingRoom.setEngine (&rig.engine());
 
     for (const bool withCalibration : { false, true })

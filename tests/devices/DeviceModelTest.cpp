@@ -2,7 +2,7 @@
 #include "devices/DeviceRecord.h"
 #include "hnet/Encoders.h"
 #include "hnet/hovHNetEngine.h"
-#include "QuickSimRig.h"
+#include "support/SimRig.h"
 
 #include <gtest/gtest.h>
 
@@ -135,8 +135,7 @@ TEST (DeviceModel, IsOnlineWithoutEngineOrAddressKeepsTheAddress)
     EXPECT_FALSE (model.isOnline());
     EXPECT_EQ (model.address, 5);
 
-    QuickSimRig quick;
-    auto& rig = quick.rig;
+    testsupport::SimRig rig;
     model.engine = &rig.engine();
     model.address = 0;
     EXPECT_FALSE (model.isOnline());
@@ -146,14 +145,10 @@ TEST (DeviceModel, IsOnlineWithoutEngineOrAddressKeepsTheAddress)
 // The model goes offline when the network's table no longer holds its device.
 TEST (DeviceModel, IsOnlineFollowsTheEnginesTable)
 {
-    QuickSimRig quick;
-    auto& rig = quick.rig;
-    ASSERT_TRUE (rig.connect());
+    testsupport::SimRig rig;
+    ASSERT_TRUE (rig.startWithDevice (kNodeId, "V830A"));
     auto& net = rig.network();
     auto& engine = rig.engine();
-    net.addAdapter (6);
-    ASSERT_TRUE (net.addNode (kNodeId, "V830A"));
-    ASSERT_TRUE (engine.discover());
     const int nodeAddress = engine.findAddress (kNodeId);
     ASSERT_NE (nodeAddress, 0);
 
@@ -194,13 +189,9 @@ TEST (DeviceModel, IsOnlineFollowsTheEnginesTable)
 
 TEST (DeviceModel, SendActivationSendsControlThenDelayControl)
 {
-    QuickSimRig quick;
-    auto& rig = quick.rig;
-    ASSERT_TRUE (rig.connect());
+    testsupport::SimRig rig;
+    ASSERT_TRUE (rig.startWithDevice (kNodeId, "U730A"));
     auto& net = rig.network();
-    net.addAdapter (6);
-    ASSERT_TRUE (net.addNode (kNodeId, "U730A"));
-    ASSERT_TRUE (rig.engine().discover());
 
     ProbeModel model;
     model.setEngine (&rig.engine());
@@ -327,13 +318,9 @@ TEST (DeviceModel, AesEbuSelectorsByNumber)
 // Success of a request is a reply with status 0x09; a refusal or no reply is a failure.
 TEST (DeviceModel, ExchangeMessageReportsTheAcknowledgement)
 {
-    QuickSimRig quick;
-    auto& rig = quick.rig;
-    ASSERT_TRUE (rig.connect());
+    testsupport::SimRig rig;
+    ASSERT_TRUE (rig.startWithDevice (kNodeId, "V830A"));
     auto& net = rig.network();
-    net.addAdapter (6);
-    ASSERT_TRUE (net.addNode (kNodeId, "V830A"));
-    ASSERT_TRUE (rig.engine().discover());
 
     ProbeModel model;
     auto storeRequest = [&] {

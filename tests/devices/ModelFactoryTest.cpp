@@ -1,6 +1,6 @@
 #include "ProbeModel.h"
 #include "devices/ModelFactory.h"
-#include "QuickSimRig.h"
+#include "support/SimRig.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +60,7 @@ TEST (ModelFactory, CodeTableHoldsEveryCodeWithItsClass)
 
 TEST (ModelFactory, ModelCodeChoosesTheClassExactly)
 {
-    QuickSimRig quick;
-    auto& rig = quick.rig;
+    testsupport::SimRig rig;
     for (const auto& entry : ModelFactory::modelCodes())
     {
         SCOPED_TRACE (entry.modelCode);
@@ -84,8 +83,7 @@ TEST (ModelFactory, ModelCodeChoosesTheClassExactly)
 
 TEST (ModelFactory, ClassValueMatchesWithoutRegardToCase)
 {
-    QuickSimRig quick;
-    auto& rig = quick.rig;
+    testsupport::SimRig rig;
     for (const auto& name : ModelFactory::classNames())
         for (const auto& spelling : { name, name.toUpperCase(), name.toLowerCase() })
         {

@@ -3,9 +3,8 @@
 #include "devices/BiquadDesign.h"
 #include "devices/TwowayGen2.h"
 #include "hnet/hovHNetEngine.h"
-#include "platform/Pause.h"
-#include "sim/SimNetworkRig.h"
 #include "sim/SimTwowayGen2.h"
+#include "support/SimRig.h"
 
 #include <gtest/gtest.h>
 
@@ -49,40 +48,31 @@ public:
 
 // One TwowayGen2 device on a simulated network (adapter at 1, the monitor at address 2) and
 // a model online with it. The frame log starts empty.
-class TwowayRig
+class TwowayRig : public testsupport::SimRig
 {
 public:
     TwowayRig()
     {
-        platform::setPauseScale (0.0);
-        connected = rig.connect();
+        connected = connect();
         net().addAdapter (6);
-        net().addDevice (std::make_unique<sim::SimTwowayGen2> (sim::makeNodeState (kNodeId, "V810A")));
-        rig.engine().discover();
-        address = rig.engine().findAddress (kNodeId);
+        address = addAddressedDevice (kNodeId, "V810A");
         attach (model);
         net().clearLog();
     }
 
     void attach (TwowayGen2& m)
     {
-        m.setEngine (&rig.engine());
+        m.setEngine (&engine());
         m.setUniqueId (kNodeId);
         m.setAddress (address);
     }
 
-    sim::SimNetwork& net() { return rig.network(); }
-    hovHNetEngine& engine() { return rig.engine(); }
-    sim::SimTwowayGen2Settings& device()
-    {
-        return dynamic_cast<sim::SimTwowayGen2&> (*net().findDevice (kNodeId)).settings;
-    }
-    Frames frames() { return net().plainLog(); }
+    sim::SimNetwork& net() { return network(); }
+    sim::SimTwowayGen2Settings& device() { return dynamic_cast<sim::SimTwowayGen2&> (SimRig::device (kNodeId)).settings; }
     void clearLog() { net().clearLog(); }
     // The engine forgets the device: the model's next online check fails.
-    void takeOffline() { rig.engine().setUniqueId (address, 0); }
+    void takeOffline() { engine().setUniqueId (address, 0); }
 
-    sim::SimNetworkRig rig;
     bool connected = false;
     int address = 0;
     OpenTwowayGen2 model;

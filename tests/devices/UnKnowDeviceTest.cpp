@@ -1,7 +1,7 @@
 #include "ProbeModel.h"
 #include "devices/ModelFactory.h"
 #include "devices/UnKnowDevice.h"
-#include "QuickSimRig.h"
+#include "support/SimRig.h"
 
 #include <gtest/gtest.h>
 
@@ -68,12 +68,8 @@ TEST (UnKnowDevice, TruncatedBlockReturnsFalseAndKeepsWhatItRead)
 TEST (UnKnowDevice, SendsNothingAndAnswersNeutrally)
 {
     constexpr uint32_t id = 0x00CDEF;
-    QuickSimRig quick;
-    auto& rig = quick.rig;
-    ASSERT_TRUE (rig.connect());
-    rig.network().addAdapter (6);
-    ASSERT_TRUE (rig.network().addNode (id, "ZZ999"));
-    ASSERT_TRUE (rig.engine().discover());
+    testsupport::SimRig rig;
+    ASSERT_TRUE (rig.startWithDevice (id, "ZZ999"));
 
     auto model = ModelFactory::createForModelCode ("ZZ999", &rig.engine(), id);
     model->setAddress (rig.engine().findAddress (id));

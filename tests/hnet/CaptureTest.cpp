@@ -1,9 +1,8 @@
 #include "hnet/Encoders.h"
 #include "hnet/OperatingModeFrames.h"
 #include "hnet/hovHNetEngine.h"
-#include "platform/Pause.h"
 #include "sim/SimCapture.h"
-#include "sim/SimNetworkRig.h"
+#include "support/SimRig.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,7 +10,6 @@
 
 #include <csignal>
 #include <cmath>
-#include <mutex>
 
 #include <sys/resource.h>
 
@@ -24,26 +22,6 @@ constexpr uint8_t kNodeAddress = 2;
 constexpr int32_t kStartIndex = 10050;
 constexpr int32_t kFailedIndex = 100000;
 constexpr int kLeadInFrames = 5025; // 5000 silent, 24 marked, 1 silent
-
-class CapturedLog : public juce::Logger
-{
-public:
-    void logMessage (const juce::String& message) override
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        lines.add (message);
-    }
-
-    bool has (const juce::String& line) const
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        return lines.contains (line);
-    }
-
-private:
-    mutable std::mutex mutex;
-    juce::StringArray lines;
-};
 
 // Sample count after a good capture of `reports` data reports: two samples per channel-0 sample,
 // the last 128 dropped when the file is written.
@@ -61,9 +39,7 @@ public:
     {
         EXPECT_TRUE (rig.connect());
         net.setCaptureStream (stream);
-        EXPECT_TRUE (net.addNode (kNodeId, "V810A"));
-        net.findDevice (kNodeId)->state.address = kNodeAddress;
-        engine.setUniqueId (kNodeAddress, kNodeId);
+        EXPECT_TRUE (rig.placeNode (kNodeId, kNodeAddress));
         // A name of its own: test processes run in parallel and must not share or remove each other's folder.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getChildFile ("capture-test-" + juce::Uuid().toString());
@@ -125,15 +101,8 @@ public:
         return samples;
     }
 
-    struct NoPauses { NoPauses() { platform::setPauseScale (0.0); } } noPauses;
-    CapturedLog log;
-    // The logger is in place before the transport's thread starts and removed after it stopped.
-    struct LoggerInstalled
-    {
-        explicit LoggerInstalled (juce::Logger& logger) { juce::Logger::setCurrentLogger (&logger); }
-        ~LoggerInstalled() { juce::Logger::setCurrentLogger (nullptr); }
-    } loggerInstalled { log };
-    sim::SimNetworkRig rig;
+    testsupport::SimRig rig;
+    testsupport::CapturedLog& log = rig.log();
     sim::SimNetwork& net = rig.network();
     hovHNetEngine& engine = rig.engine();
     std::shared_ptr<sim::SimCaptureStream> stream = std::make_shared<sim::SimCaptureStream>();

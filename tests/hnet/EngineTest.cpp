@@ -1,7 +1,6 @@
 #include "hnet/Encoders.h"
 #include "hnet/hovHNetEngine.h"
-#include "platform/Pause.h"
-#include "sim/SimNetworkRig.h"
+#include "support/SimRig.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +29,7 @@ protected:
     // Puts a node on the network already holding an address the engine knows.
     void placeNode (uint32_t id, int address, const std::string& model = "V810A")
     {
-        ASSERT_TRUE (net.addNode (id, model));
-        net.findDevice (id)->state.address = address;
-        engine.setUniqueId (address, id);
+        ASSERT_TRUE (rig.placeNode (id, address, model));
     }
 
     void addNodes (int count)
@@ -47,9 +44,7 @@ protected:
                                        [&] (const std::string& f) { return f.rfind (prefix, 0) == 0; });
     }
 
-    // Set before the rig starts the transport's thread, which then opens the adapter at once.
-    struct NoPauses { NoPauses() { platform::setPauseScale (0.0); } } noPauses;
-    sim::SimNetworkRig rig;
+    testsupport::SimRig rig;
     sim::SimNetwork& net = rig.network();
     hovHNetEngine& engine = rig.engine();
 };
@@ -155,7 +150,7 @@ TEST_F (EngineOnSimNetwork, RefusedAssignmentIsRetriedAtTheNextAddressAndBounded
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        sim::SimNetworkRig caseRig;
+        testsupport::SimRig caseRig;
         ASSERT_TRUE (caseRig.connect());
         auto& caseNet = caseRig.network();
         caseNet.addNode (kFirstId, "V810A");
@@ -285,8 +280,7 @@ TEST (EngineProbe, GenerationFromTheIdentityReply)
     for (int generation : { 4, 5, 6 })
     {
         SCOPED_TRACE (generation);
-        platform::setPauseScale (0.0);
-        sim::SimNetworkRig rig;
+        testsupport::SimRig rig;
         ASSERT_TRUE (rig.connect());
         rig.network().addAdapter (generation);
 
@@ -301,8 +295,7 @@ TEST (EngineProbe, AnswerToAnyOfFourPingsCounts)
     for (const Case c : { Case { 1, 6, 2 }, Case { 3, 6, 4 }, Case { 4, 0, 4 } })
     {
         SCOPED_TRACE (c.silentPings);
-        platform::setPauseScale (0.0);
-        sim::SimNetworkRig rig;
+        testsupport::SimRig rig;
         ASSERT_TRUE (rig.connect());
         rig.network().addAdapter (6);
         rig.network().setFault (rig.network().stateOf (0).uniqueId, 0x08, sim::SimFault::silence (c.silentPings));
@@ -455,7 +448,7 @@ TEST_F (EngineOnSimNetwork, MasterLevelWords)
 
 TEST (EngineMasterLevel, StartsAtMinus150)
 {
-    sim::SimNetworkRig rig;
+    testsupport::SimRig rig;
     EXPECT_EQ (rig.engine().getMasterLevel(), -150.0f);
 }
 
@@ -487,8 +480,7 @@ TEST_F (EngineOnSimNetwork, RequestToAddressZeroSendsNothing)
 
 TEST (EngineDisconnected, NothingIsSentAndProceduresSeeSilence)
 {
-    platform::setPauseScale (1.0); // the transport's first open attempt is 500 ms away
-    sim::SimNetworkRig rig;
+    testsupport::SimRig rig (256, 1.0); // pauses on: the transport's first open attempt is 500 ms away
     rig.backend().unplug (sim::kSimAdapterPath); // ... and finds nothing
     auto& engine = rig.engine();
     rig.network().addNode (kFirstId, "V810A");
@@ -529,8 +521,7 @@ TEST_F (EngineOnSimNetwork, OverflowedRequestIsNotSent)
 
 TEST (EngineThreads, ConcurrentExchangesEachGetTheirOwnReplyAcrossACloseAndReopen)
 {
-    platform::setPauseScale (0.0);
-    sim::SimNetworkRig rig;
+    testsupport::SimRig rig;
     ASSERT_TRUE (rig.connect());
     auto& net = rig.network();
     for (const auto& [id, address] : { std::pair { kFirstId, 5 }, { kFirstId + 1, 6 } })

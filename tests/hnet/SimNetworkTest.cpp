@@ -1,5 +1,4 @@
-#include "platform/Pause.h"
-#include "sim/SimNetworkRig.h"
+#include "support/SimRig.h"
 
 #include <gtest/gtest.h>
 
@@ -178,8 +177,7 @@ TEST (SimNetwork, DuplicateIdsAreRefused)
 
 TEST (SimNetworkOverUsb, LateReplyIsDiscardedBeforeTheNextRequest)
 {
-    platform::setPauseScale (0.0);
-    sim::SimNetworkRig rig;
+    testsupport::SimRig rig;
     ASSERT_TRUE (rig.connect());
     rig.network().addNode (kA, "V810A");
     rig.network().findDevice (kA)->state.address = 5;
@@ -210,8 +208,7 @@ TEST (SimNetworkJson, LoadsTheFixtureAndTheEngineRunsOnIt)
     ASSERT_EQ (description.network->deviceCount(), 4u);
     EXPECT_EQ (description.network->stateOfId (0x10A002).serialNumber, "T630A-0077");
 
-    platform::setPauseScale (0.0);
-    sim::SimNetworkRig rig (description);
+    testsupport::SimRig rig (description);
     ASSERT_TRUE (rig.connect());
     auto& engine = rig.engine();
     EXPECT_EQ (engine.getTransport().getReportSize(), 65);

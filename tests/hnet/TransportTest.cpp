@@ -1,6 +1,7 @@
 #include "hnet/hovUSB.h"
-#include "platform/Pause.h"
 #include "sim/SimHidBackend.h"
+#include "support/CapturedLog.h"
+#include "support/ScopedPauseScale.h"
 
 #include <gtest/gtest.h>
 
@@ -58,29 +59,6 @@ public:
     int crcMismatches = 0;
 };
 
-class CapturedLog : public juce::Logger
-{
-public:
-    void logMessage (const juce::String& message) override
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        lines.add (message);
-    }
-
-    int count (const juce::String& line) const
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        int n = 0;
-        for (const auto& l : lines)
-            n += l == line ? 1 : 0;
-        return n;
-    }
-
-private:
-    mutable std::mutex mutex;
-    juce::StringArray lines;
-};
-
 constexpr const char* kTrying = "Trying to open USB connection.";
 constexpr const char* kNotOpened = "USB connection could not be opened- will continue trying in the background.";
 constexpr const char* kReady = "USB connection ready";
@@ -89,19 +67,8 @@ constexpr const char* kClosing = "Closing USB connection.";
 class Transport : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        platform::setPauseScale (0);
-        juce::Logger::setCurrentLogger (&log);
-        freshBackend();
-    }
-
-    void TearDown() override
-    {
-        transport.reset();
-        juce::Logger::setCurrentLogger (nullptr);
-        platform::setPauseScale (1.0);
-    }
+    void SetUp() override { freshBackend(); }
+    void TearDown() override { transport.reset(); }
 
     void freshBackend()
     {
@@ -177,7 +144,9 @@ protected:
     }
 
     platform::UsbAdapterIds ids;
-    CapturedLog log;
+    // Pauses off and the log captured before a transport's thread starts, put back after it stopped.
+    testsupport::ScopedPauseScale pauses;
+    testsupport::CapturedLog log;
     std::shared_ptr<AckHandler> handler = std::make_shared<AckHandler>();
     std::unique_ptr<sim::SimHidBackend> owned;
     sim::SimHidBackend* backend = nullptr;
@@ -185,6 +154,15 @@ protected:
     HNetMessage message;
     hnet::ExchangeOutcome outcome = hnet::ExchangeOutcome::NotSent;
 };
+
+// Plugs a device of the report size into the simulated HID stack at the path "p".
+void plugAtP (sim::SimHidBackend& backend, int reportSize = 65, std::shared_ptr<sim::SimFrameHandler> handler = nullptr)
+{
+    sim::SimHidBackend::DeviceSpec spec;
+    spec.path = "p";
+    spec.reportSize = reportSize;
+    backend.plug (spec, std::move (handler));
+}
 
 // Builds a request whose finished form is exactly `wireLength` bytes with no escapes.
 void buildOfWireLength (HNetMessage& m, int wireLength)
@@ -597,11 +575,8 @@ TEST (SimHidBackend, RecordsFramingErrors)
     for (const auto& c : cases)
     {
         sim::SimHidBackend backend;
-        sim::SimHidBackend::DeviceSpec spec;
-        spec.path = "p";
-        spec.reportSize = c.reportSize;
         auto handler = std::make_shared<AckHandler>();
-        backend.plug (spec, handler);
+        plugAtP (backend, c.reportSize, handler);
         auto device = backend.openPath ("p");
         ASSERT_NE (device, nullptr);
         for (const auto& hex : c.reports)
@@ -620,9 +595,7 @@ TEST (SimHidBackend, RecordsFramingErrors)
 TEST (SimHidBackend, UnpluggedDeviceFailsWritesAndReads)
 {
     sim::SimHidBackend backend;
-    sim::SimHidBackend::DeviceSpec spec;
-    spec.path = "p";
-    backend.plug (spec, nullptr);
+    plugAtP (backend);
     auto device = backend.openPath ("p");
     ASSERT_NE (device, nullptr);
     backend.unplug ("p");
@@ -636,9 +609,7 @@ TEST (SimHidBackend, UnpluggedDeviceFailsWritesAndReads)
 TEST (SimHidBackend, ReadWaitsForInputUnlessToldToReturnAtOnce)
 {
     sim::SimHidBackend backend;
-    sim::SimHidBackend::DeviceSpec spec;
-    spec.path = "p";
-    backend.plug (spec, nullptr);
+    plugAtP (backend);
     auto device = backend.openPath ("p");
     ASSERT_NE (device, nullptr);
     std::vector<uint8_t> report (65, 0);

@@ -4,9 +4,7 @@
 #include "devices/ModelFactory.h"
 #include "hnet/hovHNetEngine.h"
 #include "node/NodeRecord.h"
-#include "platform/Pause.h"
-#include "sim/SimDeviceFactory.h"
-#include "sim/SimNetworkRig.h"
+#include "support/SimRig.h"
 
 #include <gtest/gtest.h>
 
@@ -41,31 +39,11 @@ inline bool classIsBuilt (const juce::String& className)
     return false;
 }
 
-// A simulated network with its engine, and helpers to put nodes on it.
-class NetworkFixture : public ::testing::Test
+// A connected simulated-network rig as a test fixture, with a helper to put node records on it.
+class NetworkFixture : public ::testing::Test, protected testsupport::SimRig
 {
 protected:
-    void SetUp() override
-    {
-        platform::setPauseScale (0.0);
-        ASSERT_TRUE (rig.connect());
-    }
-
-    sim::SimNetwork& network() { return rig.network(); }
-    hovHNetEngine& engine() { return rig.engine(); }
-    sim::SimDevice& device (uint32_t uniqueId) { return *network().findDevice (uniqueId); }
-
-    // Adds the simulated device of the state's model code (its family's class where there is one).
-    void addDevice (const sim::SimDeviceState& state) { network().addDevice (sim::makeSimDevice (state, {})); }
-    void addDevice (uint32_t uniqueId, const std::string& modelCode) { addDevice (sim::makeNodeState (uniqueId, modelCode)); }
-
-    // Adds a node to the network and addresses it; returns its address.
-    int addAddressedDevice (uint32_t uniqueId, const std::string& modelCode)
-    {
-        addDevice (uniqueId, modelCode);
-        engine().discover();
-        return engine().findAddress (uniqueId);
-    }
+    void SetUp() override { ASSERT_TRUE (connect()); }
 
     // A record of an addressed device with a recording model of the given class.
     std::unique_ptr<NodeRecord> recordWithModel (uint32_t uniqueId, RecordingModel& model, bool teChannel = false)
@@ -83,18 +61,5 @@ protected:
         node->setAddress (address);
         return node;
     }
-
-    // The plain request frames (hex) sent since the last clearLog, optionally only those
-    // with the given command byte.
-    std::vector<std::string> frames (int command = -1)
-    {
-        std::vector<std::string> selected;
-        for (const auto& request : network().log())
-            if (command < 0 || (request.plain.size() > 1 && request.plain[1] == command))
-                selected.push_back (request.plainHex());
-        return selected;
-    }
-
-    sim::SimNetworkRig rig;
 };
 } // namespace nodetest
