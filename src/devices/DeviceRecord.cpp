@@ -113,14 +113,6 @@ bool writeLine (juce::OutputStream& out, const juce::String& key, const juce::St
     return out.write (bytes.data(), bytes.size());
 }
 
-bool hasBytesLeft (juce::InputStream& in)
-{
-    const auto total = in.getTotalLength();
-    if (total < 0)
-        return false;
-    return total - in.getPosition() > 0;
-}
-
 namespace
 {
 const juce::String kBlank (" ");

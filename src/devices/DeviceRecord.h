@@ -28,10 +28,6 @@ bool writeLine (juce::OutputStream& out, const juce::String& key, const juce::St
 
 // ---- reading ----
 
-// True while the stream reports bytes left; a stream that cannot report its length has none.
-// Asks the stream's length each time: block readers use BlockReader, which asks once.
-bool hasBytesLeft (juce::InputStream& in);
-
 // Reads one line (ended by LF, CR, CR LF or a NUL byte), decodes it as outside text and splits
 // it into key and value.
 void readLine (juce::InputStream& in, juce::String& key, juce::String& value);
