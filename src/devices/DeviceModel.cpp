@@ -8,6 +8,8 @@
 #include "platform/TextDecoding.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 DeviceModel::DeviceModel() : message (std::make_unique<HNetMessage>())
 {
@@ -493,12 +495,12 @@ void DeviceModel::storeVideoDelay (int ms, bool noStore)
 
 int DeviceModel::videoDelayMs() const
 {
-    return (int) hnet::toDeviceWordTruncated (videoDelay);
+    return wholeNumber (videoDelay);
 }
 
 int DeviceModel::delayHeadroomMs (double maxMs) const
 {
-    return (int) hnet::toDeviceWordTruncated (maxMs - timeOfFlight);
+    return wholeNumber (maxMs - timeOfFlight);
 }
 
 double DeviceModel::calibrationLevelOrZero() const
@@ -648,6 +650,17 @@ bool DeviceModel::sendActivation()
     hnet::encodeDelayControl (*message, (uint8_t) address);
     engine->exchange (*message);
     return true;
+}
+
+int DeviceModel::wholeNumber (double value)
+{
+    if (std::isnan (value))
+        return 0;
+    if (value <= (double) std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    if (value >= (double) std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    return (int) value;
 }
 
 double DeviceModel::parseLocaleFloat (const juce::String& text)

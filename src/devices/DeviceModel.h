@@ -171,6 +171,9 @@ public:
     // Reads one filter-text line into key and value.
     bool parseFilterText (juce::InputStream& in, juce::String& key, juce::String& value);
 
+    // A whole number from a double: truncated toward zero, held at the int limits (0 for NaN),
+    // so a value read from a file never wraps around.
+    static int wholeNumber (double value);
     // Decimal text with "," or "." as decimal point, rounded to single precision; 0 when no number.
     static double parseLocaleFloat (const juce::String& text);
     // Extra delay of a phase setting at a crossover frequency, in ms (0 below 50 Hz).

@@ -256,7 +256,7 @@ int TwowayGen2::getDelayHeadroom()
 
 bool TwowayGen2::setOptionalGain (float dB, bool noStore)
 {
-    return storeThenSend (optionalGain, (int) hnet::toDeviceWordTruncated (dB), noStore,
+    return storeThenSend (optionalGain, wholeNumber (dB), noStore,
                           [dB] (HNetMessage& m, uint8_t a) { hnet::encodeOptionalGain (m, a, dB); });
 }
 
