@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 DeviceModel::DeviceModel() : message (std::make_unique<HNetMessage>())
 {
@@ -73,7 +74,10 @@ void DeviceModel::writeBlockEnd (juce::OutputStream& out)
 
 void DeviceModel::writeRecordValue (juce::OutputStream& out, const char* key, const juce::String& value)
 {
-    writeRecordLine (out, juce::String (key) + ":", value);
+    // The key and its colon made in one string, as a written-out "Key:" literal would be.
+    std::string keyWithColon (key);
+    keyWithColon += ':';
+    writeRecordLine (out, juce::String (keyWithColon.data(), keyWithColon.size()), value);
 }
 
 void DeviceModel::writeCommonRecordKeys (juce::OutputStream& out, std::initializer_list<CommonKey> keys)
