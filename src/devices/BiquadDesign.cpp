@@ -41,34 +41,34 @@ hnet::BiquadFloats peaking (float f, float gainDb, float q, float fs)
     return dividedInSingle (1 + alpha / A, 1 + alpha * A, -2 * c, 1 - alpha * A, 2 * c, -(1 - alpha / A));
 }
 
-hnet::BiquadFloats lowShelf (float f, float gainDb, double slopeDivisor, float fs)
+namespace
+{
+// One shelf form for both: the high shelf is the low one with cos(w0), b1 and -a1 negated
+// (negation is exact, so each term rounds as the written-out form does).
+hnet::BiquadFloats shelf (double side, float f, float gainDb, double slopeDivisor, float fs)
 {
     if (gainDb == 0.0f)
         return {};
     const auto t = termsOf (f, gainDb, fs);
-    const double A = t.a, c = t.cosW0;
+    const double A = t.a, c = side * t.cosW0;
     const double slope = 2.0 * std::sqrt (A) * t.sinW0 / slopeDivisor;
     return dividedInSingle ((A + 1) + (A - 1) * c + slope,
                             A * ((A + 1) - (A - 1) * c + slope),
-                            2 * A * ((A - 1) - (A + 1) * c),
+                            side * (2 * A * ((A - 1) - (A + 1) * c)),
                             A * ((A + 1) - (A - 1) * c - slope),
-                            2 * ((A - 1) + (A + 1) * c),
+                            side * (2 * ((A - 1) + (A + 1) * c)),
                             -((A + 1) + (A - 1) * c - slope));
+}
+} // namespace
+
+hnet::BiquadFloats lowShelf (float f, float gainDb, double slopeDivisor, float fs)
+{
+    return shelf (1.0, f, gainDb, slopeDivisor, fs);
 }
 
 hnet::BiquadFloats highShelf (float f, float gainDb, double slopeDivisor, float fs)
 {
-    if (gainDb == 0.0f)
-        return {};
-    const auto t = termsOf (f, gainDb, fs);
-    const double A = t.a, c = t.cosW0;
-    const double slope = 2.0 * std::sqrt (A) * t.sinW0 / slopeDivisor;
-    return dividedInSingle ((A + 1) - (A - 1) * c + slope,
-                            A * ((A + 1) + (A - 1) * c + slope),
-                            -2 * A * ((A - 1) + (A + 1) * c),
-                            A * ((A + 1) + (A - 1) * c - slope),
-                            -2 * ((A - 1) - (A + 1) * c),
-                            -((A + 1) - (A - 1) * c - slope));
+    return shelf (-1.0, f, gainDb, slopeDivisor, fs);
 }
 
 hnet::BiquadFloats peakingRoundedOnce (double f, double gainDb, double q, double fs)

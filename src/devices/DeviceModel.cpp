@@ -7,21 +7,16 @@
 #include "hnet/hovHNetEngine.h"
 #include "platform/TextDecoding.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
 DeviceModel::DeviceModel() : message (std::make_unique<HNetMessage>())
 {
     userEqBands.reserve (kUserEqBandCount);
     for (int id = 1; id <= kUserEqBandCount; ++id)
-    {
-        FilterBand band;
-        band.id = id;
-        band.type = "NOTCH";
-        band.frequency = (id - 1) * 100.0;
-        band.gain = -10.0;
-        band.q = 10.0;
-        band.sampleRate = 48000.0;
-        band.calculateCoefficients();
-        userEqBands.push_back (band);
-    }
+        appendUserEqBand ("NOTCH", id, (id - 1) * 100.0, -10.0, 10.0, 48000.0);
 }
 
 // A copy for another group preset: it starts offline with a message of its own; the
@@ -79,7 +74,10 @@ void DeviceModel::writeBlockEnd (juce::OutputStream& out)
 
 void DeviceModel::writeRecordValue (juce::OutputStream& out, const char* key, const juce::String& value)
 {
-    writeRecordLine (out, juce::String (key) + ":", value);
+    // The key and its colon made in one string, as a written-out "Key:" literal would be.
+    std::string keyWithColon (key);
+    keyWithColon += ':';
+    writeRecordLine (out, juce::String (keyWithColon.data(), keyWithColon.size()), value);
 }
 
 void DeviceModel::writeCommonRecordKeys (juce::OutputStream& out, std::initializer_list<CommonKey> keys)
@@ -175,15 +173,6 @@ bool DeviceModel::writeSetupRecord (juce::OutputStream& out)
     return true;
 }
 
-bool DeviceModel::readCommonRecordKey (const juce::String& key, const juce::String& value)
-{
-    CommonKey common;
-    if (! findCommonKey (key, common))
-        return false;
-    readCommonKey (common, value);
-    return true;
-}
-
 bool DeviceModel::readRecordBlock (juce::InputStream& in, CommonKeySet commonKeys, const OwnRecordKeyReader& readOwnKey)
 {
     devicerecord::BlockReader block (in);
@@ -204,22 +193,45 @@ bool DeviceModel::readSetupRecord (juce::InputStream& in)
     return readRecordBlock (in, CommonKeySet::all());
 }
 
-juce::StringArray DeviceModel::readRecordValues (juce::InputStream& in, int count)
+void DeviceModel::writeBandBlocks (juce::OutputStream& out, const char* key, const BiquadBand* bands, int count,
+                                   bool withQ)
 {
-    juce::StringArray values;
-    juce::String key, value;
-    for (int i = 0; i < count && devicerecord::hasBytesLeft (in); ++i)
+    using namespace devicerecord;
+    for (int i = 0; i < count; ++i)
     {
-        const auto lineStart = in.getPosition();
-        parseRecordLine (in, key, value);
-        if (key == devicerecord::kDataEndKey)
-        {
-            in.setPosition (lineStart);
-            break;
-        }
-        values.add (value);
+        const BiquadBand& band = bands[i];
+        writeRecordValue (out, key, formatInteger ((int64_t) i + 1));
+        writeRecordValue (out, RecordKey::frequency, formatDecimal (band.frequency));
+        writeRecordValue (out, RecordKey::gain, formatDecimal (band.gain));
+        if (withQ)
+            writeRecordValue (out, RecordKey::q, formatDecimal (band.q));
+        writeRecordValue (out, RecordKey::rate, formatInteger (band.rate));
     }
-    return values;
+}
+
+void DeviceModel::readBandBlock (const juce::String& numberText, devicerecord::BlockReader& block, BiquadBand* bands,
+                                 int count, bool withQ)
+{
+    using namespace devicerecord;
+    // The number is checked before it is used: a file may hold any integer.
+    const int32_t n = parseInteger (numberText);
+    const juce::StringArray values = block.values (withQ ? 4 : 3);
+    if (n < 1 || n > count)
+        return;
+
+    BiquadBand& band = bands[n - 1];
+    int next = 0;
+    const auto decimal = [&] (float& field) {
+        if (next < values.size())
+            field = hnet::toSingle (parseLocaleFloat (values[next]));
+        ++next;
+    };
+    decimal (band.frequency);
+    decimal (band.gain);
+    if (withQ)
+        decimal (band.q);
+    if (next < values.size())
+        band.rate = parseInteger (values[next]);
 }
 
 // ---- filter-text import ----
@@ -427,6 +439,184 @@ bool DeviceModel::readGen2BandRate (int band, int32_t& rate)
     return hnet::parseFilterReadSampleRate (message->rx, rate);
 }
 
+void DeviceModel::appendUserEqBand (const char* type, int id, double frequencyHz, double gainDb, double q,
+                                    double sampleRate)
+{
+    FilterBand band;
+    band.id = id;
+    band.type = type;
+    band.frequency = frequencyHz;
+    band.gain = gainDb;
+    band.q = q;
+    band.sampleRate = sampleRate;
+    band.calculateCoefficients();
+    userEqBands.push_back (band);
+}
+
+void DeviceModel::backupLevelAndDelay()
+{
+    backupLevelSensitivity = levelSensitivity;
+    backupTimeOfFlight = timeOfFlight;
+}
+
+void DeviceModel::restoreLevelAndDelay()
+{
+    levelSensitivity = backupLevelSensitivity;
+    timeOfFlight = backupTimeOfFlight;
+}
+
+// ---- the setter convention ----
+
+namespace
+{
+double heldTo (double value, double low, double high)
+{
+    return value < low ? low : (value > high ? high : value);
+}
+} // namespace
+
+void DeviceModel::storeAndSendLevel (double dB, bool noStore)
+{
+    storeThenSend (levelSensitivity, dB, noStore, [this, dB] (HNetMessage& m, uint8_t a) {
+        hnet::encodeLevel (m, a, bypass ? dB : dB + groupSensitivity);
+    });
+}
+
+bool DeviceModel::storeAndSendDelay (double ms, bool noStore, double maxMs)
+{
+    // The sum uses the argument itself, not the value held to the range.
+    return storeThenSend (timeOfFlight, heldTo (ms, 0.0, maxMs), noStore, [this, ms, maxMs] (HNetMessage& m, uint8_t a) {
+        hnet::encodeDelay (m, a, heldTo (bypass ? 0.0 : ms + videoDelay, 0.0, maxMs));
+    });
+}
+
+void DeviceModel::storeVideoDelay (int ms, bool noStore)
+{
+    if (! noStore)
+        videoDelay = ms;
+    setTimeOfFlightCompensation (timeOfFlight, noStore);
+}
+
+int DeviceModel::videoDelayMs() const
+{
+    return wholeNumber (videoDelay);
+}
+
+int DeviceModel::delayHeadroomMs (double maxMs) const
+{
+    return wholeNumber (maxMs - timeOfFlight);
+}
+
+double DeviceModel::calibrationLevelOrZero() const
+{
+    return calibrationLevel == -999.0 ? 0.0 : calibrationLevel;
+}
+
+bool DeviceModel::sendOperatingMode (const hnet::OperatingModeInputs& inputs)
+{
+    return sendWhenOnline ([&inputs] (HNetMessage& m, uint8_t a) { hnet::encodeOperatingMode (m, a, inputs); });
+}
+
+bool DeviceModel::sendLevelOffsetAndStore (float offsetDb)
+{
+    if (! isOnline())
+        return false;
+    setLevelSensitivity (levelSensitivity + offsetDb, true);
+    return storeSettings();
+}
+
+// ---- second-generation commands ----
+
+namespace
+{
+constexpr uint8_t kActivateControl = 0x01;
+constexpr uint8_t kStatusSubCommand = 0x84;
+constexpr int kStatusByteCount = 8;
+constexpr int kFirstStatusByte = 2;
+constexpr int kStatusLevelByte = 13;
+constexpr uint8_t kStoreSubCommand = 0x33;
+constexpr uint8_t kFactoryResetSubCommand = 0x34;
+constexpr uint8_t kFactoryResetValue = 0xFF;
+constexpr uint8_t kLedEnableSubCommand = 0x06;
+constexpr uint8_t kStartupLevelParameter = 0x01;
+constexpr uint8_t kStartupLevelSubParameter = 0x05;
+
+int32_t standbyThresholdDb (int sensitivity)
+{
+    return sensitivity == 0 ? -75 : (sensitivity == 1 ? -68 : -61);
+}
+} // namespace
+
+void DeviceModel::beginGen2Resend()
+{
+    bypass = false;
+    sendRequestWhenOnline (HNetCommand::Control, { kActivateControl });
+    if (engine != nullptr)
+        engine->broadcastCommand4();
+}
+
+void DeviceModel::endGen2Resend()
+{
+    if (address == 0 || engine == nullptr)
+        return;
+    hnet::encodeGlobalFlag3D (*message, (uint8_t) address, 0x00);
+    exchangeMessage();
+}
+
+bool DeviceModel::readGen2Status (int* statusBytes, double* value)
+{
+    if (! sendRequestWhenOnline (HNetCommand::StatusGen2, { kStatusSubCommand }))
+        return false;
+
+    HNetBuffer& reply = message->rx;
+    reply.position = kFirstStatusByte;
+    for (int i = 0; i < kStatusByteCount; ++i)
+    {
+        const uint8_t byte = reply.readByte();
+        if (statusBytes != nullptr)
+            statusBytes[i] = byte;
+    }
+    reply.position = kStatusLevelByte;
+    const uint8_t levelByte = reply.readByte();
+    if (value != nullptr)
+        *value = -(double) levelByte / 10.0;
+    return true;
+}
+
+bool DeviceModel::sendGen2Store()
+{
+    return sendRequestWhenOnline (HNetCommand::Memory, { kStoreSubCommand, 0x00 });
+}
+
+bool DeviceModel::sendGen2FactoryReset()
+{
+    return sendRequestWhenOnline (HNetCommand::Memory, { kFactoryResetSubCommand, kFactoryResetValue });
+}
+
+bool DeviceModel::sendGen2AutoStandby (int delaySetting, int sensitivity)
+{
+    if (! sendWhenOnline ([delaySetting] (HNetMessage& m, uint8_t a) { hnet::encodeAutoStandbyDelay (m, a, delaySetting); }))
+        return false;
+    hnet::encodeAutoStandbyThreshold (*message, (uint8_t) address, standbyThresholdDb (sensitivity));
+    return exchangeMessage();
+}
+
+bool DeviceModel::sendGen2StartupLevel (double dB)
+{
+    return sendWhenOnline ([dB] (HNetMessage& m, uint8_t a) {
+        hnet::beginRequest (m, a, HNetCommand::DspParameter);
+        m.tx.append (kStartupLevelParameter);
+        m.tx.append (kStartupLevelSubParameter);
+        hnet::appendWord24 (m.tx, hnet::Q23 (std::min (dB, 0.0)));
+        hnet::endRequest (m);
+    });
+}
+
+bool DeviceModel::sendGen2Led (bool on)
+{
+    return sendRequestWhenOnline (HNetCommand::Power, { kLedEnableSubCommand, (uint8_t) (on ? 1 : 0) });
+}
+
 bool DeviceModel::setUserEqBand (const FilterBand& band)
 {
     if (userEqBands.empty() || band.id < 1 || band.id > (int) userEqBands.size())
@@ -464,6 +654,17 @@ bool DeviceModel::sendActivation()
     hnet::encodeDelayControl (*message, (uint8_t) address);
     engine->exchange (*message);
     return true;
+}
+
+int DeviceModel::wholeNumber (double value)
+{
+    if (std::isnan (value))
+        return 0;
+    if (value <= (double) std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    if (value >= (double) std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    return (int) value;
 }
 
 double DeviceModel::parseLocaleFloat (const juce::String& text)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "BiquadDesign.h"
 #include "DeviceRecord.h"
 #include "FilterBand.h"
 #include "FilterTextParser.h"
 #include "hnet/FilterFrames.h"
 #include "hnet/HNetCommand.h"
 #include "hnet/HNetFrame.h"
+#include "hnet/OperatingModeFrames.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class hovHNetEngine;
@@ -168,6 +171,9 @@ public:
     // Reads one filter-text line into key and value.
     bool parseFilterText (juce::InputStream& in, juce::String& key, juce::String& value);
 
+    // A whole number from a double: truncated toward zero, held at the int limits (0 for NaN),
+    // so a value read from a file never wraps around.
+    static int wholeNumber (double value);
     // Decimal text with "," or "." as decimal point, rounded to single precision; 0 when no number.
     static double parseLocaleFloat (const juce::String& text);
     // Extra delay of a phase setting at a crossover frequency, in ms (0 below 50 Hz).
@@ -189,6 +195,73 @@ protected:
     void sendGen2Biquad (int band, const hnet::BiquadFloats& biquad);
     bool readGen2BandRate (int band, int32_t& rate);
 
+    // Appends a user-EQ band with its coefficients computed.
+    void appendUserEqBand (const char* type, int id, double frequencyHz, double gainDb, double q, double sampleRate);
+    // The base part of backupSettings and restoreSettings: the level sensitivity and the
+    // time-of-flight compensation.
+    void backupLevelAndDelay();
+    void restoreLevelAndDelay();
+
+    // ---- the setter convention, step by step ----
+
+    // Offline: false. Otherwise `encode` (message, address) builds the request, which is
+    // exchanged; true on an ACK.
+    template <typename Encode>
+    bool sendWhenOnline (Encode&& encode)
+    {
+        if (! isOnline())
+            return false;
+        encode (*message, (uint8_t) address);
+        return exchangeMessage();
+    }
+    // Stores `value` in `field` unless noStore, then sendWhenOnline.
+    template <typename Field, typename Encode>
+    bool storeThenSend (Field& field, Field value, bool noStore, Encode&& encode)
+    {
+        if (! noStore)
+            field = value;
+        return sendWhenOnline (std::forward<Encode> (encode));
+    }
+
+    // The level: stores dB unless noStore; sends dB, plus the group sensitivity unless the
+    // bypass flag is set.
+    void storeAndSendLevel (double dB, bool noStore);
+    // The delay: stores ms held to 0..maxMs unless noStore; sends the argument itself plus the
+    // video delay (0 in bypass), held to the same range. True on an ACK.
+    bool storeAndSendDelay (double ms, bool noStore, double maxMs);
+    // Stores the video delay unless noStore, then sends the stored delay again (same noStore).
+    void storeVideoDelay (int ms, bool noStore);
+    int videoDelayMs() const;
+    // The class's maximum delay minus the time-of-flight compensation, whole ms.
+    int delayHeadroomMs (double maxMs) const;
+    // The calibration level, 0 while it is not set.
+    double calibrationLevelOrZero() const;
+    // One operating-mode frame; false when offline, else true on an ACK.
+    bool sendOperatingMode (const hnet::OperatingModeInputs& inputs);
+    // Level plus offset sent without being stored, then the class's storeSettings. False offline.
+    bool sendLevelOffsetAndStore (float offsetDb);
+
+    // ---- second-generation commands ----
+
+    // Start of a full resend: the bypass flag cleared, [17 01] when online (reply not read),
+    // and the [FF 04] broadcast, online or not, which the other devices take as its start.
+    void beginGen2Resend();
+    // End of a full resend: [3D 00 00] while the model has an address (reply not read).
+    void endGen2Resend();
+    // Status [55 84]: reply bytes 2..9 are the eight status bytes, byte 13 gives
+    // value = -byte / 10. False when offline or not ACKed.
+    bool readGen2Status (int* statusBytes, double* value);
+    // Store [15 33 00] and factory reset [15 34 FF]; true on an ACK.
+    bool sendGen2Store();
+    bool sendGen2FactoryReset();
+    // Auto-standby delay, then (only when that was ACKed) the threshold: -75 dB for
+    // sensitivity 0, -68 dB for 1, -61 dB otherwise. True when both were ACKed.
+    bool sendGen2AutoStandby (int delaySetting, int sensitivity);
+    // Start-up level [10 01 05 Q23(min(dB, 0))]; true on an ACK.
+    bool sendGen2StartupLevel (double dB);
+    // Front LED [3A 06 on]; true on an ACK.
+    bool sendGen2Led (bool on);
+
     // ---- setup-file record ----
 
     // Keys of the device block that every class shares, without their colons.
@@ -207,6 +280,11 @@ protected:
         static constexpr const char* calibrationStatusFlag = "CalibrationStatusFlag";
         static constexpr const char* input = "Input";
         static constexpr const char* groupOn = "Group_ON";
+        // The value lines of a band block.
+        static constexpr const char* frequency = "Frequency";
+        static constexpr const char* gain = "Gain";
+        static constexpr const char* q = "Q_Value";
+        static constexpr const char* rate = "SR";
     };
 
     // The common keys, each bound to its base field with its own written form and reading rule.
@@ -253,6 +331,15 @@ protected:
     // Writes the common keys' lines in the order given.
     void writeCommonRecordKeys (juce::OutputStream& out, std::initializer_list<CommonKey> keys);
 
+    // Band blocks, one per band: "key:" n (from 1), then "Frequency:", "Gain:", "Q_Value:"
+    // (withQ only) and "SR:".
+    void writeBandBlocks (juce::OutputStream& out, const char* key, const BiquadBand* bands, int count, bool withQ);
+    // Reads the value lines of the band block whose number is `numberText`: frequency, gain (and
+    // Q) as decimals, then the rate as integer, in that order whatever the lines' keys. A number
+    // outside 1..count reads past the block and keeps nothing.
+    static void readBandBlock (const juce::String& numberText, devicerecord::BlockReader& block, BiquadBand* bands,
+                               int count, bool withQ);
+
     // Reads one device block up to its "Data_End:" line: the lines of the common keys in
     // `commonKeys` set their base fields; every other line's key and value (the hyphen line's
     // and the one-space line's too, as the key " ") go to `readOwnKey`,
@@ -262,14 +349,6 @@ protected:
         std::function<void (const juce::String& key, const juce::String& value, devicerecord::BlockReader& block)>;
     bool readRecordBlock (juce::InputStream& in, CommonKeySet commonKeys,
                           const OwnRecordKeyReader& readOwnKey = {});
-
-    // Stores the value of one of the common record keys; false when the key is not one of them.
-    bool readCommonRecordKey (const juce::String& key, const juce::String& value);
-    // Reads the next `count` lines whatever their keys (the value lines of a band block);
-    // stops early at the end of the stream, and before a "Data_End:" line, which it leaves
-    // unread for the caller's loop to end the block with. Readers built on readRecordBlock
-    // take BlockReader::values instead.
-    juce::StringArray readRecordValues (juce::InputStream& in, int count);
 
     // The filter-text import loop: hands every line's key and value to `apply` while the stream
     // has bytes left, then marks the model as calibrated from a filter text

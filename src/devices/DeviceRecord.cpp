@@ -113,14 +113,6 @@ bool writeLine (juce::OutputStream& out, const juce::String& key, const juce::St
     return out.write (bytes.data(), bytes.size());
 }
 
-bool hasBytesLeft (juce::InputStream& in)
-{
-    const auto total = in.getTotalLength();
-    if (total < 0)
-        return false;
-    return total - in.getPosition() > 0;
-}
-
 namespace
 {
 const juce::String kBlank (" ");
@@ -193,14 +185,20 @@ juce::StringArray BlockReader::values (int count)
 
 void splitLine (const juce::String& line, juce::String& key, juce::String& value)
 {
+    splitTokens (line, ":", "", "", key, value);
+}
+
+void splitTokens (const juce::String& line, const char* separator, const char* quotes, const char* keySuffix,
+                  juce::String& key, juce::String& value)
+{
     key = " ";
     value = " ";
 
     juce::StringArray tokens;
-    tokens.addTokens (line.trimStart(), ":", "");
+    tokens.addTokens (line.trimStart(), separator, quotes);
     if (tokens.size() >= 2)
     {
-        key = tokens[0].removeCharacters ("\t");
+        key = tokens[0].removeCharacters ("\t") + keySuffix;
         tokens.remove (0);
         value = " " + tokens.joinIntoString (":");
     }

@@ -28,10 +28,6 @@ bool writeLine (juce::OutputStream& out, const juce::String& key, const juce::St
 
 // ---- reading ----
 
-// True while the stream reports bytes left; a stream that cannot report its length has none.
-// Asks the stream's length each time: block readers use BlockReader, which asks once.
-bool hasBytesLeft (juce::InputStream& in);
-
 // Reads one line (ended by LF, CR, CR LF or a NUL byte), decodes it as outside text and splits
 // it into key and value.
 void readLine (juce::InputStream& in, juce::String& key, juce::String& value);
@@ -67,6 +63,11 @@ private:
 // joined again with ":" and without leading white space. Fewer than two tokens give the key
 // " " and an empty value.
 void splitLine (const juce::String& line, juce::String& key, juce::String& value);
+// The split both line formats share: tokens at every `separator` (with `quotes` as the string
+// class's token quotes); the key is the first token without TABs, then `keySuffix`; the value
+// the other tokens joined with ":" and without leading white space; or " " and "".
+void splitTokens (const juce::String& line, const char* separator, const char* quotes, const char* keySuffix,
+                  juce::String& key, juce::String& value);
 
 // The leading number of the text with "," read as ".", rounded to single precision; 0 when
 // there is none or when it is not finite in single precision ("1e999", "1e39").

@@ -1,5 +1,7 @@
 #include "FilterTextParser.h"
 
+#include "DeviceRecord.h"
+
 #include "platform/TextDecoding.h"
 
 #include <utility>
@@ -9,18 +11,7 @@ namespace filtertext
 {
 void splitLine (const juce::String& line, juce::String& key, juce::String& value)
 {
-    key = " ";
-    value = " ";
-
-    juce::StringArray tokens;
-    tokens.addTokens (line.trimStart(), "]", " ");
-    if (tokens.size() >= 2)
-    {
-        key = tokens[0].removeCharacters ("\t") + "]";
-        tokens.remove (0);
-        value = " " + tokens.joinIntoString (":");
-    }
-    value = value.trimStart();
+    devicerecord::splitTokens (line, "]", " ", "]", key, value);
 }
 
 void readLine (juce::InputStream& in, juce::String& key, juce::String& value)

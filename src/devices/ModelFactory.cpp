@@ -57,6 +57,18 @@ const ModelFactory::ModelClass* findBuiltClass (const juce::String& className, b
             return &entry;
     return nullptr;
 }
+
+// A new model of the class: the test hook's, else the built class's, else an unrecognised one.
+std::unique_ptr<DeviceModel> constructClass (const juce::String& className)
+{
+    auto model = askTestHook (className, nullptr, false);
+    if (model == nullptr)
+        if (auto* modelClass = findBuiltClass (className, false))
+            model = modelClass->construct();
+    if (model == nullptr)
+        model = std::make_unique<UnKnowDevice>();
+    return model;
+}
 } // namespace
 
 void ModelFactory::setTestHook (TestHook hook)
@@ -68,13 +80,7 @@ std::unique_ptr<DeviceModel> ModelFactory::createForModelCode (const juce::Strin
                                                                int64_t uniqueId)
 {
     const juce::String className = ModelCatalogue::classFor (modelCode);
-    auto model = askTestHook (className, nullptr, false);
-    if (model == nullptr)
-        if (auto* modelClass = findBuiltClass (className, false))
-            model = modelClass->construct();
-    if (model == nullptr)
-        model = std::make_unique<UnKnowDevice>();
-
+    auto model = constructClass (className);
     model->setEngine (engine);
     model->setUniqueId (uniqueId);
     // A device the program does not know is not an active member of its group.
@@ -86,13 +92,7 @@ std::unique_ptr<DeviceModel> ModelFactory::createForClassName (const juce::Strin
 {
     const int known = classNames().indexOf (classValue, true);
     const juce::String className = known >= 0 ? classNames()[known] : juce::String (UnKnowDevice::kClassName);
-    auto model = askTestHook (className, nullptr, false);
-    if (model == nullptr)
-        if (auto* modelClass = findBuiltClass (className, false))
-            model = modelClass->construct();
-    if (model == nullptr)
-        model = std::make_unique<UnKnowDevice>();
-
+    auto model = constructClass (className);
     model->setEngine (engine);
     return model;
 }

@@ -22,18 +22,19 @@ constexpr float kMaxQ = 30.0f;
 constexpr float kQForNonPositive = 0.1f;
 constexpr float kShelfIdentityFrequency = 10.0f;   // at or below: the identity filter
 constexpr double kMaxDelayMs = 200.0;
-constexpr double kLatencySeconds = 0.01521;
 constexpr int kGeneratorLevel = 6;                  // level of the level-calibration signal
-
-constexpr uint8_t kStatusSubCommand = 0x84;
-constexpr uint8_t kStartupLevelParameter = 0x01;
-constexpr uint8_t kStartupLevelSubParameter = 0x05;
-constexpr uint8_t kStoreSubCommand = 0x33;
-constexpr uint8_t kFactoryResetSubCommand = 0x34;
-constexpr uint8_t kFactoryResetValue = 0xFF;
-constexpr uint8_t kLedEnableSubCommand = 0x06;
-constexpr uint8_t kActivateControl = 0x01;
 constexpr int kFullBandCrossover = 1;
+
+// The class's own keys of the device block.
+namespace OwnKey
+{
+constexpr const char* optionalGain = "Optional_Gain";
+constexpr const char* aesEbuChannel = "Input1_AES_EBUChannel";
+constexpr const char* crossover = "CrossoverFrequency(Hz)";
+constexpr const char* lowShelf = "LP_Shelve";
+constexpr const char* highShelf = "HP_Shelve";
+constexpr const char* notch = "Notch";
+} // namespace OwnKey
 
 bool validShelf (int index)
 {
@@ -43,11 +44,6 @@ bool validShelf (int index)
 bool validNotch (int index)
 {
     return index >= 0 && index < TwowayGen2::kNotchCount;
-}
-
-double clampDelay (double ms)
-{
-    return ms < 0.0 ? 0.0 : (ms > kMaxDelayMs ? kMaxDelayMs : ms);
 }
 
 // The shelf slope terms sent to the device: T = 2 sqrt(A) sin(w0) / divisor.
@@ -116,23 +112,12 @@ TwowayGen2::TwowayGen2 (const TwowayGen2& source, bool withCalibration) : Device
 
 void TwowayGen2::appendDefaultEqBands()
 {
-    const auto append = [this] (const char* type, int id, double freqHz) {
-        FilterBand band;
-        band.id = id;
-        band.type = type;
-        band.frequency = freqHz;
-        band.gain = 0.0;
-        band.q = 1.0;
-        band.sampleRate = kDesignRate;
-        band.calculateCoefficients();
-        userEqBands.push_back (band);
-    };
     for (int id = 1; id <= kShelfCount; ++id)
-        append ("LPS", id, 100.0);
+        appendUserEqBand ("LPS", id, 100.0, 0.0, 1.0, kDesignRate);
     for (int id = 1; id <= kShelfCount; ++id)
-        append ("HPS", id, 6000.0);
+        appendUserEqBand ("HPS", id, 6000.0, 0.0, 1.0, kDesignRate);
     for (int id = 1; id <= kNotchCount; ++id)
-        append ("NOTCH", id, 100.0 * id);
+        appendUserEqBand ("NOTCH", id, 100.0 * id, 0.0, 1.0, kDesignRate);
 }
 
 void TwowayGen2::setDefaultFilters()
@@ -142,7 +127,7 @@ void TwowayGen2::setDefaultFilters()
     notches.fill ({ 1000.0f, 0.0f, 1.0f, kDesignRate });
 }
 
-// ---- input, AES/EBU, backup ----
+// ---- input, backup ----
 
 void TwowayGen2::setInputMode (int type, bool flagA, bool flagB, bool send, bool noStore)
 {
@@ -150,35 +135,23 @@ void TwowayGen2::setInputMode (int type, bool flagA, bool flagB, bool send, bool
         inputMode = type;
     if (! send || ! isOnline())
         return;
-    const uint8_t* routing = inputRouting (type, flagA, flagB);
-    if (routing == nullptr)
-        return;
-    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::InputRouting, { 0x00, routing[0], routing[1], routing[2] });
-    exchangeMessage();
-}
-
-int TwowayGen2::getAesEbuChannel (int)
-{
-    return aesEbuChannel[0];
-}
-
-void TwowayGen2::setAesEbuChannels (int c1, int, int, int, bool, bool noStore)
-{
-    if (! noStore)
-        aesEbuChannel[0] = c1;
+    if (const uint8_t* routing = inputRouting (type, flagA, flagB))
+    {
+        hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::InputRouting,
+                             { 0x00, routing[0], routing[1], routing[2] });
+        exchangeMessage();
+    }
 }
 
 void TwowayGen2::backupSettings()
 {
-    backupLevelSensitivity = levelSensitivity;
-    backupTimeOfFlight = timeOfFlight;
+    backupLevelAndDelay();
     backup = { optionalGain, crossoverFrequency, lowShelves, highShelves, notches };
 }
 
 void TwowayGen2::restoreSettings()
 {
-    levelSensitivity = backupLevelSensitivity;
-    timeOfFlight = backupTimeOfFlight;
+    restoreLevelAndDelay();
     optionalGain = backup.optionalGain;
     crossoverFrequency = backup.crossoverFrequency;
     // Each band takes its backed-up values and keeps its rate.
@@ -195,37 +168,13 @@ void TwowayGen2::restoreSettings()
 
 void TwowayGen2::sendAllSettings()
 {
-    bypass = false;
-
-    if (isOnline())
-    {
-        hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Control, { kActivateControl });
-        exchangeMessage();
-    }
-
-    // Sent online or not: the other devices take it as the start of a resend.
-    if (engine != nullptr)
-        engine->broadcastCommand4();
-
+    beginGen2Resend();
     setTimeOfFlightCompensation (timeOfFlight, false);
     setLevelSensitivity (levelSensitivity, false);
     setOptionalGain ((float) optionalGain, false);
-    for (int i = 0; i < kShelfCount; ++i)
-        setLowShelf (i, &lowShelves[(size_t) i].frequency, &lowShelves[(size_t) i].gain, false);
-    for (int i = 0; i < kShelfCount; ++i)
-        setHighShelf (i, &highShelves[(size_t) i].frequency, &highShelves[(size_t) i].gain, false);
-    for (int i = 0; i < kNotchCount; ++i)
-    {
-        auto& notch = notches[(size_t) i];
-        setNotch (i, &notch.frequency, &notch.gain, &notch.q, false);
-    }
+    sendEqualiser (false);
     setCrossoverFrequency (crossoverFrequency, false);
-
-    if (address != 0 && engine != nullptr)
-    {
-        hnet::encodeGlobalFlag3D (*message, (uint8_t) address, 0x00);
-        exchangeMessage();
-    }
+    endGen2Resend();
 }
 
 void TwowayGen2::setBypass (bool on)
@@ -237,22 +186,26 @@ void TwowayGen2::setBypass (bool on)
         setLevelSensitivity (0.0, true);
         setOptionalGain (0.0f, true);
     }
+    sendEqualiser (true);
+}
 
-    // Flat filters at the stored frequencies; the stored values stay.
+void TwowayGen2::sendEqualiser (bool flat)
+{
+    // Each setter takes copies: it writes its clamped values back, which the stored ones must
+    // take only through the setter's own store (flat filters leave them as they are).
+    const auto send = [this, flat] (int i, const BiquadBand& band, auto setter) {
+        float freq = band.frequency, gain = flat ? 0.0f : band.gain;
+        (this->*setter) (i, &freq, &gain, flat);
+    };
     for (int i = 0; i < kShelfCount; ++i)
-    {
-        float freq = lowShelves[(size_t) i].frequency, gain = 0.0f;
-        setLowShelf (i, &freq, &gain, true);
-    }
+        send (i, lowShelves[(size_t) i], &TwowayGen2::setLowShelf);
     for (int i = 0; i < kShelfCount; ++i)
-    {
-        float freq = highShelves[(size_t) i].frequency, gain = 0.0f;
-        setHighShelf (i, &freq, &gain, true);
-    }
+        send (i, highShelves[(size_t) i], &TwowayGen2::setHighShelf);
     for (int i = 0; i < kNotchCount; ++i)
     {
-        float freq = notches[(size_t) i].frequency, gain = 0.0f, q = notches[(size_t) i].q;
-        setNotch (i, &freq, &gain, &q, true);
+        const auto& notch = notches[(size_t) i];
+        float freq = notch.frequency, gain = flat ? 0.0f : notch.gain, q = notch.q;
+        setNotch (i, &freq, &gain, &q, flat);
     }
 }
 
@@ -263,11 +216,8 @@ bool TwowayGen2::setOperatingMode (bool generator, bool pinkNoise, bool unused, 
         return false;
     if (generator)
         setOptionalGain (0.0f, true);
-
-    const hnet::OperatingModeInputs inputs { generator, pinkNoise, unused,  sineTone, measurement, allDrivers,
-                                             woofer,    middle,    tweeter, level,    frequency };
-    hnet::encodeOperatingMode (*message, (uint8_t) address, inputs);
-    return exchangeMessage();
+    return sendOperatingMode ({ generator, pinkNoise, unused, sineTone, measurement, allDrivers, woofer, middle,
+                                tweeter, level, frequency });
 }
 
 bool TwowayGen2::prepareMeasurement (float masterLevelDb, int, bool bypassOn, bool sendCrossover, bool)
@@ -292,171 +242,37 @@ bool TwowayGen2::setLevelCalibrationSignal (bool on)
     return setOperatingMode (false, on, false, false, false, false, false, false, false, kGeneratorLevel, 0);
 }
 
-// ---- level, delay, optional gain ----
-
-void TwowayGen2::setLevelSensitivity (double dB, bool noStore)
-{
-    if (! noStore)
-        levelSensitivity = dB;
-    if (! isOnline())
-        return;
-    hnet::encodeLevel (*message, (uint8_t) address, bypass ? dB : dB + groupSensitivity);
-    exchangeMessage();
-}
-
-double TwowayGen2::getCalibrationLevel()
-{
-    return calibrationLevel == -999.0 ? 0.0 : calibrationLevel;
-}
+// ---- level, delay, optional gain, crossover ----
 
 bool TwowayGen2::setTimeOfFlightCompensation (double ms, bool noStore)
 {
-    if (! noStore)
-        timeOfFlight = clampDelay (ms);
-    if (! isOnline())
-        return false;
-    // The sum uses the argument itself, not the clamped stored value.
-    hnet::encodeDelay (*message, (uint8_t) address, clampDelay (bypass ? 0.0 : ms + videoDelay));
-    return exchangeMessage();
+    return storeAndSendDelay (ms, noStore, kMaxDelayMs);
 }
 
 int TwowayGen2::getDelayHeadroom()
 {
-    return (int) hnet::toDeviceWordTruncated (kMaxDelayMs - timeOfFlight);
-}
-
-void TwowayGen2::setVideoDelay (int ms, bool noStore)
-{
-    if (! noStore)
-        videoDelay = ms;
-    setTimeOfFlightCompensation (timeOfFlight, noStore);
-}
-
-int TwowayGen2::getVideoDelay()
-{
-    return (int) hnet::toDeviceWordTruncated (videoDelay);
+    return delayHeadroomMs (kMaxDelayMs);
 }
 
 bool TwowayGen2::setOptionalGain (float dB, bool noStore)
 {
-    if (! noStore)
-        optionalGain = (int) hnet::toDeviceWordTruncated (dB);
-    if (! isOnline())
-        return false;
-    hnet::encodeOptionalGain (*message, (uint8_t) address, dB);
-    return exchangeMessage();
-}
-
-bool TwowayGen2::getOptionalGain (float* dB)
-{
-    if (dB != nullptr)
-        *dB = (float) optionalGain;
-    return false;
-}
-
-bool TwowayGen2::setStartupLevel (double dB)
-{
-    if (! isOnline())
-        return false;
-    hnet::beginRequest (*message, (uint8_t) address, HNetCommand::DspParameter);
-    message->tx.append (kStartupLevelParameter);
-    message->tx.append (kStartupLevelSubParameter);
-    hnet::appendWord24 (message->tx, hnet::Q23 (std::min (dB, 0.0)));
-    hnet::endRequest (*message);
-    return exchangeMessage();
-}
-
-// ---- crossover ----
-
-int TwowayGen2::getCrossoverFrequency (int* value)
-{
-    if (value != nullptr)
-        *value = crossoverFrequency;
-    return crossoverFrequency;
+    return storeThenSend (optionalGain, wholeNumber (dB), noStore,
+                          [dB] (HNetMessage& m, uint8_t a) { hnet::encodeOptionalGain (m, a, dB); });
 }
 
 bool TwowayGen2::setCrossoverFrequency (int value, bool noStore)
 {
-    if (! noStore)
-        crossoverFrequency = value;
-    if (! isOnline())
-        return false;
-    hnet::encodeCrossoverHz2 (*message, (uint8_t) address, value);
-    return exchangeMessage();
+    return storeThenSend (crossoverFrequency, value, noStore,
+                          [value] (HNetMessage& m, uint8_t a) { hnet::encodeCrossoverHz2 (m, a, value); });
 }
 
-// ---- status, store, power ----
-
-bool TwowayGen2::readStatus (int* statusBytes, double* value)
-{
-    if (! isOnline())
-        return false;
-    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::StatusGen2, { kStatusSubCommand });
-    if (! exchangeMessage())
-        return false;
-
-    HNetBuffer& reply = message->rx;
-    reply.position = 2;
-    for (int i = 0; i < 8; ++i)
-    {
-        const uint8_t byte = reply.readByte();
-        if (statusBytes != nullptr)
-            statusBytes[i] = byte;
-    }
-    reply.position = 13;
-    const uint8_t levelByte = reply.readByte();
-    if (value != nullptr)
-        *value = -(double) levelByte / 10.0;
-    return true;
-}
+// ---- status ----
 
 bool TwowayGen2::isStoredSwitchOn()
 {
     int status[8] {};
     double value = 0.0;
     return readStatus (status, &value) && ((status[3] & 0x01) != 0 || (status[0] & 0x80) != 0);
-}
-
-bool TwowayGen2::getLatency (double* seconds)
-{
-    if (seconds != nullptr)
-        *seconds = kLatencySeconds;
-    return true;
-}
-
-bool TwowayGen2::storeWithLevelOffset (float offsetDb)
-{
-    if (! isOnline())
-        return false;
-    setLevelSensitivity (levelSensitivity + offsetDb, true);
-    return storeSettings();
-}
-
-bool TwowayGen2::storeSettings()
-{
-    return sendRequestWhenOnline (HNetCommand::Memory, { kStoreSubCommand, 0x00 });
-}
-
-bool TwowayGen2::factoryReset()
-{
-    return sendRequestWhenOnline (HNetCommand::Memory, { kFactoryResetSubCommand, kFactoryResetValue });
-}
-
-bool TwowayGen2::setAutoStandby (int delaySetting, int sensitivity)
-{
-    if (! isOnline())
-        return false;
-    hnet::encodeAutoStandbyDelay (*message, (uint8_t) address, delaySetting);
-    if (! exchangeMessage())
-        return false;
-    const int32_t thresholdDb = sensitivity == 0 ? -75 : (sensitivity == 1 ? -68 : -61);
-    hnet::encodeAutoStandbyThreshold (*message, (uint8_t) address, thresholdDb);
-    return exchangeMessage();
-}
-
-bool TwowayGen2::setLedEnabled (bool on)
-{
-    return sendRequestWhenOnline (HNetCommand::Power, { kLedEnableSubCommand, (uint8_t) (on ? 1 : 0) });
 }
 
 // ---- filters ----
@@ -625,89 +441,42 @@ bool TwowayGen2::importCalibrationJson (juce::var speaker)
 
 bool TwowayGen2::writeSetupRecord (juce::OutputStream& out)
 {
-    using namespace devicerecord;
+    using devicerecord::formatInteger;
     writeBlockStart (out);
-    writeRecordLine (out, "Serial:", formatInteger (uniqueId));
-    writeRecordLine (out, "Group_ON:", formatFlag (groupOn));
-    writeRecordLine (out, "Level_Sensitivity:", formatDecimal (levelSensitivity));
-    writeRecordLine (out, "Calibration_Level:", formatDecimal (calibrationLevel));
-    writeRecordLine (out, "Optional_Gain:", formatInteger (optionalGain));
-    writeRecordLine (out, "Time-of-flight_Compensation:", formatDecimal (timeOfFlight));
-    writeRecordLine (out, "Video_Delay:", formatDecimal (videoDelay));
-    writeRecordLine (out, "Group_Sensitivity:", formatDecimal (groupSensitivity));
-    writeRecordLine (out, "CalibrationGroupID:", formatInteger (calibrationGroupId));
-    writeRecordLine (out, "CalibrationStatusFlag:", formatInteger (calibrationStatusFlag));
-    writeRecordLine (out, "Input:", formatInteger (inputMode));
-    writeRecordLine (out, "Input1_AES_EBUChannel:", formatInteger (aesEbuChannel[0]));
-    writeRecordLine (out, "CrossoverFrequency(Hz):", formatInteger (crossoverFrequency));
-
-    // A band block: its number from 1, then its values.
-    const auto writeBands = [&] (const char* key, const auto& bands, bool withQ) {
-        for (size_t i = 0; i < bands.size(); ++i)
-        {
-            writeRecordLine (out, key, formatInteger ((int64_t) i + 1));
-            writeRecordLine (out, "Frequency:", formatDecimal (bands[i].frequency));
-            writeRecordLine (out, "Gain:", formatDecimal (bands[i].gain));
-            if (withQ)
-                writeRecordLine (out, "Q_Value:", formatDecimal (bands[i].q));
-            writeRecordLine (out, "SR:", formatInteger (bands[i].rate));
-        }
-    };
-    writeBands ("LP_Shelve:", lowShelves, false);
-    writeBands ("HP_Shelve:", highShelves, false);
-    writeBands ("Notch:", notches, true);
+    writeCommonRecordKeys (out, { CommonKey::Serial, CommonKey::GroupOn, CommonKey::LevelSensitivity,
+                                  CommonKey::CalibrationLevel });
+    writeRecordValue (out, OwnKey::optionalGain, formatInteger (optionalGain));
+    writeCommonRecordKeys (out, { CommonKey::TimeOfFlight, CommonKey::VideoDelay, CommonKey::GroupSensitivity,
+                                  CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input });
+    writeRecordValue (out, OwnKey::aesEbuChannel, formatInteger (aesEbuChannel[0]));
+    writeRecordValue (out, OwnKey::crossover, formatInteger (crossoverFrequency));
+    writeBandBlocks (out, OwnKey::lowShelf, lowShelves.data(), kShelfCount, false);
+    writeBandBlocks (out, OwnKey::highShelf, highShelves.data(), kShelfCount, false);
+    writeBandBlocks (out, OwnKey::notch, notches.data(), kNotchCount, true);
     writeBlockEnd (out);
     return true;
 }
 
 bool TwowayGen2::readSetupRecord (juce::InputStream& in)
 {
-    using namespace devicerecord;
-    static const juce::StringArray commonKeys { "Serial", "Level_Sensitivity", "Calibration_Level",
-                                                "Time-of-flight_Compensation", "Video_Delay", "Group_Sensitivity",
-                                                "CalibrationGroupID", "CalibrationStatusFlag", "Input", "Group_ON" };
-
-    // A band block: its number, then value lines taken in order whatever their keys. A number
-    // outside the class's bands reads past the block and keeps nothing.
-    const auto readBandBlock = [&] (const juce::String& value, auto& bands, bool withQ) {
-        const int n = parseInteger (value);
-        const juce::StringArray values = readRecordValues (in, withQ ? 4 : 3);
-        if (n < 1 || n > (int) bands.size())
-            return;
-        auto& band = bands[(size_t) (n - 1)];
-        int next = 0;
-        const auto decimal = [&] (float& field) {
-            if (next < values.size()) field = hnet::toSingle (parseLocaleFloat (values[next]));
-            ++next;
-        };
-        decimal (band.frequency);
-        decimal (band.gain);
-        if (withQ)
-            decimal (band.q);
-        if (next < values.size()) band.rate = parseInteger (values[next]);
-    };
-
-    juce::String key, value;
-    while (hasBytesLeft (in))
-    {
-        parseRecordLine (in, key, value);
-        if (key == kDataEndKey)
-            return true;
-
-        if (commonKeys.contains (key))
-            readCommonRecordKey (key, value);
-        else if (key == "Optional_Gain")
+    using devicerecord::parseInteger;
+    const CommonKeySet commonKeys { CommonKey::Serial,           CommonKey::LevelSensitivity, CommonKey::CalibrationLevel,
+                                    CommonKey::TimeOfFlight,     CommonKey::VideoDelay,       CommonKey::GroupSensitivity,
+                                    CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input,
+                                    CommonKey::GroupOn };
+    return readRecordBlock (in, commonKeys, [this] (const juce::String& key, const juce::String& value,
+                                                    devicerecord::BlockReader& block) {
+        if (key == OwnKey::optionalGain)
             optionalGain = parseInteger (value);
-        else if (key == "Input1_AES_EBUChannel")
+        else if (key == OwnKey::aesEbuChannel)
             aesEbuChannel[0] = parseInteger (value);
-        else if (key == "CrossoverFrequency(Hz)")
+        else if (key == OwnKey::crossover)
             crossoverFrequency = parseInteger (value);
-        else if (key == "LP_Shelve")
-            readBandBlock (value, lowShelves, false);
-        else if (key == "HP_Shelve")
-            readBandBlock (value, highShelves, false);
-        else if (key == "Notch")
-            readBandBlock (value, notches, true);
-    }
-    return false;
+        else if (key == OwnKey::lowShelf)
+            readBandBlock (value, block, lowShelves.data(), kShelfCount, false);
+        else if (key == OwnKey::highShelf)
+            readBandBlock (value, block, highShelves.data(), kShelfCount, false);
+        else if (key == OwnKey::notch)
+            readBandBlock (value, block, notches.data(), kNotchCount, true);
+    });
 }

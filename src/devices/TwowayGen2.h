@@ -21,6 +21,7 @@ public:
     static constexpr int kShelfCount = 2;
     static constexpr int kNotchCount = 16;
     static constexpr int32_t kDesignRate = 48000;
+    static constexpr double kLatencySeconds = 0.01521;
     // User-EQ records a calibrated group copy takes over from its source.
     static constexpr int kCopiedEqBandCount = 24;
     // Notches a filter text can set ("[Notch_1_...]" .. "[Notch_6_...]").
@@ -38,21 +39,26 @@ public:
     int getInputMode() override { return inputMode; }
     bool prepareMeasurement (float masterLevelDb, int level, bool bypass, bool sendCrossover,
                              bool wooferSystem) override;
-    int getAesEbuChannel (int index) override;
-    void setAesEbuChannels (int c1, int c2, int c3, int c4, bool send, bool noStore) override;
+    // One AES/EBU selector, whatever the index; sends nothing.
+    int getAesEbuChannel (int) override { return aesEbuChannel[0]; }
+    void setAesEbuChannels (int c1, int, int, int, bool, bool noStore) override
+    {
+        if (! noStore)
+            aesEbuChannel[0] = c1;
+    }
     void backupSettings() override;
     void restoreSettings() override;
     void sendAllSettings() override;
     void setBypass (bool on) override;
     bool setOperatingMode (bool generator, bool pinkNoise, bool unused, bool sineTone, bool measurement,
                            bool allDrivers, bool woofer, bool middle, bool tweeter, int level, int frequency) override;
-    void setLevelSensitivity (double dB, bool noStore) override;
+    void setLevelSensitivity (double dB, bool noStore) override { storeAndSendLevel (dB, noStore); }
     double getLevelSensitivity() override { return levelSensitivity; }
     void setCalibrationLevel (double dB) override { calibrationLevel = dB; }
-    double getCalibrationLevel() override;
+    double getCalibrationLevel() override { return calibrationLevelOrZero(); }
     bool setTimeOfFlightCompensation (double ms, bool noStore) override;
     double getTimeOfFlightCompensation() override { return timeOfFlight; }
-    bool readStatus (int* statusBytes, double* value) override;
+    bool readStatus (int* statusBytes, double* value) override { return readGen2Status (statusBytes, value); }
     bool isStoredSwitchOn() override;
     void getLowShelf (int index, float* freqHz, float* gainDb) override;
     void setLowShelf (int index, float* freqHz, float* gainDb, bool noStore) override;
@@ -61,25 +67,43 @@ public:
     void getNotch (int index, float* freqHz, float* gainDb, float* q) override;
     void setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore) override;
     int getDelayHeadroom() override;
-    void setVideoDelay (int ms, bool noStore) override;
-    int getVideoDelay() override;
-    int getCrossoverFrequency (int* value) override;
+    void setVideoDelay (int ms, bool noStore) override { storeVideoDelay (ms, noStore); }
+    int getVideoDelay() override { return videoDelayMs(); }
+    int getCrossoverFrequency (int* value) override
+    {
+        if (value != nullptr)
+            *value = crossoverFrequency;
+        return crossoverFrequency;
+    }
     bool setCrossoverFrequency (int value, bool noStore) override;
     bool importFilterText (juce::InputStream& in) override;
     bool importRiVozJson (juce::InputStream&) override { return false; }
     bool importCalibrationJson (juce::var speaker) override;
-    bool getLatency (double* seconds) override;
-    bool storeWithLevelOffset (float offsetDb) override;
-    bool storeSettings() override;
-    bool factoryReset() override;
+    bool getLatency (double* seconds) override
+    {
+        if (seconds != nullptr)
+            *seconds = kLatencySeconds;
+        return true;
+    }
+    bool storeWithLevelOffset (float offsetDb) override { return sendLevelOffsetAndStore (offsetDb); }
+    bool storeSettings() override { return sendGen2Store(); }
+    bool factoryReset() override { return sendGen2FactoryReset(); }
     bool activateControl() override { return true; }
-    bool setAutoStandby (int delaySetting, int sensitivity) override;
+    bool setAutoStandby (int delaySetting, int sensitivity) override
+    {
+        return sendGen2AutoStandby (delaySetting, sensitivity);
+    }
     bool getAutoStandby (int*, int*) override { return false; }
-    bool setLedEnabled (bool on) override;
+    bool setLedEnabled (bool on) override { return sendGen2Led (on); }
     bool reservedQuery() override { return false; }
-    bool setStartupLevel (double dB) override;
+    bool setStartupLevel (double dB) override { return sendGen2StartupLevel (dB); }
     bool setOptionalGain (float dB, bool noStore) override;
-    bool getOptionalGain (float* dB) override;
+    bool getOptionalGain (float* dB) override
+    {
+        if (dB != nullptr)
+            *dB = (float) optionalGain;
+        return false;
+    }
     bool setLevelCalibrationSignal (bool on) override;
     std::vector<FilterBand> getFilterList() override;
 
@@ -99,6 +123,9 @@ protected:
 
     void appendDefaultEqBands();
     void setDefaultFilters();
+    // Every shelf and notch through its setter: the stored values (noStore false, clamped again),
+    // or flat, at the stored frequencies and Q, with noStore true.
+    void sendEqualiser (bool flat);
 
     // The shelf setter: clamp, store unless noStore, rate 48000, send when online.
     void setShelf (bool low, int index, float* freqHz, float* gainDb, bool noStore);

@@ -168,20 +168,24 @@ TEST (DeviceRecordBlock, TruncatedBlockKeepsWhatItRead)
     EXPECT_EQ (untouched.uniqueId, 0);
 }
 
-TEST (DeviceRecordBlock, ReadRecordValuesTakesTheNextLinesWhateverTheirKeys)
+TEST (DeviceRecordBlock, BandValuesAreTheNextLinesWhateverTheirKeys)
 {
     const std::string text = "Frequency:100\r\nAnything:-3,5\r\nSR:48000\r\nNotch:2\r\n";
     auto in = textStream (text);
-    ProbeModel model;
-    EXPECT_EQ (model.readRecordValues (in, 3), juce::StringArray ({ "100", "-3,5", "48000" }));
-    EXPECT_EQ (model.readRecordValues (in, 3), juce::StringArray ({ "2" }));   // stops at the end
-    EXPECT_TRUE (model.readRecordValues (in, 3).isEmpty());
+    devicerecord::BlockReader block (in);
+    EXPECT_EQ (block.values (3), juce::StringArray ({ "100", "-3,5", "48000" }));
+    EXPECT_EQ (block.values (3), juce::StringArray ({ "2" }));   // stops at the end
+    EXPECT_TRUE (block.values (3).isEmpty());
+    EXPECT_FALSE (block.ended());
 
-    // A cut band leaves "Data_End:" for the block's own loop to end the block with.
+    // A cut band ends the block at its "Data_End:" line and reads nothing after it.
     const std::string cut = "Frequency:100\r\nData_End:\r\n \r\n";
     auto cutIn = textStream (cut);
-    EXPECT_EQ (model.readRecordValues (cutIn, 3), juce::StringArray ({ "100" }));
-    EXPECT_EQ (cutIn.getPosition(), 15);
+    devicerecord::BlockReader cutBlock (cutIn);
+    EXPECT_EQ (cutBlock.values (3), juce::StringArray ({ "100" }));
+    EXPECT_TRUE (cutBlock.ended());
+    EXPECT_EQ (cutIn.getPosition(), 26);
+    EXPECT_TRUE (cutBlock.values (3).isEmpty());
 }
 
 namespace

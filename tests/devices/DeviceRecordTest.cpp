@@ -140,7 +140,7 @@ TEST (DeviceRecord, LinesEndAtLfCrCrLfOrNul)
     auto in = textStream (text);
     std::string seen;
     juce::String key, value;
-    while (devicerecord::hasBytesLeft (in))
+    while (! in.isExhausted())
     {
         devicerecord::readLine (in, key, value);
         seen += (key + "=" + value + ";").toStdString();

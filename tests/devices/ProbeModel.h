@@ -43,7 +43,6 @@ public:
     using DeviceModel::readFilterTextLines;
     using DeviceModel::CommonKey;
     using DeviceModel::readRecordBlock;
-    using DeviceModel::readRecordValues;
     using DeviceModel::writeCommonRecordKeys;
     using DeviceModel::serialText;
     using DeviceModel::subwooferGroupId;

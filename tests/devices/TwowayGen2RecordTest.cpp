@@ -297,3 +297,69 @@ TEST (TwowayGen2, ImportFilterText)
     }
     EXPECT_EQ (r.frames(), Frames {});
 }
+
+// A file may hold any integer: values beyond 32 bits are held at the int32 limits, band numbers
+// outside the bands are read past, and nothing computed from them wraps around or overflows
+// (the sanitizer build ends the test on a signed overflow).
+TEST (TwowayGen2Record, ExtremeIntegersAreHeldAndUsedWithoutOverflow)
+{
+    const juce::String text = "Serial:99999999999\r\nOptional_Gain:99999999999\r\nVideo_Delay:-99999999999\r\n"
+                              "Time-of-flight_Compensation:1e12\r\nCalibrationGroupID:-2147483649\r\n"
+                              "CalibrationStatusFlag:2147483648\r\nInput:-2147483648\r\n"
+                              "Input1_AES_EBUChannel:99999999999\r\nCrossoverFrequency(Hz):-2147483648\r\n"
+                              "Notch:-2147483648\r\nFrequency:1\r\nGain:1\r\nQ_Value:1\r\nSR:1\r\n"
+                              "LP_Shelve:99999999999\r\nFrequency:2\r\nGain:2\r\nSR:2\r\n"
+                              "HP_Shelve:2147483648\r\nFrequency:3\r\nGain:3\r\nSR:3\r\n"
+                              "Notch:16\r\nFrequency:400\r\nGain:-2\r\nQ_Value:3\r\nSR:-99999999999\r\n"
+                              "Data_End:\r\n";
+    OpenTwowayGen2 model;
+    ASSERT_TRUE (readText (model, text));
+    EXPECT_EQ (model.getUniqueId(), 2147483647);
+    EXPECT_EQ (model.optionalGain, 2147483647);
+    EXPECT_EQ (model.getVideoDelay(), -2147483647 - 1);
+    EXPECT_EQ (model.getCalibrationGroupId(), -2147483647 - 1);
+    EXPECT_EQ (model.calibrationStatusFlag, 2147483647);
+    EXPECT_EQ (model.getInputMode(), -2147483647 - 1);
+    EXPECT_EQ (model.getAesEbuChannel (1), 2147483647);
+    EXPECT_EQ (model.crossoverFrequency, -2147483647 - 1);
+    // 200 ms minus 1e12 ms does not fit an int: the headroom is held at the limit.
+    EXPECT_EQ (model.getDelayHeadroom(), -2147483647 - 1);
+
+    // Only notch 16 takes values; the out-of-range blocks were read past whole.
+    const TwowayGen2 fresh;
+    const OpenTwowayGen2 defaults (fresh, true);
+    for (size_t i = 0; i < 15; ++i)
+        EXPECT_EQ (model.notches[i].frequency, defaults.notches[i].frequency);
+    EXPECT_EQ (each (model.lowShelves, &BiquadBand::frequency), each (defaults.lowShelves, &BiquadBand::frequency));
+    EXPECT_EQ (each (model.highShelves, &BiquadBand::frequency), each (defaults.highShelves, &BiquadBand::frequency));
+    EXPECT_EQ (model.notches[15].frequency, 400.0f);
+    EXPECT_EQ (model.notches[15].rate, -2147483647 - 1);
+    EXPECT_EQ (model.getFilterList()[19].sampleRate, -2147483648.0);
+
+    // Resent (offline, so the setters only store): the optional gain stays at the limit
+    // instead of wrapping to the other end, and is saved so.
+    model.sendAllSettings();
+    EXPECT_EQ (model.optionalGain, 2147483647);
+    const std::string saved = recordOf (model).toString().toStdString();
+    EXPECT_NE (saved.find ("\r\nOptional_Gain:2147483647\r\n"), std::string::npos);
+    EXPECT_NE (saved.find ("\r\nInput1_AES_EBUChannel:2147483647\r\nCrossoverFrequency(Hz):-2147483648\r\n"),
+               std::string::npos);
+}
+
+TEST (TwowayGen2Record, ExtremeCrossoverIsSentAsItsLowByte)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "CrossoverFrequency(Hz):99999999999\r\nData_End:\r\n", "02 3B 00 FF" },
+        { "CrossoverFrequency(Hz):-2147483648\r\nData_End:\r\n", "02 3B 00 00" },
+        { "CrossoverFrequency(Hz):-99999999999\r\nData_End:\r\n", "02 3B 00 00" },
+    };
+    for (const auto& [record, frame] : cases)
+    {
+        SCOPED_TRACE (record);
+        TwowayRig r;
+        ASSERT_TRUE (readText (r.model, record));
+        int value = 0;
+        EXPECT_TRUE (r.model.setCrossoverFrequency (r.model.getCrossoverFrequency (&value), false));
+        EXPECT_EQ (r.frames(), Frames { frame });
+    }
+}
