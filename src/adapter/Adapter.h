@@ -172,6 +172,7 @@ private:
     void notifyControllerStateChanged();
     // Sends the request built in `frames`; true when acknowledged. The caller holds framesMutex().
     bool exchangeFrames();
+    bool setStoredLevel (uint8_t item, double Z120VolumeSettings::*field, float dB);
     bool sendLevelWithStore (uint8_t item, float dB);
     bool storeStep();
     bool isReferenceController() const { return generationCode.load() == 6; }

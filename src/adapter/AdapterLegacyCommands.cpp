@@ -396,30 +396,27 @@ juce::String Adapter::readMicrophoneSerial()
 
 bool Adapter::setMaxLevel (float dB)
 {
-    if (! online.load())
-        return false;
-    if (isReferenceController())
-    {
-        auto settings = vol.get();
-        settings.max = dB;
-        setVolume (settings, false);
-        return true;
-    }
-    return sendLevelWithStore (kMaxLevelItem, dB);
+    return setStoredLevel (kMaxLevelItem, &Z120VolumeSettings::max, dB);
 }
 
 bool Adapter::setStartLevel (float dB)
+{
+    return setStoredLevel (kStartLevelItem, &Z120VolumeSettings::start, dB);
+}
+
+bool Adapter::setStoredLevel (uint8_t item, double Z120VolumeSettings::*field, float dB)
 {
     if (! online.load())
         return false;
     if (isReferenceController())
     {
+        // The reference controller keeps its levels in its volume settings.
         auto settings = vol.get();
-        settings.start = dB;
+        settings.*field = dB;
         setVolume (settings, false);
         return true;
     }
-    return sendLevelWithStore (kStartLevelItem, dB);
+    return sendLevelWithStore (item, dB);
 }
 
 bool Adapter::sendLevelWithStore (uint8_t item, float dB)
