@@ -176,17 +176,19 @@ bool hovUSBCapture::takeDataReport (int sampleCount)
     return reportsPastBuffer < kReportsPastBuffer;
 }
 
+// Ends a capture whose stream started but stopped other than at its marker.
+hovUSBCapture::Result hovUSBCapture::failAndDrain (int dataTimeoutMs)
+{
+    failCapture();
+    drainStream (dataTimeoutMs);
+    return Result { hnet::ExchangeOutcome::Acknowledged, false };
+}
+
 hovUSBCapture::Result hovUSBCapture::read256 (HNetMessage& message, bool broadcast)
 {
     using hnet::ExchangeOutcome;
     HNetBuffer& rx = message.rx;
     int silentMs = 0;
-    // Ends a capture whose stream started but stopped other than at its marker.
-    auto failAndDrain = [this] {
-        failCapture();
-        drainStream (kDataTimeout256Ms);
-        return Result { ExchangeOutcome::Acknowledged, false };
-    };
 
     int got = 0;
     if (broadcast)
@@ -226,17 +228,17 @@ hovUSBCapture::Result hovUSBCapture::read256 (HNetMessage& message, bool broadca
                 return { ExchangeOutcome::Acknowledged, endAfterSilence() };
         }
         if (got < 0)
-            return failAndDrain();
+            return failAndDrain (kDataTimeout256Ms);
         if (got == 0)
         {
             if (silentMs >= kSilenceLimitMs)
-                return failAndDrain();
+                return failAndDrain (kDataTimeout256Ms);
             continue;
         }
         if (isEndMarker (inputReport))
             return { ExchangeOutcome::Acknowledged, endAtMarker (dataReportCounter, kPauseAfterMarkerMs) };
         if (! takeDataReport (kSamplesPerReport256))
-            return failAndDrain();
+            return failAndDrain (kDataTimeout256Ms);
     }
 }
 
@@ -245,11 +247,6 @@ hovUSBCapture::Result hovUSBCapture::read65 (HNetMessage& message, bool broadcas
     using hnet::ExchangeOutcome;
     HNetBuffer& rx = message.rx;
     int silentMs = 0;
-    auto failAndDrain = [this] {
-        failCapture();
-        drainStream (kDataTimeout65Ms);
-        return Result { ExchangeOutcome::Acknowledged, false };
-    };
 
     // No first report, or a refusal (a broadcast's too): the request failed, nothing was captured.
     const int first = readReport (kFirstReportTimeoutMs, silentMs);
@@ -265,17 +262,17 @@ hovUSBCapture::Result hovUSBCapture::read65 (HNetMessage& message, bool broadcas
     {
         const int got = readReport (kDataTimeout65Ms, silentMs);
         if (got < 0)
-            return failAndDrain();
+            return failAndDrain (kDataTimeout65Ms);
         if (got == 0)
         {
             if (silentMs >= kSilenceLimitMs)
-                return failAndDrain();
+                return failAndDrain (kDataTimeout65Ms);
             continue;
         }
         if (isEndMarker (inputReport))
             return { ExchangeOutcome::Acknowledged, endAtMarker (dataReportCounter + (broadcast ? 1 : 0), 0) };
         if (! takeDataReport (kSamplesPerReport65))
-            return failAndDrain();
+            return failAndDrain (kDataTimeout65Ms);
     }
 }
 

@@ -65,6 +65,7 @@ private:
     // A capture that ended other than at its marker: the rest of the stream is read and dropped
     // (until a read finds nothing), so it cannot pass for later replies.
     void drainStream (int timeoutMs);
+    Result failAndDrain (int dataTimeoutMs);
     // Stores a data report's samples (little-endian from byte 0) as channel 0 with 0 for
     // channel 1; once the buffer is full nothing more is stored and the capture counts as overflowed.
     void storeSamples (int sampleCount);
