@@ -220,6 +220,7 @@ TEST_F (SetupGroups, ActivationSendsPowerFramesAndPausesInOrder)
             EXPECT_EQ (placed.model(), nullptr);
             EXPECT_EQ (unplaced.model(), nullptr);
             EXPECT_EQ (placed.state(), "groupoff");
+            EXPECT_EQ (events.all(), c.expected) << "nothing but standby frames";
         }
         EXPECT_EQ (unplaced.state(), "groupoff");
     }

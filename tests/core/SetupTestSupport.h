@@ -63,6 +63,12 @@ public:
     WireAndPauses (const WireAndPauses&) = delete;
     WireAndPauses& operator= (const WireAndPauses&) = delete;
 
+    std::vector<std::string> all()
+    {
+        takeFrames();
+        return events;
+    }
+
     // Every event so far, keeping only frames with the command byte (pauses always).
     std::vector<std::string> withCommand (uint8_t command)
     {
