@@ -193,6 +193,11 @@ bool Adapter::pushGroupSettings()
     return true;
 }
 
+bool Adapter::queryHeadphone()
+{
+    return false;
+}
+
 void Adapter::setPosition (int x, int y, int z)
 {
     if (x < -1)

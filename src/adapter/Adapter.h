@@ -72,6 +72,9 @@ public:
     Z120UiSettings currentGroupUiSettings() const;
     // Sends the active group's settings to the reference controller; nothing yet, always true.
     bool pushGroupSettings();
+    // Reads the reference controller's headphone section into the adapter's record and the
+    // active group's copy; true when a value changed. Nothing is read yet: always false.
+    bool queryHeadphone();
 
     void setPosition (int x, int y, int z);
     double microphoneSensitivity() const { return microphoneSensitivity_.load(); }

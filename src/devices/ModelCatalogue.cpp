@@ -251,6 +251,11 @@ bool ModelCatalogue::isTeChannel (const juce::String& modelCode)
     return modelCode == kTeChannelCode;
 }
 
+bool ModelCatalogue::hasTeChannels (const juce::String& modelCode)
+{
+    return modelCode == kTeSubwooferCode;
+}
+
 bool ModelCatalogue::isReferenceController (const juce::String& modelCode)
 {
     return modelCode == kReferenceControllerModelCode;

@@ -42,6 +42,8 @@ public:
     // The model code of one output channel of a TE subwoofer system; such a node has no address
     // of its own and is told apart by this code alone.
     static constexpr const char* kTeChannelCode = "TE Monitor";
+    // The model code of the TE subwoofer whose eight output channels are nodes of their own.
+    static constexpr const char* kTeSubwooferCode = "TE615A";
     // A printed serial number that contains this code is cut to begin at it.
     static constexpr const char* kSerialTrimmedModelCode = "V870A";
     // The model code the reference controller at address 1 is given when it connects.
@@ -118,6 +120,8 @@ public:
     static bool hasTrait (const juce::String& className, ClassTrait trait);
 
     static bool isTeChannel (const juce::String& modelCode);
+    // Exactly the TE subwoofer code: the device that brings its eight channel nodes along.
+    static bool hasTeChannels (const juce::String& modelCode);
     // Exactly the reference controller's model code.
     static bool isReferenceController (const juce::String& modelCode);
     // Contains "Z110" or "Z130".

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace platform
@@ -10,10 +12,23 @@ namespace platform
 namespace
 {
 std::atomic<double> scaleFactor { 1.0 };
+
+// Leaf lock: held only to copy or replace the observer, never while it runs.
+std::mutex observerLock;
+std::shared_ptr<const PauseObserver> installedObserver;
+
+std::shared_ptr<const PauseObserver> currentObserver()
+{
+    const std::lock_guard<std::mutex> lock (observerLock);
+    return installedObserver;
 }
+} // namespace
 
 void pause (int milliseconds)
 {
+    if (const auto observer = currentObserver())
+        (*observer) (milliseconds);
+
     const double scaled = milliseconds * scaleFactor.load();
     if (! (scaled > 0.0))
         return;
@@ -28,5 +43,12 @@ void setPauseScale (double scale)
 double pauseScale()
 {
     return scaleFactor.load();
+}
+
+void setPauseObserver (PauseObserver observer)
+{
+    auto replacement = observer ? std::make_shared<const PauseObserver> (std::move (observer)) : nullptr;
+    const std::lock_guard<std::mutex> lock (observerLock);
+    installedObserver = std::move (replacement);
 }
 } // namespace platform

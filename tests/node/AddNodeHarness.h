@@ -8,10 +8,10 @@
 
 class hovHNetEngine;
 
-// Stands in for the setup model while it does not exist: adds a discovered device the way
-// SetupModel::addNode does (identify, create the model, then steps 3 and 4: address, model
-// set-up, identity, serial, defaults and, for a TE615A, its eight channel nodes), and runs a
-// poll step that finds known devices again at their addresses and pings the online ones.
+// Stands in for the controller's poll step while it does not exist: finds known devices again
+// at their addresses, adds new ones as SetupModel::addNode does (without a group: each record
+// gets a model of its own), and pings the online ones. The adding itself is tested against
+// SetupModel in the core tests.
 class AddNodeHarness
 {
 public:

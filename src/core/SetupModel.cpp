@@ -1,0 +1,455 @@
+#include "SetupModel.h"
+
+#include "adapter/Adapter.h"
+#include "hnet/hovHNetEngine.h"
+#include "knob/hovPowerMateUSB.h"
+#include "node/NodeRecord.h"
+#include "platform/Pause.h"
+#include "platform/SafeName.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// Truncation toward zero that is defined for every input: NaN gives 0, values beyond int
+// (infinities included) its limits.
+int truncateToInt (float value)
+{
+    if (std::isnan (value))
+        return 0;
+    const double wide = value;
+    if (wide >= (double) std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (wide <= (double) std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return (int) wide;
+}
+} // namespace
+
+SetupModel::SetupModel (NodeListLock& lock) : nodeListLock (lock), frames (std::make_unique<HNetMessage>())
+{
+}
+
+// The knob reader first (outside the lock: ending its thread waits); then, under the lock,
+// every node loses its model before the groups go, last to first, and the nodes follow.
+// Copies of the node list keep their nodes, without a model.
+SetupModel::~SetupModel()
+{
+    detachPowerMate().reset();
+
+    const Lock lock (nodeListLock);
+    engine = nullptr;
+    for (auto& node : nodes)
+        node->setModel (nullptr);
+    syncoraSubwoofer = syncoraMonitor = nullptr;
+    while (! groups.empty())
+        groups.pop_back();
+    while (! nodes.empty())
+        nodes.pop_back();
+    frames.reset();
+}
+
+void SetupModel::setEngine (hovHNetEngine* newEngine)
+{
+    const Lock lock (nodeListLock);
+    engine = newEngine;
+}
+
+void SetupModel::setAdapter (Adapter* newAdapter)
+{
+    const Lock lock (nodeListLock);
+    adapter = newAdapter;
+}
+
+std::vector<std::shared_ptr<NodeRecord>> SetupModel::copyNodeList() const
+{
+    const Lock lock (nodeListLock);
+    return nodes;
+}
+
+// ---- header values ----
+
+void SetupModel::setMaxLevelLimit (float dB)
+{
+    if (dB > 0.0f)
+        volumeMaxLimit = 0.0f;
+    else if (dB < -60.0f)
+        volumeMaxLimit = -60.0f;
+    else
+        volumeMaxLimit = dB;
+}
+
+void SetupModel::setInputMode (int mode)
+{
+    if (mode >= 0 && mode <= 3)
+        inputMode = mode;
+}
+
+int SetupModel::getInputMode() const
+{
+    return inputMode >= 0 && inputMode <= 2 ? inputMode : 3;
+}
+
+void SetupModel::setZpsDelay (float value)
+{
+    zpsDelay = truncateToInt (value);
+}
+
+void SetupModel::setZpsSensitivity (float value)
+{
+    zpsSensitivity = truncateToInt (value);
+}
+
+void SetupModel::setVolumeLevel (float dB)
+{
+    volume = dB;
+    if (adapter == nullptr)
+        return;
+    auto settings = adapter->volumeSettings();
+    settings.level = dB;
+    adapter->setVolume (settings, false);
+}
+
+void SetupModel::setLedStateAll (int state)
+{
+    const Lock lock (nodeListLock);
+    ledOff = state;
+    for (auto& node : nodes)
+    {
+        node->setLedsOff (state);
+        node->updateState();
+    }
+}
+
+// ---- knob reader ----
+
+void SetupModel::setPowerMateEnabled (bool enabled)
+{
+    powerMateKnobEnabled = enabled ? 1 : 0;
+    if (enabled)
+        createPowerMate();
+    else
+        detachPowerMate().reset();
+}
+
+void SetupModel::createPowerMate()
+{
+    const Lock lock (nodeListLock);
+    if (powerMate == nullptr)
+        powerMate = std::make_unique<hovPowerMateUSB>();
+}
+
+hovPowerMateUSB* SetupModel::getPowerMate() const
+{
+    const Lock lock (nodeListLock);
+    return powerMate.get();
+}
+
+// Taken out under the lock, so no thread that holds it can still be using the reader; the
+// caller deletes it after the lock is released.
+std::unique_ptr<hovPowerMateUSB> SetupModel::detachPowerMate()
+{
+    const Lock lock (nodeListLock);
+    return std::move (powerMate);
+}
+
+// ---- group list ----
+
+GroupRecord* SetupModel::activeGroupRecord() const
+{
+    if (activeGroup < 1 || activeGroup > (int) groups.size())
+        return nullptr;
+    return groups[(size_t) activeGroup - 1].get();
+}
+
+GroupRecord* SetupModel::getActiveGroupRecord() const
+{
+    const Lock lock (nodeListLock);
+    return activeGroupRecord();
+}
+
+int SetupModel::getActiveGroupIndex() const
+{
+    const Lock lock (nodeListLock);
+    return activeGroup;
+}
+
+int SetupModel::groupCount() const
+{
+    const Lock lock (nodeListLock);
+    return (int) groups.size();
+}
+
+juce::String SetupModel::groupName (int n) const
+{
+    const Lock lock (nodeListLock);
+    if (n == 0)
+    {
+        const GroupRecord* active = activeGroupRecord();
+        return active != nullptr ? active->name() : juce::String ("No Group Selected");
+    }
+    if (n < 1 || n > (int) groups.size())
+        return {};
+    return groups[(size_t) n - 1]->name();
+}
+
+void SetupModel::makeUniqueGroupName()
+{
+    const Lock lock (nodeListLock);
+    GroupRecord* active = activeGroupRecord();
+    if (active == nullptr)
+        return;
+
+    int number = (int) groups.size();
+    juce::String candidate;
+    for (bool taken = true; taken;)
+    {
+        candidate = "Group_" + juce::String (number);
+        taken = false;
+        for (const auto& group : groups)
+        {
+            if (group.get() != active && group->name() == candidate)
+            {
+                taken = true;
+                ++number;
+                break;
+            }
+        }
+    }
+    active->setName (candidate);
+}
+
+int SetupModel::checkGroupName (juce::String& name)
+{
+    const Lock lock (nodeListLock);
+    const GroupRecord* active = activeGroupRecord();
+    for (const auto& group : groups)
+    {
+        if (group.get() != active && group->name() == name)
+        {
+            if (active != nullptr)
+                name = active->name();
+            return -1;
+        }
+    }
+    return 0;
+}
+
+bool SetupModel::renameActiveGroup (const juce::String& name)
+{
+    const Lock lock (nodeListLock);
+    GroupRecord* active = activeGroupRecord();
+    // The name becomes the folder of the group's calibration data.
+    if (active == nullptr || ! platform::isSafeFileName (name.trim().toStdString()))
+        return false;
+    active->setName (name);
+    if (adapter != nullptr)
+        adapter->pushGroupSettings();
+    return true;
+}
+
+void SetupModel::addGroupCopy()
+{
+    const Lock lock (nodeListLock);
+    if (groups.empty())
+    {
+        groups.push_back (std::make_unique<GroupRecord>());
+        GroupRecord& group = *groups.back();
+        for (auto& node : nodes)
+        {
+            group.addMember (*node);
+            node->updateState();
+        }
+        activeGroup = (int) groups.size();
+    }
+    else
+    {
+        const GroupRecord* active = activeGroupRecord();
+        if (active == nullptr)
+            return;
+        groups.push_back (std::make_unique<GroupRecord> (*active, true));
+        activeGroup = (int) groups.size();
+        makeUniqueGroupName();
+    }
+    activateGroup (activeGroup);
+}
+
+void SetupModel::addGroup()
+{
+    const Lock lock (nodeListLock);
+    try
+    {
+        if (! groups.empty())
+        {
+            const GroupRecord* active = activeGroupRecord();
+            if (active == nullptr)
+                return;
+            groups.push_back (std::make_unique<GroupRecord> (*active, false));
+            platform::pause (100);
+            activeGroup = (int) groups.size();
+            groups.back()->setEngine (engine);
+            makeUniqueGroupName();
+            activateGroup (activeGroup);
+        }
+        else
+        {
+            auto created = std::make_unique<GroupRecord>();
+            created->setEngine (engine);
+            groups.push_back (std::move (created));
+            GroupRecord& group = *groups.back();
+            for (size_t i = 0; i < nodes.size(); ++i)
+            {
+                group.addMember (*nodes[i]);
+                nodes[i]->setModel (group.getMembers()[i].get());
+                nodes[i]->updateState();
+            }
+            activeGroup = (int) groups.size();
+            activateGroup (activeGroup);
+            updateSubwooferAesEbuPairing();
+
+            if (adapter != nullptr && adapter->engine != nullptr && adapter->generation() == AdapterReferenceController
+                && adapter->isUsbLinkUp())
+                adapter->queryHeadphone();
+        }
+        refreshBassManagement();
+    }
+    catch (...)
+    {
+        // A failed step leaves the groups built so far; the count follows the list.
+    }
+}
+
+void SetupModel::detachNodesFrom (const GroupRecord& group)
+{
+    for (auto& node : nodes)
+        for (const auto& member : group.getMembers())
+            if (node->model() == member.get())
+                node->setModel (nullptr);
+}
+
+int SetupModel::removeActiveGroup()
+{
+    const Lock lock (nodeListLock);
+    const GroupRecord* active = activeGroupRecord();
+    if (active == nullptr)
+        return 0;
+    // The nodes point to its members and the poll writes through them.
+    detachNodesFrom (*active);
+    groups.erase (groups.begin() + (activeGroup - 1));
+    if (activeGroup > (int) groups.size())
+        --activeGroup;
+    return activeGroup;
+}
+
+// ---- active-group settings ----
+
+float SetupModel::getPresetLevel (int which) const
+{
+    const Lock lock (nodeListLock);
+    const GroupRecord* active = activeGroupRecord();
+    return active != nullptr ? active->getPresetLevel (which) : -50.0f;
+}
+
+void SetupModel::setPresetLevel (int which, float dB)
+{
+    const Lock lock (nodeListLock);
+    if (GroupRecord* active = activeGroupRecord())
+        active->setPresetLevel (which, dB);
+}
+
+void SetupModel::setReferenceLevelActive (bool on)
+{
+    const Lock lock (nodeListLock);
+    if (GroupRecord* active = activeGroupRecord())
+        active->setReferenceLevelActive (on);
+}
+
+bool SetupModel::isReferenceLevelActive() const
+{
+    const Lock lock (nodeListLock);
+    const GroupRecord* active = activeGroupRecord();
+    return active != nullptr && active->isReferenceLevelActive();
+}
+
+float SetupModel::getGroupSensitivity() const
+{
+    const Lock lock (nodeListLock);
+    const GroupRecord* active = activeGroupRecord();
+    return active != nullptr ? active->getGroupSensitivity() : 0.0f;
+}
+
+void SetupModel::setGroupSensitivity (float dB)
+{
+    const Lock lock (nodeListLock);
+    if (GroupRecord* active = activeGroupRecord())
+        active->setGroupSensitivity (dB);
+}
+
+int SetupModel::getVideoDelay() const
+{
+    const Lock lock (nodeListLock);
+    const GroupRecord* active = activeGroupRecord();
+    return active != nullptr ? active->getVideoDelay() : 0;
+}
+
+void SetupModel::setVideoDelay (int ms)
+{
+    const Lock lock (nodeListLock);
+    if (GroupRecord* active = activeGroupRecord())
+        active->setVideoDelay (ms);
+}
+
+int SetupModel::getMaxVideoDelay() const
+{
+    const Lock lock (nodeListLock);
+    const GroupRecord* active = activeGroupRecord();
+    return active != nullptr ? active->maxVideoDelay() : 10;
+}
+
+bool SetupModel::setDeviceDelay (int nodeIndex, double ms)
+{
+    const Lock lock (nodeListLock);
+    if (nodeIndex < 0 || nodeIndex >= (int) nodes.size())
+        return false;
+    DeviceModel* model = nodes[(size_t) nodeIndex]->model();
+    if (model == nullptr)
+        return false;
+    const bool acknowledged = model->setTimeOfFlightCompensation (ms, false);
+    if (GroupRecord* active = activeGroupRecord())
+    {
+        const int allowed = active->maxVideoDelay();
+        if (allowed < active->getVideoDelay())
+            active->setVideoDelay (allowed);
+    }
+    return acknowledged;
+}
+
+void SetupModel::setGroupAudio (int type)
+{
+    const Lock lock (nodeListLock);
+    GroupRecord* active = activeGroupRecord();
+    if (active == nullptr)
+        return;
+    active->setGroupAudio (type);
+    for (auto& node : nodes)
+        node->setLayoutMode (type);
+    if (type == 1)
+        updateSubwooferAesEbuPairing();
+    refreshBassManagement();
+}
+
+int SetupModel::getActiveGroupInputType() const
+{
+    const Lock lock (nodeListLock);
+    const GroupRecord* active = activeGroupRecord();
+    return active != nullptr ? active->inputType() : 0;
+}
+
+void SetupModel::refreshBassManagement()
+{
+}
+
+void SetupModel::updateSubwooferAesEbuPairing()
+{
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "GroupRecord.h"
+#include "NodeListLock.h"
+#include "hnet/HNetFrame.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+class Adapter;
+class DeviceModel;
+class hovHNetEngine;
+class hovPowerMateUSB;
+class NodeRecord;
+
+// The open setup in memory: the devices found on the network (one NodeRecord each), the group
+// presets, and the setup's header values. It ties nodes to the members of the active group.
+//
+// Ownership: nodes are shared, so a copy of the node list (copyNodeList) keeps its nodes
+// alive after the setup is replaced; the destructor detaches every node from its model
+// before the groups go, so such a node then has no model rather than a freed one. Each node's
+// model is a member of the active group or null.
+//
+// Locking: every operation that changes or walks the node, group or member lists holds the
+// node-list lock (re-entrant) for its whole run. Code outside the model walks copyNodeList
+// snapshots, and holds the lock while it uses a node's model or getActiveGroupRecord.
+class SetupModel
+{
+public:
+    // The lock belongs to the owner and must outlive the model.
+    explicit SetupModel (NodeListLock& nodeListLock);
+    ~SetupModel();
+    SetupModel (const SetupModel&) = delete;
+    SetupModel& operator= (const SetupModel&) = delete;
+
+    // Set by the owner after construction; the model works without them (and sends nothing
+    // without an engine).
+    void setEngine (hovHNetEngine* newEngine);
+    void setAdapter (Adapter* newAdapter);
+    hovHNetEngine* getEngine() const { return engine; }
+
+    // ---- node list ----
+    // Adds the device the engine's table holds at `address` to the setup and to the active
+    // group (out of the group); a TE subwoofer brings its eight channel nodes along. False when
+    // no group is active or the device is not identified in two attempts.
+    bool addNode (int address);
+    // Matches the engine's address table against the nodes and the active group's members:
+    // unknown devices are added, known ones not yet seen are re-tied to their members.
+    void refreshNodes();
+    // A copy of the node list; its nodes stay alive as long as the copy.
+    std::vector<std::shared_ptr<NodeRecord>> copyNodeList() const;
+
+    // ---- group list ----
+    // Makes group n (1-based) active and ties the nodes to its members; n < 1 detaches every
+    // node; n above the count changes nothing.
+    void activateGroup (int n);
+    // Duplicates the active group with its calibration data and activates the copy.
+    void addGroupCopy();
+    // Adds a group derived from the active one without calibration data, or the first group of
+    // a new setup, and activates it.
+    void addGroup();
+    // Removes the active group; returns the new active group (0 when nothing was removed).
+    int removeActiveGroup();
+    // Names the active group "Group_" and the lowest free number from the group count on.
+    void makeUniqueGroupName();
+    // -1 (and `name` reset to the active group's name) when another group has that name.
+    int checkGroupName (juce::String& name);
+    // Renames the active group; false (nothing changed) without an active group or for a name
+    // that cannot be a folder name.
+    bool renameActiveGroup (const juce::String& name);
+    // Name of group n; 0 is the active group ("No Group Selected" when none is); "" outside.
+    juce::String groupName (int n) const;
+    int getActiveGroupIndex() const;
+    // The active group, null when none is active. The caller holds the node-list lock while it
+    // uses the result.
+    GroupRecord* getActiveGroupRecord() const;
+    int groupCount() const;
+
+    // ---- active-group settings (nothing to set and the defaults read without an active group) ----
+    float getPresetLevel (int which) const;
+    void setPresetLevel (int which, float dB);
+    void setReferenceLevelActive (bool active);
+    bool isReferenceLevelActive() const;
+    float getGroupSensitivity() const;
+    void setGroupSensitivity (float dB);
+    int getVideoDelay() const;
+    void setVideoDelay (int ms);
+    int getMaxVideoDelay() const;
+    // Sets the node's time-of-flight compensation and lowers the video delay to what the group
+    // still allows; the device's acknowledgement.
+    bool setDeviceDelay (int nodeIndex, double ms);
+    void setGroupAudio (int type);
+    int getActiveGroupInputType() const;
+    void refreshBassManagement();
+    void updateSubwooferAesEbuPairing();
+
+    // ---- header values with behaviour ----
+    // Stored within -60..0 dB.
+    void setMaxLevelLimit (float dB);
+    float getMaxLevelLimit() const { return volumeMaxLimit; }
+    // Only 0..3 are stored; the getter reads anything but 0..2 as 3 (automatic).
+    void setInputMode (int mode);
+    int getInputMode() const;
+    // Stored truncated to an integer (NaN as 0, beyond int at its limits).
+    void setZpsDelay (float value);
+    float getZpsDelay() const { return (float) zpsDelay; }
+    void setZpsSensitivity (float value);
+    float getZpsSensitivity() const { return (float) zpsSensitivity; }
+    // Stores the master volume and hands it to the reference controller's volume record.
+    void setVolumeLevel (float dB);
+    float getVolumeLevel() const { return volume; }
+    // Stores the LED state and applies it to every node.
+    void setLedStateAll (int state);
+    int getLedState() const { return ledOff; }
+    // Creates the knob reader (true) or ends it (false).
+    void setPowerMateEnabled (bool enabled);
+    bool isPowerMateEnabled() const { return powerMateKnobEnabled != 0; }
+    // Creates and starts the knob reader unless there is one.
+    void createPowerMate();
+    // The knob reader, null when there is none. The caller holds the node-list lock while it
+    // uses it; the reader is detached under that lock before it is deleted.
+    hovPowerMateUSB* getPowerMate() const;
+    void setLayoutStyle (const juce::String& style) { layoutStyle = style; }
+
+    // ---- plain header values ----
+    juce::String magic;
+    juce::String setupName;
+    juce::String version;
+    juce::String created;
+    juce::String modified;
+    juce::String adapterSwVersion { "-" };
+    juce::String theme { "DARK" };
+    juce::String layoutStyle { "Stereo" };
+    int gridSize = 7;
+    float startupLevel = -60.0f;          // dB
+    bool startupLevelEnabled = true;
+    float systemSensitivity = 0.0f;       // dB
+    int micReferenceLevel = 70;
+    bool volumeMute = false;
+    bool volumeDim = false;
+    bool subwooferBypass = false;
+    int showInfoType = 0;
+    bool levelPanelEnabled = false;
+    int systemPowerStatus = 1;            // 1 = powered up
+    bool signalDetectionEnabled = false;
+    bool shutDownGroupOffDevices = false;
+    bool automaticPowerUp = true;
+    bool automaticShutDown = false;
+    int ledDisable = 100;                 // 1 LEDs off, 0 on, 100 not yet chosen
+    bool rfRemoteEnabled = true;
+    double roomWidth = 3.0;               // m
+    double roomLength = 4.0;              // m
+    double roomHeight = 2.5;              // m
+    bool soundDoseWarningOff = false;
+    int deviceCount = 0;                  // as read from a file
+    NodeRecord* syncoraSubwoofer = nullptr;
+    NodeRecord* syncoraMonitor = nullptr;
+
+protected:
+    using Lock = std::lock_guard<NodeListLock>;
+
+    // The active group, null when none is active; the caller holds the lock.
+    GroupRecord* activeGroupRecord() const;
+    // The member appended last to the group.
+    static DeviceModel& lastMember (GroupRecord& group);
+    // Appends a member for the node to the group, makes it the node's model, out of the group.
+    DeviceModel& addMemberOutOfGroup (GroupRecord& group, NodeRecord& node);
+    // Steps of addNode.
+    void setUpAddedNode (NodeRecord& node, DeviceModel& model, int address);
+    void addTeChannels (GroupRecord& group, const NodeRecord& subwoofer, int address);
+    // Steps of refreshNodes.
+    void retieNode (NodeRecord& node, int address);
+    void retieTeChannels (const NodeRecord& subwoofer, int address);
+    void tieMember (NodeRecord& node, DeviceModel& member, bool activateControl);
+    // Detaches every node whose model is a member of the group.
+    void detachNodesFrom (const GroupRecord& group);
+    void sendPowerFrame (int address, uint8_t value);
+    void applyMemberOfActiveGroup (DeviceModel& member);
+    std::unique_ptr<hovPowerMateUSB> detachPowerMate();
+
+    NodeListLock& nodeListLock;
+    Adapter* adapter = nullptr;
+
+    std::unique_ptr<hovPowerMateUSB> powerMate;
+    std::vector<std::unique_ptr<GroupRecord>> groups;
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    float volume = -60.0f;                // dB
+    float volumeMaxLimit = 0.0f;          // dB, -60..0
+    int ledOff = 0;
+    int zpsDelay = 0;
+    int zpsSensitivity = 0;
+    int inputMode = 3;                    // 1 analog, 2 digital, 3 automatic; 4 accepted from files
+    int activeGroup = 0;                  // 1-based, 0 = none
+    int powerMateKnobEnabled = 0;
+    hovHNetEngine* engine = nullptr;
+    std::unique_ptr<HNetMessage> frames;
+};

@@ -1,0 +1,370 @@
+// The setup model's work with the network: adding discovered devices, re-tying known ones to
+// the active group's members, and activating a group.
+#include "SetupModel.h"
+
+#include "devices/DeviceModel.h"
+#include "devices/ModelCatalogue.h"
+#include "hnet/Encoders.h"
+#include "hnet/hovHNetEngine.h"
+#include "node/NodeRecord.h"
+#include "platform/Pause.h"
+
+namespace
+{
+constexpr int kTeChannelCount = 8;
+constexpr int kPowerFramePauseMs = 20;
+constexpr int kBeforeAddingPauseMs = 50;
+
+// Sub-command and values of the power frame [addr 3A 03 v].
+constexpr uint8_t kPowerState = 0x03;
+constexpr uint8_t kPowerOn = 0x01;
+constexpr uint8_t kPowerStandby = 0x02;
+constexpr uint8_t kPowerWake = 0x7F;
+
+void normalOperation (DeviceModel& model)
+{
+    model.setOperatingMode (false, false, false, false, false, false, false, false, false, 0, 0);
+}
+
+bool isPlaced (const NodeRecord& node)
+{
+    return node.ring() >= 0 && node.index() >= 0;
+}
+
+// Classes whose pass-through is switched on while they are out of the group.
+bool passesThroughOutOfGroup (const DeviceModel& model)
+{
+    const auto className = model.getClassName();
+    return className == ModelCatalogue::kSubwooferGen1 || className == ModelCatalogue::kTESubwooferGen1;
+}
+} // namespace
+
+DeviceModel& SetupModel::lastMember (GroupRecord& group)
+{
+    return *group.getMembers().back();
+}
+
+DeviceModel& SetupModel::addMemberOutOfGroup (GroupRecord& group, NodeRecord& node)
+{
+    group.addMember (node);
+    DeviceModel& member = lastMember (group);
+    node.setModel (&member);
+    member.setGroupOn (false);
+    return member;
+}
+
+void SetupModel::sendPowerFrame (int address, uint8_t value)
+{
+    if (engine == nullptr)
+        return;
+    hnet::encodeRequest (*frames, (uint8_t) address, HNetCommand::Power, { kPowerState, value });
+    engine->exchange (*frames);
+}
+
+// ---- adding a device ----
+
+bool SetupModel::addNode (int address)
+{
+    const Lock lock (nodeListLock);
+    GroupRecord* group = activeGroupRecord();
+    if (group == nullptr || engine == nullptr || address < hnet::kFirstNodeAddress
+        || address > hnet::kLastNodeAddress)
+        return false;
+    const auto uniqueId = (int64_t) engine->getUniqueId (address);
+    if (uniqueId == 0)
+        return false;
+
+    auto node = std::make_shared<NodeRecord>();
+    node->setEngine (engine);
+    if (! node->initFromNetwork (uniqueId) && ! node->initFromNetwork (uniqueId))
+        return false;
+
+    nodes.push_back (node);
+    DeviceModel& model = addMemberOutOfGroup (*group, *node);
+    setUpAddedNode (*node, model, address);
+
+    if (ModelCatalogue::hasTeChannels (node->modelCode()))
+        addTeChannels (*group, *node, address);
+    return true;
+}
+
+void SetupModel::setUpAddedNode (NodeRecord& node, DeviceModel& model, int address)
+{
+    node.setAddress (address);
+    model.setEngine (engine);
+    model.setModelCode (node.modelCode());
+    normalOperation (model);
+    node.updateState();
+    node.readIdentity();
+    node.readSerial();
+    model.activateControl();
+    node.applyModelDefaults();
+    node.updateState();
+    model.setInputMode (model.getInputMode(), false, false, true, true);
+}
+
+void SetupModel::addTeChannels (GroupRecord& group, const NodeRecord& subwoofer, int address)
+{
+    for (int n = 1; n <= kTeChannelCount; ++n)
+    {
+        auto channel = std::make_shared<NodeRecord>();
+        channel->setEngine (engine);
+        channel->initTeChannel (subwoofer.uniqueId());
+        channel->setSerialNumber ("TE_Cha" + juce::String (n));
+
+        nodes.push_back (channel);
+        DeviceModel& model = addMemberOutOfGroup (group, *channel);
+
+        channel->setAddress (address);
+        model.setEngine (engine);
+        model.setModelCode (channel->modelCode());
+        normalOperation (model);
+        channel->updateState();
+        channel->applyModelDefaults();
+
+        // Odd channels take AES/EBU channel 1, even ones 2.
+        const int input = n % 2 != 0 ? 1 : 2;
+        channel->setTeInput (input);
+        model.setAesEbuChannels (input, 0, 0, 0, false, false);
+        model.setInputMode (input, false, false, true, false);
+
+        channel->setOutputNumber (n);
+        model.setOutputNumber (n);
+        channel->placeInLayout (-1, -1, -1, false);
+    }
+}
+
+// ---- matching the network ----
+
+void SetupModel::refreshNodes()
+{
+    const Lock lock (nodeListLock);
+    if (activeGroupRecord() == nullptr || engine == nullptr)
+        return;
+
+    for (int address = hnet::kFirstNodeAddress; address <= hnet::kLastNodeAddress; ++address)
+    {
+        const auto uniqueId = (int64_t) engine->getUniqueId (address);
+        if (uniqueId == 0)
+            continue;
+
+        std::vector<std::shared_ptr<NodeRecord>> known;
+        for (const auto& node : nodes)
+            if (! node->isTeChannel() && node->uniqueId() == uniqueId)
+                known.push_back (node);
+
+        if (known.empty())
+        {
+            platform::pause (kBeforeAddingPauseMs);
+            engine->broadcastCommand4();
+            addNode (address);
+            continue;
+        }
+
+        for (const auto& node : known)
+        {
+            if (node->seen())
+                continue;
+            retieNode (*node, address);
+            if (ModelCatalogue::hasTeChannels (node->modelCode()))
+                retieTeChannels (*node, address);
+        }
+    }
+    setLedStateAll (ledOff);
+}
+
+// The member becomes the node's model and gets its settings again.
+void SetupModel::tieMember (NodeRecord& node, DeviceModel& member, bool activateControl)
+{
+    engine->broadcastCommand4();
+    node.setModel (&member);
+    member.setEngine (engine);
+    member.setAddress (node.address());
+    if (activateControl)
+        member.activateControl();
+    normalOperation (member);
+    if (node.address() != 0)
+    {
+        member.setModelCode (node.modelCode());
+        member.sendAllSettings();
+    }
+    member.setInputMode (member.getInputMode(), false, false, true, true);
+}
+
+void SetupModel::retieNode (NodeRecord& node, int address)
+{
+    node.setAddress (address);
+    node.setSeen (true);
+    node.setOnline (true);
+
+    for (const auto& member : activeGroupRecord()->getMembers())
+    {
+        if (member->getSerialText() != node.serialText())
+            continue;
+        tieMember (node, *member, true);
+        if (! isPlaced (node))
+        {
+            member->setGroupOn (false);
+            node.setState ("groupoff");
+        }
+        else
+        {
+            node.setInGroup (member->getGroupOn());
+        }
+        node.readIdentity();
+        node.readSerial();
+    }
+}
+
+// The channels follow their subwoofer: its address, and out of the group while it is not placed.
+void SetupModel::retieTeChannels (const NodeRecord& subwoofer, int address)
+{
+    const bool subwooferPlaced = isPlaced (subwoofer);
+    for (size_t i = nodes.size(); i-- > 0;)
+    {
+        NodeRecord& channel = *nodes[i];
+        if (&channel == &subwoofer || channel.uniqueId() != subwoofer.uniqueId() || ! channel.isTeChannel())
+            continue;
+        channel.setAddress (address);
+        channel.setSeen (true);
+        channel.setOnline (true);
+
+        for (const auto& member : activeGroupRecord()->getMembers())
+        {
+            if (member->getSerialText() != channel.serialText())
+                continue;
+            tieMember (channel, *member, false);
+            if (! subwooferPlaced)
+            {
+                member->setGroupOn (false);
+                channel.setState ("groupoff");
+            }
+            else
+            {
+                channel.setInGroup (member->getGroupOn());
+            }
+        }
+    }
+}
+
+// ---- activating a group ----
+
+void SetupModel::activateGroup (int n)
+{
+    const Lock lock (nodeListLock);
+    if (engine == nullptr || n > (int) groups.size())
+        return;
+
+    if (n < 1)
+    {
+        activeGroup = 0;
+        for (auto& node : nodes)
+        {
+            node->setModel (nullptr);
+            if (shutDownGroupOffDevices)
+            {
+                sendPowerFrame (node->address(), kPowerStandby);
+                platform::pause (kPowerFramePauseMs);
+            }
+            node->setState ("groupoff");
+        }
+        refreshNodes();
+        return;
+    }
+
+    activeGroup = n;
+    GroupRecord& group = *groups[(size_t) n - 1];
+    group.setEngine (engine);
+
+    // Devices found while another group was active get their member here, out of the group.
+    if (group.getMembers().size() < nodes.size())
+    {
+        for (auto& node : nodes)
+        {
+            bool matched = false;
+            for (const auto& member : group.getMembers())
+                matched = matched || member->getSerialText() == node->serialText();
+            if (matched)
+                continue;
+            DeviceModel& member = addMemberOutOfGroup (group, *node);
+            member.setAddress (node->address());
+            member.setEngine (engine);
+            member.setModelCode (node->modelCode());
+            normalOperation (member);
+        }
+    }
+
+    if (systemPowerStatus == 1)
+    {
+        sendPowerFrame (hnet::kBroadcast, kPowerWake);
+        platform::pause (kPowerFramePauseMs);
+        sendPowerFrame (hnet::kBroadcast, kPowerWake);
+        platform::pause (kPowerFramePauseMs);
+        platform::pause (kPowerFramePauseMs);
+        sendPowerFrame (hnet::kBroadcast, kPowerOn);
+        platform::pause (kPowerFramePauseMs);
+    }
+
+    for (const auto& member : group.getMembers())
+        applyMemberOfActiveGroup (*member);
+
+    refreshNodes();
+}
+
+void SetupModel::applyMemberOfActiveGroup (DeviceModel& member)
+{
+    member.setEngine (engine);
+    const juce::String serial = member.getSerialText();
+    NodeRecord* node = nullptr;
+    for (auto& each : nodes)
+    {
+        if (each->serialText() == serial)
+        {
+            node = each.get();
+            break;
+        }
+    }
+    if (node == nullptr)
+        return;
+
+    node->setModel (&member);
+    member.setAddress (node->address());
+
+    const bool addressed = node->address() != 0;
+    if (! member.getGroupOn())
+    {
+        if (passesThroughOutOfGroup (member))
+            member.setPassThrough (true, true);
+        if (shutDownGroupOffDevices && addressed)
+        {
+            sendPowerFrame (node->address(), kPowerStandby);
+            platform::pause (kPowerFramePauseMs);
+        }
+    }
+    else if (shutDownGroupOffDevices && addressed)
+    {
+        if (systemPowerStatus == 1)
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                sendPowerFrame (node->address(), kPowerOn);
+                platform::pause (kPowerFramePauseMs);
+            }
+        }
+        else
+        {
+            platform::pause (kPowerFramePauseMs);
+        }
+    }
+
+    const auto applyStateRule = [&member, node] {
+        if (! member.getGroupOn())
+            node->setState ("groupoff");
+        else
+            node->updateState();
+    };
+    normalOperation (member);
+    applyStateRule();
+    member.setInputMode (member.getInputMode(), false, false, true, false);
+    applyStateRule();
+}
