@@ -410,7 +410,10 @@ bool TwowayGen2::importFilterText (juce::InputStream& in)
             case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
             case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
             case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
-            default: break;   // "[Model]", "[Shelf_Offset_dB]" and the rest are ignored
+            case Key::Model:           // "[Model]", "[Shelf_Offset_dB]" and the rest are ignored
+            case Key::ShelfOffsetDb:
+            case Key::BassRollOff:
+            case Key::Unknown: break;
         }
     });
 

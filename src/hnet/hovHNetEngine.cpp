@@ -283,7 +283,7 @@ bool hovHNetEngine::readIdentity (uint32_t uniqueId, juce::String& model, juce::
         int start = position, count = 0;
         while (position < crcAt && count < kIdentityFieldLimit)
         {
-            const uint8_t c = reply.data[position];
+            const uint8_t c = reply.data[(size_t) position];
             if (c == ' ' || c == '.')
                 break;
             ++position;
