@@ -332,7 +332,7 @@ void hovUSBCapture::failCapture()
 
 void hovUSBCapture::writeCaptureWav()
 {
-    writeCaptureFile();
+    (void) writeCaptureFile();   // a failed write marks the capture failed
 }
 
 bool hovUSBCapture::writeCaptureFile()

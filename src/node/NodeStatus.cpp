@@ -46,7 +46,7 @@ void sendRequest (hovHNetEngine& engine, HNetMessage& message, uint8_t address, 
                   std::initializer_list<uint8_t> payload)
 {
     hnet::encodeRequest (message, address, command, payload);
-    engine.exchange (message);
+    (void) engine.exchange (message);   // the callers read the reply
 }
 
 juce::String dottedQuad (const HNetBuffer& reply, int first)
@@ -165,7 +165,7 @@ bool NodeRecord::ping()
         for (int attempt = 0; attempt < kPingTries; ++attempt)
         {
             message->rx.clear();
-            engine_->exchange (*message);
+            (void) engine_->exchange (*message);   // the reply's status decides
             if (hnet::isAcknowledged (message->rx))
                 return seen_ = true;
         }
