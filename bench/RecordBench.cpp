@@ -46,7 +46,7 @@ bool writeAll (const std::vector<std::unique_ptr<TwowayGen2>>& models, const juc
     if (out.failedToOpen())
         return false;
     for (const auto& model : models)
-        model->writeSetupRecord (out);
+        (void) model->writeSetupRecord (out);   // the stream's status below tells
     out.flush();
     return out.getStatus().wasOk();
 }

@@ -1,3 +1,19 @@
+# The framework's recommended warnings on every target of ours (not on the framework itself).
+# A build with the tests turns them into errors everywhere; the program's and the benchmarks'
+# own builds only show them, so a newer compiler's new warning cannot stop a user's build.
+function(tav_use_warnings target)
+    target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
+    if(TAV_WARNINGS_AS_ERRORS)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# Tests and their support code always build with warnings as errors.
+function(tav_use_strict_warnings target)
+    target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
+    target_compile_options(${target} PRIVATE -Werror)
+endfunction()
+
 # One library per folder: every .cpp directly inside it (sub-folders are targets of their own).
 # The program's libraries see src/ only; the project folder (for "sim/...") comes with the
 # simulator, so only what links `sim` can include it.
@@ -16,7 +32,7 @@ function(tav_add_library target folder)
     endif()
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${roots})
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    tav_use_warnings(${target})
     target_link_libraries(${target} PUBLIC ${ARGN})
 endfunction()
 
@@ -27,7 +43,7 @@ function(tav_add_test_folder target folder)
         return()
     endif()
     add_executable(${target} ${sources})
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    tav_use_strict_warnings(${target})
     target_compile_definitions(${target} PRIVATE TAV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")

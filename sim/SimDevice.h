@@ -53,7 +53,7 @@ public:
         std::vector<uint8_t> bytes; // Frame: plain reply (address, status, data); Report: one raw input report
     };
 
-    explicit SimReply (int reportSize) : reportSize (reportSize) {}
+    explicit SimReply (int reportSizeInBytes) : reportSize (reportSizeInBytes) {}
 
     // A reply frame in plain bytes; the port adds CRC, escapes and end flag.
     void frame (std::vector<uint8_t> plainReply) { items.push_back ({ Item::Kind::Frame, std::move (plainReply) }); }

@@ -47,8 +47,9 @@ void Adapter::connect (bool on)
         {
             if (on)
             {
-                readVersion();
-                pushGroupSettings();
+                // The reference controller is online as asked, whatever these two answer.
+                (void) readVersion();
+                (void) pushGroupSettings();
             }
             online.store (on);
             return;
@@ -164,7 +165,7 @@ bool Adapter::updateFirmware (juce::ThreadWithProgressWindow* window)
         return false;
 
     juce::String imageName (kNoImage);
-    u->lookupImage (versionText(), imageName);
+    (void) u->lookupImage (versionText(), imageName);   // no image found: the name stays kNoImage
 
     // Preparing a busy updater would replace the stream of the upload that is running.
     if (u->isBusy())

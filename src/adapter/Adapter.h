@@ -37,7 +37,7 @@ public:
     // and everything needed was read.
     void connect (bool on);
     // One ping of the USB adapter and the parse of its reply; true while it answers.
-    bool poll();
+    [[nodiscard]] bool poll();
     void setKind (const juce::String& newKind) { kind = newKind; }
     // The cached generation, probing once while it is not known.
     int generation();
@@ -57,7 +57,7 @@ public:
     Gen2FirmwareUpdater* firmwareUpdater();
     // 1 update available, 0 up to date, -1 no image known or no updater.
     int firmwareStatus (juce::String& statusText);
-    bool updateFirmware (juce::ThreadWithProgressWindow* window);
+    [[nodiscard]] bool updateFirmware (juce::ThreadWithProgressWindow* window);
 
     // ---- records ----
     Z120DeviceInfo deviceInfo() const { return dev.get(); }
@@ -71,7 +71,7 @@ public:
     // The active group preset's display settings; the defaults while there is none.
     Z120UiSettings currentGroupUiSettings() const;
     // Sends the active group's settings to the reference controller; nothing yet, always true.
-    bool pushGroupSettings();
+    [[nodiscard]] bool pushGroupSettings();
     // Reads the reference controller's headphone section into the adapter's record and the
     // active group's copy; true when a value changed. Nothing is read yet: always false.
     bool queryHeadphone();
@@ -85,13 +85,13 @@ public:
     // ---- the USB adapter's own commands ----
     // Parses the ping reply in `frames`; the caller holds framesMutex().
     void parseKeyEvents();
-    bool readVersion();
-    bool readBarcode();
+    [[nodiscard]] bool readVersion();
+    [[nodiscard]] bool readBarcode();
     juce::String readMicrophoneSerial();
-    bool setMaxLevel (float dB);
-    bool setStartLevel (float dB);
-    bool storeToMemory();
-    bool sendMute (int flag);
+    [[nodiscard]] bool setMaxLevel (float dB);
+    [[nodiscard]] bool setStartLevel (float dB);
+    [[nodiscard]] bool storeToMemory();
+    [[nodiscard]] bool sendMute (int flag);
     bool firmwareAbove2704() const;
 
     // ---- knob, microphone and remote keys ----
@@ -174,10 +174,10 @@ private:
     void computeVolumeStep();
     void notifyControllerStateChanged();
     // Sends the request built in `frames`; true when acknowledged. The caller holds framesMutex().
-    bool exchangeFrames();
-    bool setStoredLevel (uint8_t item, double Z120VolumeSettings::*field, float dB);
-    bool sendLevelWithStore (uint8_t item, float dB);
-    bool storeStep();
+    [[nodiscard]] bool exchangeFrames();
+    [[nodiscard]] bool setStoredLevel (uint8_t item, double Z120VolumeSettings::*field, float dB);
+    [[nodiscard]] bool sendLevelWithStore (uint8_t item, float dB);
+    [[nodiscard]] bool storeStep();
     bool isReferenceController() const { return generationCode.load() == 6; }
 
     std::atomic<double> microphoneSensitivity_ { 0.0 };

@@ -354,7 +354,7 @@ bool Adapter::readBarcode()
 
     HNetMessage message;
     hnet::encodeRequest (message, hnet::kAdapterAddress, HNetCommand::SerialText, { kBarcodeSub });
-    engine->exchange (message);
+    (void) engine->exchange (message);   // the reply's status decides
     if (! hnet::isAcknowledged (message.rx))
         return false;
 
@@ -458,7 +458,7 @@ bool Adapter::sendMute (int flag)
 
 bool Adapter::exchangeFrames()
 {
-    engine->exchange (*frames);
+    (void) engine->exchange (*frames);   // the reply's status decides
     return hnet::isAcknowledged (frames->rx);
 }
 

@@ -245,7 +245,7 @@ bool SetupModel::renameActiveGroup (const juce::String& name)
         return false;
     active->setName (name);
     if (adapter != nullptr)
-        adapter->pushGroupSettings();
+        (void) adapter->pushGroupSettings();   // the rename stands whether or not the controller took it
     return true;
 }
 
@@ -294,9 +294,9 @@ void SetupModel::addGroup()
         }
         else
         {
-            auto created = std::make_unique<GroupRecord>();
-            created->setEngine (engine);
-            groups.push_back (std::move (created));
+            auto firstGroup = std::make_unique<GroupRecord>();
+            firstGroup->setEngine (engine);
+            groups.push_back (std::move (firstGroup));
             GroupRecord& group = *groups.back();
             for (size_t i = 0; i < nodes.size(); ++i)
             {

@@ -58,7 +58,7 @@ void SetupModel::sendPowerFrame (int address, uint8_t value)
     if (engine == nullptr)
         return;
     hnet::encodeRequest (*frames, (uint8_t) address, HNetCommand::Power, { kPowerState, value });
-    engine->exchange (*frames);
+    (void) engine->exchange (*frames);   // the reply is not examined
 }
 
 // ---- adding a device ----
@@ -95,8 +95,9 @@ void SetupModel::setUpAddedNode (NodeRecord& node, DeviceModel& model, int addre
     model.setModelCode (node.modelCode());
     normalOperation (model);
     node.updateState();
-    node.readIdentity();
-    node.readSerial();
+    // Unanswered reads keep the texts the node already has; the node is added either way.
+    (void) node.readIdentity();
+    (void) node.readSerial();
     model.activateControl();
     node.applyModelDefaults();
     node.updateState();
@@ -211,8 +212,9 @@ void SetupModel::retieNode (NodeRecord& node, int address)
         {
             node.setInGroup (member->getGroupOn());
         }
-        node.readIdentity();
-        node.readSerial();
+        // Unanswered reads keep the texts the node already has.
+        (void) node.readIdentity();
+        (void) node.readSerial();
     }
 }
 

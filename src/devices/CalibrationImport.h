@@ -15,7 +15,7 @@ namespace calibrationimport
 // The loudspeaker objects of a result document: its "speaker" list, or the single object given
 // in its place. The bytes are parsed as all JSON from outside is (platform::parseExternalJson);
 // a failed result (text refused or no JSON) leaves `speakers` empty.
-juce::Result readSpeakerObjects (const char* bytes, size_t size, juce::Array<juce::var>& speakers);
+[[nodiscard]] juce::Result readSpeakerObjects (const char* bytes, size_t size, juce::Array<juce::var>& speakers);
 
 // One entry of "filter"."sos". A JSON number is taken by its value, a JSON text with
 // parseLocaleFloat ("0,002" included); both have single precision, and a missing key or a value

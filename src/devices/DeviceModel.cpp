@@ -414,7 +414,7 @@ bool DeviceModel::exchangeMessage()
 {
     if (engine == nullptr)
         return false;
-    engine->exchange (*message);
+    (void) engine->exchange (*message);   // the reply's status decides
     return hnet::isAcknowledged (message->rx);
 }
 
@@ -429,13 +429,13 @@ bool DeviceModel::sendRequestWhenOnline (HNetCommand command, std::initializer_l
 void DeviceModel::sendGen2Biquad (int band, const hnet::BiquadFloats& biquad)
 {
     if (hnet::Gen2BiquadFrame (*message, (uint8_t) address, (uint8_t) band, biquad))
-        exchangeMessage();
+        (void) exchangeMessage();   // the reply is not read
 }
 
 bool DeviceModel::readGen2BandRate (int band, int32_t& rate)
 {
     hnet::encodeFilterRead (*message, (uint8_t) address, (uint8_t) band, hnet::FilterReadback::Gen2Band);
-    exchangeMessage();
+    (void) exchangeMessage();   // the parse checks the reply's status
     return hnet::parseFilterReadSampleRate (message->rx, rate);
 }
 
@@ -477,7 +477,7 @@ double heldTo (double value, double low, double high)
 
 void DeviceModel::storeAndSendLevel (double dB, bool noStore)
 {
-    storeThenSend (levelSensitivity, dB, noStore, [this, dB] (HNetMessage& m, uint8_t a) {
+    (void) storeThenSend (levelSensitivity, dB, noStore, [this, dB] (HNetMessage& m, uint8_t a) {
         hnet::encodeLevel (m, a, bypass ? dB : dB + groupSensitivity);
     });
 }
@@ -550,7 +550,7 @@ int32_t standbyThresholdDb (int sensitivity)
 void DeviceModel::beginGen2Resend()
 {
     bypass = false;
-    sendRequestWhenOnline (HNetCommand::Control, { kActivateControl });
+    (void) sendRequestWhenOnline (HNetCommand::Control, { kActivateControl });   // reply not read
     if (engine != nullptr)
         engine->broadcastCommand4();
 }
@@ -560,7 +560,7 @@ void DeviceModel::endGen2Resend()
     if (address == 0 || engine == nullptr)
         return;
     hnet::encodeGlobalFlag3D (*message, (uint8_t) address, 0x00);
-    exchangeMessage();
+    (void) exchangeMessage();   // reply not read
 }
 
 bool DeviceModel::readGen2Status (int* statusBytes, double* value)
@@ -649,10 +649,10 @@ bool DeviceModel::sendActivation()
         return false;
 
     hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Control, { 0x01 });
-    engine->exchange (*message);
+    (void) engine->exchange (*message);   // neither reply is read
 
     hnet::encodeDelayControl (*message, (uint8_t) address);
-    engine->exchange (*message);
+    (void) engine->exchange (*message);
     return true;
 }
 

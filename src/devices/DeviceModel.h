@@ -45,9 +45,9 @@ public:
     virtual void initialise() = 0;                                                                   // 1
     virtual bool writeRecordLine (juce::OutputStream& out, const juce::String& key,
                                   const juce::String& value);                                       // 2
-    virtual bool writeSetupRecord (juce::OutputStream& out);                                        // 3
+    [[nodiscard]] virtual bool writeSetupRecord (juce::OutputStream& out);                          // 3
     virtual bool parseRecordLine (juce::InputStream& in, juce::String& key, juce::String& value);   // 4
-    virtual bool readSetupRecord (juce::InputStream& in);                                           // 5
+    [[nodiscard]] virtual bool readSetupRecord (juce::InputStream& in);                             // 5
     virtual juce::String getSerialText();                                                           // 6
     virtual void setInputMode (int mode, bool flagA, bool flagB, bool send, bool noStore) = 0;      // 7
     virtual int getInputMode() = 0;                                                                  // 8
@@ -103,9 +103,9 @@ public:
                                  int* classValueB);                                                 // 49
     virtual void setLfeSettings (int channel, int crossoverHz, int plus10, int classValueA, int classValueB,
                                  bool noStore);                                                     // 50
-    virtual bool importFilterText (juce::InputStream& in) = 0;                                      // 51
-    virtual bool importRiVozJson (juce::InputStream& in) = 0;                                       // 52
-    virtual bool importCalibrationJson (juce::var speaker) = 0;                                     // 53
+    [[nodiscard]] virtual bool importFilterText (juce::InputStream& in) = 0;                        // 51
+    [[nodiscard]] virtual bool importRiVozJson (juce::InputStream& in) = 0;                         // 52
+    [[nodiscard]] virtual bool importCalibrationJson (juce::var speaker) = 0;                       // 53
     virtual bool getLatency (double* seconds) = 0;                                                  // 54
     virtual bool storeWithLevelOffset (float offsetDb) = 0;                                         // 55
     virtual bool storeSettings() = 0;                                                                // 56
@@ -166,7 +166,7 @@ public:
 
     // First-generation activation: [17 01], then the delay-control frame; neither reply is read.
     // False when offline.
-    bool sendActivation();
+    [[nodiscard]] bool sendActivation();
 
     // Reads one filter-text line into key and value.
     bool parseFilterText (juce::InputStream& in, juce::String& key, juce::String& value);
@@ -186,14 +186,14 @@ protected:
     DeviceModel (const DeviceModel& source, bool withCalibration);
 
     // Exchanges `message` through the engine; true on an ACK. The request must be built.
-    bool exchangeMessage();
+    [[nodiscard]] bool exchangeMessage();
     // False when offline; otherwise builds [address, command, payload] and exchanges it (ACK).
-    bool sendRequestWhenOnline (HNetCommand command, std::initializer_list<uint8_t> payload);
+    [[nodiscard]] bool sendRequestWhenOnline (HNetCommand command, std::initializer_list<uint8_t> payload);
     // Second-generation filters: one biquad frame ([10 0E band ...], reply not read; a band whose
     // coefficients are not finite is not sent), and the band readback ([10 8E band]: true on an
     // ACK, with the reply's rate).
     void sendGen2Biquad (int band, const hnet::BiquadFloats& biquad);
-    bool readGen2BandRate (int band, int32_t& rate);
+    [[nodiscard]] bool readGen2BandRate (int band, int32_t& rate);
 
     // Appends a user-EQ band with its coefficients computed.
     void appendUserEqBand (const char* type, int id, double frequencyHz, double gainDb, double q, double sampleRate);
@@ -207,7 +207,7 @@ protected:
     // Offline: false. Otherwise `encode` (message, address) builds the request, which is
     // exchanged; true on an ACK.
     template <typename Encode>
-    bool sendWhenOnline (Encode&& encode)
+    [[nodiscard]] bool sendWhenOnline (Encode&& encode)
     {
         if (! isOnline())
             return false;
@@ -216,7 +216,7 @@ protected:
     }
     // Stores `value` in `field` unless noStore, then sendWhenOnline.
     template <typename Field, typename Encode>
-    bool storeThenSend (Field& field, Field value, bool noStore, Encode&& encode)
+    [[nodiscard]] bool storeThenSend (Field& field, Field value, bool noStore, Encode&& encode)
     {
         if (! noStore)
             field = value;
@@ -228,7 +228,7 @@ protected:
     void storeAndSendLevel (double dB, bool noStore);
     // The delay: stores ms held to 0..maxMs unless noStore; sends the argument itself plus the
     // video delay (0 in bypass), held to the same range. True on an ACK.
-    bool storeAndSendDelay (double ms, bool noStore, double maxMs);
+    [[nodiscard]] bool storeAndSendDelay (double ms, bool noStore, double maxMs);
     // Stores the video delay unless noStore, then sends the stored delay again (same noStore).
     void storeVideoDelay (int ms, bool noStore);
     int videoDelayMs() const;
@@ -237,9 +237,9 @@ protected:
     // The calibration level, 0 while it is not set.
     double calibrationLevelOrZero() const;
     // One operating-mode frame; false when offline, else true on an ACK.
-    bool sendOperatingMode (const hnet::OperatingModeInputs& inputs);
+    [[nodiscard]] bool sendOperatingMode (const hnet::OperatingModeInputs& inputs);
     // Level plus offset sent without being stored, then the class's storeSettings. False offline.
-    bool sendLevelOffsetAndStore (float offsetDb);
+    [[nodiscard]] bool sendLevelOffsetAndStore (float offsetDb);
 
     // ---- second-generation commands ----
 
@@ -250,17 +250,17 @@ protected:
     void endGen2Resend();
     // Status [55 84]: reply bytes 2..9 are the eight status bytes, byte 13 gives
     // value = -byte / 10. False when offline or not ACKed.
-    bool readGen2Status (int* statusBytes, double* value);
+    [[nodiscard]] bool readGen2Status (int* statusBytes, double* value);
     // Store [15 33 00] and factory reset [15 34 FF]; true on an ACK.
-    bool sendGen2Store();
-    bool sendGen2FactoryReset();
+    [[nodiscard]] bool sendGen2Store();
+    [[nodiscard]] bool sendGen2FactoryReset();
     // Auto-standby delay, then (only when that was ACKed) the threshold: -75 dB for
     // sensitivity 0, -68 dB for 1, -61 dB otherwise. True when both were ACKed.
-    bool sendGen2AutoStandby (int delaySetting, int sensitivity);
+    [[nodiscard]] bool sendGen2AutoStandby (int delaySetting, int sensitivity);
     // Start-up level [10 01 05 Q23(min(dB, 0))]; true on an ACK.
-    bool sendGen2StartupLevel (double dB);
+    [[nodiscard]] bool sendGen2StartupLevel (double dB);
     // Front LED [3A 06 on]; true on an ACK.
-    bool sendGen2Led (bool on);
+    [[nodiscard]] bool sendGen2Led (bool on);
 
     // ---- setup-file record ----
 
@@ -347,8 +347,8 @@ protected:
     // "Data_End" was read, false when the stream ended first; missing keys keep their values.
     using OwnRecordKeyReader =
         std::function<void (const juce::String& key, const juce::String& value, devicerecord::BlockReader& block)>;
-    bool readRecordBlock (juce::InputStream& in, CommonKeySet commonKeys,
-                          const OwnRecordKeyReader& readOwnKey = {});
+    [[nodiscard]] bool readRecordBlock (juce::InputStream& in, CommonKeySet commonKeys,
+                                        const OwnRecordKeyReader& readOwnKey = {});
 
     // The filter-text import loop: hands every line's key and value to `apply` while the stream
     // has bytes left, then marks the model as calibrated from a filter text

@@ -41,7 +41,7 @@ public:
 
     // Reads the next line into key and value. False, with nothing read, once "Data_End" has
     // been read or the stream has no bytes left; "Data_End" itself is not handed out.
-    bool next (juce::String& key, juce::String& value);
+    [[nodiscard]] bool next (juce::String& key, juce::String& value);
 
     // The values of the next `count` lines whatever their keys (the value lines of a band).
     // Fewer when the block ends first: a "Data_End" line among them ends the block as it does

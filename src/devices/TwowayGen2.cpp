@@ -139,7 +139,7 @@ void TwowayGen2::setInputMode (int type, bool flagA, bool flagB, bool send, bool
     {
         hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::InputRouting,
                              { 0x00, routing[0], routing[1], routing[2] });
-        exchangeMessage();
+        (void) exchangeMessage();   // the setter reports no ACK
     }
 }
 
@@ -230,7 +230,7 @@ bool TwowayGen2::prepareMeasurement (float masterLevelDb, int, bool bypassOn, bo
     {
         // Full band for the measurement; the stored crossover stays.
         hnet::encodeCrossoverHz2 (*message, (uint8_t) address, kFullBandCrossover);
-        exchangeMessage();
+        (void) exchangeMessage();   // the measurement goes ahead whatever the reply
     }
     engine->setMasterLevel (masterLevelDb);
     setOperatingMode (false, false, false, false, true, false, false, false, false, 0, 0);
@@ -351,7 +351,7 @@ void TwowayGen2::getNotch (int index, float* freqHz, float* gainDb, float* q)
     {
         notch.rate = kDesignRate;
         int32_t unusedRate = 0;
-        readGen2BandRate (index + kFirstNotchBand, unusedRate);
+        (void) readGen2BandRate (index + kFirstNotchBand, unusedRate);
     }
     if (freqHz != nullptr)
         *freqHz = notch.frequency;
@@ -410,7 +410,10 @@ bool TwowayGen2::importFilterText (juce::InputStream& in)
             case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
             case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
             case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
-            default: break;   // "[Model]", "[Shelf_Offset_dB]" and the rest are ignored
+            case Key::Model:           // "[Model]", "[Shelf_Offset_dB]" and the rest are ignored
+            case Key::ShelfOffsetDb:
+            case Key::BassRollOff:
+            case Key::Unknown: break;
         }
     });
 

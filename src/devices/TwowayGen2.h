@@ -33,8 +33,8 @@ public:
     TwowayGen2 (const TwowayGen2& source, bool withCalibration);
 
     void initialise() override {}
-    bool writeSetupRecord (juce::OutputStream& out) override;
-    bool readSetupRecord (juce::InputStream& in) override;
+    [[nodiscard]] bool writeSetupRecord (juce::OutputStream& out) override;
+    [[nodiscard]] bool readSetupRecord (juce::InputStream& in) override;
     void setInputMode (int type, bool flagA, bool flagB, bool send, bool noStore) override;
     int getInputMode() override { return inputMode; }
     bool prepareMeasurement (float masterLevelDb, int level, bool bypass, bool sendCrossover,
@@ -76,9 +76,9 @@ public:
         return crossoverFrequency;
     }
     bool setCrossoverFrequency (int value, bool noStore) override;
-    bool importFilterText (juce::InputStream& in) override;
-    bool importRiVozJson (juce::InputStream&) override { return false; }
-    bool importCalibrationJson (juce::var speaker) override;
+    [[nodiscard]] bool importFilterText (juce::InputStream& in) override;
+    [[nodiscard]] bool importRiVozJson (juce::InputStream&) override { return false; }
+    [[nodiscard]] bool importCalibrationJson (juce::var speaker) override;
     bool getLatency (double* seconds) override
     {
         if (seconds != nullptr)

@@ -15,8 +15,8 @@ public:
     UnKnowDevice (const DeviceModel& source, bool withCalibration);
 
     void initialise() override {}
-    bool writeSetupRecord (juce::OutputStream& out) override;
-    bool readSetupRecord (juce::InputStream& in) override;
+    [[nodiscard]] bool writeSetupRecord (juce::OutputStream& out) override;
+    [[nodiscard]] bool readSetupRecord (juce::InputStream& in) override;
     void setInputMode (int, bool, bool, bool, bool) override {}
     int getInputMode() override { return 0; }
     bool prepareMeasurement (float, int, bool, bool, bool) override { return false; }
@@ -46,9 +46,9 @@ public:
     int getVideoDelay() override { return 0; }
     int getCrossoverFrequency (int*) override { return 0; }
     bool setCrossoverFrequency (int, bool) override { return false; }
-    bool importFilterText (juce::InputStream&) override { return false; }
-    bool importRiVozJson (juce::InputStream&) override { return false; }
-    bool importCalibrationJson (juce::var) override { return false; }
+    [[nodiscard]] bool importFilterText (juce::InputStream&) override { return false; }
+    [[nodiscard]] bool importRiVozJson (juce::InputStream&) override { return false; }
+    [[nodiscard]] bool importCalibrationJson (juce::var) override { return false; }
     bool getLatency (double*) override { return false; }
     bool storeWithLevelOffset (float) override { return false; }
     bool storeSettings() override { return false; }

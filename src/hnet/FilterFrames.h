@@ -65,12 +65,12 @@ BiquadFloats gen2NotchBiquad (double f, double gainDb, double q, double fs);
 // `Gen2BiquadFrame`: [10 0E band b0 b1 b2 -a1 -a2 00], length 28 (the trailing 0 is covered by the CRC).
 // A non-finite coefficient is never sent: the message is left cleared (length 0, which
 // finishRequestFrame refuses) and the result is false.
-bool Gen2BiquadFrame (HNetMessage& message, uint8_t address, uint8_t band, const BiquadFloats& biquad);
+[[nodiscard]] bool Gen2BiquadFrame (HNetMessage& message, uint8_t address, uint8_t band, const BiquadFloats& biquad);
 
 // Woofer-extension coefficients: [10 sub set b0 b1 b2 -a1 -a2] (sub 0x11 BW bank, 0x12 FW bank),
 // length 27, no trailing byte. Non-finite coefficients: as Gen2BiquadFrame.
-bool encodeWooferExtensionCoefficients (HNetMessage& message, uint8_t address, uint8_t subCommand, uint8_t set,
-                                        const BiquadFloats& biquad);
+[[nodiscard]] bool encodeWooferExtensionCoefficients (HNetMessage& message, uint8_t address, uint8_t subCommand, uint8_t set,
+                                                      const BiquadFloats& biquad);
 
 // ---- readback ----
 
@@ -89,5 +89,5 @@ void encodeFilterRead (HNetMessage& message, uint8_t address, uint8_t band,
 
 // The band's sample rate of an acknowledged readback reply (bytes 5, 6, 7, big-endian).
 // False, and `sampleRate` untouched, unless the status is 0x09 and the reply holds those bytes.
-bool parseFilterReadSampleRate (const HNetBuffer& reply, int32_t& sampleRate);
+[[nodiscard]] bool parseFilterReadSampleRate (const HNetBuffer& reply, int32_t& sampleRate);
 } // namespace hnet

@@ -12,14 +12,14 @@ void HNetBuffer::append (uint8_t byte)
         overflowed = true;
         return;
     }
-    data[position++] = byte;
+    data[(size_t) position++] = byte;
 }
 
 uint8_t HNetBuffer::readByte()
 {
     if (position < 0 || position >= capacity)
         return 0;
-    return data[position++];
+    return data[(size_t) position++];
 }
 
 void HNetBuffer::clear()
@@ -118,15 +118,15 @@ bool finishRequestFrame (HNetBuffer& request)
             return false;
         if (escape)
         {
-            request.wire[out++] = hnet::kEscape;
-            request.wire[out++] = (uint8_t) (b ^ 0x20);
+            request.wire[(size_t) out++] = hnet::kEscape;
+            request.wire[(size_t) out++] = (uint8_t) (b ^ 0x20);
         }
         else
         {
-            request.wire[out++] = b;
+            request.wire[(size_t) out++] = b;
         }
     }
-    request.wire[out++] = hnet::kEndFlag;
+    request.wire[(size_t) out++] = hnet::kEndFlag;
 
     request.wireLength = out;
     request.length = out;
@@ -139,13 +139,13 @@ void unescapeReply (HNetBuffer& reply)
     int length = reply.length < reply.capacity ? reply.length : reply.capacity;
     for (int i = 2; i < length; ++i)
     {
-        if (reply.data[i] != hnet::kEscape)
+        if (reply.data[(size_t) i] != hnet::kEscape)
             continue;
         std::memmove (reply.data.data() + i, reply.data.data() + i + 1, (size_t) (length - i - 1));
-        reply.data[length - 1] = 0;
+        reply.data[(size_t) (length - 1)] = 0;
         --length;
         if (i < length)
-            reply.data[i] ^= 0x20;
+            reply.data[(size_t) i] ^= 0x20;
     }
     reply.length = length;
 }

@@ -66,7 +66,7 @@ uint16_t hnetCrc16 (const uint8_t* bytes, size_t count);
 // becomes the escaped length. Finishing again (a retry) starts from the built request.
 // Returns false, and leaves wireLength 0, when the request overflowed while building,
 // is shorter than 3 bytes, or its escaped form would not fit the buffer.
-bool finishRequestFrame (HNetBuffer& request);
+[[nodiscard]] bool finishRequestFrame (HNetBuffer& request);
 
 // Removes the escapes of a received reply in place, from byte 2 up to `length`.
 void unescapeReply (HNetBuffer& reply);

@@ -238,7 +238,7 @@ int32_t hovHNetEngine::probeAdapter()
     for (int attempt = 0; attempt < kProbePings && ! present; ++attempt)
     {
         hnet::encodeRequest (message, hnet::kAdapterAddress, HNetCommand::Ping);
-        exchange (message);
+        (void) exchange (message);   // presence is the reply's address, whatever its status
         present = message.rx.data[0] == hnet::kAdapterAddress;
     }
     if (! present)
@@ -250,7 +250,7 @@ int32_t hovHNetEngine::probeAdapter()
     if (adapterGeneration.load() == AdapterNone)
     {
         hnet::encodeRequest (message, hnet::kAdapterAddress, HNetCommand::Identity);
-        exchange (message);
+        (void) exchange (message);   // the generation is read from the reply's marker byte
         const uint8_t marker = message.rx.data[2];
         adapterGeneration.store (marker == kLegacyGMarker                ? AdapterLegacyG
                                  : marker == kReferenceControllerMarker ? AdapterReferenceController
@@ -283,7 +283,7 @@ bool hovHNetEngine::readIdentity (uint32_t uniqueId, juce::String& model, juce::
         int start = position, count = 0;
         while (position < crcAt && count < kIdentityFieldLimit)
         {
-            const uint8_t c = reply.data[position];
+            const uint8_t c = reply.data[(size_t) position];
             if (c == ' ' || c == '.')
                 break;
             ++position;
@@ -341,14 +341,14 @@ void hovHNetEngine::broadcastReset()
 {
     HNetMessage message;
     hnet::encodeRequest (message, hnet::kBroadcast, HNetCommand::ResetAddresses);
-    exchange (message);
+    (void) exchange (message);   // a broadcast: nobody answers
 }
 
 void hovHNetEngine::broadcastCommand4()
 {
     HNetMessage message;
     hnet::encodeRequest (message, hnet::kBroadcast, HNetCommand::Command04);
-    exchange (message);
+    (void) exchange (message);   // a broadcast: nobody answers
 }
 
 void hovHNetEngine::setMasterLevel (float dB)
@@ -358,7 +358,7 @@ void hovHNetEngine::setMasterLevel (float dB)
 
     HNetMessage message;
     hnet::encodeMasterLevel (message, remembered);
-    exchange (message);
+    (void) exchange (message);   // a broadcast: nobody answers
 }
 
 bool hovHNetEngine::isUsbConnected() const

@@ -31,7 +31,7 @@ public:
 
     // One request and its reply under the engine lock. A request to address 0, one that cannot
     // be finished, and every request while the transport is closed, send nothing (NotSent).
-    hnet::ExchangeOutcome exchange (HNetMessage& message);
+    [[nodiscard]] hnet::ExchangeOutcome exchange (HNetMessage& message);
 
     // Gives the unaddressed devices addresses in rotation through 2..124. Always ends: when no
     // address is free, and when one device has refused its address three times in this call.
@@ -43,11 +43,11 @@ public:
     // Presence and generation of the device at address 1; the generation is cached until a probe fails.
     int32_t probeAdapter();
     // Identity texts of the device holding the unique id ([22]); false leaves the texts as they were.
-    bool readIdentity (uint32_t uniqueId, juce::String& model, juce::String& type, juce::String& hardwareVersion,
-                       juce::String& microVersion, juce::String& dspVersion);
+    [[nodiscard]] bool readIdentity (uint32_t uniqueId, juce::String& model, juce::String& type, juce::String& hardwareVersion,
+                                     juce::String& microVersion, juce::String& dspVersion);
     // Version texts of a device ([39]); a reply under 20 bytes counts as read and changes nothing.
-    bool readVersion (int address, juce::String& model, juce::String& type, juce::String& hardwareVersion,
-                      juce::String& microVersion, juce::String& dspVersion);
+    [[nodiscard]] bool readVersion (int address, juce::String& model, juce::String& type, juce::String& hardwareVersion,
+                                    juce::String& microVersion, juce::String& dspVersion);
     // [FF 03] twice; empties the table and the last assigned address, keeps the next candidate.
     void resetNetwork();
     void broadcastReset();

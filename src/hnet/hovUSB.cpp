@@ -50,7 +50,7 @@ void hovUSB::run()
         if (threadShouldExit())
             break;
         if (! connected.load())
-            openDevice();
+            (void) openDevice();   // a failed open is tried again after the retry interval
     }
 }
 
@@ -111,7 +111,7 @@ bool hovUSB::openDevice()
     {
         if (auto opened = backend->openPath (path))
         {
-            opened->setNonBlocking (true);
+            (void) opened->setNonBlocking (true);   // every read passes its own timeout
             device = std::move (opened);
             // Device, kind and report size are in place before a transfer may see the flag.
             connected.store (true);

@@ -24,19 +24,19 @@ public:
 
     void run() override;
 
-    bool openDevice();
+    [[nodiscard]] bool openDevice();
     void closeDevice();
     bool isConnected() const { return connected.load(); }
 
     // Writes the finished request of the message and runs the exchange of the given kind: reads
     // its reply, runs a capture, or reads nothing. Does nothing while not connected.
-    hnet::ExchangeOutcome transfer (HNetMessage& message, hnet::ExchangeKind kind);
-    hnet::ExchangeOutcome writeFrameAndRead (HNetMessage& message, hnet::ExchangeKind kind);
-    hnet::ExchangeOutcome readReply (HNetMessage& message, int timeoutMs);
+    [[nodiscard]] hnet::ExchangeOutcome transfer (HNetMessage& message, hnet::ExchangeKind kind);
+    [[nodiscard]] hnet::ExchangeOutcome writeFrameAndRead (HNetMessage& message, hnet::ExchangeKind kind);
+    [[nodiscard]] hnet::ExchangeOutcome readReply (HNetMessage& message, int timeoutMs);
 
     // Measurement capture, run by the capture object beside the transport.
     bool isCaptureRequest (HNetMessage& message);
-    bool readCapture (HNetMessage& message);
+    [[nodiscard]] bool readCapture (HNetMessage& message);
     void writeCaptureWav() { capture.writeCaptureWav(); }
     double getCaptureLevels() { return capture.getCaptureLevels(); }
     void getCaptureLevels (double& peakDb, double& meanDb) { capture.getCaptureLevels (peakDb, meanDb); }
@@ -66,7 +66,7 @@ private:
     // every entry of that id. Returns the path to open, or an empty text.
     std::string findDevice (uint16_t productId, int kind, int size);
     void setStateText (const juce::String& text);
-    int writeReport (const uint8_t* frameBytes, int count, uint8_t countByte);
+    [[nodiscard]] int writeReport (const uint8_t* frameBytes, int count, uint8_t countByte);
     // Drops the input reports already waiting (reads with timeout 0), so a late reply or a
     // leftover stream report is not taken for the answer to the next request.
     void discardWaitingInput();

@@ -329,7 +329,7 @@ void hovUSBCapture::failCapture()
 
 void hovUSBCapture::writeCaptureWav()
 {
-    writeCaptureFile();
+    (void) writeCaptureFile();   // a failed write marks the capture failed
 }
 
 bool hovUSBCapture::writeCaptureFile()

@@ -33,7 +33,7 @@ public:
     };
     // Reads the stream of the request in `message` (its written request in tx, the reply frame
     // into rx) from the open device; the reader follows the report size (256 or 65).
-    Result read (platform::HidDevice& device, int reportSize, HNetMessage& message);
+    [[nodiscard]] Result read (platform::HidDevice& device, int reportSize, HNetMessage& message);
 
     void writeCaptureWav();
     double getCaptureLevels();
@@ -55,13 +55,13 @@ public:
     static constexpr int32_t kFailedIndex = 100000;  // fails the measurement's length test
 
 private:
-    Result read256 (HNetMessage& message, bool broadcast);
-    Result read65 (HNetMessage& message, bool broadcast);
+    [[nodiscard]] Result read256 (HNetMessage& message, bool broadcast);
+    [[nodiscard]] Result read65 (HNetMessage& message, bool broadcast);
     // Reads one report into the input buffer: bytes read, 0 on a timeout, -1 on a failed read.
     // An empty read adds its timeout to `silentMs`; a report sets it back to 0.
-    int readReport (int timeoutMs, int& silentMs);
+    [[nodiscard]] int readReport (int timeoutMs, int& silentMs);
     // Stores a data report and counts it; false once the stream has run too far past the buffer.
-    bool takeDataReport (int sampleCount);
+    [[nodiscard]] bool takeDataReport (int sampleCount);
     // A capture that ended other than at its marker: the rest of the stream is read and dropped
     // (until a read finds nothing), so it cannot pass for later replies.
     void drainStream (int timeoutMs);
@@ -71,12 +71,12 @@ private:
     void storeSamples (int sampleCount);
     // The end marker was read: the file is written, then, after `pauseMs`, the marker's report
     // count is compared with `expectedReports`. True for a complete, good capture.
-    bool endAtMarker (int32_t expectedReports, int pauseMs);
+    [[nodiscard]] bool endAtMarker (int32_t expectedReports, int pauseMs);
     // The stream fell silent after data: what came is written; an overflowed capture still fails.
-    bool endAfterSilence();
+    [[nodiscard]] bool endAfterSilence();
     // Drops the last 128 samples and writes the file; false, with the capture failed, when no
     // file could be written.
-    bool writeCaptureFile();
+    [[nodiscard]] bool writeCaptureFile();
     void failCapture();
 
     static constexpr int kMaxReportSize = 256;

@@ -34,9 +34,9 @@ public:
     // Fills the stored-settings buffer with 0xFF before a run.
     virtual void fillStoredSettings() = 0;
     // False when no embedded image of that name exists or it is empty.
-    virtual bool openImageStream (const juce::String& imageName) = 0;
+    [[nodiscard]] virtual bool openImageStream (const juce::String& imageName) = 0;
     // Reads, descrambles and parses the opened image; false on failure.
-    virtual bool loadImage() = 0;
+    [[nodiscard]] virtual bool loadImage() = 0;
     // The text written back into the device at the end of the run.
     virtual void setSerialText (const juce::String& serialText) = 0;
     // The whole flash sequence; blocks the calling thread.
@@ -52,15 +52,15 @@ public:
     // 1 "Update available.", 0 "Up-to-date.", -1 any other outcome of the table lookup.
     virtual int getUpdateState (const juce::String& versionText, juce::String& statusText) = 0;
     // The second-generation version table: sets the image name and the updater's status text.
-    virtual bool lookupImage (const juce::String& versionText, juce::String& imageName) = 0;
+    [[nodiscard]] virtual bool lookupImage (const juce::String& versionText, juce::String& imageName) = 0;
     // True while an upload runs on this updater.
     virtual bool isBusy() const = 0;
     // Keeps the pointer to the device's address for the whole upload (the address is read
     // through it), the engine and the window, and opens the image; false when it cannot.
-    virtual bool prepare (int* address, const juce::String& imageName, hovHNetEngine* engine,
-                          juce::ThreadWithProgressWindow* window) = 0;
+    [[nodiscard]] virtual bool prepare (int* address, const juce::String& imageName, hovHNetEngine* engine,
+                                        juce::ThreadWithProgressWindow* window) = 0;
     // Runs the upload on the calling thread unless one is already running.
-    virtual bool start() = 0;
+    [[nodiscard]] virtual bool start() = 0;
 };
 
 // Creates the updaters a node owns. A factory may return null: the node then has no updater.

@@ -112,13 +112,13 @@ bool NodeRecord::flashGen1 (Gen1FirmwareUpdater& updater, juce::ThreadWithProgre
 bool NodeRecord::uploadGen2 (Gen2FirmwareUpdater& updater, juce::ThreadWithProgressWindow* window)
 {
     juce::String imageName ("Not available");
-    updater.lookupImage (versionText_, imageName);
+    (void) updater.lookupImage (versionText_, imageName);   // no image found: the name stays as set
 
     // Preparing a busy updater would replace the stream of the upload that is running.
     if (updater.isBusy())
         return false;
     if (! updater.prepare (&address_, imageName, engine_, window))
         return false;
-    updater.start();
+    (void) updater.start();   // refuses only while busy, checked above
     return true;
 }

@@ -69,7 +69,7 @@ void NodeRecord::setAddress (int newAddress)
         return;
     address_ = newAddress;
     if (newAddress != 0)
-        readIdentity();
+        (void) readIdentity();   // unread texts stay as they were
 }
 
 juce::String NodeRecord::serialText()

@@ -32,7 +32,7 @@ public:
     NodeRecord& operator= (const NodeRecord&) = delete;
 
     // ---- construction and identity ----
-    bool initFromNetwork (int64_t uniqueId);
+    [[nodiscard]] bool initFromNetwork (int64_t uniqueId);
     bool initTeChannel (int64_t uniqueId);
     // Moves the node to an address: releases the engine's entry at the old address when it
     // still holds this node's id (it never writes an entry), and re-reads the identity.
@@ -46,7 +46,7 @@ public:
     juce::String className() const;
     bool inGroup() const;
     void applyModelDefaults();
-    bool ensureCrossoverSent();
+    [[nodiscard]] bool ensureCrossoverSent();
     int layoutPositionIndex() const;
     bool isKnownModel() const;
     bool hasStoredSwitch() const;
@@ -64,10 +64,10 @@ public:
     void setFirmwareUpdaterFactory (FirmwareUpdaterFactory* factory) { updaterFactory = factory; }
 
     // ---- identity and status polling ----
-    bool readIdentity();
-    bool readSerial();
+    [[nodiscard]] bool readIdentity();
+    [[nodiscard]] bool readSerial();
     // Pings the device (up to four tries); takes the node offline when none is answered.
-    bool ping();
+    [[nodiscard]] bool ping();
     // Reads the status records of the last answered ping; must follow ping() directly.
     void parseStatusReply();
     // Status accessors: values only for the second-generation status classes.
@@ -89,12 +89,12 @@ public:
     juce::String pictureKey();
 
     // ---- node block of the setup file ----
-    bool writeSetupRecord (juce::OutputStream& out);
-    bool readSetupRecord (juce::InputStream& in);
+    [[nodiscard]] bool writeSetupRecord (juce::OutputStream& out);
+    [[nodiscard]] bool readSetupRecord (juce::InputStream& in);
 
     // ---- firmware update ----
     int getFirmwareUpdateState (juce::String& statusText);
-    bool updateFirmware (juce::ThreadWithProgressWindow* window);
+    [[nodiscard]] bool updateFirmware (juce::ThreadWithProgressWindow* window);
 
     // ---- plain getters ----
     DeviceModel* model() const { return model_; }

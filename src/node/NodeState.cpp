@@ -102,7 +102,7 @@ void NodeRecord::sendMuteLed (bool audible, bool bit1, bool bit2, bool bit3)
     const auto bits = (uint8_t) ((audible ? 0 : 1) | (bit1 ? 2 : 0) | (bit2 ? 4 : 0) | (bit3 ? 8 : 0));
     HNetMessage muteLedMessage;
     hnet::encodeRequest (muteLedMessage, (uint8_t) address_, HNetCommand::MuteLed, { bits });
-    engine_->exchange (muteLedMessage);
+    (void) engine_->exchange (muteLedMessage);   // reply not examined
 }
 
 void NodeRecord::updateState()

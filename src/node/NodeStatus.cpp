@@ -46,13 +46,14 @@ void sendRequest (hovHNetEngine& engine, HNetMessage& message, uint8_t address, 
                   std::initializer_list<uint8_t> payload)
 {
     hnet::encodeRequest (message, address, command, payload);
-    engine.exchange (message);
+    (void) engine.exchange (message);   // the callers read the reply
 }
 
 juce::String dottedQuad (const HNetBuffer& reply, int first)
 {
-    return juce::String::formatted ("%d.%d.%d.%d", reply.data[first], reply.data[first + 1], reply.data[first + 2],
-                                    reply.data[first + 3]);
+    const auto at = (size_t) first;
+    return juce::String::formatted ("%d.%d.%d.%d", reply.data[at], reply.data[at + 1], reply.data[at + 2],
+                                    reply.data[at + 3]);
 }
 } // namespace
 
@@ -118,8 +119,8 @@ bool NodeRecord::readSerial()
     // The device's text is a C string: it ends at the CRC, at a NUL byte or after 99 bytes.
     const int count = std::min (length - kReplyOverhead, kMaxSerialTextBytes);
     juce::String text;
-    for (int i = 0; i < count && reply.data[2 + i] != 0; ++i)
-        text += (juce::juce_wchar) reply.data[2 + i];
+    for (int i = 0; i < count && reply.data[(size_t) (2 + i)] != 0; ++i)
+        text += (juce::juce_wchar) reply.data[(size_t) (2 + i)];
     serialNumber_ = text.toUpperCase();
 
     sendSerialFixUps();
@@ -164,7 +165,7 @@ bool NodeRecord::ping()
         for (int attempt = 0; attempt < kPingTries; ++attempt)
         {
             message->rx.clear();
-            engine_->exchange (*message);
+            (void) engine_->exchange (*message);   // the reply's status decides
             if (hnet::isAcknowledged (message->rx))
                 return seen_ = true;
         }
@@ -231,7 +232,7 @@ void NodeRecord::readStatusRecords (int& newStateCode)
     int position = 2;
     while (position < end)
     {
-        const uint8_t tag = reply.data[position++];
+        const uint8_t tag = reply.data[(size_t) position++];
         const int topBits = tag >> 6;
         if (topBits == 0)
         {
@@ -250,13 +251,13 @@ void NodeRecord::readStatusRecords (int& newStateCode)
 
         if (valueBytes == 2)
         {
-            const int value = (reply.data[position] << 8) | reply.data[position + 1];
+            const int value = (reply.data[(size_t) position] << 8) | reply.data[(size_t) position + 1];
             if (tag >= kTagFirstStatusWord && tag < kTagFirstStatusWord + 4)
                 statusWords_[(size_t) (tag - kTagFirstStatusWord)] = value;
         }
         else
         {
-            const int value = (int8_t) reply.data[position];
+            const int value = (int8_t) reply.data[(size_t) position];
             switch (tag)
             {
                 case kTagTemperature: temperature_ = value; break;

@@ -21,11 +21,11 @@ class HidDevice
 {
 public:
     virtual ~HidDevice() = default;
-    virtual bool setNonBlocking (bool nonBlocking) = 0;
+    [[nodiscard]] virtual bool setNonBlocking (bool nonBlocking) = 0;
     // Writes one output report (report id first). Returns bytes written, or -1.
-    virtual int write (const uint8_t* report, size_t length) = 0;
+    [[nodiscard]] virtual int write (const uint8_t* report, size_t length) = 0;
     // Reads one input report. Returns bytes read, 0 when nothing came within the timeout, -1 on error.
-    virtual int readTimeout (uint8_t* buffer, size_t length, int timeoutMs) = 0;
+    [[nodiscard]] virtual int readTimeout (uint8_t* buffer, size_t length, int timeoutMs) = 0;
 };
 
 // The seam between the transports and the operating system's HID stack:
@@ -36,11 +36,11 @@ public:
     virtual ~HidBackend() = default;
     // Initialises the library; false when it cannot be used. The hidapi backends share one
     // initialisation per process, so a second backend (or a second call) finds it done.
-    virtual bool init() = 0;
+    [[nodiscard]] virtual bool init() = 0;
     // Called after a failed init; leaves a library that is up (shared with other users) alone.
     virtual void exit() = 0;
     virtual std::vector<HidDeviceInfo> enumerate (uint16_t vendorId, uint16_t productId) = 0;
-    virtual std::unique_ptr<HidDevice> openPath (const std::string& path) = 0;
+    [[nodiscard]] virtual std::unique_ptr<HidDevice> openPath (const std::string& path) = 0;
 };
 
 // The hidapi implementation. hidapi's process-wide state (init and exit, enumeration, open,

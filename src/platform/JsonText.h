@@ -18,10 +18,10 @@ constexpr int kMaxJsonExponentDigits = 9;
 juce::String findOverlongJsonNumber (const juce::String& text);
 
 // Bytes are decoded as decodeExternalText does, after skipping a UTF-8 byte-order mark.
-juce::Result parseExternalJson (const char* bytes, size_t size, juce::var& result);
-juce::Result parseExternalJson (const juce::MemoryBlock& bytes, juce::var& result);
+[[nodiscard]] juce::Result parseExternalJson (const char* bytes, size_t size, juce::var& result);
+[[nodiscard]] juce::Result parseExternalJson (const juce::MemoryBlock& bytes, juce::var& result);
 // Text already decoded.
-juce::Result parseExternalJson (const juce::String& text, juce::var& result);
+[[nodiscard]] juce::Result parseExternalJson (const juce::String& text, juce::var& result);
 // The whole file; a file that cannot be read fails too.
-juce::Result parseExternalJsonFile (const juce::File& file, juce::var& result);
+[[nodiscard]] juce::Result parseExternalJsonFile (const juce::File& file, juce::var& result);
 } // namespace platform

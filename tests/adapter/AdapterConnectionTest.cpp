@@ -374,9 +374,9 @@ TEST_F (AdapterFirmware, RefusedPreparationOrBusyUpdaterStopsTheUpdate)
             u.prepares = row.prepares;
             u.stateText = "Update available.";
         };
-        Adapter adapter;
-        adapter.setFirmwareUpdaterFactory (&own);
-        EXPECT_FALSE (adapter.updateFirmware (kWindow));
+        Adapter offline;
+        offline.setFirmwareUpdaterFactory (&own);
+        EXPECT_FALSE (offline.updateFirmware (kWindow));
         EXPECT_EQ (own.log.calls.back(), row.lastCall);
     }
 }

@@ -120,7 +120,7 @@ TEST (CalibrationImport, TwowayGen2Cases)
         SCOPED_TRACE (c.what);
         OpenTwowayGen2 m;
         presetFilters (m);
-        m.importCalibrationJson (parse (c.json));
+        (void) m.importCalibrationJson (parse (c.json));
         EXPECT_EQ (m.calibrationStatusFlag, 3);
         EXPECT_NEAR (m.timeOfFlight, c.timeOfFlight, 1e-6);
         EXPECT_EQ (m.levelSensitivity, c.level);
@@ -294,14 +294,14 @@ TEST (CalibrationImport, NumbersIgnoreTheProcessLocale)
 {
     {
         OpenTwowayGen2 m;
-        m.importCalibrationJson (parse (kNumbersDocument));
+        (void) m.importCalibrationJson (parse (kNumbersDocument));
         expectNumbersDocumentRead (m);
     }
     CommaDecimalLocale locale;
     if (! locale.found)
         GTEST_SKIP() << "no comma-decimal locale is installed here (see `locale -a`)";
     OpenTwowayGen2 m;
-    m.importCalibrationJson (parse (kNumbersDocument));
+    (void) m.importCalibrationJson (parse (kNumbersDocument));
     expectNumbersDocumentRead (m);
 }
 
@@ -309,7 +309,7 @@ TEST (CalibrationImport, NumbersHaveSinglePrecisionAndNonFiniteReadsZero)
 {
     OpenTwowayGen2 m;
     presetFilters (m);
-    m.importCalibrationJson (parse (R"({"delayrel": 0.1, "levelcorrdb": 1e39, "filter": {"sos": [
+    (void) m.importCalibrationJson (parse (R"({"delayrel": 0.1, "levelcorrdb": 1e39, "filter": {"sos": [
         {"type": "NOTCH", "fc": "inf", "g": "nan", "q": 1e999},
         {"type": "NOTCH", "fc": 0.1, "g": "1e39", "q": "0,1"}]}})"));
     EXPECT_DOUBLE_EQ (m.timeOfFlight, 100.00000149011612);   // 0.1 in single precision, x 1000

@@ -57,7 +57,7 @@ public:
         hnet::OperatingModeInputs inputs;
         inputs.measurement = true;
         hnet::encodeOperatingMode (message, address, inputs);
-        engine.exchange (message);
+        (void) engine.exchange (message);
     }
 
     // Pings the node; true when its own acknowledgement came back and nothing was left waiting.
@@ -66,7 +66,7 @@ public:
         const size_t before = allReads().size();
         HNetMessage ping;
         hnet::encodeRequest (ping, kNodeAddress, HNetCommand::Ping);
-        engine.exchange (ping);
+        (void) engine.exchange (ping);
         const auto reads = allReads();
         const std::vector<int> pingReads (reads.begin() + (long) before, reads.end());
         if (sim::toHex (ping.rx.data.data(), 2) != "02 09")
@@ -290,7 +290,7 @@ TEST (Capture, OtherOperatingModesAreNoCapture)
     hnet::OperatingModeInputs inputs;
     inputs.pinkNoise = true;
     hnet::encodeOperatingMode (r.message, kNodeAddress, inputs);
-    r.engine.exchange (r.message);
+    (void) r.engine.exchange (r.message);
     EXPECT_EQ (r.net.plainLog().back().substr (0, 8), "02 05 04");
     EXPECT_EQ (sim::toHex (r.message.rx.data.data(), 2), "02 09");
     EXPECT_EQ (r.stream->streamsSent(), 0);

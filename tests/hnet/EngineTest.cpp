@@ -460,7 +460,7 @@ TEST_F (EngineOnSimNetwork, ExchangeReadsAndUnescapesTheReply)
     placeNode (kFirstId, 0x10);
     net.findDevice (kFirstId)->state.identityText = "A~B}C 1 2 3 4";
     HNetMessage message;
-    engine.exchange (build (message, "10 22"));
+    (void) engine.exchange (build (message, "10 22"));
 
     EXPECT_EQ (net.log().at (0).wireHex(), "10 22 F8 AC 7E");
     EXPECT_EQ (sim::toHex (message.rx.data.data(), (size_t) message.rx.length - 3), "10 09 41 7E 42 7D 43 20 31 20 32 20 33 20 34");
@@ -470,7 +470,7 @@ TEST_F (EngineOnSimNetwork, RequestToAddressZeroSendsNothing)
 {
     addNodes (1);
     HNetMessage message;
-    engine.exchange (build (message, "00 08"));
+    (void) engine.exchange (build (message, "00 08"));
 
     EXPECT_TRUE (sent().empty());
     EXPECT_FALSE (message.tx.finished);
@@ -487,7 +487,7 @@ TEST (EngineDisconnected, NothingIsSentAndProceduresSeeSilence)
     engine.setUniqueId (5, kFirstId);
 
     HNetMessage message;
-    engine.exchange (build (message, "05 08"));
+    (void) engine.exchange (build (message, "05 08"));
     EXPECT_EQ (message.tx.wireLength, 5); // finished, but not sent
     EXPECT_EQ (message.rx.data[1], 0);
 
@@ -512,7 +512,7 @@ TEST_F (EngineOnSimNetwork, OverflowedRequestIsNotSent)
         message.tx.append (i < 2 ? 0x02 : 0x7E);
     message.tx.length = message.tx.position + 3;
 
-    engine.exchange (message);
+    (void) engine.exchange (message);
     EXPECT_TRUE (sent().empty());
     EXPECT_EQ (message.rx.data[1], 0);
 }
@@ -542,7 +542,7 @@ TEST (EngineThreads, ConcurrentExchangesEachGetTheirOwnReplyAcrossACloseAndReope
         while (! stop.load())
         {
             hnet::encodeRequest (message, address, HNetCommand::Ping);
-            rig.engine().exchange (message);
+            (void) rig.engine().exchange (message);
             // A frame reached the network only when its one report was written.
             ++(message.tx.status > 0 ? tally.sent : tally.notSent);
             if (message.rx.length == 0)

@@ -189,7 +189,7 @@ TEST (SimNetworkOverUsb, LateReplyIsDiscardedBeforeTheNextRequest)
         for (auto b : bytes)
             message.tx.append (b);
         message.tx.length = message.tx.position + 3;
-        rig.engine().exchange (message);
+        (void) rig.engine().exchange (message);
         return sim::toHex (message.rx.data.data(), (size_t) std::max (0, message.rx.length - 3));
     };
 

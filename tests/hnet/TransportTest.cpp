@@ -201,7 +201,7 @@ TEST_F (Transport, SplitsFramesIntoReports)
         SCOPED_TRACE (testing::Message() << c.reportSize << "-byte device, " << c.frameLength << "-byte frame");
         connectTo (c.reportSize);
         buildOfWireLength (message, c.frameLength);
-        transport->transfer (message, hnet::ExchangeKind::Reply);
+        (void) transport->transfer (message, hnet::ExchangeKind::Reply);
 
         const std::string path = pathFor (c.reportSize);
         const auto written = backend->writtenReports (path);
@@ -406,7 +406,7 @@ TEST_F (Transport, RetrySendsIdenticalWireBytes)
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         ASSERT_TRUE (finishRequestFrame (message.tx));
-        transport->transfer (message, hnet::ExchangeKind::Reply);
+        (void) transport->transfer (message, hnet::ExchangeKind::Reply);
     }
     const auto frames = backend->receivedFrames (kPath65);
     ASSERT_EQ (frames.size(), 2u);
@@ -508,7 +508,7 @@ TEST_F (Transport, RequestsThatCouldNotBeFinishedAreNotSent)
 
         std::fill (message.rx.data.data(), message.rx.data.data() + 8, (uint8_t) 0x09); // stale bytes
         message.rx.length = 8;
-        transport->transfer (message, hnet::ExchangeKind::Reply);
+        (void) transport->transfer (message, hnet::ExchangeKind::Reply);
         EXPECT_TRUE (backend->writtenReports (kPath65).empty()) << c.what;
         EXPECT_EQ (message.rx.length, 0) << c.what;
         message.rx.position = 1;
@@ -584,7 +584,7 @@ TEST (SimHidBackend, RecordsFramingErrors)
             auto report = sim::fromHex (hex);
             if (std::string (c.what) != "short report")
                 report.resize ((size_t) c.reportSize, 0);
-            device->write (report.data(), report.size());
+            (void) device->write (report.data(), report.size());
         }
         EXPECT_EQ (backend.receivedFrames ("p").size(), c.frames) << c.what;
         EXPECT_EQ (backend.framingErrors ("p").size(), c.errors) << c.what;

@@ -48,8 +48,8 @@ NodeRecord* AddNodeHarness::addNode (int address)
     model.setModelCode (node.modelCode());
     normalOperation (model);
     node.updateState();
-    node.readIdentity();
-    node.readSerial();
+    (void) node.readIdentity();
+    (void) node.readSerial();
     model.activateControl();
     node.applyModelDefaults();
     node.updateState();

@@ -15,7 +15,7 @@ class hovHNetEngine;
 class AddNodeHarness
 {
 public:
-    explicit AddNodeHarness (hovHNetEngine& engine) : engine (engine) {}
+    explicit AddNodeHarness (hovHNetEngine& networkEngine) : engine (networkEngine) {}
 
     // Adds the device the engine's table holds at `address`; null when it is not identified
     // (twice) or not a known model.

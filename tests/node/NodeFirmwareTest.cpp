@@ -17,7 +17,7 @@ struct FirmwareNode
     {
         juce::String block = "Model:V845A\r\nType:3\r\nSerial:1234567\r\nBarcode:SN-1\r\nData_End: \r\n";
         juce::MemoryInputStream in (block.toRawUTF8(), block.getNumBytesAsUTF8(), false);
-        node.readSetupRecord (in);
+        (void) node.readSetupRecord (in);
         node.setFirmwareUpdaterFactory (&factory);
         node.setModel (&model);
         node.setAddress (address);   // no engine: no identity is read

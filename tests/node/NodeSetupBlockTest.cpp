@@ -216,7 +216,7 @@ TEST (NodeSetupBlock, BytesThatAreNotUtf8ReadThroughEveryFileReader)
 
         TwowayGen2 model;
         juce::MemoryInputStream filterText (block.data(), block.size(), false);
-        model.importFilterText (filterText);
+        (void) model.importFilterText (filterText);
         EXPECT_EQ (model.getLevelSensitivity(), 0.0);   // no number in any row
     }
 }

@@ -570,7 +570,7 @@ TEST (NodePictureKey, SomeTypesKeepThePreviousKey)
         ASSERT_EQ (node->pictureKey(), "ThreewayV845");
         auto reread = "Type:" + juce::String (type) + "\r\nData_End: \r\n";
         juce::MemoryInputStream in (reread.toRawUTF8(), reread.getNumBytesAsUTF8(), false);
-        node->readSetupRecord (in);
+        (void) node->readSetupRecord (in);
         EXPECT_EQ (node->pictureKey(), "ThreewayV845") << "type " << type;
     }
 }

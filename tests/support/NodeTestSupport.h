@@ -21,7 +21,7 @@ inline std::unique_ptr<NodeRecord> nodeFromBlock (const juce::String& lines)
     juce::String block = lines;
     block << "Data_End: \r\n \r\n";
     juce::MemoryInputStream in (block.toRawUTF8(), block.getNumBytesAsUTF8(), false);
-    node->readSetupRecord (in);
+    (void) node->readSetupRecord (in);
     return node;
 }
 
@@ -54,7 +54,7 @@ protected:
         if (teChannel)
             node->initTeChannel (uniqueId);
         else
-            node->initFromNetwork (uniqueId);
+            (void) node->initFromNetwork (uniqueId);
         model.setEngine (&engine());
         model.setUniqueId (uniqueId);
         node->setModel (&model);

@@ -19,7 +19,7 @@ struct UpdaterLog
 class RecordingGen1Updater : public Gen1FirmwareUpdater
 {
 public:
-    explicit RecordingGen1Updater (UpdaterLog& log) : log (log) {}
+    explicit RecordingGen1Updater (UpdaterLog& sharedLog) : log (sharedLog) {}
     ~RecordingGen1Updater() override { ++log.deleted; }
 
     juce::String imageFound;   // empty: the table has no image for the text
@@ -66,7 +66,7 @@ private:
 class RecordingGen2Updater : public Gen2FirmwareUpdater
 {
 public:
-    explicit RecordingGen2Updater (UpdaterLog& log) : log (log) {}
+    explicit RecordingGen2Updater (UpdaterLog& sharedLog) : log (sharedLog) {}
     ~RecordingGen2Updater() override { ++log.deleted; }
 
     juce::String stateText = "Up-to-date.";
