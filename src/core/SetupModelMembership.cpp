@@ -1,6 +1,7 @@
 // The setup model's membership work: toggling a node in the active group, bass management and
 // the subwoofers' AES/EBU pairing, ordering the node list by layout, replacing a device, and the
-// queries over the nodes.
+// queries over the nodes. Device acknowledgements are not looked at here: each device reports its
+// own result, and the walk goes on with the next.
 #include "SetupModel.h"
 
 #include "devices/DeviceModel.h"
@@ -128,14 +129,14 @@ void SetupModel::toggleNodeInActiveGroup (NodeRecord& node)
                 continue;
             if (in)
             {
-                partner->setBassExtensionXO (kFullBand, false);
+                (void) partner->setBassExtensionXO (kFullBand, false);
                 partner->setWooferSystemSerial ({});
             }
             else
             {
                 int mode = 0, crossover = 0;
                 extension.getBassExtension (&mode, &crossover);
-                partner->setBassExtensionXO (crossover, false);
+                (void) partner->setBassExtensionXO (crossover, false);
                 partner->setWooferSystemSerial (extension.getSerialText());
             }
             break;
@@ -185,12 +186,12 @@ void SetupModel::refreshBassManagement()
         anyModel = true;
         if (! bassManaged)
         {
-            model->setCrossoverFrequency (kFullBand, false);
+            (void) model->setCrossoverFrequency (kFullBand, false);
             subwooferBypass = false;
         }
         else if (crossoverOf (*model) == kFullBand)
         {
-            model->setCrossoverFrequency (globalMode ? groupCrossover : kFullBand, false);
+            (void) model->setCrossoverFrequency (globalMode ? groupCrossover : kFullBand, false);
             subwooferBypass = false;
         }
     }
@@ -214,7 +215,7 @@ void SetupModel::updateSubwooferAesEbuPairing()
     }
     for (const auto& node : nodes)
         if (node->className() == ModelCatalogue::kSubwooferGen2)
-            node->model()->setMultiChannelAesEbu (type, false);
+            (void) node->model()->setMultiChannelAesEbu (type, false);
 }
 
 // ---- ordering and replacing ----

@@ -107,7 +107,7 @@ TEST (SetupToggle, WooferExtensionPartnerFollowsBothWays)
     NodeRecord& extension = m.add ("N920A", "WooferExtensionGen2", 1, 5, false);
     RecordingModel& extensionModel = Membership::model (extension);
     extensionModel.setWooferSystemSerial (partner.serialText());
-    extensionModel.setBassExtensionXO (180, false);
+    (void) extensionModel.setBassExtensionXO (180, false);
 
     m.setup.toggleNodeInActiveGroup (extension);
     EXPECT_TRUE (extension.inGroup());
