@@ -445,11 +445,3 @@ int SetupModel::getActiveGroupInputType() const
     const GroupRecord* active = activeGroupRecord();
     return active != nullptr ? active->inputType() : 0;
 }
-
-void SetupModel::refreshBassManagement()
-{
-}
-
-void SetupModel::updateSubwooferAesEbuPairing()
-{
-}

@@ -51,6 +51,54 @@ public:
     void refreshNodes();
     // A copy of the node list; its nodes stay alive as long as the copy.
     std::vector<std::shared_ptr<NodeRecord>> copyNodeList() const;
+    // Reorders the nodes: placed loudspeakers ring by ring (front arc left to right, then the
+    // rear), then placed subwoofers ring by ring, then every other node. The two-box halves are
+    // paired again after each ring.
+    void sortNodesByLayout();
+    // Exchanges nodes i and j; nothing unless both are in range.
+    void swapNodes (int i, int j);
+    // False when a was seen in the current pass; otherwise whether both model codes are equal.
+    static bool nodesHaveSameModel (const NodeRecord& a, const NodeRecord& b);
+    // Device b replaces the missing device a of the same model: the unique ids are exchanged
+    // in the nodes and in every group's members, b is unseen and takes a's serial number. False,
+    // with nothing changed, unless nodesHaveSameModel (a, b).
+    bool replaceNodeIdentity (NodeRecord& a, NodeRecord& b);
+    // The node's current model is a SubwooferGen1.
+    static bool isSubwooferGen1 (const NodeRecord& node);
+
+    // ---- membership of the active group ----
+    // Adds the node to the active group or takes it out, by its model's rules; keeps the group
+    // crossover in step when that changes whether the group is bass-managed.
+    void toggleNodeInActiveGroup (NodeRecord& node);
+
+    // ---- queries (placed: ring >= 0; in the group: the node's model has "Group_ON") ----
+    bool hasSubwoofer() const;
+    bool hasBassManagedSubwoofer() const;
+    bool hasSubwooferWithCrossoverSetting1() const;
+    bool hasWooferExtension() const;
+    bool hasWooferSystemInGroup() const;
+    bool hasX610Node() const;
+    bool hasAesChannelAssigned() const;
+    bool isNodeMuted (const NodeRecord& node) const;
+    bool isNodeSoloed (const NodeRecord& node) const;
+    // Subwoofers that were seen and are in the group.
+    void countInGroupSubwoofers (int& out) const;
+    // Asks every loudspeaker in the group for its stored switch; the number whose switch is off.
+    int countUnstoredDevices();
+
+    // ---- node states: solo and mute ----
+    // Stores the system mute and applies it (setMuteAll).
+    void setMute (bool on);
+    // Mutes or unmutes the target; `others` makes every other device audible in the mode.
+    void setDeviceMuted (NodeRecord& target, bool on, bool others);
+    // Solos or unsolos the target; `others` mutes every other device.
+    void setDeviceSoloed (NodeRecord& target, bool on, bool others);
+    // Ends the solo or mute mode for the devices in the group.
+    void setAllNormal();
+    // System mute: the adapter's mute frame, then every node muted or normal. Nothing without groups.
+    void setMuteAll (bool on);
+    // Sends every node its state again.
+    void refreshNodeStates();
 
     // ---- group list ----
     // Makes group n (1-based) active and ties the nodes to its members; n < 1 detaches every
@@ -179,6 +227,15 @@ protected:
     void sendPowerFrame (int address, uint8_t value);
     void applyMemberOfActiveGroup (DeviceModel& member);
     std::unique_ptr<hovPowerMateUSB> detachPowerMate();
+    // Steps of sortNodesByLayout: moves every node the predicate takes to the next free place,
+    // from `next` on, in scan order; and the two-box pairing.
+    template <typename Predicate>
+    void takeForward (size_t& next, Predicate&& takes);
+    void pairTwoBoxHalves();
+    // Node states: true when the node is in the list; applies the states unless the system is muted.
+    bool isListed (const NodeRecord& node) const;
+    void applyStatesUnlessMuted();
+    bool inGroupWithState (const NodeRecord& node, const char* state) const;
 
     NodeListLock& nodeListLock;
     Adapter* adapter = nullptr;

@@ -33,6 +33,8 @@ constexpr uint32_t kPlacedAllChannels3 = bit (Capability::PlacedAllChannels3);
 constexpr uint32_t kPlacedInterface4Channels3 = bit (Capability::PlacedInterface4Channels3);
 constexpr uint32_t kPlacedInterface8Channels3 = bit (Capability::PlacedInterface8Channels3);
 constexpr uint32_t kPlacedAlsoChannel3 = bit (Capability::PlacedAlsoChannel3);
+constexpr uint32_t kTogglesOnlyInAnalogGroup = bit (Capability::TogglesOnlyInAnalogGroup);
+constexpr uint32_t kX610Node = bit (Capability::X610Node);
 
 constexpr uint32_t kStatusRecords = bit (ClassTrait::StatusRecords);
 constexpr uint32_t kStateCodeGate = bit (ClassTrait::StateCodeGate);
@@ -116,11 +118,11 @@ const std::vector<PictureRule>& pictureRules()
 const std::vector<ModelCatalogue::ModelEntry>& ModelCatalogue::modelEntries()
 {
     static const std::vector<ModelEntry> entries {
-        { "V810A", kTwowayGen2, MemberChannels::Zero, kKnown | kOutOfGroupOnDigital },
+        { "V810A", kTwowayGen2, MemberChannels::Zero, kKnown | kOutOfGroupOnDigital | kTogglesOnlyInAnalogGroup },
         { "V820A", kTwowayGen2, MemberChannels::NodeChannel, kKnown },
         { "V830A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
         { "V840A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
-        { "X610A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kPlacedAlsoChannel3 },
+        { "X610A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kPlacedAlsoChannel3 | kX610Node },
         { "Q510C", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
         { "Q520A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
         { "Q580A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
@@ -264,6 +266,57 @@ bool ModelCatalogue::isReferenceController (const juce::String& modelCode)
 bool ModelCatalogue::namesAesEbuInterfaceFamily (const juce::String& modelCode)
 {
     return modelCode.contains ("Z110") || modelCode.contains ("Z130");
+}
+
+bool ModelCatalogue::namesWooferSystemFamily (const juce::String& modelCode)
+{
+    return modelCode.contains ("N920");
+}
+
+bool ModelCatalogue::isTwoBoxUpperHalf (const juce::String& modelCode)
+{
+    return modelCode.contains (kTwoBoxUpperHalf);
+}
+
+bool ModelCatalogue::isTwoBoxLowerHalf (const juce::String& modelCode)
+{
+    return modelCode.contains (kTwoBoxLowerHalf);
+}
+
+juce::String ModelCatalogue::otherHalfSerialNumber (const juce::String& modelCode, const juce::String& serialNumber)
+{
+    // An unread serial number names no device, so it has no other half.
+    if (serialNumber.isEmpty())
+        return {};
+    if (isTwoBoxUpperHalf (modelCode))
+        return serialNumber.replace ("TOP", "BTM");
+    if (isTwoBoxLowerHalf (modelCode))
+        return serialNumber.replace ("BTM", "TOP");
+    return {};
+}
+
+bool ModelCatalogue::isSubwooferClass (const juce::String& className)
+{
+    return className == kSubwooferGen2 || className == kSubwooferGen1 || className == kTESubwooferGen1;
+}
+
+bool ModelCatalogue::isAesEbuInterfaceClass (const juce::String& className)
+{
+    return aesEbuInterfaceType (className) != 0;
+}
+
+bool ModelCatalogue::leavesAnalogGroupWhenToggled (const juce::String& className)
+{
+    return className == kSubwooferGen1 || className == kTESubwooferGen1 || className == kTEMonitorGen1;
+}
+
+int ModelCatalogue::aesEbuInterfaceType (const juce::String& className)
+{
+    if (className == kAesEbuDev)
+        return 1;
+    if (className == kAesEbuDevGen2)
+        return 2;
+    return 0;
 }
 
 juce::String ModelCatalogue::typeOnDiscovery (const juce::String& modelCode)

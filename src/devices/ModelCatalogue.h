@@ -48,6 +48,10 @@ public:
     static constexpr const char* kSerialTrimmedModelCode = "V870A";
     // The model code the reference controller at address 1 is given when it connects.
     static constexpr const char* kReferenceControllerModelCode = "Z120A";
+    // The two halves of the two-box V870 system: a code containing the first is the upper half,
+    // one containing the second the lower half.
+    static constexpr const char* kTwoBoxUpperHalf = "RIDU870Z";
+    static constexpr const char* kTwoBoxLowerHalf = "DUZI870D";
 
     // Rules over the exact model code. Each is true for the codes whose rows carry its flag.
     enum class Capability : uint32_t
@@ -69,6 +73,8 @@ public:
         PlacedInterface4Channels3 = 1u << 14, // placing: channels (3, 3, 3, 3), out of the group
         PlacedInterface8Channels3 = 1u << 15, // placing: eight channels 3, out of the group
         PlacedAlsoChannel3 = 1u << 16,        // placing: channels (3, 0, 0, 0) after the side channel
+        TogglesOnlyInAnalogGroup = 1u << 17,  // membership toggles only while the group is analog
+        X610Node = 1u << 18,                  // what hasX610Node looks for; its AES/EBU selector assigns no channel
     };
 
     // Rules over the class name of a node's model (exact, case-sensitive).
@@ -126,6 +132,26 @@ public:
     static bool isReferenceController (const juce::String& modelCode);
     // Contains "Z110" or "Z130".
     static bool namesAesEbuInterfaceFamily (const juce::String& modelCode);
+    // Contains "N920": the main unit of a woofer system.
+    static bool namesWooferSystemFamily (const juce::String& modelCode);
+    // Contains the upper-half or the lower-half code of the two-box system.
+    static bool isTwoBoxUpperHalf (const juce::String& modelCode);
+    static bool isTwoBoxLowerHalf (const juce::String& modelCode);
+    // The printed serial number of the other half of a two-box system: "TOP" replaced by "BTM"
+    // for an upper half, "BTM" by "TOP" for a lower half. Empty for any other code and for an
+    // empty serial number.
+    static juce::String otherHalfSerialNumber (const juce::String& modelCode, const juce::String& serialNumber);
+
+    // Rules over the class name of a node's model.
+    // SubwooferGen2, SubwooferGen1 and TESubwooferGen1.
+    static bool isSubwooferClass (const juce::String& className);
+    // AesEbuDev and AesEbuDevGen2.
+    static bool isAesEbuInterfaceClass (const juce::String& className);
+    // SubwooferGen1, TESubwooferGen1 and TEMonitorGen1: they leave an analog group when toggled.
+    static bool leavesAnalogGroupWhenToggled (const juce::String& className);
+    // The AES/EBU type an interface class gives the group's subwoofers: 1 AesEbuDev, 2 AesEbuDevGen2,
+    // 0 for every other class.
+    static int aesEbuInterfaceType (const juce::String& className);
 
     // The type a discovered device is given in place of the one it reported; empty keeps the
     // reported type.

@@ -81,6 +81,8 @@ public:
     // ---- state, pictures and naming ----
     void updateState();
     void setState (const juce::String& text);
+    // Stores the state text only; the next updateState applies it.
+    void storeState (const juce::String& text) { state_ = text; }
     void sendMuteLed (bool audible, bool bit1, bool bit2, bool bit3);
     void setInGroup (bool on);
     void setLayoutMode (int groupAudio);

@@ -196,6 +196,8 @@ TEST (ModelCatalogue, EachCapabilityHoldsExactlyItsCodes)
         { "PlacedInterface4Channels3", Capability::PlacedInterface4Channels3, { "Z110A" } },
         { "PlacedInterface8Channels3", Capability::PlacedInterface8Channels3, { "Z110B", "Z130A" } },
         { "PlacedAlsoChannel3", Capability::PlacedAlsoChannel3, { "X610A" } },
+        { "TogglesOnlyInAnalogGroup", Capability::TogglesOnlyInAnalogGroup, { "V810A" } },
+        { "X610Node", Capability::X610Node, { "X610A" } },
     };
 
     const auto texts = allTexts();
@@ -238,6 +240,60 @@ TEST (ModelCatalogue, ClassTraitsAndClassOrder)
         for (const auto& text : texts)
             EXPECT_EQ (ModelCatalogue::hasTrait (text, t.trait), t.classes.count (text) == 1)
                 << t.name << " '" << text << "'";
+}
+
+TEST (ModelCatalogue, ClassGroupsOfTheSetupModel)
+{
+    const struct
+    {
+        const char* className;
+        bool subwoofer;
+        bool leavesAnalogGroup;
+        int aesEbuType;
+    } rows[] {
+        { "SubwooferGen2", true, false, 0 },   { "SubwooferGen1", true, true, 0 },
+        { "TESubwooferGen1", true, true, 0 },  { "TEMonitorGen1", false, true, 0 },
+        { "AesEbuDev", false, false, 1 },      { "AesEbuDevGen2", false, false, 2 },
+        { "TwowayGen2", false, false, 0 },     { "WooferExtensionGen2", false, false, 0 },
+        { "UnKnowDevice", false, false, 0 },   { "subwoofergen2", false, false, 0 },
+        { "", false, false, 0 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.className);
+        EXPECT_EQ (ModelCatalogue::isSubwooferClass (row.className), row.subwoofer);
+        EXPECT_EQ (ModelCatalogue::leavesAnalogGroupWhenToggled (row.className), row.leavesAnalogGroup);
+        EXPECT_EQ (ModelCatalogue::aesEbuInterfaceType (row.className), row.aesEbuType);
+        EXPECT_EQ (ModelCatalogue::isAesEbuInterfaceClass (row.className), row.aesEbuType != 0);
+    }
+}
+
+TEST (ModelCatalogue, TwoBoxHalvesAndTheirOtherHalf)
+{
+    const struct
+    {
+        const char* code;
+        const char* serialNumber;
+        bool upper, lower;
+        const char* otherHalf;
+    } rows[] {
+        { "RIDU870Z", "V870A-TOP-0042", true, false, "V870A-BTM-0042" },
+        { "xRIDU870Zy", "TOPTOP", true, false, "BTMBTM" },
+        { "DUZI870D", "V870A-BTM-0042", false, true, "V870A-TOP-0042" },
+        { "RIDU870Z", "", true, false, "" },
+        { "ridu870z", "V870A-TOP-0042", false, false, "" },
+        { "V870A", "V870A-TOP-0042", false, false, "" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (std::string (row.code) + " " + row.serialNumber);
+        EXPECT_EQ (ModelCatalogue::isTwoBoxUpperHalf (row.code), row.upper);
+        EXPECT_EQ (ModelCatalogue::isTwoBoxLowerHalf (row.code), row.lower);
+        EXPECT_EQ (ModelCatalogue::otherHalfSerialNumber (row.code, row.serialNumber), row.otherHalf);
+    }
+    EXPECT_TRUE (ModelCatalogue::namesWooferSystemFamily ("N920A"));
+    EXPECT_TRUE (ModelCatalogue::namesWooferSystemFamily ("xN920"));
+    EXPECT_FALSE (ModelCatalogue::namesWooferSystemFamily ("N910A"));
 }
 
 TEST (ModelCatalogue, TeChannelIsTheWholeCode)

@@ -128,6 +128,20 @@ bool RecordingModel::setMultiChannelAesEbu (int type, bool noStore)
     return false;
 }
 
+void RecordingModel::getBassExtension (int* mode, int* xoHz)
+{
+    *mode = bassExtensionMode;
+    *xoHz = bassExtensionXO;
+}
+
+bool RecordingModel::setBassExtensionXO (int hz, bool noStore)
+{
+    record ("setBassExtensionXO", { (double) hz, (double) noStore });
+    if (! noStore)
+        bassExtensionXO = hz;
+    return false;
+}
+
 bool RecordingModel::setTimeOfFlightCompensation (double ms, bool noStore)
 {
     record ("setTimeOfFlightCompensation", { ms, (double) noStore });

@@ -49,6 +49,8 @@ public:
     bool activateControl() override;
     void setOutputNumber (int n) override;
     bool setMultiChannelAesEbu (int type, bool noStore) override;
+    void getBassExtension (int* mode, int* xoHz) override;
+    bool setBassExtensionXO (int hz, bool noStore) override;
     bool setTimeOfFlightCompensation (double ms, bool noStore) override;
     double getTimeOfFlightCompensation() override { return timeOfFlight; }
     bool setGroupDelayCompensation (int value, bool noStore) override;
