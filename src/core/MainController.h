@@ -160,6 +160,7 @@ private:
         MainController& controller;
     };
 
+    // Takes the node-list lock: the adapter asks for it without its own lock held.
     std::optional<Z120UiSettings> activeGroupUiSettings();
 
     // Steps of a pass; each runs under the node-list lock. False: the pass ends here.

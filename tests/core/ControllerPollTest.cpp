@@ -1,4 +1,8 @@
 #include "ControllerTestSupport.h"
+#include "sim/SimLegacyAdapter.h"
+
+#include <functional>
+#include <utility>
 
 using controllertest::ControllerRig;
 using Frames = std::vector<std::string>;
@@ -116,6 +120,62 @@ TEST (ControllerPoll, FourShortPassesThenAFullOne)
     EXPECT_EQ (pollPassCounter.load(), 0);
     EXPECT_EQ (rig.frames(), (Frames { "01 08", "01 08", "FF FE", "FF 1F 00 00 00", sim::toHex ({ (uint8_t) first, 0x08 }),
                                        sim::toHex ({ (uint8_t) second, 0x08 }) }));
+}
+
+// A USB adapter that runs a test's step when it is pinged: what happens on the message thread
+// while a pass is under way.
+class InterruptingAdapter : public sim::SimLegacyAdapter
+{
+public:
+    InterruptingAdapter() : SimLegacyAdapter (sim::makeAdapterState (5)) {}
+
+    void handleCommand (const sim::SimRequest& request, sim::SimReply& reply) override
+    {
+        SimLegacyAdapter::handleCommand (request, reply);
+        if (request.command() == 0x08 && onPing)
+            std::exchange (onPing, nullptr)();
+    }
+
+    std::function<void()> onPing;
+};
+
+TEST (ControllerPoll, ASetupLoadDuringAPassSilencesAndEndsIt)
+{
+    ControllerRig rig;
+    auto interrupting = std::make_unique<InterruptingAdapter>();
+    InterruptingAdapter& adapter = *interrupting;
+    ASSERT_TRUE (rig.network().addDevice (std::move (interrupting)));
+    rig.addDevice (0x100050, "V810A");
+    ASSERT_TRUE (rig.start());
+    const auto stopPolling = [&rig] { rig.controller->pollingEnabled.store (false); };
+
+    // The linking pass, stopped after the probe: no refresh follows.
+    adapter.onPing = stopPolling;
+    rig.network().clearLog();
+    rig.passes (1);
+    EXPECT_TRUE (rig.controller->adapterLinked.load());
+    ASSERT_FALSE (rig.frames().empty());
+    EXPECT_EQ (rig.frames().back(), "FF 1F 00 00 02");
+    EXPECT_TRUE (rig.broadcasts (0x2D).empty());
+    EXPECT_TRUE (rig.controller->networkChanged.load()) << "the refresh is still pending";
+
+    rig.controller->pollingEnabled.store (true);
+    rig.passes (4);
+    ASSERT_EQ (rig.nodes().size(), 1u);
+
+    // The full pass, stopped at the adapter's ping: no discovery, no device pinged.
+    rig.passes (4);
+    adapter.onPing = stopPolling;
+    rig.network().clearLog();
+    rig.passes (1);
+    EXPECT_EQ (pollPassCounter.load(), 0);
+    EXPECT_EQ (rig.frames().back(), "FF 1F 00 00 02");
+    EXPECT_TRUE (rig.frames (0xFE).empty());
+    EXPECT_EQ (rig.frames (0x08), (Frames { "01 08", "01 08" })) << "the adapter's ping and the probe of its reply";
+
+    rig.network().clearLog();
+    rig.passes (5);
+    EXPECT_TRUE (rig.frames().empty()) << "no pass runs while polling is off";
 }
 
 // ---- devices that come and go ----
