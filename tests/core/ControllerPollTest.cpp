@@ -361,17 +361,36 @@ TEST (ControllerPoll, UnpluggingTakesEveryNodeOffline)
 
 TEST (ControllerThread, DestroyingTheControllerEndsItsPolling)
 {
+    // Counts the pings of address 1, which the controller thread sends inside its passes.
+    class CountingAdapter : public sim::SimLegacyAdapter
+    {
+    public:
+        CountingAdapter() : SimLegacyAdapter (sim::makeAdapterState (5)) {}
+        void handleCommand (const sim::SimRequest& request, sim::SimReply& reply) override
+        {
+            SimLegacyAdapter::handleCommand (request, reply);
+            if (request.command() == 0x08)
+                ++pings;
+        }
+        std::atomic<int> pings { 0 };
+    };
+
     auto rig = std::make_unique<ControllerRig>();
-    rig->addAdapter (5);
+    auto counting = std::make_unique<CountingAdapter>();
+    CountingAdapter& adapter = *counting;
+    ASSERT_TRUE (rig->network().addDevice (std::move (counting)));
     for (uint32_t id = 0x100040; id < 0x100048; ++id)
         rig->addDevice (id, "V810A");
-    ASSERT_TRUE (rig->start (MainController::ThreadStart::start, 200));
+    ASSERT_TRUE (rig->start (MainController::ThreadStart::start, 500));
 
-    // Wait until the thread has linked the adapter and taken devices in, so it is busy with them.
+    // Wait until the thread has taken the devices in, then until it is inside a pass.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
     while (rig->nodes().size() < 8 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    EXPECT_EQ (rig->nodes().size(), 8u);
+    ASSERT_EQ (rig->nodes().size(), 8u);
+    const int pingsBefore = adapter.pings.load();
+    while (adapter.pings.load() == pingsBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     EXPECT_TRUE (rig->controller->isThreadRunning());
 
     rig->controller.reset();
