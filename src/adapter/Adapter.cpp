@@ -199,6 +199,16 @@ bool Adapter::queryHeadphone()
     return false;
 }
 
+bool Adapter::queryMonitor()
+{
+    return false;
+}
+
+bool Adapter::queryUpdates()
+{
+    return false;
+}
+
 void Adapter::setPosition (int x, int y, int z)
 {
     if (x < -1)

@@ -75,6 +75,10 @@ public:
     // Reads the reference controller's headphone section into the adapter's record and the
     // active group's copy; true when a value changed. Nothing is read yet: always false.
     bool queryHeadphone();
+    // The reference controller's monitor values and change flags, asked by every short poll
+    // pass; true when something changed. Nothing is asked yet: false, nothing sent.
+    bool queryMonitor();
+    bool queryUpdates();
 
     void setPosition (int x, int y, int z);
     double microphoneSensitivity() const { return microphoneSensitivity_.load(); }

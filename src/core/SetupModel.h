@@ -171,6 +171,10 @@ public:
     // uses it; the reader is detached under that lock before it is deleted.
     hovPowerMateUSB* getPowerMate() const;
     void setLayoutStyle (const juce::String& style) { layoutStyle = style; }
+    // Stamps the setup with the program version that made it (the bare version for now).
+    void setStamp (const juce::String& appVersion) { version = appVersion; }
+    // Puts every device of the setup back to its factory settings; nothing is sent yet (false).
+    bool factoryResetDevices() { return false; }
 
     // ---- plain header values ----
     juce::String magic;

@@ -40,6 +40,7 @@ constexpr uint32_t kStatusRecords = bit (ClassTrait::StatusRecords);
 constexpr uint32_t kStateCodeGate = bit (ClassTrait::StateCodeGate);
 constexpr uint32_t kGen1Firmware = bit (ClassTrait::Gen1Firmware);
 constexpr uint32_t kGen2Firmware = bit (ClassTrait::Gen2Firmware);
+constexpr uint32_t kSignalSensing = bit (ClassTrait::SignalSensing);
 
 enum class Match
 {
@@ -198,17 +199,17 @@ const std::vector<ModelCatalogue::ClassEntry>& ModelCatalogue::classEntries()
 {
     static const std::vector<ClassEntry> entries {
         { kTwowayGen1, kGen1Firmware },
-        { kTwowayGen2, kStatusRecords | kStateCodeGate | kGen2Firmware },
+        { kTwowayGen2, kStatusRecords | kStateCodeGate | kGen2Firmware | kSignalSensing },
         { kThreewayGen1, kGen1Firmware },
         { kThreewayGen1_1, kGen1Firmware },
-        { kThreewayGen2, kStatusRecords | kStateCodeGate | kGen2Firmware },
+        { kThreewayGen2, kStatusRecords | kStateCodeGate | kGen2Firmware | kSignalSensing },
         { kTEMonitorGen1, 0 },
         { kSubwooferGen1, 0 },
         { kTESubwooferGen1, 0 },
-        { kSubwooferGen2, kStatusRecords | kStateCodeGate | kGen2Firmware },
-        { kAesEbuDev, kStatusRecords | kGen2Firmware },
-        { kAesEbuDevGen2, kStatusRecords | kGen2Firmware },
-        { kWooferExtensionGen2, kStatusRecords | kStateCodeGate | kGen2Firmware },
+        { kSubwooferGen2, kStatusRecords | kStateCodeGate | kGen2Firmware | kSignalSensing },
+        { kAesEbuDev, kStatusRecords | kGen2Firmware | kSignalSensing },
+        { kAesEbuDevGen2, kStatusRecords | kGen2Firmware | kSignalSensing },
+        { kWooferExtensionGen2, kStatusRecords | kStateCodeGate | kGen2Firmware | kSignalSensing },
         { kUnKnowDevice, 0 },
     };
     return entries;

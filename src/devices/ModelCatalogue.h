@@ -84,6 +84,7 @@ public:
         StateCodeGate = 1u << 1,     // mute and LED frames only while the device state code is 1
         Gen1Firmware = 1u << 2,      // updated by the first-generation firmware updater
         Gen2Firmware = 1u << 3,      // updated by the second-generation firmware updater
+        SignalSensing = 1u << 4,     // reports its input level, so the auto power-off can judge its signal
     };
 
     // How a group sets the AES/EBU channels of a member it creates for a code.

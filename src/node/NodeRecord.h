@@ -78,6 +78,19 @@ public:
     bool isClipOn() const;
     juce::String ipAddressText();
 
+    // ---- signal sensing (auto power-off) ----
+    // Each status reply of a status class whose input level lies below the threshold counts one
+    // while the delay is above 0; at delay x 60 such replies in a row the signal is absent. Any
+    // other reply makes it present again and the count 0. A delay of 0 or less never counts.
+    bool signalPresent() const { return signalPresent_; }
+    int silenceCount() const { return silenceCount_; }
+    int zpsDelay() const { return zpsDelay_; }
+    int zpsThreshold() const { return zpsThreshold_; }
+    void setSignalPresent (bool present) { signalPresent_ = present; }
+    void setSilenceCount (int count) { silenceCount_ = count; }
+    void setZpsDelay (int delay) { zpsDelay_ = delay; }
+    void setZpsThreshold (int thresholdDb) { zpsThreshold_ = thresholdDb; }
+
     // ---- state, pictures and naming ----
     void updateState();
     void setState (const juce::String& text);
@@ -144,6 +157,7 @@ private:
     void applyStateTable();
     void muteAllDrivers();
     void readStatusRecords (int& newStateCode);
+    void senseSignal();
     void sendSerialFixUps();
     Gen1FirmwareUpdater* gen1Updater();
     Gen2FirmwareUpdater* gen2Updater();
@@ -190,6 +204,10 @@ private:
     int outputLevel44_ = kNoLevel;
     int outputLevel45_ = kNoLevel;
     int teInput_ = 0;
+    bool signalPresent_ = true;
+    int silenceCount_ = 0;
+    int zpsDelay_ = 0;
+    int zpsThreshold_ = -75;             // dB
 
     const NodeUnitLists* unitLists = &NodeUnitLists::builtIn();
     FirmwareUpdaterFactory* updaterFactory = FirmwareUpdaterFactory::installed();

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 
 namespace
 {
 constexpr int kPingTries = 4;
+constexpr int64_t kStatusRepliesPerDelayStep = 60;
 constexpr int kMinSerialReply = 10;      // header, more than four text bytes, CRC and end flag
 constexpr int kMaxSerialTextBytes = 99;
 constexpr int kReplyOverhead = 5;        // address, status, CRC (2), end flag
@@ -214,6 +216,7 @@ void NodeRecord::parseStatusReply()
     {
         clipOn_ = false;
         readStatusRecords (newStateCode);
+        senseSignal();
     }
 
     if (newStateCode != statusMode_)
@@ -273,6 +276,21 @@ void NodeRecord::readStatusRecords (int& newStateCode)
         }
         position += valueBytes;
     }
+}
+
+void NodeRecord::senseSignal()
+{
+    if (zpsDelay_ <= 0 || inputLevel_ >= zpsThreshold_)
+    {
+        signalPresent_ = true;
+        silenceCount_ = 0;
+        return;
+    }
+    if (silenceCount_ < std::numeric_limits<int>::max())
+        ++silenceCount_;
+    // In 64 bits: the delay comes from the setup file and may be any int.
+    if ((int64_t) silenceCount_ >= (int64_t) zpsDelay_ * kStatusRepliesPerDelayStep)
+        signalPresent_ = false;
 }
 
 int NodeRecord::temperature() const

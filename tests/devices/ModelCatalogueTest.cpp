@@ -231,6 +231,7 @@ TEST (ModelCatalogue, ClassTraitsAndClassOrder)
           { "SubwooferGen2", "TwowayGen2", "ThreewayGen2", "WooferExtensionGen2" } },
         { "Gen1Firmware", ClassTrait::Gen1Firmware, { "TwowayGen1", "ThreewayGen1", "ThreewayGen1_1" } },
         { "Gen2Firmware", ClassTrait::Gen2Firmware, secondGeneration },
+        { "SignalSensing", ClassTrait::SignalSensing, secondGeneration },
     };
 
     auto texts = classes;

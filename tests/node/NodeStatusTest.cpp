@@ -448,3 +448,79 @@ TEST_F (NodeStatus, IpAddressIsReadOnEitherPath)
     EXPECT_TRUE (frames().empty());
 }
 } // namespace
+
+// ---- signal sensing ----
+
+TEST (NodeSignalSensing, StartsPresentWithTheDefaults)
+{
+    NodeRecord node;
+    EXPECT_TRUE (node.signalPresent());
+    EXPECT_EQ (node.silenceCount(), 0);
+    EXPECT_EQ (node.zpsDelay(), 0);
+    EXPECT_EQ (node.zpsThreshold(), -75);
+}
+
+TEST_F (NodeStatus, SilentRepliesCountTowardsAnAbsentSignal)
+{
+    struct Step
+    {
+        int inputLevel;
+        int replies;
+        bool present;     // after the replies
+        int count;
+    };
+    struct Row
+    {
+        const char* what;
+        int delay;
+        int threshold;
+        std::vector<Step> steps;
+    };
+    const Row rows[] = {
+        { "delay 1: absent at the 60th silent reply", 1, -75,
+          { { -80, 59, true, 59 }, { -80, 1, false, 60 }, { -80, 1, false, 61 }, { -75, 1, true, 0 } } },
+        { "delay 2: absent at the 120th", 2, -75, { { -76, 119, true, 119 }, { -76, 1, false, 120 } } },
+        { "a reply at the threshold starts the count again", 1, -68,
+          { { -70, 30, true, 30 }, { -68, 1, true, 0 }, { -70, 59, true, 59 }, { -70, 1, false, 60 } } },
+        { "the first loud reply brings the signal back", 1, -61, { { -62, 60, false, 60 }, { -20, 1, true, 0 } } },
+        { "delay 0 never counts", 0, -75, { { -120, 100, true, 0 } } },
+        { "a negative delay (never) does not count", -1, -75, { { -120, 100, true, 0 } } },
+    };
+
+    uint32_t uniqueId = 0x401000;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        auto node = twowayGen2Node (++uniqueId);
+        node->setZpsDelay (row.delay);
+        node->setZpsThreshold (row.threshold);
+        auto& status = device (uniqueId).state.nodeStatus;
+        for (const auto& step : row.steps)
+        {
+            status.inputLevel = step.inputLevel;
+            for (int i = 0; i < step.replies; ++i)
+            {
+                ASSERT_TRUE (node->ping());
+                node->parseStatusReply();
+            }
+            EXPECT_EQ (node->signalPresent(), step.present) << "level " << step.inputLevel;
+            EXPECT_EQ (node->silenceCount(), step.count) << "level " << step.inputLevel;
+        }
+    }
+}
+
+TEST_F (NodeStatus, ClassesWithoutStatusRecordsNeverCountSilence)
+{
+    addAddressedDevice (0x401100, "U740A");
+    RecordingModel model ("TwowayGen1");
+    auto node = recordWithModel (0x401100, model);
+    node->setZpsDelay (1);
+    device (0x401100).state.nodeStatus.pingData = sim::fromHex ("42 B0");
+    for (int i = 0; i < 61; ++i)
+    {
+        ASSERT_TRUE (node->ping());
+        node->parseStatusReply();
+    }
+    EXPECT_TRUE (node->signalPresent());
+    EXPECT_EQ (node->silenceCount(), 0);
+}

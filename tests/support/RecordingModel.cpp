@@ -80,6 +80,11 @@ void RecordingModel::sendAllSettings()
     record ("sendAllSettings", {});
 }
 
+void RecordingModel::setBypass (bool on)
+{
+    record ("setBypass", { (double) on });
+}
+
 bool RecordingModel::setOperatingMode (bool generator, bool pinkNoise, bool unused, bool sineTone, bool measurement,
                                        bool allDrivers, bool woofer, bool middle, bool tweeter, int level, int frequency)
 {

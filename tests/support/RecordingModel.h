@@ -40,6 +40,7 @@ public:
     void setAesEbuChannels8 (int c1, int c2, int c3, int c4, int c5, int c6, int c7, int c8, bool send,
                              bool noStore) override;
     void sendAllSettings() override;
+    void setBypass (bool on) override;
     bool setOperatingMode (bool generator, bool pinkNoise, bool unused, bool sineTone, bool measurement,
                            bool allDrivers, bool woofer, bool middle, bool tweeter, int level, int frequency) override;
     void setLevelSensitivity (double dB, bool noStore) override;

@@ -1,0 +1,294 @@
+#include "MainController.h"
+
+#include "SetupModel.h"
+#include "adapter/Adapter.h"
+#include "hnet/hovHNetEngine.h"
+#include "node/NodeRecord.h"
+#include "platform/Pause.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+juce::String pathSeparator;
+std::atomic<int> pollPassCounter { 0 };
+std::atomic<bool> dimActive { false };
+std::atomic<bool> bassManagementBypassActive { false };
+std::atomic<bool> calibrationBypassActive { false };
+
+namespace
+{
+constexpr int kStartupPauseMs = 500;
+constexpr int kRecentFileCount = 10;
+constexpr int kThreadPassWaitMs = 100;
+constexpr float kSilenceDb = -130.0f;
+
+using Lock = std::lock_guard<NodeListLock>;
+
+// A level from the adapter's records as the engine's float; NaN stays NaN, the rest is held
+// within float (the records come from the reference controller's replies).
+float toFloatLevel (double dB)
+{
+    if (std::isnan (dB))
+        return (float) dB;
+    return (float) std::clamp (dB, (double) -FLT_MAX, (double) FLT_MAX);
+}
+} // namespace
+
+MainController::MainController (std::unique_ptr<platform::HidBackend> backend)
+    : juce::Thread ("mainController"), pendingBackend (std::move (backend))
+{
+}
+
+// The thread is stopped first and without a time limit: a thread killed mid-pass could hold the
+// node-list lock or an exchange. Passes look for the stop request between pings, so it ends soon.
+MainController::~MainController()
+{
+    if (adapter != nullptr)
+    {
+        adapter->potentiometerChanged.removeChangeListener (this);
+        adapter->setControllerLink (nullptr);
+    }
+
+    stopThread (-1);
+    pollingEnabled.store (false);
+
+    std::unique_ptr<SetupModel> oldSetup;
+    {
+        const Lock lock (nodeListMutex);
+        oldSetup = std::move (setupModel);
+    }
+    oldSetup.reset();
+    engine.reset();
+    frames.reset();
+    adapter.reset();
+}
+
+void MainController::initialise (const juce::String& version, ThreadStart threadStart)
+{
+    if (engine != nullptr)
+        return;
+
+    pollingEnabled.store (false);
+    platform::pause (kStartupPauseMs);
+
+    pairingBassUnit = nullptr;
+    pairingMonitor = nullptr;
+    recentFiles.clear();
+    for (int i = 0; i < kRecentFileCount; ++i)
+        recentFiles.add ({});
+
+    pathSeparator = juce::File::getSeparatorString();
+
+    appVersion = version;
+    networkChanged.store (false);
+    adapterLinked.store (false);
+    referenceLevelResult.store (0);
+    pollPassCounter.store (0);
+    bassManagementBypassActive.store (false);
+    dimActive.store (false);
+    calibrationBypassActive.store (false);
+    currentSetupPath = {};
+
+    engine = std::make_unique<hovHNetEngine> (pendingBackend != nullptr ? std::move (pendingBackend)
+                                                                         : platform::makeHidapiBackend());
+
+    frames = std::make_unique<HNetMessage>();
+    adapter = std::make_unique<Adapter>();
+    adapter->setControllerLink (&adapterLink);
+    setupOpen.store (false);
+
+    prepareFolders();
+    loadRecentFiles();
+
+    {
+        auto created = std::make_unique<SetupModel> (nodeListMutex);
+        created->setStamp (appVersion);
+        created->setEngine (engine.get());
+        created->setAdapter (adapter.get());
+        const Lock lock (nodeListMutex);
+        setupModel = std::move (created);
+    }
+    adapter->setEngine (engine.get());
+
+    adapter->connect (false);
+    adapter->potentiometerChanged.addChangeListener (this);
+
+    openLastUsedSetup();
+    if (! setupOpen.load())
+        newSetup();
+
+    networkPollAllowed.store (true);
+    pollingEnabled.store (true);
+
+    configureCloudUrls();
+    checkCloudLogin();
+
+    if (threadStart == ThreadStart::start)
+        startThread();
+}
+
+void MainController::run()
+{
+    while (! threadShouldExit())
+    {
+        // The stop request wakes this wait.
+        wait (kThreadPassWaitMs);
+        if (threadShouldExit())
+            break;
+        if (adapter->busy.load())
+            continue;
+        pollNetwork();
+        handlePowerMateEvents();
+        handleRemoteControlEvents();
+    }
+}
+
+void MainController::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+}
+
+// ---- network and devices ----
+
+std::vector<std::shared_ptr<NodeRecord>>& MainController::copyNodeList (std::vector<std::shared_ptr<NodeRecord>>& list)
+{
+    const Lock lock (nodeListMutex);
+    if (setupModel != nullptr)
+        list = setupModel->copyNodeList();
+    else
+        list.clear();
+    return list;
+}
+
+std::vector<std::shared_ptr<NodeRecord>> MainController::nodesUnderLock() const
+{
+    return setupModel != nullptr ? setupModel->copyNodeList() : std::vector<std::shared_ptr<NodeRecord>> {};
+}
+
+void MainController::resetNetwork()
+{
+    networkPollAllowed.store (true);
+    if (engine != nullptr)
+        engine->resetNetwork();
+}
+
+bool MainController::factoryReset()
+{
+    const Lock lock (nodeListMutex);
+    if (engine == nullptr)
+        return false;
+    engine->setMasterLevel (kSilenceDb);
+    engine->broadcastCommand4();
+    const bool result = setupModel != nullptr && setupModel->factoryResetDevices();
+    engine->setMasterLevel (toFloatLevel (adapter->volumeSettings().level));
+    return result;
+}
+
+bool MainController::listFirmwareUpdates (juce::String& names)
+{
+    if (adapter == nullptr)
+        return false;
+
+    juce::String found;
+    juce::String statusText;
+    if (adapter->isUsbLinkUp() && adapter->firmwareStatus (statusText) == 1)
+        found = adapter->displayName();
+
+    const Lock lock (nodeListMutex);
+    for (const auto& node : nodesUnderLock())
+    {
+        if (! node->online() || node->ring() < 0 || node->getFirmwareUpdateState (statusText) != 1)
+            continue;
+        if (found.isNotEmpty())
+            found << ", ";
+        found << node->name();
+    }
+
+    if (found.isEmpty())
+        return false;
+    names = found;
+    return true;
+}
+
+std::optional<Z120UiSettings> MainController::activeGroupUiSettings()
+{
+    const Lock lock (nodeListMutex);
+    if (setupModel == nullptr)
+        return std::nullopt;
+    if (const GroupRecord* group = setupModel->getActiveGroupRecord())
+        return group->ui.get();
+    return std::nullopt;
+}
+
+// ---- system power ----
+
+// The power frames come with the system volume path; for now the state is stored and an off
+// switch ends the signal sensing, as the full operation does.
+void MainController::setPower (bool on, const juce::String&)
+{
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel != nullptr)
+            setupModel->systemPowerStatus = on ? 1 : 0;
+    }
+    if (! on)
+    {
+        resetSignalDetection();
+        signalDetectionArmed.store (false);
+        resetSignalDetection();
+    }
+}
+
+void MainController::handlePowerMateEvents()
+{
+}
+
+void MainController::handleRemoteControlEvents()
+{
+}
+
+// ---- setups and folders ----
+
+void MainController::prepareFolders()
+{
+}
+
+void MainController::loadRecentFiles()
+{
+}
+
+void MainController::openLastUsedSetup()
+{
+}
+
+// The old setup goes outside the lock: ending its knob reader waits for that thread.
+void MainController::newSetup()
+{
+    auto fresh = std::make_unique<SetupModel> (nodeListMutex);
+    fresh->setEngine (engine.get());
+    fresh->setAdapter (adapter.get());
+
+    std::unique_ptr<SetupModel> old;
+    {
+        const Lock lock (nodeListMutex);
+        old = std::move (setupModel);
+        setupModel = std::move (fresh);
+        setupModel->addGroup();
+    }
+    old.reset();
+}
+
+// ---- microphone and cloud ----
+
+void MainController::loadMicrophoneSensitivity (const juce::String&)
+{
+}
+
+void MainController::configureCloudUrls()
+{
+    cloudEnvironment = "prod";
+}
+
+void MainController::checkCloudLogin()
+{
+}

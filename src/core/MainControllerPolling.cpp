@@ -1,0 +1,252 @@
+// The controller's network poll: linking the device at address 1, the four short passes and the
+// full pass of every five, and the refresh of the nodes after a change.
+#include "MainController.h"
+
+#include "SetupModel.h"
+#include "adapter/Adapter.h"
+#include "devices/DeviceModel.h"
+#include "devices/ModelCatalogue.h"
+#include "hnet/Encoders.h"
+#include "hnet/hovHNetEngine.h"
+#include "node/NodeRecord.h"
+#include "platform/Pause.h"
+
+namespace
+{
+constexpr int kPassesPerCycle = 5;
+constexpr int kUnlinkPauseMs = 500;
+constexpr float kSilenceDb = -130.0f;
+constexpr const char* kReferenceControllerKind = "Z120";
+constexpr const char* kUsbAdapterKind = "adapter";
+constexpr const char* kControllerSource = "controller";
+
+using Lock = std::lock_guard<NodeListLock>;
+
+// The node loses its address (and its table entry while that still holds its id, and its model's
+// address), goes offline and counts as not seen until it answers again.
+void takeNodeOffline (NodeRecord& node)
+{
+    node.setAddress (0);
+    node.setOnline (false);
+    node.setSeen (false);
+}
+} // namespace
+
+void MainController::pollNetwork()
+{
+    if (! pollingEnabled.load() || ! networkPollAllowed.load() || adapter == nullptr || engine == nullptr
+        || adapter->busy.load())
+        return;
+
+    const Lock lock (nodeListMutex);
+    if (! linkAdapter())
+        return;
+
+    const int counter = pollPassCounter.load() + 1;
+    const bool full = counter >= kPassesPerCycle;
+    pollPassCounter.store (full ? 0 : counter);
+
+    if (full ? fullPass() : shortPass())
+        refreshAfterChange();
+}
+
+int MainController::adapterGenerationNow()
+{
+    return adapter->generation();
+}
+
+// While the adapter is offline: finds it and connects it. False when the pass ends here.
+bool MainController::linkAdapter()
+{
+    if (! engine->isUsbConnected())
+        adapter->online.store (false);
+    if (adapter->online.load())
+        return true;
+
+    const int generation = adapterGenerationNow();
+    if (generation == AdapterNone)
+    {
+        if (adapterLinked.exchange (false))
+        {
+            engine->resetNetwork();
+            takeEveryNodeOffline();
+            systemChanged.sendChangeMessage();
+            platform::pause (kUnlinkPauseMs);
+            systemChanged.sendChangeMessage();
+        }
+        return false;
+    }
+
+    adapter->setKind (generation == AdapterReferenceController ? kReferenceControllerKind : kUsbAdapterKind);
+    adapter->connect (true);
+    adapterLinked.store (adapter->isUsbLinkUp());
+    networkChanged.store (true);
+
+    if (! adapterLinked.load())
+    {
+        engine->resetNetwork();
+        takeEveryNodeOffline();
+        systemChanged.sendChangeMessage();
+        return false;
+    }
+
+    const bool powerUp = setupModel != nullptr && (setupModel->automaticPowerUp || setupModel->systemPowerStatus == 1);
+    setPower (powerUp, kControllerSource);
+    if (adapter->generationCode.load() < AdapterReferenceController)
+        loadMicrophoneSensitivity (adapter->readMicrophoneSerial());
+    adapterConnected.sendChangeMessage();
+    return true;
+}
+
+// Four passes of five: one query of the adapter.
+bool MainController::shortPass()
+{
+    if (! adapterLinked.load())
+    {
+        // The adapter came online by other means: the network starts afresh.
+        engine->resetNetwork();
+        if (setupModel != nullptr)
+            setupModel->refreshNodes();
+        networkChanged.store (true);
+        return true;
+    }
+
+    if (! pollingEnabled.load())
+    {
+        engine->setMasterLevel (kSilenceDb);
+        return false;
+    }
+
+    if (adapterGenerationNow() == AdapterReferenceController)
+    {
+        adapter->queryMonitor();
+        if (! measurementRunning.load())
+            adapter->queryUpdates();
+    }
+    else
+    {
+        (void) adapter->poll();   // a failed poll leaves the adapter offline; the pass goes on
+    }
+    return true;
+}
+
+// Every fifth pass: discovery, then every device the table knows is matched to its node and pinged.
+bool MainController::fullPass()
+{
+    if (setupModel == nullptr)
+        return true;
+
+    if (adapterGenerationNow() != AdapterReferenceController)
+        (void) adapter->poll();   // a failed poll leaves the adapter offline; the pass goes on
+
+    if (! pollingEnabled.load() && ! nodesUnderLock().empty())
+    {
+        engine->setMasterLevel (kSilenceDb);
+        return false;
+    }
+
+    // Only the refresh clears it: a change found while powered off stays pending.
+    if (engine->discover())
+        networkChanged.store (true);
+
+    bool changed = false;
+    for (int address = hnet::kFirstNodeAddress; address <= hnet::kLastNodeAddress; ++address)
+    {
+        if (threadShouldExit())
+            return false;
+        matchAddress (address, changed);
+    }
+
+    if (signalDetectionArmed.load())
+        checkSignalDetection();
+    if (changed)
+        networkChanged.store (true);
+    return true;
+}
+
+void MainController::matchAddress (int address, bool& changed)
+{
+    const uint32_t uniqueId = engine->getUniqueId (address);
+    if (uniqueId == 0)
+        return;
+
+    for (const auto& node : nodesUnderLock())
+    {
+        if (node->isTeChannel() || node->uniqueId() != (int64_t) uniqueId)
+            continue;
+
+        // Releases a stale entry at its old address and re-reads the identity when it moved.
+        node->setAddress (address);
+        const bool teSubwoofer = ModelCatalogue::hasTeChannels (node->modelCode());
+
+        if (! node->online())
+        {
+            // Back on the network; the refresh brings the node itself online.
+            changed = true;
+            if (teSubwoofer)
+                setTeChannelsOnline (*node, true);
+            continue;
+        }
+
+        if (node->ping())
+        {
+            node->parseStatusReply();
+        }
+        else
+        {
+            // The failed ping took the node offline.
+            changed = true;
+            if (teSubwoofer)
+                setTeChannelsOnline (*node, false);
+        }
+    }
+}
+
+void MainController::setTeChannelsOnline (const NodeRecord& subwoofer, bool online)
+{
+    for (const auto& node : nodesUnderLock())
+    {
+        if (! node->isTeChannel() || node->uniqueId() != subwoofer.uniqueId())
+            continue;
+        if (online)
+            node->setOnline (true);
+        else
+            takeNodeOffline (*node);
+    }
+}
+
+void MainController::takeEveryNodeOffline()
+{
+    for (const auto& node : nodesUnderLock())
+        takeNodeOffline (*node);
+}
+
+// Runs only while the system is powered up; until then the change stays pending.
+void MainController::refreshAfterChange()
+{
+    if (! networkChanged.load() || setupModel == nullptr || setupModel->systemPowerStatus != 1)
+        return;
+
+    // Cleared first, so that a change reported while the refresh runs is kept for the next pass.
+    networkChanged.store (false);
+    setupModel->refreshNodes();
+    sendBassManagementBypass (bassManagementBypassActive.load());
+
+    if (calibrationBypassActive.load())
+        for (const auto& node : nodesUnderLock())
+            if (node->online() && node->model() != nullptr && node->inGroup())
+                node->model()->setBypass (false);
+
+    systemChanged.sendChangeMessage();
+}
+
+void MainController::sendBassManagementBypass (bool on)
+{
+    const std::lock_guard<std::mutex> guard (framesLock);
+    const uint8_t flag = on ? 1 : 0;
+    // Broadcasts: no reply to examine.
+    hnet::encodeGlobalFlag2D (*frames, hnet::kBroadcast, flag);
+    (void) engine->exchange (*frames);
+    hnet::encodeGlobalFlag3D (*frames, hnet::kBroadcast, flag);
+    (void) engine->exchange (*frames);
+}
