@@ -183,6 +183,7 @@ private:
     [[nodiscard]] bool sendLevelWithStore (uint8_t item, float dB);
     [[nodiscard]] bool storeStep();
     bool isReferenceController() const { return generationCode.load() == 6; }
+    int microphoneLevelDb (double Z120MonitorValues::*level, int raw) const;
 
     std::atomic<double> microphoneSensitivity_ { 0.0 };
     std::atomic<double> microphoneSensitivityCorrection_ { 0.0 };

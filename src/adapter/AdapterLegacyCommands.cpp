@@ -481,24 +481,25 @@ float Adapter::potentiometerLevelDb() const
 
 int Adapter::microphoneRmsDb() const
 {
-    if (isReferenceController())
-    {
-        const auto values = mon.get();
-        if (values.micPlugged)
-            return truncatedDb (values.micRms);
-    }
-    return rawToDb (microphoneRmsRaw.load());
+    return microphoneLevelDb (&Z120MonitorValues::micRms, microphoneRmsRaw.load());
 }
 
 int Adapter::microphonePeakDb() const
+{
+    return microphoneLevelDb (&Z120MonitorValues::micPeak, microphonePeakRaw.load());
+}
+
+// The reference controller reports its microphone in its monitor values; the USB adapter in raw
+// values from its ping replies.
+int Adapter::microphoneLevelDb (double Z120MonitorValues::*level, int raw) const
 {
     if (isReferenceController())
     {
         const auto values = mon.get();
         if (values.micPlugged)
-            return truncatedDb (values.micPeak);
+            return truncatedDb (values.*level);
     }
-    return rawToDb (microphonePeakRaw.load());
+    return rawToDb (raw);
 }
 
 bool Adapter::isMicrophonePresent() const
