@@ -86,6 +86,18 @@ public:
     double microphoneSensitivityCorrection() const { return microphoneSensitivityCorrection_.load(); }
     void setMicrophoneSensitivityCorrection (double dB) { microphoneSensitivityCorrection_.store (dB); }
 
+    // ---- the adapter block of the setup file ----
+    // Writes the block's 16 lines; always true (the setup writer checks its stream).
+    [[nodiscard]] bool writeSetupRecord (juce::OutputStream& out);
+    // Reads lines into the identity fields, the position and the records (nothing is sent)
+    // up to "Data_End" and never past it; true when "Data_End" was met.
+    [[nodiscard]] bool readSetupRecord (juce::InputStream& in);
+    // Key (with its colon), value and CR LF as UTF-8.
+    static void writeSetupLine (juce::OutputStream& out, const juce::String& key, const juce::String& value);
+    // Reads one line and splits it at its first colon: the key without tabs, the value trimmed;
+    // " " and " " for a line without a colon. False when nothing could be read.
+    [[nodiscard]] static bool readSetupLine (juce::InputStream& in, juce::String& key, juce::String& value);
+
     // ---- the USB adapter's own commands ----
     // Parses the ping reply in `frames`; the caller holds framesMutex().
     void parseKeyEvents();

@@ -216,6 +216,11 @@ double parseDotDecimal (const juce::String& text)
     return std::isfinite (single) ? (double) single : 0.0;
 }
 
+double parseDotDouble (const juce::String& text)
+{
+    return parseLeadingDecimal (text.toStdString());
+}
+
 int32_t parseInteger (const juce::String& text)
 {
     const std::string bytes = text.toStdString();

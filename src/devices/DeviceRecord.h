@@ -78,6 +78,11 @@ double parseLocaleFloat (const juce::String& text);
 // precision: "-3,5" gives -3. 0 when the number is not finite in single precision.
 double parseDotDecimal (const juce::String& text);
 
+// The leading number with "." as the only decimal point, at full double precision: "-3,5"
+// gives -3, "0.1" gives the double 0.1. 0 when there is none or when it is not finite
+// ("nan", "inf", "1e999").
+double parseDotDouble (const juce::String& text);
+
 // Leading white space, optional sign, decimal digits up to the first other character; no
 // digits give 0 ("12.9" gives 12). Values beyond 32 bits are held at the int32 limits.
 int32_t parseInteger (const juce::String& text);

@@ -225,6 +225,15 @@ TEST (DeviceRecord, NumbersAreReadByTheKeysRules)
     EXPECT_EQ (devicerecord::parseDotDecimal ("1e39"), 0.0);
     EXPECT_EQ (devicerecord::parseDotDecimal ("1e999"), 0.0);
 
+    // "." only, kept in double precision; nothing that is not finite in double
+    const std::pair<const char*, double> dotDoubles[] = {
+        { "-3,5", -3.0 },   { " -1.5dB", -1.5 }, { "0.1", 0.1 },      { "1e39", 1e39 },     { "1e308", 1e308 },
+        { "dB", 0.0 },      { "", 0.0 },         { "nan", 0.0 },      { "-inf", 0.0 },      { "1e999", 0.0 },
+        { "-1e999", 0.0 },  { "0,5", 0.0 },
+    };
+    for (const auto& [text, expected] : dotDoubles)
+        EXPECT_EQ (devicerecord::parseDotDouble (text), expected) << text;
+
     const std::pair<const char*, int32_t> integers[] = {
         { "12.9", 12 }, { " -7x", -7 }, { "x", 0 }, { "+5", 5 }, { "4 ", 4 }, { "", 0 },
         { "99999999999", std::numeric_limits<int32_t>::max() }, { "-99999999999", std::numeric_limits<int32_t>::min() },
