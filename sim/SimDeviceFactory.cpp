@@ -1,6 +1,7 @@
 #include "SimDeviceFactory.h"
 
 #include "SimLegacyAdapter.h"
+#include "SimReferenceController.h"
 #include "SimTwowayGen2.h"
 
 namespace sim
@@ -10,6 +11,8 @@ std::unique_ptr<SimDevice> makeSimDevice (SimDeviceState state, const juce::var&
     juce::ignoreUnused (entry);
     if (state.role == SimRole::Adapter && (state.generation == 4 || state.generation == 5))
         return std::make_unique<SimLegacyAdapter> (std::move (state));
+    if (state.role == SimRole::Adapter && state.generation == 6)
+        return std::make_unique<SimReferenceController> (std::move (state));
     if (isTwowayGen2ModelCode (state.modelCode))
         return std::make_unique<SimTwowayGen2> (std::move (state));
     return std::make_unique<SimDevice> (std::move (state));

@@ -175,12 +175,6 @@ bool Adapter::updateFirmware (juce::ThreadWithProgressWindow* window)
     return u->start();
 }
 
-void Adapter::setVolume (const Z120VolumeSettings& settings, bool force)
-{
-    juce::ignoreUnused (force);
-    vol.set (settings);
-}
-
 Z120UiSettings Adapter::currentGroupUiSettings() const
 {
     if (auto* l = link.load())
@@ -205,6 +199,26 @@ bool Adapter::queryMonitor()
 }
 
 bool Adapter::queryUpdates()
+{
+    return false;
+}
+
+bool Adapter::queryMicrophone()
+{
+    return false;
+}
+
+bool Adapter::queryDose()
+{
+    return false;
+}
+
+bool Adapter::queryDevice()
+{
+    return false;
+}
+
+bool Adapter::queryUi()
 {
     return false;
 }

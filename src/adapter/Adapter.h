@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControllerLink.h"
+#include "JsonSection.h"
 #include "Z120Records.h"
 #include "devices/FilterBand.h"
 #include "hnet/HNetFrame.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class hovHNetEngine;
@@ -66,8 +68,22 @@ public:
     Z120MonitorValues monitorValues() const { return mon.get(); }
     Z120VolumeSettings volumeSettings() const { return vol.get(); }
     Z120ConnectorSettings connectorSettings() const { return conn.get(); }
-    // Stores the record; sending it to the reference controller comes with the JSON channel.
+    // Reads the reference controller's "vol" section; passes level, mute and dim changes to
+    // the controller ("kvd") and stores the reply. True when it passed a change or the preset
+    // state changed.
+    bool queryVolume();
+    // Sends the members that differ from the stored record (all plain ones when forced; "ref"
+    // always) to a reference controller, then stores the settings.
     void setVolume (const Z120VolumeSettings& settings, bool force);
+    // Reads the "audio" section: a changed mode is stored; a changed bass-management state is
+    // stored and passed to the controller. True when either changed.
+    bool queryAudio();
+    void setAudio (const Z120AudioSettings& settings, bool force);
+    // Reads the "conn" section and stores each field that differs; true when one did.
+    bool queryConnectors();
+    // Sends what differs (all when forced), then the volume section twice ("ref" 0, then the
+    // stored "ref") so the controller re-reads its levels; stores the settings in every case.
+    void setConnectors (Z120ConnectorSettings settings, bool force);
     // The active group preset's display settings; the defaults while there is none.
     Z120UiSettings currentGroupUiSettings() const;
     // Sends the active group's settings to the reference controller; nothing yet, always true.
@@ -79,6 +95,23 @@ public:
     // pass; true when something changed. Nothing is asked yet: false, nothing sent.
     bool queryMonitor();
     bool queryUpdates();
+    // Sections still to come: nothing is asked yet, always false.
+    bool queryMicrophone();
+    bool queryDose();
+    bool queryDevice();
+    bool queryUi();
+
+    // ---- the reference controller's JSON channel ----
+    static constexpr int kMaxReplyBytes = 7999;
+    // Sends one query text and collects the whole reply, decoded as outside text. False, with
+    // `reply` unchanged, while busy, when no acknowledge comes (the first frame is tried twice),
+    // or when the reply grows beyond kMaxReplyBytes.
+    [[nodiscard]] bool sendRequest (juce::String query, juce::String& reply);
+    // Sends one set message to a reference controller in chunks of 220 bytes; nothing while
+    // busy or for a USB adapter. A refused chunk ends the message and takes the adapter offline.
+    void sendCommand (juce::String message);
+    // Queries "vol", "audio", "mic", "dose", "dev" and "ui"; the result of the last.
+    bool refreshSettings();
 
     void setPosition (int x, int y, int z);
     double microphoneSensitivity() const { return microphoneSensitivity_.load(); }
@@ -195,6 +228,12 @@ private:
     [[nodiscard]] bool sendLevelWithStore (uint8_t item, float dB);
     [[nodiscard]] bool storeStep();
     bool isReferenceController() const { return generationCode.load() == 6; }
+    // The query pattern's exchange: the section's value from the reply, or nothing when the
+    // adapter is offline and busy, the exchange fails, the reply is empty or lacks the section.
+    std::optional<juce::var> querySection (const char* section);
+    // The set pattern's send: the message, when members were added and a reference controller
+    // is attached.
+    void sendSection (const char* section, const jsonsection::Writer& members);
     int microphoneLevelDb (double Z120MonitorValues::*level, int raw) const;
 
     std::atomic<double> microphoneSensitivity_ { 0.0 };

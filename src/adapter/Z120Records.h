@@ -200,6 +200,16 @@ public:
         std::swap (value, copy);
     }
 
+    // Changes fields of the stored record in one step, so that a store on another thread
+    // between a copy and its store cannot be lost. `change` only assigns fields: it runs
+    // under the records mutex.
+    template <class Change>
+    void update (Change&& change)
+    {
+        std::lock_guard<std::mutex> lock (settingsRecordsMutex());
+        change (value);
+    }
+
 private:
     Record value;
 };

@@ -38,6 +38,7 @@ enum class HNetCommand : uint8_t
     AdapterStore = 0x33,           // USB adapter: store its levels in its memory
     MicrophoneSerial = 0x51,       // USB adapter: serial number of the measurement microphone (sub 0x82)
     StatusGen2 = 0x55,             // status bytes of second-generation devices
+    JsonText = 0x70,               // reference controller: JSON settings texts (query 0x81, next chunk 0x82, set chunk 0x00)
     WhoIsUnaddressed = 0xFE,       // broadcast: an unaddressed device answers with its unique id
 };
 

@@ -171,14 +171,19 @@ class ReferenceControllerCommands : public AdapterFixture
 
 TEST_F (ReferenceControllerCommands, LevelsGoToTheVolumeRecord)
 {
-    addReferenceController();
+    auto& controller = addReferenceController();
     auto adapter = onlineAdapter();
     EXPECT_TRUE (adapter->setStartLevel (-60.0f));
     EXPECT_TRUE (adapter->setMaxLevel (-6.0f));
-    EXPECT_TRUE (frames().empty());
+    EXPECT_EQ (controller.messages,
+               (std::vector<std::string> { R"({"vol": {"ref": 0.0}})", R"({"vol": {"max": -6.0, "ref": 0.0}})" }))
+        << "no byte-coded level frame, only the volume section";
+    for (const auto& frame : frames())
+        EXPECT_EQ (frame.rfind ("01 70 00", 0), 0u) << frame;
     EXPECT_EQ (adapter->volumeSettings().start, -60.0);
     EXPECT_EQ (adapter->volumeSettings().max, -6.0);
 
+    network().clearLog();
     auto microphone = adapter->mic.get();
     microphone.sn = "R7";
     adapter->mic.set (microphone);

@@ -5,6 +5,7 @@
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimLegacyAdapter.h"
 #include "sim/SimNetworkRig.h"
+#include "sim/SimReferenceController.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +63,13 @@ protected:
         return *device;
     }
 
-    void addReferenceController()
+    sim::SimReferenceController& addReferenceController()
     {
         adapterId = sim::makeAdapterState (6).uniqueId;
-        ASSERT_TRUE (network().addAdapter (6));
+        EXPECT_TRUE (network().addAdapter (6));
+        auto* device = dynamic_cast<sim::SimReferenceController*> (network().findDevice (adapterId));
+        EXPECT_NE (device, nullptr);
+        return *device;
     }
 
     std::unique_ptr<Adapter> newAdapter()

@@ -23,6 +23,7 @@ TEST (EncoderCommand, CommandBytes)
         { HNetCommand::LfeLevel, 0x3E }, { HNetCommand::InputRouting, 0x40 }, { HNetCommand::MultiChannelAes, 0x42 },
         { HNetCommand::GroupDelayCompensation, 0x43 }, { HNetCommand::InputRoutingWide, 0x44 },
         { HNetCommand::BassExtensionCrossover, 0x4B }, { HNetCommand::StatusGen2, 0x55 },
+        { HNetCommand::JsonText, 0x70 },
         { HNetCommand::WhoIsUnaddressed, 0xFE },
     };
     for (const auto& [command, byte] : commands)

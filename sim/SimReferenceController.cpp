@@ -1,0 +1,236 @@
+#include "SimReferenceController.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace sim
+{
+namespace
+{
+constexpr uint8_t kJsonText = 0x70;
+constexpr uint8_t kQuery = 0x81;
+constexpr uint8_t kNextChunk = 0x82;
+constexpr uint8_t kSetChunk = 0x00;
+constexpr uint8_t kAckMore = 0x49;
+constexpr size_t kTextStart = 3; // address, command, sub-command
+
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> members)
+{
+    juce::DynamicObject::Ptr o (new juce::DynamicObject());
+    for (const auto& [key, value] : members)
+        o->setProperty (key, value);
+    return juce::var (o.get());
+}
+
+juce::var parse (const std::string& text)
+{
+    return juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+}
+
+// Sets the field from the member `key` of `section` when the member is there.
+void take (const juce::var& section, const char* key, double& field)
+{
+    if (section.hasProperty (key))
+        field = (double) section[key];
+}
+
+void take (const juce::var& section, const char* key, bool& field)
+{
+    if (section.hasProperty (key))
+        field = (bool) section[key];
+}
+
+void take (const juce::var& section, const char* key, std::string& field)
+{
+    if (section.hasProperty (key))
+        field = section[key].toString().toStdString();
+}
+} // namespace
+
+SimReferenceController::SimReferenceController (SimDeviceState initial) : SimDevice (std::move (initial))
+{
+}
+
+void SimReferenceController::handleCommand (const SimRequest& request, SimReply& reply)
+{
+    if (request.isBroadcast() || request.address() != state.address || request.command() != kJsonText)
+    {
+        SimDevice::handleCommand (request, reply);
+        return;
+    }
+
+    switch (request.byte (2))
+    {
+        case kQuery: answerQuery (request, reply); return;
+        case kNextChunk: sendNextChunk (reply); return;
+        case kSetChunk: takeSetChunk (request, reply); return;
+        default: answer (reply, refusalStatus); return;
+    }
+}
+
+void SimReferenceController::turnLevel (double level)
+{
+    volume.level = level;
+}
+
+void SimReferenceController::pressPreset()
+{
+    volume.presetState = ! volume.presetState;
+    if (volume.presetState)
+    {
+        levelBeforePreset = volume.level;
+        volume.level = volume.presetLevel;
+    }
+    else
+    {
+        volume.level = levelBeforePreset;
+    }
+}
+
+std::string SimReferenceController::sectionText (const std::string& section) const
+{
+    juce::var members;
+    if (section == "vol")
+        members = object ({ { "level", volume.level },
+                            { "max", volume.max },
+                            { "ref", volume.ref },
+                            { "start", volume.start },
+                            { "mute", volume.mute },
+                            { "dim", volume.dim },
+                            { "preset", object ({ { "level", volume.presetLevel }, { "state", volume.presetState } }) } });
+    else if (section == "audio")
+        members = object ({ { "mode", juce::String (audio.mode) },
+                            { "bm", object ({ { "enabled", audio.bmEnabled }, { "state", audio.bmState } }) },
+                            { "tid", audio.tid } });
+    else if (section == "conn")
+        members = object ({ { "in", juce::String (connectors.in) },
+                            { "out", juce::String (connectors.out) },
+                            { "adjA", connectors.adjA },
+                            { "adjD", connectors.adjD },
+                            { "in24dBu", connectors.in24dBu },
+                            { "ainTrim", connectors.ainTrim },
+                            { "dinTrim", connectors.dinTrim },
+                            { "usbTrim", connectors.usbTrim } });
+    else
+        members = object ({});
+
+    return juce::JSON::toString (object ({ { section.c_str(), members } }), true).toStdString();
+}
+
+void SimReferenceController::answerQuery (const SimRequest& request, SimReply& reply)
+{
+    const std::string text (request.plain.begin() + (std::ptrdiff_t) kTextStart, request.plain.end());
+    const auto query = parse (text)["query"];
+    if (! query.isArray() || query.size() < 1 || ! query[0].isString())
+    {
+        answer (reply, refusalStatus);
+        return;
+    }
+
+    const std::string section = query[0].toString().toStdString();
+    queries.push_back (section);
+    const auto raw = rawReplies.find (section);
+    const std::string replyText = raw != rawReplies.end() ? raw->second : sectionText (section);
+
+    pendingChunks.clear();
+    sentChunks = 0;
+    const size_t size = std::max<size_t> (chunkSize, 1);
+    size_t position = 0;
+    for (int chunk = 0; position < replyText.size() || pendingChunks.empty(); ++chunk)
+    {
+        if (emptyChunks.count (chunk) != 0)
+        {
+            pendingChunks.emplace_back();
+            continue;
+        }
+        pendingChunks.push_back (replyText.substr (position, size));
+        position += pendingChunks.back().size();
+    }
+    sendNextChunk (reply);
+}
+
+void SimReferenceController::sendNextChunk (SimReply& reply)
+{
+    if (sentChunks >= pendingChunks.size())
+    {
+        answer (reply, refusalStatus);
+        return;
+    }
+    if ((int) sentChunks == refusedReplyChunk)
+    {
+        pendingChunks.clear();
+        sentChunks = 0;
+        answer (reply, refusalStatus);
+        return;
+    }
+
+    const std::string& chunk = pendingChunks[sentChunks++];
+    const bool last = sentChunks == pendingChunks.size();
+    answer (reply, last ? kAck : kAckMore, bytesOf (chunk));
+    if (last)
+    {
+        pendingChunks.clear();
+        sentChunks = 0;
+    }
+}
+
+void SimReferenceController::takeSetChunk (const SimRequest& request, SimReply& reply)
+{
+    if (setChunkIndex == refusedSetChunk)
+    {
+        partialMessage.clear();
+        setChunkIndex = 0;
+        answer (reply, refusalStatus);
+        return;
+    }
+
+    const auto first = request.plain.begin() + (std::ptrdiff_t) std::min (kTextStart, request.plain.size());
+    const auto end = std::find (first, request.plain.end(), (uint8_t) 0);
+    partialMessage.append (first, end);
+    ++setChunkIndex;
+
+    if (end != request.plain.end())
+    {
+        messages.push_back (partialMessage);
+        applyMessage (partialMessage);
+        partialMessage.clear();
+        setChunkIndex = 0;
+    }
+    acknowledge (reply);
+}
+
+void SimReferenceController::applyMessage (const std::string& text)
+{
+    const auto message = parse (text);
+    if (! message.isObject())
+        return;
+
+    const auto vol = message["vol"];
+    take (vol, "level", volume.level);
+    take (vol, "max", volume.max);
+    take (vol, "ref", volume.ref);
+    take (vol, "start", volume.start);
+    take (vol, "mute", volume.mute);
+    take (vol, "dim", volume.dim);
+    take (vol["preset"], "level", volume.presetLevel);
+    take (vol["preset"], "state", volume.presetState);
+
+    const auto audioSection = message["audio"];
+    take (audioSection, "mode", audio.mode);
+    take (audioSection["bm"], "enabled", audio.bmEnabled);
+    take (audioSection["bm"], "state", audio.bmState);
+    take (audioSection, "tid", audio.tid);
+
+    const auto conn = message["conn"];
+    take (conn, "in", connectors.in);
+    take (conn, "out", connectors.out);
+    take (conn, "adjA", connectors.adjA);
+    take (conn, "adjD", connectors.adjD);
+    take (conn, "in24dBu", connectors.in24dBu);
+    take (conn, "ainTrim", connectors.ainTrim);
+    take (conn, "dinTrim", connectors.dinTrim);
+    take (conn, "usbTrim", connectors.usbTrim);
+}
+} // namespace sim

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "SimDevice.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sim
+{
+// The reference controller's own settings, as its sections hold them.
+struct SimVolumeSection
+{
+    double level = -60.0;
+    double max = 0.0;
+    double ref = 0.0;
+    double start = -60.0;
+    bool mute = false;
+    bool dim = false;
+    double presetLevel = -50.0;
+    bool presetState = false;
+};
+
+struct SimAudioSection
+{
+    std::string mode = "NORMAL";
+    bool bmEnabled = false;
+    bool bmState = false;
+    bool tid = false;
+};
+
+struct SimConnectorSection
+{
+    std::string in = "USB_AUDIO";
+    std::string out = "HEADPHONE";
+    bool in24dBu = true;
+    bool adjA = true;
+    bool adjD = true;
+    double ainTrim = 0.0;
+    double dinTrim = 0.0;
+    double usbTrim = 0.0;
+};
+
+// The reference controller at address 1 (generation 6). Beyond what every device answers it
+// speaks the JSON settings texts of command 0x70:
+// - [01 70 81 text]: a query {"query":["<section>"]}; the reply {"<section>": {...}} goes out in
+//   chunks of `chunkSize` bytes, status 0x49 on every chunk but the last, 0x09 on the last;
+// - [01 70 82]: the next chunk of the reply (refused when none is waiting);
+// - [01 70 00 + 220 bytes]: a part of a set message, up to its first zero byte; the chunk that
+//   holds a zero byte ends the message, which is logged and, when it is JSON, applied.
+// Sections it knows: "vol", "audio" and "conn"; any other is answered with an empty object.
+class SimReferenceController : public SimDevice
+{
+public:
+    explicit SimReferenceController (SimDeviceState initial);
+
+    void handleCommand (const SimRequest& request, SimReply& reply) override;
+
+    SimVolumeSection volume;
+    SimAudioSection audio;
+    SimConnectorSection connectors;
+
+    // Actions on the controller itself (its knob and keys).
+    void turnLevel (double level);
+    void pressMute() { volume.mute = ! volume.mute; }
+    void pressDim() { volume.dim = ! volume.dim; }
+    // Turning the preset on goes to its level; turning it off back to the level held before.
+    void pressPreset();
+    void selectMode (const std::string& mode) { audio.mode = mode; }
+    void pressBassManagement() { audio.bmState = ! audio.bmState; }
+    void selectInput (const std::string& input) { connectors.in = input; }
+    void selectOutput (const std::string& output) { connectors.out = output; }
+
+    // How replies go out.
+    size_t chunkSize = 200;                          // bytes of text per reply chunk (0 counts as 1)
+    std::map<std::string, std::string> rawReplies;   // section -> reply bytes sent in place of the state's
+    std::set<int> emptyChunks;                       // reply chunks (0: the answer to the query) that carry no text
+    int refusedReplyChunk = -1;                      // this reply chunk gets `refusalStatus`; the reply is dropped
+    int refusedSetChunk = -1;                        // this chunk of every set message gets `refusalStatus`; the message is dropped
+    uint8_t refusalStatus = kRefused;
+
+    // What it was sent.
+    std::vector<std::string> queries;                // the section of each query
+    std::vector<std::string> messages;               // every complete set message, exactly as sent
+
+    // The reply text of a section built from the state (what a query gets without a raw reply).
+    std::string sectionText (const std::string& section) const;
+
+private:
+    void answerQuery (const SimRequest& request, SimReply& reply);
+    void sendNextChunk (SimReply& reply);
+    void takeSetChunk (const SimRequest& request, SimReply& reply);
+    void applyMessage (const std::string& text);
+
+    std::vector<std::string> pendingChunks;          // reply chunks not yet sent
+    size_t sentChunks = 0;
+    std::string partialMessage;
+    int setChunkIndex = 0;
+    double levelBeforePreset = -60.0;
+};
+} // namespace sim

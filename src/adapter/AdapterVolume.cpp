@@ -1,0 +1,97 @@
+#include "Adapter.h"
+
+#include "hnet/DeviceWord.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* kVolumeSection = "vol";
+constexpr const char* kFromController = "kvd";
+
+Z120VolumeSettings volumeFrom (const juce::var& section)
+{
+    Z120VolumeSettings settings;
+    const jsonsection::Reader reader (section);
+    reader.read ("level", settings.level);
+    reader.read ("max", settings.max);
+    reader.read ("ref", settings.ref);
+    reader.read ("start", settings.start);
+    reader.read ("mute", settings.mute);
+    reader.read ("dim", settings.dim);
+    const auto preset = reader.nested ("preset");
+    preset.read ("level", settings.presetLevel);
+    preset.read ("state", settings.presetState);
+    return settings;
+}
+
+// The controller shows levels in single precision: a level it echoes unchanged (-23.37)
+// must not count as a change. NaN never equals anything.
+bool levelsDiffer (double stored, double replied)
+{
+    const float a = hnet::toSingle (stored);
+    const float b = hnet::toSingle (replied);
+    return std::isnan (a) || std::isnan (b) || a != b;
+}
+} // namespace
+
+bool Adapter::queryVolume()
+{
+    const auto section = querySection (kVolumeSection);
+    if (! section)
+        return false;
+
+    auto fresh = volumeFrom (*section);
+    auto* controller = link.load();
+    bool passedOn = false;
+
+    // Each comparison reads the stored record anew: the controller's operations hand their
+    // result back through setVolume, which stores it.
+    if (levelsDiffer (vol.get().level, fresh.level))
+    {
+        passedOn = true;
+        if (controller != nullptr)
+            controller->setVolume (hnet::toSingle (fresh.level), kFromController);
+    }
+    if (vol.get().mute != fresh.mute)
+    {
+        passedOn = true;
+        if (controller != nullptr)
+            controller->setMute (fresh.mute, kFromController);
+    }
+    if (vol.get().dim != fresh.dim)
+    {
+        passedOn = true;
+        if (controller != nullptr)
+            controller->setDim (fresh.dim, kFromController);
+    }
+
+    const bool presetChanged = vol.get().presetState != fresh.presetState;
+    if (presetChanged && fresh.presetState)
+        fresh.level = fresh.presetLevel;
+
+    vol.set (fresh);
+    return passedOn || presetChanged;
+}
+
+void Adapter::setVolume (const Z120VolumeSettings& settings, bool force)
+{
+    const auto stored = vol.get();
+
+    jsonsection::Writer members;
+    members.addIf (force || settings.level != stored.level, "level", settings.level);
+    members.addIf (force || settings.mute != stored.mute, "mute", settings.mute);
+    members.addIf (force || settings.dim != stored.dim, "dim", settings.dim);
+    members.addIf (force || settings.max != stored.max, "max", settings.max);
+    members.add ("ref", settings.ref);
+    members.addIf (force || settings.start != stored.start, "start", settings.start);
+
+    // The preset goes only with what changed, forced or not.
+    jsonsection::Writer preset;
+    preset.addIf (settings.presetLevel != stored.presetLevel, "level", settings.presetLevel);
+    preset.addIf (settings.presetState != stored.presetState, "state", settings.presetState);
+    members.addIfNotEmpty ("preset", preset);
+
+    sendSection (kVolumeSection, members);
+    vol.set (settings);
+}

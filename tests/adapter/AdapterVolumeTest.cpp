@@ -1,0 +1,163 @@
+#include "ReferenceControllerFixture.h"
+
+using namespace adaptertest;
+using Texts = std::vector<std::string>;
+
+namespace
+{
+constexpr uint8_t kJsonText = 0x70;
+
+Z120VolumeSettings volume (std::function<void (Z120VolumeSettings&)> change)
+{
+    Z120VolumeSettings v;
+    change (v);
+    return v;
+}
+
+const Z120VolumeSettings kDefaults {};
+
+class VolumeSection : public ReferenceControllerFixture
+{
+};
+
+TEST_F (VolumeSection, QueryPassesTheControllersChangesOn)
+{
+    struct Row
+    {
+        const char* what;
+        Z120VolumeSettings stored;
+        std::string reply;      // raw reply text; empty: the reply is refused
+        Texts calls;
+        Texts echoes;
+        Z120VolumeSettings storedAfter;
+        bool result;
+    };
+    const Texts refTwice { R"({"vol": {"ref": 0.0}})", R"({"vol": {"ref": 0.0}})" };
+    const Row rows[] = {
+        { "a new level over the defaults", kDefaults, R"({"vol":{"level":-30}})", { "setVolume -30 kvd" },
+          { R"({"vol": {"level": -30.0, "ref": 0.0}})", refTwice[0], refTwice[1] },
+          volume ([] (auto& v) { v.level = -30; }), true },
+        { "no mute while muted unmutes", volume ([] (auto& v) { v.mute = true; }), R"({"vol":{}})", { "setMute false kvd" },
+          { R"({"vol": {"ref": 0.0}})", R"({"vol": {"mute": false, "ref": 0.0}})" }, kDefaults, true },
+        { "dim on", kDefaults, R"({"vol":{"level":-60,"dim":true}})", { "setDim true kvd" },
+          { R"({"vol": {"ref": 0.0}})", R"({"vol": {"dim": true, "ref": 0.0}})" },
+          volume ([] (auto& v) { v.dim = true; }), true },
+        { "level, then mute, each against the record as it is then", kDefaults, R"({"vol":{"level":-30,"mute":true}})",
+          { "setVolume -30 kvd", "setMute true kvd" },
+          { R"({"vol": {"level": -30.0, "ref": 0.0}})", refTwice[0], refTwice[1], R"({"vol": {"ref": 0.0}})",
+            R"({"vol": {"mute": true, "ref": 0.0}})" },
+          volume ([] (auto& v) { v.level = -30; v.mute = true; }), true },
+        { "-23.37 echoed back is no change", volume ([] (auto& v) { v.level = -23.37; }), R"({"vol":{"level":-23.37}})", {}, {},
+          volume ([] (auto& v) { v.level = -23.37; }), false },
+        { "a half-dB level echoed back is no change", volume ([] (auto& v) { v.level = -30.5; }), R"({"vol":{"level":-30.5}})",
+          {}, {}, volume ([] (auto& v) { v.level = -30.5; }), false },
+        { "other keys are taken without a call", volume ([] (auto& v) { v.ref = 4; }),
+          R"({"vol":{"level":-60,"max":-6,"start":-40,"ref":2.5}})", {}, {},
+          volume ([] (auto& v) { v.max = -6; v.start = -40; v.ref = 2.5; }), false },
+        { "the preset turns on: its level is stored", kDefaults, R"({"vol":{"level":-20,"preset":{"level":-40,"state":true}}})",
+          { "setVolume -20 kvd" }, { R"({"vol": {"level": -20.0, "ref": 0.0}})", refTwice[0], refTwice[1] },
+          volume ([] (auto& v) { v.level = -40; v.presetLevel = -40; v.presetState = true; }), true },
+        { "the preset turns off: the reply's level is stored",
+          volume ([] (auto& v) { v.level = -40; v.presetLevel = -40; v.presetState = true; }),
+          R"({"vol":{"level":-25,"preset":{"level":-40,"state":false}}})", { "setVolume -25 kvd" },
+          { R"({"vol": {"level": -25.0, "ref": 0.0}})", refTwice[0], refTwice[1] },
+          volume ([] (auto& v) { v.level = -25; v.presetLevel = -40; }), true },
+        { "the preset alone turns on", kDefaults, R"({"vol":{"level":-60,"preset":{"level":-60,"state":true}}})", {}, {},
+          volume ([] (auto& v) { v.presetLevel = -60; v.presetState = true; }), true },
+        { "a level beyond every double reads 0", kDefaults, R"({"vol":{"level":1e999}})", { "setVolume 0 kvd" },
+          { R"({"vol": {"level": 0.0, "ref": 0.0}})", refTwice[0], refTwice[1] }, volume ([] (auto& v) { v.level = 0; }), true },
+        { "a level beyond single precision", kDefaults, R"({"vol":{"level":-1e300}})", { "setVolume -inf kvd" },
+          { R"({"vol": {"level": -100.0, "ref": 0.0}})", refTwice[0], refTwice[1] },
+          volume ([] (auto& v) { v.level = -1e300; }), true },
+        { "no member \"vol\"", volume ([] (auto& v) { v.mute = true; }), R"({"dev":{"level":-30}})", {}, {},
+          volume ([] (auto& v) { v.mute = true; }), false },
+        { "not JSON", volume ([] (auto& v) { v.mute = true; }), R"({"vol":{"level":)", {}, {},
+          volume ([] (auto& v) { v.mute = true; }), false },
+        { "an empty reply", volume ([] (auto& v) { v.mute = true; }), "-", {}, {}, volume ([] (auto& v) { v.mute = true; }), false },
+        { "a failed exchange", volume ([] (auto& v) { v.mute = true; }), "", {}, {}, volume ([] (auto& v) { v.mute = true; }), false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        adapter->vol.set (row.stored);
+        network().clearFaults();
+        if (row.reply.empty())
+            setFault (kJsonText, sim::SimFault::refusal());
+        controller->rawReplies["vol"] = row.reply == "-" ? "" : row.reply;
+        clearRecords();
+
+        EXPECT_EQ (adapter->queryVolume(), row.result);
+        EXPECT_EQ (recorder->calls, row.calls);
+        EXPECT_EQ (controller->messages, row.echoes);
+        EXPECT_EQ (describe (adapter->volumeSettings()), describe (row.storedAfter));
+    }
+}
+
+TEST_F (VolumeSection, TheControllersOwnActionsReachTheProgram)
+{
+    controller->turnLevel (-25);
+    EXPECT_TRUE (adapter->queryVolume());
+    controller->pressMute();
+    EXPECT_TRUE (adapter->queryVolume());
+    controller->pressPreset();
+    EXPECT_TRUE (adapter->queryVolume());
+    EXPECT_EQ (recorder->calls, (Texts { "setVolume -25 kvd", "setMute true kvd", "setVolume -50 kvd" }));
+    EXPECT_EQ (adapter->volumeSettings().level, -50.0);
+    EXPECT_TRUE (adapter->volumeSettings().mute);
+    EXPECT_TRUE (adapter->volumeSettings().presetState);
+    EXPECT_FALSE (adapter->queryVolume()) << "nothing changed since";
+}
+
+TEST_F (VolumeSection, SetSendsWhatDiffers)
+{
+    struct Row
+    {
+        const char* what;
+        Z120VolumeSettings stored;
+        Z120VolumeSettings settings;
+        bool force;
+        std::string sent;
+    };
+    const Row rows[] = {
+        { "equal", kDefaults, kDefaults, false, R"({"vol": {"ref": 0.0}})" },
+        { "forced defaults", kDefaults, kDefaults, true,
+          R"({"vol": {"level": -60.0, "mute": false, "dim": false, "max": 0.0, "ref": 0.0, "start": -60.0}})" },
+        { "preset level alone", kDefaults, volume ([] (auto& v) { v.presetLevel = -40; }), false,
+          R"({"vol": {"ref": 0.0, "preset": {"level": -40.0}}})" },
+        { "forced: the preset only with what changed", kDefaults, volume ([] (auto& v) { v.presetState = true; }), true,
+          R"({"vol": {"level": -60.0, "mute": false, "dim": false, "max": 0.0, "ref": 0.0, "start": -60.0, "preset": {"state": true}}})" },
+        { "every field", kDefaults,
+          volume ([] (auto& v) { v = { -23.37, -6, 1.25, -40, true, true, -30, true }; }), false,
+          R"({"vol": {"level": -23.37, "mute": true, "dim": true, "max": -6.0, "ref": 1.25, "start": -40.0, "preset": {"level": -30.0, "state": true}}})" },
+        { "doubles compare exactly", volume ([] (auto& v) { v.level = -30; }), volume ([] (auto& v) { v.level = -30.000001; }),
+          false, R"({"vol": {"level": -30.000001, "ref": 0.0}})" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        adapter->vol.set (row.stored);
+        clearRecords();
+        adapter->setVolume (row.settings, row.force);
+        EXPECT_EQ (controller->messages, Texts { row.sent });
+        EXPECT_EQ (describe (adapter->volumeSettings()), describe (row.settings));
+    }
+}
+
+TEST_F (VolumeSection, ARefusedMessageStillStoresTheRecord)
+{
+    controller->refusedSetChunk = 0;
+    adapter->setVolume (volume ([] (auto& v) { v.level = -12; }), false);
+    EXPECT_EQ (adapter->volumeSettings().level, -12.0);
+    EXPECT_FALSE (adapter->online.load());
+}
+
+TEST_F (AdapterFixture, AUsbAdapterKeepsTheVolumeRecordWithoutSending)
+{
+    addUsbAdapter (5);
+    auto adapter = onlineAdapter();
+    adapter->setVolume (volume ([] (auto& v) { v.level = -12; v.ref = 3; }), true);
+    EXPECT_TRUE (frames().empty());
+    EXPECT_EQ (adapter->volumeSettings().level, -12.0);
+    EXPECT_EQ (adapter->volumeSettings().ref, 3.0);
+}
+} // namespace
