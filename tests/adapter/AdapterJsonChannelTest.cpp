@@ -192,8 +192,20 @@ TEST_F (JsonChannel, NothingGoesOutWhileBusy)
     EXPECT_FALSE (adapter->sendRequest (kVolumeQuery, reply));
     EXPECT_EQ (reply, "unchanged");
     adapter->sendCommand (R"({"vol": {"ref": 0.0}})");
+    adapter->online = false;
+    EXPECT_FALSE (adapter->queryVolume());
+    EXPECT_FALSE (adapter->queryAudio());
+    EXPECT_FALSE (adapter->queryConnectors());
     EXPECT_TRUE (frames().empty());
     EXPECT_TRUE (controller->queries.empty());
+}
+
+TEST_F (JsonChannel, QueriesGoOutWhileOfflineWhenNotBusy)
+{
+    adapter->online = false;
+    controller->turnLevel (-20);
+    EXPECT_TRUE (adapter->queryVolume());
+    EXPECT_EQ (adapter->volumeSettings().level, -20.0);
 }
 
 // ---- set messages ----
