@@ -68,6 +68,16 @@ public:
     Z120ConnectorSettings connectorSettings() const { return conn.get(); }
     // Stores the record; sending it to the reference controller comes with the JSON channel.
     void setVolume (const Z120VolumeSettings& settings, bool force);
+    // Store the record; sending it to the reference controller comes with the JSON channel.
+    void setAudio (const Z120AudioSettings& settings, bool force);
+    void setConnectors (Z120ConnectorSettings settings, bool force);
+    void setGroup (Z120GroupSettings settings, bool force);
+    // These store the record in the active group preset as well, through the controller link.
+    void setHeadphone (Z120HeadphoneSettings settings, bool force);
+    void setUserEq (Z120UserEq settings, bool force);
+    void setAnalogOutLevels (Z120OutputSettings settings, bool force);
+    void setDigitalOutLevels (Z120OutputSettings settings, bool force);
+    void setUi (const Z120UiSettings& settings, bool force);
     // The active group preset's display settings; the defaults while there is none.
     Z120UiSettings currentGroupUiSettings() const;
     // Sends the active group's settings to the reference controller; nothing yet, always true.

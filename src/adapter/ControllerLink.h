@@ -17,4 +17,12 @@ public:
     virtual juce::ChangeBroadcaster& controllerStateChanged() = 0;
     // The display settings of the setup's active group preset; nothing while there is none.
     virtual std::optional<Z120UiSettings> activeGroupUiSettings() = 0;
+    // Replace the active group preset's copy of a record; nothing while none is active (and
+    // nothing for a link that keeps no groups). The controller's take its node-list lock, so
+    // the adapter calls them with none of its own locks held.
+    virtual void storeActiveGroupHeadphone (const Z120HeadphoneSettings&) {}
+    virtual void storeActiveGroupUserEq (const Z120UserEq&) {}
+    virtual void storeActiveGroupAnalogOut (const Z120OutputSettings&) {}
+    virtual void storeActiveGroupDigitalOut (const Z120OutputSettings&) {}
+    virtual void storeActiveGroupUi (const Z120UiSettings&) {}
 };
