@@ -206,6 +206,16 @@ bool MainController::listFirmwareUpdates (juce::String& names)
     return true;
 }
 
+std::optional<Z120UiSettings> MainController::activeGroupUiSettings()
+{
+    const Lock lock (nodeListMutex);
+    if (setupModel == nullptr)
+        return std::nullopt;
+    if (const GroupRecord* group = setupModel->getActiveGroupRecord())
+        return group->ui.get();
+    return std::nullopt;
+}
+
 // ---- setups and folders ----
 
 void MainController::prepareFolders()

@@ -146,14 +146,6 @@ void MainController::setActiveGroupCloudCalibrationFlag (bool inCloud)
         group->setCloudCalibration (inCloud);
 }
 
-std::optional<Z120UiSettings> MainController::activeGroupUiSettings()
-{
-    const Lock lock (nodeListMutex);
-    if (const GroupRecord* group = getActiveGroup())
-        return group->ui.get();
-    return std::nullopt;
-}
-
 // ---- the adapter's stores into the active group ----
 
 namespace

@@ -2,6 +2,7 @@
 #include "core/CloudHook.h"
 
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 using controllertest::ControllerRig;
@@ -567,5 +568,62 @@ TEST_F (GroupFolderFixture, AGroupNamedLikeAParentFolderTouchesNoFolder)
     EXPECT_EQ (rig.setup().groupCount(), 2) << "the group goes";
     EXPECT_TRUE (root.getChildFile ("S/Room.rux").existsAsFile()) << "the tree stays whole";
     EXPECT_TRUE (groupFolder ("Music").getChildFile ("result.txt").existsAsFile());
+}
+} // namespace
+
+namespace
+{
+// ---- notifications ----
+
+TEST (ControllerNotifications, EachOperationFiresItsBroadcasters)
+{
+    ControllerRig rig;
+    rig.addAdapter (5);
+    ASSERT_TRUE (rig.start());
+    rig.setup().addGroup();
+    rig.controller->activateGroup (1);
+    controllertest::CountingListener level, state;
+    rig.controller->levelChanged.addChangeListener (&level);
+    rig.controller->controllerStateChanged.addChangeListener (&state);
+    const auto dispatchAll = [&] {
+        rig.controller->levelChanged.dispatchPendingMessages();
+        rig.controller->controllerStateChanged.dispatchPendingMessages();
+        rig.dispatch();
+    };
+
+    struct Row
+    {
+        const char* what;
+        std::function<void()> operation;
+        int level, state, system;
+    };
+    MainController& c = *rig.controller;
+    const Row rows[] = {
+        { "setVolume", [&] { c.setVolume (-30, "tav"); }, 1, 0, 0 },
+        { "volumeDown", [&] { c.volumeDown(); }, 1, 0, 0 },
+        { "setMute", [&] { c.setMute (true, "tav"); }, 1, 0, 0 },
+        { "setDim", [&] { c.setDim (true, "tav"); }, 1, 0, 0 },
+        { "setPower", [&] { c.setPower (true, "tav"); }, 0, 1, 0 },
+        { "setBassManagementBypass", [&] { c.setBassManagementBypass (false, "tav"); }, 0, 1, 0 },
+        { "setCalibrationBypass", [&] { c.setCalibrationBypass (false, "tav"); }, 0, 0, 0 },
+        { "activateGroup", [&] { c.activateGroup (1); }, 0, 1, 0 },
+        { "activateNextGroup", [&] { c.activateNextGroup(); }, 0, 1, 0 },
+        { "duplicateCurrentGroup", [&] { c.duplicateCurrentGroup(); }, 0, 0, 1 },
+        { "deleteCurrentGroup", [&] { c.deleteCurrentGroup(); }, 0, 0, 1 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        dispatchAll();
+        level.count = state.count = rig.systemChanged.count = 0;
+        row.operation();
+        dispatchAll();
+        EXPECT_EQ (level.count, row.level);
+        EXPECT_EQ (state.count, row.state);
+        EXPECT_EQ (rig.systemChanged.count, row.system);
+    }
+    rig.controller->levelChanged.removeChangeListener (&level);
+    rig.controller->controllerStateChanged.removeChangeListener (&state);
+    dimActive.store (false);
 }
 } // namespace
