@@ -84,6 +84,14 @@ public:
     // Sends what differs (all when forced), then the volume section twice ("ref" 0, then the
     // stored "ref") so the controller re-reads its levels; stores the settings in every case.
     void setConnectors (Z120ConnectorSettings settings, bool force);
+    // Store the record; sending it to the reference controller comes with its section.
+    void setGroup (Z120GroupSettings settings, bool force);
+    // These store the record in the active group preset as well, through the controller link.
+    void setHeadphone (Z120HeadphoneSettings settings, bool force);
+    void setUserEq (Z120UserEq settings, bool force);
+    void setAnalogOutLevels (Z120OutputSettings settings, bool force);
+    void setDigitalOutLevels (Z120OutputSettings settings, bool force);
+    void setUi (const Z120UiSettings& settings, bool force);
     // The active group preset's display settings; the defaults while there is none.
     Z120UiSettings currentGroupUiSettings() const;
     // Sends the active group's settings to the reference controller; nothing yet, always true.

@@ -25,4 +25,13 @@ public:
     virtual void setMute (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
     virtual void setDim (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
     virtual void setBassManagementBypass (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
+
+    // Replace the active group preset's copy of a record; nothing while none is active (and
+    // nothing for a link that keeps no groups). The controller's take its node-list lock, so
+    // the adapter calls them with none of its own locks held.
+    virtual void storeActiveGroupHeadphone (const Z120HeadphoneSettings&) {}
+    virtual void storeActiveGroupUserEq (const Z120UserEq&) {}
+    virtual void storeActiveGroupAnalogOut (const Z120OutputSettings&) {}
+    virtual void storeActiveGroupDigitalOut (const Z120OutputSettings&) {}
+    virtual void storeActiveGroupUi (const Z120UiSettings&) {}
 };

@@ -144,10 +144,6 @@ void MainController::run()
     }
 }
 
-void MainController::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-}
-
 // ---- network and devices ----
 
 std::vector<std::shared_ptr<NodeRecord>>& MainController::copyNodeList (std::vector<std::shared_ptr<NodeRecord>>& list)
@@ -218,33 +214,6 @@ std::optional<Z120UiSettings> MainController::activeGroupUiSettings()
     if (const GroupRecord* group = setupModel->getActiveGroupRecord())
         return group->ui.get();
     return std::nullopt;
-}
-
-// ---- system power ----
-
-// The power frames come with the system volume path; for now the state is stored and an off
-// switch ends the signal sensing, as the full operation does.
-void MainController::setPower (bool on, const juce::String&)
-{
-    {
-        const Lock lock (nodeListMutex);
-        if (setupModel != nullptr)
-            setupModel->systemPowerStatus = on ? 1 : 0;
-    }
-    if (! on)
-    {
-        resetSignalDetection();
-        signalDetectionArmed.store (false);
-        resetSignalDetection();
-    }
-}
-
-void MainController::handlePowerMateEvents()
-{
-}
-
-void MainController::handleRemoteControlEvents()
-{
 }
 
 // ---- setups and folders ----

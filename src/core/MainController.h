@@ -14,6 +14,7 @@
 #include <vector>
 
 class Adapter;
+class GroupRecord;
 class hovHNetEngine;
 class NodeRecord;
 class SetupModel;
@@ -82,12 +83,86 @@ public:
     // The open setup; the caller holds the node-list lock while it uses it (a load replaces it).
     SetupModel* getSetupModel() const { return setupModel.get(); }
 
-    // ---- system power ----
+    // ---- system volume, mute, dim, power and bypasses ----
+    // `source` names who asks ("tav", "controller", "midi", "kvd", "infoZ120", "toast" or
+    // empty); nothing depends on it.
+    // Clamps to the setup's maximum level, then to -100 dB; sends, stores and mirrors the level.
+    void setVolume (float dB, const juce::String& source);
+    // Sends the level (with dim and the calibration-bypass offset) when it may reach the
+    // network, else the off level; mirrors it into the adapter's volume record.
+    void applyVolume (float dB);
+    // Half-dB steps of the keyboard; nothing while a wired knob is attached.
+    void volumeUp();
+    void volumeDown();
+    void setMute (bool on, const juce::String& source);
+    void setDim (bool on, const juce::String& source);
     void setPower (bool on, const juce::String& source);
+    // Powers off when the setup asks for automatic shut-down; true.
+    bool autoShutDown();
+    // Powers up when the setup asks for it or was last powered up, else off; true.
+    bool applyStartupPower();
+    void setBassManagementBypass (bool on, const juce::String& source);
+    void setCalibrationBypass (bool on, const juce::String& source);
+    float getVolume() const;
+    bool isMuteActive() const;
+    bool isDimActive() const;
+    bool isBassManagementBypassActive() const { return bassManagementBypassActive.load(); }
+    bool isCalibrationBypassActive() const { return calibrationBypassActive.load(); }
+    int getSystemPowerStatus();
+    // The microphone's RMS and peak level in whole dB; true.
+    bool getMeterLevels (int& rms, int& peak);
 
     // ---- knob and remote keys, applied after each pass ----
     void handlePowerMateEvents();
     void handleRemoteControlEvents();
+
+    // ---- groups ----
+    // Silences the system, makes group n (1-based, 0 none) active, sends its settings and
+    // restores the level; an n outside 0..group count is logged and ignored.
+    void activateGroup (int n);
+    void activatePreviousGroup();
+    void activateNextGroup();
+    // Sends every device its settings of the active group, and the reference controller the
+    // group's records.
+    void applyGroupSettings();
+    // Removes the active group (not the last one) and deletes its data folder.
+    void deleteCurrentGroup();
+    // Adds a copy of the active group, activates it and copies its data folder.
+    void duplicateCurrentGroup();
+    // Checks a new name for the active group and copies its data folder to it. 0 done (or
+    // nothing to do), -1 the name is another group's, -2 the name cannot be a folder or the copy
+    // failed; on -1 and -2 `newName` holds the active group's name again.
+    int RenameGroup (juce::String& newName);
+    // The active group's data folder; "" without a setup path or for a group name that cannot
+    // be a folder.
+    juce::String getCurrentGroupFolder();
+    // The active group, null when none is. The caller holds the node-list lock while it uses it.
+    GroupRecord* getActiveGroup() const;
+    // Left untouched without an active group.
+    void getActiveGroupLoudness (int& signalLevel, int& targetLevel, float& calibratedLevel);
+    // False, and nothing set, without an active group.
+    bool getActiveGroupCloudCalibrationFlag();
+    void setActiveGroupCloudCalibrationFlag (bool inCloud);
+
+    // ---- setup paths ----
+    // The file name of the current setup path (the whole path without a separator).
+    juce::String getCurrentSetupName() const;
+    // The current setup path before its last separator (the whole path without one, the
+    // separator itself when it comes first).
+    juce::String getCurrentSetupFolder() const;
+    // The data folder of a setup document: its folder, then "_" and the document's base name.
+    void getDataFolderPath (const juce::String& path, juce::String& dataFolder) const;
+    // Stand-ins until folder copies and setup writing are built: each call is recorded in
+    // fileCalls; the copy answers fileCalls.duplicateDirectoryResult, the write false.
+    bool duplicateDirectory (const juce::String& source, const juce::String& destination);
+    bool WriteSetup (const juce::String& path, bool duplicateDataFolder);
+    struct FileCalls
+    {
+        std::vector<std::pair<juce::String, juce::String>> duplicateDirectory;
+        std::vector<std::pair<juce::String, bool>> writeSetup;
+        bool duplicateDirectoryResult = true;
+    };
+    FileCalls fileCalls;
 
     // ---- setups and folders ----
     void prepareFolders();
@@ -145,6 +220,8 @@ public:
     juce::String currentGroupFolder;
     std::atomic<bool> setupOpen { false };
     std::atomic<bool> signalDetectionArmed { false };
+    // Wired-knob notifications seen since start-up; the first one does not set the level.
+    std::atomic<int> potentiometerNotifications { 0 };
 
 private:
     // The adapter's view of the controller. A member of its own: the link's accessor and the
@@ -155,6 +232,19 @@ private:
         explicit AdapterLink (MainController& owner) : controller (owner) {}
         juce::ChangeBroadcaster& controllerStateChanged() override { return controller.controllerStateChanged; }
         std::optional<Z120UiSettings> activeGroupUiSettings() override { return controller.activeGroupUiSettings(); }
+        void storeActiveGroupHeadphone (const Z120HeadphoneSettings& settings) override;
+        void storeActiveGroupUserEq (const Z120UserEq& settings) override;
+        void storeActiveGroupAnalogOut (const Z120OutputSettings& settings) override;
+        void storeActiveGroupDigitalOut (const Z120OutputSettings& settings) override;
+        void storeActiveGroupUi (const Z120UiSettings& settings) override;
+        // Changes the reference controller reports of its own go through the volume path.
+        void setVolume (float dB, const juce::String& source) override { controller.setVolume (dB, source); }
+        void setMute (bool on, const juce::String& source) override { controller.setMute (on, source); }
+        void setDim (bool on, const juce::String& source) override { controller.setDim (on, source); }
+        void setBassManagementBypass (bool on, const juce::String& source) override
+        {
+            controller.setBassManagementBypass (on, source);
+        }
 
     private:
         MainController& controller;
@@ -174,6 +264,17 @@ private:
     // The eight channel nodes of a TE subwoofer, online or offline with it.
     void setTeChannelsOnline (const NodeRecord& subwoofer, bool online);
     void sendBassManagementBypass (bool on);
+    // One [a 3A 03 value] frame.
+    void sendPowerFrame (uint8_t address, uint8_t value);
+    // A knob or key level change d from `level`: within 0..-100 dB it sets the volume.
+    void applyLevelStep (double level, float d);
+    // The steps of applyGroupSettings under the node-list lock; the headphone serial whose
+    // correction is to be loaded from the cloud once the lock is released ("" for none).
+    juce::String applyGroupSettingsLocked();
+    // The folder named `name` in the current setup's data folder; nothing without a setup path
+    // or for a name that cannot be a folder name.
+    std::optional<juce::File> groupDataFolder (const juce::String& name) const;
+    float volumeMaxLimit();
     std::vector<std::shared_ptr<NodeRecord>> nodesUnderLock() const;
     int adapterGenerationNow();
 

@@ -159,6 +159,8 @@ public:
     // Stores the master volume and hands it to the reference controller's volume record.
     void setVolumeLevel (float dB);
     float getVolumeLevel() const { return volume; }
+    // Stores the master volume only; the controller hands the adapter its record itself.
+    void storeVolumeLevel (float dB) { volume = dB; }
     // Stores the LED state and applies it to every node.
     void setLedStateAll (int state);
     int getLedState() const { return ledOff; }

@@ -250,8 +250,6 @@ TEST (ControllerOperations, InitialiseLeavesAFreshSetupAndTheStubsInPlace)
     rig.network().clearLog();
     EXPECT_FALSE (rig.adapter().queryMonitor());
     EXPECT_FALSE (rig.adapter().queryUpdates());
-    rig.controller->setPower (false, "tav");
-    EXPECT_EQ (rig.setup().systemPowerStatus, 0);
     EXPECT_TRUE (rig.frames().empty()) << "the stubs send nothing";
 }
 } // namespace

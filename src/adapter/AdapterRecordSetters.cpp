@@ -1,0 +1,51 @@
+// The reference controller's settings sections as the program sets them. Each setter keeps the
+// record whatever the adapter is; the per-group sections go into the active group preset too.
+#include "Adapter.h"
+
+void Adapter::setGroup (Z120GroupSettings settings, bool force)
+{
+    juce::ignoreUnused (force);
+    group.set (settings);
+}
+
+// The link takes the node-list lock: these setters hold none of the adapter's locks when they
+// call it.
+void Adapter::setHeadphone (Z120HeadphoneSettings settings, bool force)
+{
+    juce::ignoreUnused (force);
+    hp.set (settings);
+    if (auto* l = link.load())
+        l->storeActiveGroupHeadphone (settings);
+}
+
+void Adapter::setUserEq (Z120UserEq settings, bool force)
+{
+    juce::ignoreUnused (force);
+    ueq.set (settings);
+    if (auto* l = link.load())
+        l->storeActiveGroupUserEq (settings);
+}
+
+void Adapter::setAnalogOutLevels (Z120OutputSettings settings, bool force)
+{
+    juce::ignoreUnused (force);
+    aout.set (settings);
+    if (auto* l = link.load())
+        l->storeActiveGroupAnalogOut (settings);
+}
+
+void Adapter::setDigitalOutLevels (Z120OutputSettings settings, bool force)
+{
+    juce::ignoreUnused (force);
+    dout.set (settings);
+    if (auto* l = link.load())
+        l->storeActiveGroupDigitalOut (settings);
+}
+
+void Adapter::setUi (const Z120UiSettings& settings, bool force)
+{
+    juce::ignoreUnused (force);
+    ui.set (settings);
+    if (auto* l = link.load())
+        l->storeActiveGroupUi (settings);
+}

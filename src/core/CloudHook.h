@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// What the controller asks of the cloud services, which sit above it: the cloud subsystem
+// installs its implementation at start-up. Without one installed the calls do nothing.
+//
+// The controller calls it with the node-list lock released: a download must not stall the poll.
+class CloudHook
+{
+public:
+    virtual ~CloudHook() = default;
+
+    // Downloads the headphone's correction and loads it into the reference controller; with
+    // `silent` no message boxes are shown.
+    virtual void LoadHeadphoneEqFromCloud (const juce::String& headphoneSerial, bool silent) = 0;
+
+    // The installed hook, null when none is. The installer keeps it alive until it installs
+    // another or null.
+    static CloudHook* installed();
+    static void install (CloudHook* hook);
+};

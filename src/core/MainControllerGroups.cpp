@@ -1,0 +1,443 @@
+// Group activation, the steps between groups, applying the active group's settings, and the
+// active group's data folder when the group is deleted, duplicated or renamed.
+//
+// Every walk over the nodes or groups, and every use of the active group, holds the node-list
+// lock. Folder copies and deletions, and the cloud hook, run after it is released.
+#include "MainController.h"
+
+#include "CloudHook.h"
+#include "SetupModel.h"
+#include "adapter/Adapter.h"
+#include "devices/DeviceModel.h"
+#include "hnet/DeviceWord.h"
+#include "hnet/hovHNetEngine.h"
+#include "node/NodeRecord.h"
+#include "platform/Pause.h"
+#include "platform/SafeName.h"
+
+namespace
+{
+constexpr float kLowestVolumeDb = -100.0f;
+constexpr float kSilenceDb = -130.0f;
+constexpr int kGroupSwitchSilencePauseMs = 150;
+constexpr const char* kNoGroupSelected = "No Group Selected";
+
+using Lock = std::lock_guard<NodeListLock>;
+
+bool isFolderName (const juce::String& name)
+{
+    return platform::isSafeFileName (name.toStdString());
+}
+
+// The folder named `name` inside `folder`: a child of it where the folder is an absolute path,
+// else the two joined with the separator.
+juce::String childPath (const juce::String& folder, const juce::String& name)
+{
+    if (juce::File::isAbsolutePath (folder))
+        return juce::File (folder).getChildFile (name).getFullPathName();
+    return folder + pathSeparator + name;
+}
+
+// The text of a path before its last separator; the whole path without one, the separator
+// itself when it comes first.
+juce::String folderOf (const juce::String& path)
+{
+    const int i = path.lastIndexOf (pathSeparator);
+    if (i < 0)
+        return path;
+    if (i == 0)
+        return pathSeparator;
+    return path.substring (0, i);
+}
+
+// The document's name without its extension: the text between the last separator and the last
+// "." when that stands at least two places after the separator, else all text after the
+// separator.
+juce::String baseNameOf (const juce::String& path)
+{
+    const int i = path.lastIndexOf (pathSeparator);
+    const int j = path.lastIndexOf (".");
+    if (j > i + 1)
+        return path.substring (i + 1, j);
+    return path.substring (i + 1);
+}
+} // namespace
+
+// ---- setup paths ----
+
+juce::String MainController::getCurrentSetupName() const
+{
+    const int i = currentSetupPath.lastIndexOf (pathSeparator);
+    return i < 0 ? currentSetupPath : currentSetupPath.substring (i + 1);
+}
+
+juce::String MainController::getCurrentSetupFolder() const
+{
+    return folderOf (currentSetupPath);
+}
+
+// The one place that derives a setup's data folder.
+void MainController::getDataFolderPath (const juce::String& path, juce::String& dataFolder) const
+{
+    dataFolder = childPath (folderOf (path), "_" + baseNameOf (path));
+}
+
+bool MainController::duplicateDirectory (const juce::String& source, const juce::String& destination)
+{
+    fileCalls.duplicateDirectory.emplace_back (source, destination);
+    return fileCalls.duplicateDirectoryResult;
+}
+
+bool MainController::WriteSetup (const juce::String& path, bool duplicateDataFolder)
+{
+    fileCalls.writeSetup.emplace_back (path, duplicateDataFolder);
+    return false;
+}
+
+// A name that cannot be a folder name could point the folder at the data folder's parent
+// (".."), so no folder is made of it.
+std::optional<juce::File> MainController::groupDataFolder (const juce::String& name) const
+{
+    if (currentSetupPath.isEmpty() || ! isFolderName (name))
+        return std::nullopt;
+    juce::String dataFolder;
+    getDataFolderPath (currentSetupPath, dataFolder);
+    const juce::String folder = childPath (dataFolder, name);
+    if (! juce::File::isAbsolutePath (folder))
+        return std::nullopt;
+    return juce::File (folder);
+}
+
+// ---- the active group ----
+
+GroupRecord* MainController::getActiveGroup() const
+{
+    return setupModel != nullptr ? setupModel->getActiveGroupRecord() : nullptr;
+}
+
+juce::String MainController::getCurrentGroupFolder()
+{
+    const Lock lock (nodeListMutex);
+    if (currentSetupPath.isEmpty())
+        return {};
+    const GroupRecord* group = getActiveGroup();
+    const auto folder = groupDataFolder (group != nullptr ? group->name() : juce::String (kNoGroupSelected));
+    return folder.has_value() ? folder->getFullPathName() : juce::String();
+}
+
+void MainController::getActiveGroupLoudness (int& signalLevel, int& targetLevel, float& calibratedLevel)
+{
+    const Lock lock (nodeListMutex);
+    if (const GroupRecord* group = getActiveGroup())
+        group->getLoudness (signalLevel, targetLevel, calibratedLevel);
+}
+
+bool MainController::getActiveGroupCloudCalibrationFlag()
+{
+    const Lock lock (nodeListMutex);
+    const GroupRecord* group = getActiveGroup();
+    return group != nullptr && group->isCloudCalibration();
+}
+
+void MainController::setActiveGroupCloudCalibrationFlag (bool inCloud)
+{
+    const Lock lock (nodeListMutex);
+    if (GroupRecord* group = getActiveGroup())
+        group->setCloudCalibration (inCloud);
+}
+
+// ---- the adapter's stores into the active group ----
+
+namespace
+{
+template <class Change>
+void changeActiveGroup (NodeListLock& nodeListMutex, const MainController& controller, Change&& change)
+{
+    const Lock lock (nodeListMutex);
+    if (GroupRecord* group = controller.getActiveGroup())
+        change (*group);
+}
+} // namespace
+
+void MainController::AdapterLink::storeActiveGroupHeadphone (const Z120HeadphoneSettings& settings)
+{
+    changeActiveGroup (controller.nodeListMutex, controller, [&] (GroupRecord& group) { group.headphone.set (settings); });
+}
+
+void MainController::AdapterLink::storeActiveGroupUserEq (const Z120UserEq& settings)
+{
+    changeActiveGroup (controller.nodeListMutex, controller, [&] (GroupRecord& group) { group.userEq.set (settings); });
+}
+
+void MainController::AdapterLink::storeActiveGroupAnalogOut (const Z120OutputSettings& settings)
+{
+    changeActiveGroup (controller.nodeListMutex, controller, [&] (GroupRecord& group) { group.analogOut.set (settings); });
+}
+
+void MainController::AdapterLink::storeActiveGroupDigitalOut (const Z120OutputSettings& settings)
+{
+    changeActiveGroup (controller.nodeListMutex, controller, [&] (GroupRecord& group) { group.digitalOut.set (settings); });
+}
+
+void MainController::AdapterLink::storeActiveGroupUi (const Z120UiSettings& settings)
+{
+    changeActiveGroup (controller.nodeListMutex, controller, [&] (GroupRecord& group) { group.ui.set (settings); });
+}
+
+// ---- activation ----
+
+void MainController::activateGroup (int n)
+{
+    if (adapter == nullptr)
+        return;
+
+    juce::String headphoneSerial;
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel == nullptr)
+            return;
+        if (n < 0 || n > setupModel->groupCount())
+        {
+            juce::Logger::writeToLog ("tried to activate invalid group with id: " + juce::String (n));
+            return;
+        }
+
+        const Z120VolumeSettings kept = adapter->volumeSettings();
+
+        // Silence while the devices change.
+        applyVolume (kLowestVolumeDb);
+        if (engine != nullptr)
+            engine->setMasterLevel (kSilenceDb);
+        platform::pause (kGroupSwitchSilencePauseMs);
+
+        setupModel->activateGroup (n);
+        headphoneSerial = applyGroupSettingsLocked();
+        setupModel->setMuteAll (setupModel->volumeMute);
+        applyVolume (hnet::toSingle (kept.level));
+
+        if (const GroupRecord* group = getActiveGroup())
+        {
+            Z120ConnectorSettings conn = adapter->connectorSettings();
+            const Z120ConnectorSettings groupConn = group->connector.get();
+            conn.in = groupConn.in;
+            conn.out = groupConn.out;
+            adapter->setConnectors (conn, false);
+
+            Z120VolumeSettings volume = kept;
+            volume.presetLevel = group->getPresetLevel (1);
+            adapter->setVolume (volume, false);
+
+            Z120GroupSettings groupSettings = adapter->groupSettings();
+            if (groupSettings.active != n)
+            {
+                groupSettings.active = n;
+                adapter->setGroup (groupSettings, false);
+            }
+
+            const bool bassManaged = setupModel->hasBassManagedSubwoofer();
+            Z120AudioSettings audio = adapter->audioSettings();
+            audio.bmEnabled = bassManaged;
+            audio.bmState = bassManaged && audio.bmState;
+            adapter->setAudio (audio, false);
+
+            adapter->setHeadphone (group->headphone.get(), false);
+        }
+        else
+        {
+            Z120GroupSettings groupSettings = adapter->groupSettings();
+            groupSettings.active = 0;
+            adapter->setGroup (groupSettings, true);
+
+            Z120AudioSettings audio = adapter->audioSettings();
+            audio.bmEnabled = false;
+            adapter->setAudio (audio, false);
+        }
+    }
+
+    if (headphoneSerial.isNotEmpty())
+        if (CloudHook* hook = CloudHook::installed())
+            hook->LoadHeadphoneEqFromCloud (headphoneSerial, true);
+
+    controllerStateChanged.sendChangeMessage();
+}
+
+void MainController::activatePreviousGroup()
+{
+    int active = 0;
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel == nullptr)
+            return;
+        active = setupModel->getActiveGroupIndex();
+    }
+    if (active <= 1)
+        return;
+    activateGroup (active - 1);
+    controllerStateChanged.sendChangeMessage();
+}
+
+void MainController::activateNextGroup()
+{
+    int active = 0;
+    int count = 0;
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel == nullptr)
+            return;
+        active = setupModel->getActiveGroupIndex();
+        count = setupModel->groupCount();
+    }
+    if (active < 1 || active >= count)
+        return;
+    activateGroup (active + 1);
+    controllerStateChanged.sendChangeMessage();
+}
+
+void MainController::applyGroupSettings()
+{
+    juce::String headphoneSerial;
+    {
+        const Lock lock (nodeListMutex);
+        headphoneSerial = applyGroupSettingsLocked();
+    }
+    if (headphoneSerial.isNotEmpty())
+        if (CloudHook* hook = CloudHook::installed())
+            hook->LoadHeadphoneEqFromCloud (headphoneSerial, true);
+}
+
+juce::String MainController::applyGroupSettingsLocked()
+{
+    const GroupRecord* group = getActiveGroup();
+    if (group == nullptr || adapter == nullptr)
+        return {};
+
+    for (const auto& node : nodesUnderLock())
+    {
+        DeviceModel* model = node->model();
+        if (model == nullptr)
+            continue;
+        model->setModelCode (node->modelCode());
+        if (engine != nullptr)
+            engine->broadcastCommand4();
+        if (model->getGroupOn())
+        {
+            model->sendAllSettings();
+            model->setInputMode (model->getInputMode(), false, false, true, true);
+        }
+    }
+
+    if (engine == nullptr || adapter->generation() != AdapterReferenceController)
+        return {};
+
+    adapter->setConnectors (group->connector.get(), true);
+    // Loaded from the cloud once the node-list lock is released.
+    const juce::String headphoneSerial = group->headphone.get().sn;
+    adapter->setUserEq (group->userEq.get(), true);
+    adapter->setAnalogOutLevels (group->analogOut.get(), true);
+    adapter->setDigitalOutLevels (group->digitalOut.get(), true);
+    adapter->setUi (group->ui.get(), true);
+    return headphoneSerial;
+}
+
+// ---- group management ----
+
+// The group that takes the active number is not activated: the caller writes the setup and
+// pushes the group's settings.
+void MainController::deleteCurrentGroup()
+{
+    std::optional<juce::File> folder;
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel == nullptr || setupModel->groupCount() < 2)
+            return;
+        const GroupRecord* group = getActiveGroup();
+        if (group == nullptr)
+            return;
+        currentGroupFolder = getCurrentGroupFolder();
+        folder = groupDataFolder (group->name());
+        (void) setupModel->removeActiveGroup();   // an active group was there to remove
+    }
+
+    if (folder.has_value() && folder->isDirectory())
+        (void) folder->deleteRecursively();   // a folder that stays leaves the group list changed all the same
+
+    systemChanged.sendChangeMessage();
+}
+
+void MainController::duplicateCurrentGroup()
+{
+    std::optional<juce::File> oldFolder;
+    std::optional<juce::File> newFolder;
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel == nullptr)
+            return;
+        const GroupRecord* group = getActiveGroup();
+        if (group == nullptr)
+            return;
+        oldFolder = groupDataFolder (group->name());
+        setupModel->addGroupCopy();
+        if (const GroupRecord* copy = getActiveGroup())
+            newFolder = groupDataFolder (copy->name());
+    }
+
+    if (oldFolder.has_value() && newFolder.has_value() && oldFolder->isDirectory())
+        (void) duplicateDirectory (oldFolder->getFullPathName(), newFolder->getFullPathName());   // the copy stands without its data
+
+    systemChanged.sendChangeMessage();
+}
+
+int MainController::RenameGroup (juce::String& newName)
+{
+    juce::Logger::writeToLog ("RenameGroup START ");
+
+    std::optional<juce::File> oldFolder;
+    std::optional<juce::File> newFolder;
+    juce::String oldName;
+    {
+        const Lock lock (nodeListMutex);
+        const GroupRecord* group = getActiveGroup();
+        if (setupModel == nullptr || group == nullptr)
+            return 0;
+        oldName = group->name();
+        if (newName == oldName)
+            return 0;
+
+        // Checked for an unsaved setup too: two groups of one name would share a data folder.
+        if (setupModel->checkGroupName (newName) == -1)
+        {
+            juce::Logger::writeToLog ("\tGroup name exists already: " + newName);
+            return -1;
+        }
+        if (! isFolderName (newName))
+        {
+            newName = oldName;
+            return -2;
+        }
+        if (getCurrentSetupName().isEmpty())
+            return 0;
+
+        oldFolder = groupDataFolder (oldName);
+        newFolder = groupDataFolder (newName);
+    }
+
+    // An old name that cannot be a folder has no data to carry over.
+    if (! oldFolder.has_value() || ! newFolder.has_value())
+        return 0;
+
+    if (! oldFolder->isDirectory())
+    {
+        juce::Logger::writeToLog ("\tNOT directory.");
+        return 0;
+    }
+
+    juce::Logger::writeToLog ("\tCopy directory from " + oldFolder->getFullPathName() + " to " + newFolder->getFullPathName());
+    if (! duplicateDirectory (oldFolder->getFullPathName(), newFolder->getFullPathName()))
+    {
+        juce::Logger::writeToLog ("Failed to copy directory to with a new name (RenameGroup).");
+        newName = oldName;
+        return -2;
+    }
+    (void) WriteSetup (currentSetupPath, false);   // the setup writer reports its own failure
+    return 0;
+}

@@ -1,0 +1,527 @@
+// The system volume, mute and dim, the power state of the network, the bass-management and
+// calibration bypasses, and how the knob, the remote keys and the wired knob reach them.
+//
+// The adapter's volume record mirrors the current level, mute and dim: every change here is
+// handed to Adapter::setVolume, and the getters read it back from there.
+#include "MainController.h"
+
+#include "SetupModel.h"
+#include "adapter/Adapter.h"
+#include "devices/DeviceModel.h"
+#include "hnet/DeviceWord.h"
+#include "hnet/Encoders.h"
+#include "hnet/hovHNetEngine.h"
+#include "knob/hovPowerMateUSB.h"
+#include "node/NodeRecord.h"
+#include "platform/Pause.h"
+
+#include <limits>
+
+namespace
+{
+constexpr float kLowestVolumeDb = -100.0f;
+constexpr float kHighestVolumeDb = 0.0f;
+constexpr float kOffDb = -120.0f;
+constexpr float kSilenceDb = -130.0f;
+constexpr double kDimOffsetDb = -20.0;
+constexpr double kCalibrationBypassOffsetDb = -2.0;
+constexpr double kVolumeStepDb = 0.5;
+constexpr double kMicrophoneReferenceDb = 114.0;
+
+constexpr int kPowerFramePauseMs = 20;
+constexpr int kPowerOnPauseMs = 40;
+constexpr int kBypassSilencePauseMs = 150;
+constexpr int kBassManagementSettlePauseMs = 400;
+
+constexpr uint8_t kPowerItem = 0x03;
+constexpr uint8_t kPowerWake = 0x7F;
+constexpr uint8_t kPowerOn = 0x01;
+constexpr uint8_t kPowerStandby = 0x02;
+constexpr uint8_t kPowerOff = 0x00;
+
+constexpr int kUsbAdapterGeneration = 5;
+constexpr const char* kControllerSource = "controller";
+constexpr const char* kPowerKey = "Power";
+constexpr const char* kOutputHeadphone = "HEADPHONE";
+constexpr const char* kOutputAnalog = "ANALOG";
+constexpr const char* kOutputDigital = "DIGITAL";
+
+using Lock = std::lock_guard<NodeListLock>;
+
+// The lowest volume from below; a level that is not a number is taken as the lowest, never as
+// a loud one.
+float atLeastLowest (float dB)
+{
+    return dB >= kLowestVolumeDb ? dB : kLowestVolumeDb;
+}
+
+// Whether the reference controller's selected output leaves the level to the network: it does
+// not for headphones, nor for an output whose level the controller adjusts itself.
+bool outputTakesNetworkLevel (const Z120ConnectorSettings& conn)
+{
+    if (conn.out == kOutputHeadphone)
+        return false;
+    if (conn.out == kOutputAnalog && conn.adjA)
+        return false;
+    if (conn.out == kOutputDigital && conn.adjD)
+        return false;
+    return true;
+}
+
+int wholeDb (double dB)
+{
+    const int64_t word = hnet::toDeviceWordTruncated (dB);
+    if (word > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (word < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return (int) word;
+}
+} // namespace
+
+// ---- volume ----
+
+float MainController::volumeMaxLimit()
+{
+    const Lock lock (nodeListMutex);
+    return setupModel != nullptr ? setupModel->getMaxLevelLimit() : kHighestVolumeDb;
+}
+
+void MainController::setVolume (float dB, const juce::String&)
+{
+    if (adapter == nullptr)
+        return;
+
+    const Z120VolumeSettings atStart = adapter->volumeSettings();
+    const float limit = volumeMaxLimit();
+    const float v = atLeastLowest (dB > limit ? limit : dB);
+
+    applyVolume (v);
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel != nullptr)
+            setupModel->storeVolumeLevel (v);
+    }
+
+    Z120VolumeSettings afterApply = adapter->volumeSettings();
+    afterApply.level = v;
+    adapter->setVolume (afterApply, false);
+    Z120VolumeSettings asStarted = atStart;
+    asStarted.level = v;
+    adapter->setVolume (asStarted, false);
+
+    levelChanged.sendChangeMessage();
+}
+
+void MainController::applyVolume (float dB)
+{
+    if (adapter == nullptr)
+        return;
+
+    const float v = atLeastLowest (dB);
+
+    double offset = 0.0;
+    if (calibrationBypassActive.load())
+    {
+        const Lock lock (nodeListMutex);
+        if (const GroupRecord* group = getActiveGroup())
+        {
+            juce::String status, text;
+            group->getCalibrationTexts (status, text);
+            if (text != GroupRecord::kNotCalibrated)
+                offset = kCalibrationBypassOffsetDb;
+        }
+    }
+
+    Z120VolumeSettings record = adapter->volumeSettings();
+    record.level = v;
+    adapter->setVolume (record, false);
+
+    if (engine == nullptr)
+        return;   // without an engine nothing reaches the network
+
+    const int generation = adapter->generation();
+    const bool reachesNetwork = measurementRunning.load()
+                                || (generation == kUsbAdapterGeneration && v > kLowestVolumeDb)
+                                || (generation == AdapterReferenceController
+                                    && outputTakesNetworkLevel (adapter->connectorSettings()));
+
+    const double dim = dimActive.load() ? kDimOffsetDb : 0.0;
+    engine->setMasterLevel (reachesNetwork ? (float) ((double) v + dim + offset) : kOffDb);
+}
+
+void MainController::volumeUp()
+{
+    if (adapter == nullptr || adapter->hasWiredPotentiometer())
+        return;
+
+    const double level = adapter->volumeSettings().level;
+    float v = hnet::toSingle (level + kVolumeStepDb);
+    if (v > kHighestVolumeDb)
+        v = kHighestVolumeDb;
+    const float limit = volumeMaxLimit();
+    if (v > limit)
+        v = limit;
+
+    applyVolume (v);
+    if ((double) v != level)
+    {
+        Z120VolumeSettings record = adapter->volumeSettings();
+        record.level = v;
+        adapter->setVolume (record, false);
+    }
+    levelChanged.sendChangeMessage();
+}
+
+void MainController::volumeDown()
+{
+    if (adapter == nullptr || adapter->hasWiredPotentiometer())
+        return;
+
+    const double level = adapter->volumeSettings().level;
+    const float v = atLeastLowest (hnet::toSingle (level - kVolumeStepDb));
+
+    applyVolume (v);
+    if ((double) v != level)
+    {
+        Z120VolumeSettings record = adapter->volumeSettings();
+        record.level = v;
+        adapter->setVolume (record, false);
+    }
+    levelChanged.sendChangeMessage();
+}
+
+float MainController::getVolume() const
+{
+    return adapter != nullptr ? hnet::toSingle (adapter->volumeSettings().level) : kLowestVolumeDb;
+}
+
+// ---- mute and dim ----
+
+void MainController::setMute (bool on, const juce::String&)
+{
+    if (adapter == nullptr)
+        return;
+
+    applyVolume (hnet::toSingle (adapter->volumeSettings().level));
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel != nullptr)
+        {
+            setupModel->volumeMute = on;
+            setupModel->setMuteAll (on);
+        }
+    }
+
+    // A mute the remote asked for is answered by this one.
+    adapter->keyPending.store (false);
+    adapter->muteRequest.store (0);
+
+    Z120VolumeSettings record = adapter->volumeSettings();
+    record.mute = on;
+    adapter->setVolume (record, false);
+    levelChanged.sendChangeMessage();
+}
+
+void MainController::setDim (bool on, const juce::String&)
+{
+    if (adapter == nullptr)
+        return;
+
+    dimActive.store (on);
+    applyVolume (hnet::toSingle (adapter->volumeSettings().level));
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel != nullptr)
+            setupModel->volumeDim = on;
+    }
+
+    Z120VolumeSettings record = adapter->volumeSettings();
+    record.dim = on;
+    adapter->setVolume (record, false);
+    levelChanged.sendChangeMessage();
+}
+
+bool MainController::isMuteActive() const
+{
+    return adapter != nullptr && adapter->volumeSettings().mute;
+}
+
+bool MainController::isDimActive() const
+{
+    return adapter != nullptr && adapter->volumeSettings().dim;
+}
+
+// ---- power ----
+
+void MainController::sendPowerFrame (uint8_t address, uint8_t value)
+{
+    if (engine == nullptr)
+        return;
+    const std::lock_guard<std::mutex> guard (framesLock);
+    hnet::encodeRequest (*frames, address, HNetCommand::Power, { kPowerItem, value });
+    (void) engine->exchange (*frames);   // sent once; a device that misses it keeps its state
+}
+
+// Walks the nodes under the node-list lock; the waits belong to the devices' power sequence.
+void MainController::setPower (bool on, const juce::String&)
+{
+    if (adapter == nullptr)
+        return;
+
+    const Lock lock (nodeListMutex);
+    if (setupModel != nullptr)
+        setupModel->systemPowerStatus = on ? 1 : 0;
+
+    if (! on)
+    {
+        resetSignalDetection();
+        signalDetectionArmed.store (false);
+        resetSignalDetection();
+        sendPowerFrame (hnet::kBroadcast, kPowerStandby);
+        platform::pause (kPowerFramePauseMs);
+        sendPowerFrame (hnet::kBroadcast, kPowerStandby);
+        platform::pause (kPowerFramePauseMs);
+        sendPowerFrame (hnet::kBroadcast, kPowerOff);
+        platform::pause (kPowerFramePauseMs);
+        sendPowerFrame (hnet::kBroadcast, kPowerOff);
+    }
+    else
+    {
+        resetSignalDetection();
+        platform::pause (kPowerFramePauseMs);
+        sendPowerFrame (hnet::kBroadcast, kPowerWake);
+        platform::pause (kPowerFramePauseMs);
+        sendPowerFrame (hnet::kBroadcast, kPowerWake);
+        platform::pause (kPowerOnPauseMs);
+        sendPowerFrame (hnet::kBroadcast, kPowerOn);
+        platform::pause (kPowerFramePauseMs);
+        for (const auto& node : nodesUnderLock())
+        {
+            // Addresses are those the engine gave out, 2 to 124.
+            if (node->address() == 0)
+                continue;
+            sendPowerFrame ((uint8_t) node->address(), node->inGroup() ? kPowerOn : kPowerStandby);
+        }
+    }
+
+    platform::pause (kPowerFramePauseMs);
+    adapter->setVolume (adapter->volumeSettings(), false);
+    controllerStateChanged.sendChangeMessage();
+}
+
+bool MainController::autoShutDown()
+{
+    bool shutDown = false;
+    {
+        const Lock lock (nodeListMutex);
+        shutDown = setupModel != nullptr && setupModel->automaticShutDown;
+    }
+    if (shutDown)
+        setPower (false, kControllerSource);
+    return true;
+}
+
+bool MainController::applyStartupPower()
+{
+    bool powerUp = false;
+    {
+        const Lock lock (nodeListMutex);
+        powerUp = setupModel != nullptr && (setupModel->automaticPowerUp || setupModel->systemPowerStatus == 1);
+    }
+    setPower (powerUp, kControllerSource);
+    return true;
+}
+
+int MainController::getSystemPowerStatus()
+{
+    const Lock lock (nodeListMutex);
+    return setupModel != nullptr ? setupModel->systemPowerStatus : 0;
+}
+
+// ---- bypasses ----
+
+void MainController::setBassManagementBypass (bool on, const juce::String&)
+{
+    if (adapter == nullptr)
+        return;
+
+    bassManagementBypassActive.store (on);
+    if (engine != nullptr)
+        engine->setMasterLevel (kSilenceDb);
+    platform::pause (kBypassSilencePauseMs);
+    if (engine != nullptr)
+        sendBassManagementBypass (on);
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel != nullptr)
+            setupModel->subwooferBypass = on;
+    }
+    platform::pause (kBassManagementSettlePauseMs);
+
+    applyVolume (hnet::toSingle (adapter->volumeSettings().level));
+    adapter->setVolume (adapter->volumeSettings(), false);
+
+    bool bassManaged = false;
+    {
+        const Lock lock (nodeListMutex);
+        bassManaged = setupModel != nullptr && setupModel->hasBassManagedSubwoofer();
+    }
+    Z120AudioSettings audio = adapter->audioSettings();
+    audio.bmEnabled = bassManaged;
+    audio.bmState = bassManaged && on;
+    adapter->setAudio (audio, false);
+
+    controllerStateChanged.sendChangeMessage();
+}
+
+// Walks the nodes under the node-list lock.
+void MainController::setCalibrationBypass (bool on, const juce::String&)
+{
+    if (adapter == nullptr)
+        return;
+
+    const Lock lock (nodeListMutex);
+    calibrationBypassActive.store (on);
+    if (engine != nullptr)
+        engine->setMasterLevel (kSilenceDb);
+
+    for (const auto& node : nodesUnderLock())
+    {
+        if (! node->online() || ! node->inGroup())
+            continue;
+        if (on)
+            node->model()->setBypass (false);   // neutral filters and delay, levels kept
+        else
+            node->model()->sendAllSettings();
+    }
+
+    if (engine != nullptr)
+        sendBassManagementBypass (bassManagementBypassActive.load());
+    platform::pause (kBypassSilencePauseMs);
+    applyVolume (hnet::toSingle (adapter->volumeSettings().level));
+    adapter->setVolume (adapter->volumeSettings(), false);
+}
+
+// ---- meters ----
+
+bool MainController::getMeterLevels (int& rms, int& peak)
+{
+    if (adapter == nullptr)
+        return true;
+
+    if (engine != nullptr && adapter->generation() == AdapterReferenceController)
+    {
+        rms = adapter->microphoneRmsDb();
+        peak = adapter->microphonePeakDb();
+        return true;
+    }
+
+    const double correction = kMicrophoneReferenceDb + adapter->microphoneSensitivity()
+                              + adapter->microphoneSensitivityCorrection();
+    rms = wholeDb ((double) adapter->microphoneRmsDb() + correction);
+    peak = wholeDb ((double) adapter->microphonePeakDb() + correction);
+    return true;
+}
+
+// ---- knob, remote keys and wired knob ----
+
+void MainController::applyLevelStep (double level, float d)
+{
+    float v = hnet::toSingle (level + (double) d);
+    if (v > kHighestVolumeDb)
+        v = kHighestVolumeDb;
+    else if (v < kLowestVolumeDb && level > kLowestVolumeDb)
+        v = kLowestVolumeDb;
+
+    if (level >= kLowestVolumeDb && level <= kHighestVolumeDb && (double) v != level)
+        setVolume (v, kControllerSource);
+}
+
+// The reader is taken and read under the node-list lock, under which the setup detaches it
+// before deleting it; the volume and mute are set after the lock is released.
+void MainController::handlePowerMateEvents()
+{
+    if (adapter == nullptr)
+        return;
+
+    float delta = 0.0f;
+    bool pressed = false;
+    bool read = false;
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel != nullptr)
+            if (hovPowerMateUSB* knob = setupModel->getPowerMate())
+                read = knob->readAndReset (delta, pressed);
+    }
+    if (! read)
+        return;
+
+    const Z120VolumeSettings current = adapter->volumeSettings();
+    if (delta != 0.0f)
+        applyLevelStep (current.level, delta);   // a press in the same pass is dropped
+    else if (pressed)
+        setMute (! current.mute, kControllerSource);
+    else
+        return;
+
+    controllerStateChanged.sendChangeMessage();
+}
+
+void MainController::handleRemoteControlEvents()
+{
+    if (adapter == nullptr)
+        return;
+
+    bool enabled = false;
+    {
+        const Lock lock (nodeListMutex);
+        enabled = setupModel != nullptr && setupModel->rfRemoteEnabled;
+    }
+    if (! enabled || ! adapter->keyPending.load())
+        return;
+
+    const Z120VolumeSettings current = adapter->volumeSettings();
+    if (adapter->lastKey.get() == kPowerKey)
+        controllerStateChanged.sendChangeMessage();
+
+    adapter->keyPending.store (false);
+    const int muteRequest = adapter->takeMuteRequest();
+    const float d = (float) (adapter->takeVolumeStep() * kVolumeStepDb);
+    const int groupStep = adapter->takeGroupStep();
+
+    int active = 0;
+    int count = 0;
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel != nullptr)
+        {
+            active = setupModel->getActiveGroupIndex();
+            count = setupModel->groupCount();
+        }
+    }
+    if (groupStep == -1 && active > 1)
+        activatePreviousGroup();
+    else if (groupStep == 1 && active < count)
+        activateNextGroup();
+
+    if (d != 0.0f)
+        applyLevelStep (current.level, d);
+    else if (muteRequest != 0)
+        setMute (! current.mute, kControllerSource);
+}
+
+void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (adapter == nullptr || source != &adapter->potentiometerChanged)
+        return;
+
+    // The first notification reports the knob as it stood before the program started.
+    if (potentiometerNotifications.fetch_add (1) > 0)
+        setVolume (adapter->potentiometerLevelDb(), {});
+
+    const Z120VolumeSettings current = adapter->volumeSettings();
+    setVolume (hnet::toSingle (current.level), {});
+    setMute (current.mute, {});
+    setDim (current.dim, {});
+}
