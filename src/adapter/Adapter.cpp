@@ -181,6 +181,12 @@ void Adapter::setVolume (const Z120VolumeSettings& settings, bool force)
     vol.set (settings);
 }
 
+void Adapter::setConnectors (Z120ConnectorSettings settings, bool force)
+{
+    juce::ignoreUnused (force);
+    conn.set (settings);
+}
+
 Z120UiSettings Adapter::currentGroupUiSettings() const
 {
     if (auto* l = link.load())

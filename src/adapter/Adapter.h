@@ -68,6 +68,8 @@ public:
     Z120ConnectorSettings connectorSettings() const { return conn.get(); }
     // Stores the record; sending it to the reference controller comes with the JSON channel.
     void setVolume (const Z120VolumeSettings& settings, bool force);
+    // Stores the record; sending it to the reference controller comes with the JSON channel.
+    void setConnectors (Z120ConnectorSettings settings, bool force);
     // The active group preset's display settings; the defaults while there is none.
     Z120UiSettings currentGroupUiSettings() const;
     // Sends the active group's settings to the reference controller; nothing yet, always true.
