@@ -7,6 +7,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -96,6 +98,16 @@ public:
     // The group block's number reading: "," or "." as decimal point, single precision.
     static float parseNumber (const juce::String& text);
 
+    // ---- the group block of the setup document ----
+    // Writes the block with every member's device record; false when the stream refused a line.
+    [[nodiscard]] bool writeSetupRecord (juce::OutputStream& out);
+    // Reads the block up to its "Group_End" line; members are made bound to this group's
+    // engine. True when "Group_End" was met; false at the end of the stream, or at once for a
+    // member count larger than the bytes left could hold.
+    [[nodiscard]] bool readSetupRecord (juce::InputStream& in);
+    [[nodiscard]] static bool writeLine (juce::OutputStream& out, const juce::String& key, const juce::String& value);
+    static bool readLine (juce::InputStream& in, juce::String& key, juce::String& value);
+
     // The reference controller's records of this group.
     GuardedRecord<Z120ConnectorSettings> connector { defaultConnector() };
     GuardedRecord<Z120HeadphoneSettings> headphone;
@@ -105,6 +117,22 @@ public:
     GuardedRecord<Z120UiSettings> ui;
 
 protected:
+    // One key of the group block: its written form, its value as written, how it is read back.
+    struct BlockField
+    {
+        const char* writtenKey;
+        std::function<juce::String()> write;
+        std::function<void (const juce::String&)> read;
+    };
+    std::vector<BlockField> blockFields();
+    // The three lines after a shelf's key, by position: frequency, gain, sample rate.
+    static void readShelf (juce::InputStream& in, FilterBand& shelf);
+    static void writeShelf (juce::OutputStream& out, const char* key, const FilterBand& shelf, bool& ok);
+    // After "Group_Nodes": `count` "Class:" lines, each with the rest of its record; a
+    // "Group_End" line among them ends the block (`ended`). False, with nothing read, when
+    // the count is larger than the bytes left could hold.
+    bool readMembers (juce::InputStream& in, int32_t count, bool& ended);
+
     static Z120ConnectorSettings defaultConnector();
     static FilterBand flatShelf (const juce::String& type, double frequency);
     void resetCalibration();

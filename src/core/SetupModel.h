@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -173,10 +174,34 @@ public:
     // uses it; the reader is detached under that lock before it is deleted.
     hovPowerMateUSB* getPowerMate() const;
     void setLayoutStyle (const juce::String& style) { layoutStyle = style; }
-    // Stamps the setup with the program version that made it (the bare version for now).
-    void setStamp (const juce::String& appVersion) { version = appVersion; }
+    // Stamps the setup with the program version and the moment it was made:
+    // "5.1.1 [18 Jul 2024 3:07pm]".
+    void setStamp (const juce::String& appVersion);
     // Puts every device of the setup back to its factory settings; nothing is sent yet (false).
     bool factoryResetDevices() { return false; }
+
+    // ---- the setup document ----
+    static constexpr const char* kMagic = "TAV5_v2";
+    // Writes the whole document (banner, header with the adapter block, node blocks, group
+    // blocks), holding the node-list lock throughout. False without a stream or when the
+    // stream refused bytes.
+    [[nodiscard]] bool writeFile (juce::OutputStream* out);
+    // Fills this freshly constructed model from a document, which no other thread sees yet.
+    // True when the header ended, every group block was read and the setup has a group, an
+    // active group and no negative device count.
+    [[nodiscard]] bool readFile (juce::InputStream* in);
+    // One line: key (with its colon), value, CR LF. False when the stream refused it.
+    [[nodiscard]] static bool writeLine (juce::OutputStream& out, const juce::String& key, const juce::String& value);
+    // Reads one line and splits it into key and value; false when the stream had nothing left.
+    static bool readLine (juce::InputStream& in, juce::String& key, juce::String& value);
+    // "," or "." as decimal point, single precision; 0 when no number.
+    static double parseFloat (const juce::String& text);
+    // Old square-grid documents ("TAVv3" in the magic): every node moved to its hexagonal cell
+    // and the grid sized to the largest ring. True when the document was such a one.
+    bool convertOldLayout();
+    // Documents of magic "TAV5_v1" or "TAV4_v1": woofer-system partners and phase-alignment
+    // partners recorded the way the current models keep them.
+    void fixUpOldVersion();
 
     // ---- plain header values ----
     juce::String magic;
@@ -259,4 +284,25 @@ protected:
     int powerMateKnobEnabled = 0;
     hovHNetEngine* engine = nullptr;
     std::unique_ptr<HNetMessage> frames;
+
+    // ---- the setup document ----
+    // One header key: its written form, its value as written, and how it is read back (none
+    // for the keys written but not read).
+    struct HeaderField
+    {
+        const char* writtenKey;
+        std::function<juce::String()> write;
+        std::function<void (const juce::String&)> read;
+    };
+    std::vector<HeaderField> headerFields();
+    [[nodiscard]] bool writeDocument (juce::OutputStream& out);
+    // readFile's steps on a stream whose length is known.
+    bool readHeader (juce::InputStream& in, bool& fixUpMarked);
+    // False, with nothing read, when the count is larger than the bytes left could hold;
+    // a group block that cannot be read makes `result` false.
+    bool readNodeBlocks (juce::InputStream& in);
+    bool readGroupBlocks (juce::InputStream& in, bool& result);
+    void sendVolumeToController();
+    void sendConnectorsToController();
+    int groupsAnnounced = 0;              // "Groups" as read from a document
 };

@@ -2,9 +2,18 @@
 
 #include "DeviceModel.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 // Stands in for a device or a stored record the program has no class for: it takes part in
 // the node list, the groups and the setup file, but never sends a frame and answers every
 // device operation with a neutral result.
+//
+// One made from a setup-file block keeps the block's lines as read and writes them back
+// unchanged, but for the lines of the fields the program changed since ("Serial" after an
+// identity swap, "Group_ON"): the record of a class this program does not build survives a
+// save. One made new writes its own short block.
 class UnKnowDevice : public DeviceModel
 {
 public:
@@ -17,6 +26,8 @@ public:
     void initialise() override {}
     [[nodiscard]] bool writeSetupRecord (juce::OutputStream& out) override;
     [[nodiscard]] bool readSetupRecord (juce::InputStream& in) override;
+    // The "Class:" value of the block about to be read, written back in place of this class's name.
+    void setRecordClassName (const juce::String& name) { recordClassName = name; }
     void setInputMode (int, bool, bool, bool, bool) override {}
     int getInputMode() override { return 0; }
     bool prepareMeasurement (float, int, bool, bool, bool) override { return false; }
@@ -61,4 +72,16 @@ public:
     bool setStartupLevel (double) override { return false; }
     bool setOptionalGain (float, bool) override { return false; }
     bool getOptionalGain (float*) override { return false; }
+
+private:
+    struct KeptLine
+    {
+        std::string bytes;   // UTF-8, without its line end
+        juce::String key;
+    };
+
+    juce::String recordClassName;
+    std::vector<KeptLine> keptLines;   // after "Class:", up to and with "Data_End"; empty when made new
+    int64_t uniqueIdAsRead = 0;
+    bool groupOnAsRead = true;
 };

@@ -20,7 +20,8 @@ std::string writtenBlock (DeviceModel& model)
 }
 } // namespace
 
-TEST (UnKnowDevice, ReadsABlockOfAnyClassAndWritesItsSixLines)
+// A record of a class not built (or not known) survives a save: its lines are written back as read.
+TEST (UnKnowDevice, ReadsABlockOfAnyClassAndWritesItBackAsRead)
 {
     juce::FileInputStream in (fixtureFile ("devices/unknown_device_block.txt"));
     ASSERT_TRUE (in.openedOk());
@@ -32,13 +33,20 @@ TEST (UnKnowDevice, ReadsABlockOfAnyClassAndWritesItsSixLines)
     ASSERT_EQ (key, "Class");
     auto model = ModelFactory::createForClassName (value, nullptr);
     ASSERT_EQ (model->getClassName(), "UnKnowDevice");
+    static_cast<UnKnowDevice&> (*model).setRecordClassName (value);
 
     ASSERT_TRUE (model->readSetupRecord (in));
     EXPECT_EQ (model->getUniqueId(), 52733);
     EXPECT_TRUE (model->getGroupOn());
     EXPECT_EQ (model->getLevelSensitivity(), 0.0);   // the level line is passed over
 
-    EXPECT_EQ (writtenBlock (*model),
+    EXPECT_EQ (writtenBlock (*model), "Class:NoSuchSpeaker\r\n" + kHyphens
+                                          + "\r\nSerial:52733\r\nGroup_ON:1\r\nLevel_Sensitivity:-3\r\nData_End:\r\n \r\n");
+
+    // One made new writes its six lines.
+    UnKnowDevice fresh;
+    fresh.setUniqueId (52733);
+    EXPECT_EQ (writtenBlock (fresh),
                "Class:UnKnowDevice\r\n" + kHyphens + "\r\nSerial:52733\r\nGroup_ON:1\r\nData_End:\r\n \r\n");
 }
 
