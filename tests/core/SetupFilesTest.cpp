@@ -588,3 +588,33 @@ TEST_F (SetupFiles, ZipArchivesPerMode)
     EXPECT_TRUE (rig.capturedLog.has ("\tCould not find setup file (.rux) for zipping! - " + path ("S/gone.rux")));
 }
 } // namespace
+
+namespace
+{
+// ---- with the controller thread running ----
+
+TEST_F (SetupFiles, LoadsWhileTheThreadPollsReplaceTheSetupSafely)
+{
+    rig.addAdapter (5);
+    rig.addDevice (0x300031, "U730A");
+    ASSERT_TRUE (rig.start (MainController::ThreadStart::start));
+    put (at ("S/A.rux"), golden());
+
+    EXPECT_TRUE (rig.controller->ReadSetup (path ("S/A.rux")));
+    EXPECT_TRUE (rig.controller->isThreadRunning()) << "started again after the read";
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto snapshot = rig.nodes();
+        EXPECT_TRUE (rig.controller->importSetup (path ("S/A.rux")));
+        rig.controller->newSetup();
+        for (const auto& node : snapshot)
+            EXPECT_FALSE (node->name().isEmpty());
+    }
+    EXPECT_TRUE (rig.controller->isThreadRunning());
+    EXPECT_TRUE (rig.controller->pollingEnabled.load());
+
+    rig.controller->stopThread (-1);
+    EXPECT_TRUE (rig.controller->ReadSetup (path ("S/A.rux")));
+    EXPECT_FALSE (rig.controller->isThreadRunning()) << "a stopped thread stays stopped";
+}
+} // namespace
