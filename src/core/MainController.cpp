@@ -99,7 +99,7 @@ void MainController::initialise (const juce::String& version, ThreadStart thread
     setupOpen.store (false);
 
     prepareFolders();
-    loadRecentFiles();
+    (void) loadRecentFiles();   // a missing or unreadable list leaves it empty
 
     {
         auto created = std::make_unique<SetupModel> (nodeListMutex);
@@ -214,37 +214,6 @@ std::optional<Z120UiSettings> MainController::activeGroupUiSettings()
     if (const GroupRecord* group = setupModel->getActiveGroupRecord())
         return group->ui.get();
     return std::nullopt;
-}
-
-// ---- setups and folders ----
-
-void MainController::prepareFolders()
-{
-}
-
-void MainController::loadRecentFiles()
-{
-}
-
-void MainController::openLastUsedSetup()
-{
-}
-
-// The old setup goes outside the lock: ending its knob reader waits for that thread.
-void MainController::newSetup()
-{
-    auto fresh = std::make_unique<SetupModel> (nodeListMutex);
-    fresh->setEngine (engine.get());
-    fresh->setAdapter (adapter.get());
-
-    std::unique_ptr<SetupModel> old;
-    {
-        const Lock lock (nodeListMutex);
-        old = std::move (setupModel);
-        setupModel = std::move (fresh);
-        setupModel->addGroup();
-    }
-    old.reset();
 }
 
 // ---- microphone and cloud ----

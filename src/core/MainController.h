@@ -152,24 +152,58 @@ public:
     juce::String getCurrentSetupFolder() const;
     // The data folder of a setup document: its folder, then "_" and the document's base name.
     void getDataFolderPath (const juce::String& path, juce::String& dataFolder) const;
-    // Stand-ins until folder copies and setup writing are built: each call is recorded in
-    // fileCalls; the copy answers fileCalls.duplicateDirectoryResult, the write false.
-    bool duplicateDirectory (const juce::String& source, const juce::String& destination);
-    bool WriteSetup (const juce::String& path, bool duplicateDataFolder);
-    struct FileCalls
-    {
-        std::vector<std::pair<juce::String, juce::String>> duplicateDirectory;
-        std::vector<std::pair<juce::String, bool>> writeSetup;
-        bool duplicateDirectoryResult = true;
-    };
-    FileCalls fileCalls;
-
-    // ---- setups and folders ----
-    void prepareFolders();
-    void loadRecentFiles();
+    // ---- setup documents ----
+    // Opens a setup document. The document is read into a new model, which becomes the setup
+    // only when the read succeeds; on failure the previous setup, its path and the adapter's
+    // state stay. Stops the controller thread meanwhile and restarts it when it was running.
+    // Returns setupOpen.
+    bool ReadSetup (const juce::String& path);
+    // Saves the setup to `path` (optionally copying the current data folder beside it first).
+    // The document is replaced whole or not at all; the current path, the last used setup and
+    // the recent files change only when it was written.
+    [[nodiscard]] bool WriteSetup (const juce::String& path, bool duplicateDataFolder);
+    // Imports a document into "Setup Files" and opens the copy.
+    bool importSetup (const juce::String& path);
+    void importTemplateSetup();
+    void exportTemplateSetup();
+    // "ExportToDesktop", "SaveToCloud" or "GetSupport"; true when the archive exists afterwards.
+    [[nodiscard]] bool exportSetupZip (const juce::String& mode);
+    juce::String getCurrentSetupPath() const { return currentSetupPath; }
+    bool isSetupOpen() const { return setupOpen.load(); }
+    // "lastUsedSetup" into the current path; false when there is none.
+    bool getLastUsedSetup();
+    // The current path into "lastUsedSetup" and at the top of the recent files.
+    bool setLastUsedSetup();
     void openLastUsedSetup();
     // Replaces the setup with a fresh one holding its first group.
     void newSetup();
+    // The setup's start-up level, or the wired knob's level when the start-up level is off and
+    // a knob is wired, as the volume.
+    void applyStartupVolume();
+
+    // ---- program folders and file helpers ----
+    // Creates the program's folders, writes "version.txt" and refreshes the engine copies.
+    void prepareFolders();
+    juce::String getAppDataFolder() const { return appFolder.getFullPathName(); }
+    juce::String getSetupFilesFolder() const { return setupFilesFolder.getFullPathName(); }
+    // The previous version's setup folder: the start of File > Import Setup.
+    juce::String getLegacySetupFolder() const;
+    juce::File getTemplateFolder() const { return templateFolder; }
+    // False (after the log line) when the folder does not exist afterwards.
+    bool createDirectory (const juce::String& path);
+    // Deletes the matching files directly inside the folder; false when one stays.
+    bool deleteFilesWithExtension (const juce::String& folder, const juce::String& pattern);
+    // Copies a folder with all its content; false for a missing source or at the first copy
+    // that fails.
+    [[nodiscard]] bool duplicateDirectory (const juce::String& source, const juce::String& destination);
+
+    // ---- recent files ----
+    [[nodiscard]] bool loadRecentFiles();
+    [[nodiscard]] bool saveRecentFiles();
+    // Puts the current path at index 0 and saves the list; false for an empty path.
+    bool addToRecentFiles();
+    // False, with `path` unchanged, for an empty entry or an index outside 0..9.
+    bool getRecentFile (int index, juce::String& path) const;
 
     // ---- microphone and cloud ----
     void loadMicrophoneSensitivity (const juce::String& microphoneSerial);
@@ -216,6 +250,13 @@ public:
     std::atomic<bool> adapterLinked { false };
     std::atomic<bool> pollingEnabled { false };
     juce::String workingFolder;
+    juce::File appFolder;
+    juce::File workingFolderDir;
+    juce::File microphonesFolder;
+    juce::File systemFolder;
+    juce::File setupFilesFolder;
+    juce::File engineInstallFolder;
+    juce::File templateFolder;
     juce::String currentSetupPath;
     juce::String currentGroupFolder;
     std::atomic<bool> setupOpen { false };
@@ -277,6 +318,17 @@ private:
     float volumeMaxLimit();
     std::vector<std::shared_ptr<NodeRecord>> nodesUnderLock() const;
     int adapterGenerationNow();
+
+    // Steps of the setup operations (SetupFiles.cpp).
+    struct LoadedSetup;
+    // A new model read from the open stream, the adapter's state kept to put back on failure.
+    std::unique_ptr<LoadedSetup> readIntoNewModel (juce::InputStream& in);
+    // Makes the loaded model the setup; the old one is deleted after the lock is released.
+    void takeLoadedModel (LoadedSetup& loaded);
+    // Deletes the loaded model and gives the adapter (and the devices) the previous state again.
+    void dropLoadedModel (LoadedSetup& loaded);
+    // The document written whole to the target, or false with the target untouched.
+    [[nodiscard]] bool writeDocument (const juce::File& target);
 
     std::unique_ptr<platform::HidBackend> pendingBackend;
     std::unique_ptr<hovHNetEngine> engine;

@@ -82,18 +82,6 @@ void MainController::getDataFolderPath (const juce::String& path, juce::String& 
     dataFolder = childPath (folderOf (path), "_" + baseNameOf (path));
 }
 
-bool MainController::duplicateDirectory (const juce::String& source, const juce::String& destination)
-{
-    fileCalls.duplicateDirectory.emplace_back (source, destination);
-    return fileCalls.duplicateDirectoryResult;
-}
-
-bool MainController::WriteSetup (const juce::String& path, bool duplicateDataFolder)
-{
-    fileCalls.writeSetup.emplace_back (path, duplicateDataFolder);
-    return false;
-}
-
 // A name that cannot be a folder name could point the folder at the data folder's parent
 // (".."), so no folder is made of it.
 std::optional<juce::File> MainController::groupDataFolder (const juce::String& name) const

@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 #include "core/CloudHook.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -420,7 +421,21 @@ protected:
         ASSERT_TRUE (groupFolder (name).getChildFile ("result.txt").replaceWithText (name));
     }
 
-    using Copies = std::vector<std::pair<juce::String, juce::String>>;
+    // The names in the data folder, sorted.
+    std::vector<juce::String> dataFolderNames() const
+    {
+        std::vector<juce::String> names;
+        for (const auto& file : dataFolder().findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.push_back (file.getFileName());
+        std::sort (names.begin(), names.end());
+        return names;
+    }
+
+    // The setup document as the fixture made it, or as a save wrote it.
+    bool documentWasWritten() const
+    {
+        return root.getChildFile ("S/Room.rux").loadFileAsString().startsWith (juce::String::repeatedString ("-", 50));
+    }
 
     ControllerRig rig;
     juce::File root;
@@ -439,7 +454,7 @@ TEST_F (GroupFolderFixture, DuplicateCopiesTheFolderOnlyWhenItExists)
 {
     rig.controller->duplicateCurrentGroup();
     EXPECT_EQ (rig.setup().groupCount(), 2);
-    EXPECT_TRUE (rig.controller->fileCalls.duplicateDirectory.empty()) << "no folder for Music yet";
+    EXPECT_FALSE (dataFolder().exists()) << "no folder for Music yet, so none for the copy";
 
     rig.controller->activateGroup (1);
     makeGroupFolder ("Music");
@@ -448,8 +463,8 @@ TEST_F (GroupFolderFixture, DuplicateCopiesTheFolderOnlyWhenItExists)
     EXPECT_EQ (rig.setup().getActiveGroupIndex(), 3);
     const juce::String copyName = activeName (*rig.controller);
     EXPECT_NE (copyName, "Music");
-    EXPECT_EQ (rig.controller->fileCalls.duplicateDirectory,
-               (Copies { { groupFolder ("Music").getFullPathName(), groupFolder (copyName).getFullPathName() } }));
+    EXPECT_EQ (groupFolder (copyName).getChildFile ("result.txt").loadFileAsString(), "Music");
+    EXPECT_EQ (groupFolder ("Music").getChildFile ("result.txt").loadFileAsString(), "Music") << "the original stays";
 }
 
 TEST_F (GroupFolderFixture, DeleteRemovesTheActiveGroupAndItsFolder)
@@ -519,28 +534,30 @@ TEST_F (GroupFolderFixture, RenameCarriesTheFolderOver)
         (void) groupFolder ("Music").deleteRecursively();
         if (row.folder)
             makeGroupFolder ("Music");
+        (void) groupFolder ("Jazz").deleteRecursively();
+        (void) groupFolder ("Jazz").deleteFile();
+        ASSERT_TRUE (root.getChildFile ("S/Room.rux").replaceWithText ("setup"));
+        if (! row.copySucceeds)
+        {
+            ASSERT_TRUE (groupFolder ("Jazz").replaceWithText ("a file where the copy would go"));
+        }
         rig.controller->currentSetupPath = row.saved ? setupPath() : juce::String();
-        rig.controller->fileCalls = {};
-        rig.controller->fileCalls.duplicateDirectoryResult = row.copySucceeds;
         const int logLinesBefore = row.logLine != nullptr ? rig.capturedLog.count (row.logLine) : 0;
 
         juce::String name (row.newName);
         EXPECT_EQ (rig.controller->RenameGroup (name), row.result);
         EXPECT_EQ (name, row.nameAfter);
         EXPECT_EQ (activeName (*rig.controller), "Music") << "the caller renames the group";
-        EXPECT_EQ ((int) rig.controller->fileCalls.duplicateDirectory.size(), row.copies);
-        EXPECT_EQ ((int) rig.controller->fileCalls.writeSetup.size(), row.writes);
+        EXPECT_EQ (groupFolder ("Jazz").getChildFile ("result.txt").existsAsFile(), row.copies == 1 && row.copySucceeds);
+        EXPECT_EQ (documentWasWritten(), row.writes == 1);
         if (row.copies == 1)
         {
-            EXPECT_EQ (rig.controller->fileCalls.duplicateDirectory[0],
-                       (std::pair<juce::String, juce::String> { groupFolder ("Music").getFullPathName(),
-                                                                groupFolder ("Jazz").getFullPathName() }));
             EXPECT_TRUE (rig.capturedLog.has ("\tCopy directory from " + groupFolder ("Music").getFullPathName() + " to "
                                               + groupFolder ("Jazz").getFullPathName()));
         }
-        if (row.writes == 1)
+        if (row.folder)
         {
-            EXPECT_EQ (rig.controller->fileCalls.writeSetup[0], (std::pair<juce::String, bool> { setupPath(), false }));
+            EXPECT_EQ (groupFolder ("Music").getChildFile ("result.txt").loadFileAsString(), "Music") << "the old folder stays";
         }
         if (row.logLine != nullptr)
         {
@@ -558,15 +575,17 @@ TEST_F (GroupFolderFixture, AGroupNamedLikeAParentFolderTouchesNoFolder)
 
     EXPECT_EQ (rig.controller->getCurrentGroupFolder(), "");
 
+    const std::vector<juce::String> tree { "Music" };
     rig.controller->duplicateCurrentGroup();
     EXPECT_EQ (rig.setup().groupCount(), 3);
-    EXPECT_TRUE (rig.controller->fileCalls.duplicateDirectory.empty());
+    EXPECT_EQ (dataFolderNames(), tree) << "no copy";
+    EXPECT_TRUE (root.getChildFile ("S").findChildFiles (juce::File::findDirectories, false).size() == 1);
 
     rig.controller->activateGroup (2);
     juce::String name ("Free");
     EXPECT_EQ (rig.controller->RenameGroup (name), 0);
-    EXPECT_TRUE (rig.controller->fileCalls.duplicateDirectory.empty());
-    EXPECT_TRUE (rig.controller->fileCalls.writeSetup.empty());
+    EXPECT_EQ (dataFolderNames(), tree);
+    EXPECT_FALSE (documentWasWritten());
 
     rig.controller->deleteCurrentGroup();
     EXPECT_EQ (rig.setup().groupCount(), 2) << "the group goes";

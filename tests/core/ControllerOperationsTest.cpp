@@ -156,7 +156,8 @@ TEST (ControllerOperations, FactoryResetSilencesResetsAndRestoresTheLevel)
     rig.passes (1);
     rig.network().clearLog();
     EXPECT_FALSE (rig.controller->factoryReset()) << "the devices' own reset reports nothing yet";
-    EXPECT_EQ (rig.frames(), (Frames { "FF 1F 00 00 02", "FF 04", "FF 1F 00 20 C4" }));
+    // Back to the adapter's level: -100 dB, where the new setup of the start-up put it.
+    EXPECT_EQ (rig.frames(), (Frames { "FF 1F 00 00 02", "FF 04", "FF 1F 00 00 53" }));
 }
 
 TEST (ControllerOperations, ResetNetworkClearsTheTableAndAllowsPolling)

@@ -118,7 +118,8 @@ TEST (ControllerPoll, FourShortPassesThenAFullOne)
     rig.network().clearLog();
     rig.passes (1);
     EXPECT_EQ (pollPassCounter.load(), 0);
-    EXPECT_EQ (rig.frames(), (Frames { "01 08", "01 08", "FF FE", "FF 1F 00 00 00", sim::toHex ({ (uint8_t) first, 0x08 }),
+    // The remembered level is the one the start-up's new setup sent: -100 dB, off (-120 dB) with this adapter.
+    EXPECT_EQ (rig.frames(), (Frames { "01 08", "01 08", "FF FE", "FF 1F 00 00 08", sim::toHex ({ (uint8_t) first, 0x08 }),
                                        sim::toHex ({ (uint8_t) second, 0x08 }) }));
 }
 

@@ -10,6 +10,7 @@
 #include "support/CapturedLog.h"
 #include "support/RecordingModel.h"
 #include "support/ScopedPauseScale.h"
+#include "support/TemporaryRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,7 @@ public:
         return selected;
     }
 
+    testsupport::TemporaryRoot folders;   // the program's folders go below it
     testsupport::ScopedPauseScale pauses;
     testsupport::CapturedLog capturedLog;
     juce::ScopedJuceInitialiser_GUI messageManager;

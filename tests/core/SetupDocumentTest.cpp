@@ -1,3 +1,4 @@
+#include "ControllerTestSupport.h"
 #include "SetupTestSupport.h"
 
 #include "adapter/Adapter.h"
@@ -5,6 +6,7 @@
 #include "devices/TwowayGen2.h"
 #include "devices/UnKnowDevice.h"
 #include "hnet/hovHNetEngine.h"
+#include "sim/SimReferenceController.h"
 #include "support/CapturedLog.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,24 @@ std::string groupBlock (const std::string& name, const std::string& lines = {}, 
 std::string unknownRecord (const std::string& className, int serial)
 {
     return crlf ({ "Class:" + className, kDashes46, "Serial:" + std::to_string (serial), "Group_ON:1", "Data_End:", " " });
+}
+
+// Objects by their members whatever their order, numbers by value, the rest as texts.
+bool sameJson (const juce::var& a, const juce::var& b)
+{
+    if (auto* objectA = a.getDynamicObject())
+    {
+        auto* objectB = b.getDynamicObject();
+        if (objectB == nullptr || objectA->getProperties().size() != objectB->getProperties().size())
+            return false;
+        for (const auto& member : objectA->getProperties())
+            if (! objectB->hasProperty (member.name) || ! sameJson (member.value, objectB->getProperty (member.name)))
+                return false;
+        return true;
+    }
+    if ((a.isDouble() || a.isInt() || a.isInt64()) && (b.isDouble() || b.isInt() || b.isInt64()))
+        return (double) a == (double) b;
+    return a.isString() == b.isString() && a.toString() == b.toString();
 }
 
 class SetupDocument : public ::testing::Test
@@ -665,4 +685,72 @@ TEST_F (SetupDocumentOnNetwork, PowerStatusOnWakesTheNetworkWhenTheGroupIsActiva
         EXPECT_DOUBLE_EQ (adapter.volumeSettings().start, -30.0);
         EXPECT_EQ (adapter.connectorSettings().out, "ANALOG");
     }
+}
+
+TEST_F (SetupDocumentOnNetwork, TheReferenceControllerGetsTheStartupLevelThenTheGroupsConnectors)
+{
+    ASSERT_TRUE (network().addAdapter (6));
+    auto* controller = dynamic_cast<sim::SimReferenceController*> (network().findDevice (sim::makeAdapterState (6).uniqueId));
+    ASSERT_NE (controller, nullptr);
+    Adapter adapter;
+    adapter.setEngine (&engine());
+    ASSERT_EQ (adapter.generation(), 6);
+
+    NodeListLock lock;
+    OpenSetupModel model (lock);
+    model.setEngine (&engine());
+    model.setAdapter (&adapter);
+    const juce::String text = document (crlf ({ "StartupLevel: -30", "Groups: 1", "Active_Group: 1" }),
+                                        groupBlock ("G", crlf ({ "ConnectorOut:ANALOG" })));
+    juce::MemoryInputStream in (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+    ASSERT_TRUE (model.readFile (&in));
+
+    // Compared as JSON values: the texts' spacing and key order are the writer's own.
+    const std::vector<std::string> expected { R"({"vol": {"level": -30.0, "ref": 0.0, "start": -30.0}})",
+                                              R"({"conn": {"out": "ANALOG"}})", R"({"vol": {"ref": 0.0}})",
+                                              R"({"vol": {"ref": 0.0}})" };
+    ASSERT_EQ (controller->messages.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE (sameJson (juce::JSON::parse (juce::String (controller->messages[i])), juce::JSON::parse (juce::String (expected[i]))))
+            << controller->messages[i] << " against " << expected[i];
+}
+
+// ---- a group named like the parent folder, opened by the controller ----
+
+// Every file and folder below the root, as paths relative to it.
+juce::StringArray treeBelow (const juce::File& root)
+{
+    juce::StringArray paths;
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+        paths.add (entry.getFile().getRelativePathFrom (root));
+    paths.sort (false);
+    return paths;
+}
+
+TEST (SetupDocumentDotDotGroup, OpensAndItsFolderOperationsDoNothing)
+{
+    controllertest::ControllerRig rig;
+    rig.addAdapter (5);
+    ASSERT_TRUE (rig.start());
+    std::string text = fixture ("golden_setup.rux");
+    text.replace (text.find ("Group_Name:Tracking"), 19, "Group_Name:..");
+    const juce::File document = rig.folders.at ("S/A.rux");
+    ASSERT_TRUE (document.getParentDirectory().createDirectory());
+    ASSERT_TRUE (document.replaceWithData (text.data(), text.size()));
+    ASSERT_TRUE (rig.folders.at ("S/_A/Mix position/m.wav").create().wasOk());
+
+    ASSERT_TRUE (rig.controller->ReadSetup (document.getFullPathName()));
+    ASSERT_EQ (rig.setup().getActiveGroupIndex(), 2);
+    EXPECT_EQ (rig.setup().groupName (2), "..");
+    EXPECT_EQ (rig.controller->getCurrentGroupFolder(), "");
+    const juce::StringArray tree = treeBelow (rig.folders.root);
+
+    rig.controller->duplicateCurrentGroup();
+    EXPECT_EQ (rig.setup().groupCount(), 3);
+    EXPECT_EQ (treeBelow (rig.folders.root), tree) << "no copy";
+
+    rig.controller->activateGroup (2);
+    rig.controller->deleteCurrentGroup();
+    EXPECT_EQ (rig.setup().groupCount(), 2);
+    EXPECT_EQ (treeBelow (rig.folders.root), tree) << "the tree stays whole";
 }

@@ -1,0 +1,3 @@
+#include "MidiHandlerSeam.h"
+
+MidiHandlerSeam* midiHandler = nullptr;

@@ -1,0 +1,629 @@
+// Opening, saving, importing and exporting setup documents.
+//
+// A load reads into a new model while the current one stays; the new one becomes the setup only
+// when the read succeeded, swapped in under the node-list lock (a poll pass holds it throughout).
+// Old models are deleted after the lock is released; no lock is held while a thread is stopped
+// or waited for. Documents are replaced whole or not at all.
+#include "MainController.h"
+
+#include "AppProperties.h"
+#include "MidiHandlerSeam.h"
+#include "ProgramFolders.h"
+#include "SetupModel.h"
+#include "adapter/Adapter.h"
+#include "platform/AtomicFile.h"
+#include "platform/KnownFolders.h"
+#include "platform/Pause.h"
+
+namespace
+{
+constexpr int kLoadPauseMs = 200;
+constexpr int kNewSetupPauseMs = 300;
+constexpr float kLowestVolumeDb = -100.0f;
+constexpr float kImportedStartupLevelDb = -60.0f;
+constexpr int kStartupVolumePolls = 3;
+constexpr int kZipCompressionLevel = 5;
+constexpr int kMaxFolderLength = 1024;
+const char* const kLastUsedSetupKey = "lastUsedSetup";
+const char* const kRefusedFolderCharacters = "\"#@,;:<>*^|?";
+
+using Lock = std::lock_guard<NodeListLock>;
+using programfolders::fileAt;
+
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+// The target of a save: folder, base name without its outer white space, and extension. Empty
+// when the path names no place a document can be written to: no folder, a folder holding one of
+// the characters a setup folder may not hold, a folder longer than 1024 characters, or a name
+// that is nothing, "." or "..". `asGiven` is the target as the caller's path spells it.
+juce::String saveTarget (const juce::String& path, juce::String& asGiven)
+{
+    const int i = path.lastIndexOf (pathSeparator);
+    const juce::String folder = i >= 0 ? path.substring (0, i) : juce::String();
+    const juce::String fileName = path.substring (i + 1);
+    const int j = fileName.lastIndexOf (".");
+    const juce::String base = (j >= 0 ? fileName.substring (0, j) : fileName).trim();
+    const juce::String extension = j >= 0 ? fileName.substring (j) : juce::String();
+    asGiven = folder + pathSeparator + base + extension;
+
+    const juce::String name = base + extension;
+    if (i < 0 || folder.containsAnyOf (kRefusedFolderCharacters) || folder.length() > kMaxFolderLength
+        || name.isEmpty() || name == "." || name == "..")
+        return {};
+    return fileAt (asGiven).has_value() ? asGiven : juce::String();
+}
+
+// The file name of a path: the text after its last separator.
+juce::String fileNameOf (const juce::String& path)
+{
+    return path.substring (path.lastIndexOf (pathSeparator) + 1);
+}
+
+// What a read may change in the adapter before it is known whether it succeeds: the adapter
+// block (identity, position, records), the volume and the connector records.
+struct AdapterState
+{
+    explicit AdapterState (const Adapter& a)
+        : model (a.model), name (a.name), uniqueId (a.uniqueId), barcode (a.barcode), type (a.type),
+          hardwareVersion (a.hardwareVersion), dspSwVersion (a.dspSwVersion), microSwVersion (a.microSwVersion),
+          microphoneSerial (a.microphoneSerial.get()), serialNumber (a.serialNumber),
+          microphoneSensitivity (a.microphoneSensitivity()),
+          microphoneSensitivityCorrection (a.microphoneSensitivityCorrection()), xPos (a.xPos), yPos (a.yPos),
+          zPos (a.zPos), conn (a.conn.get()), vol (a.vol.get()), hp (a.hp.get()), aout (a.aout.get()),
+          dout (a.dout.get()), ueq (a.ueq.get())
+    {
+    }
+
+    // The block's fields back as they were; the volume and connectors go back through their
+    // setters, so a reference controller that was sent the read's records gets these again.
+    void restore (Adapter& a) const
+    {
+        a.model = model;
+        a.name = name;
+        a.uniqueId = uniqueId;
+        a.barcode = barcode;
+        a.type = type;
+        a.hardwareVersion = hardwareVersion;
+        a.dspSwVersion = dspSwVersion;
+        a.microSwVersion = microSwVersion;
+        a.microphoneSerial.set (microphoneSerial);
+        a.serialNumber = serialNumber;
+        a.setMicrophoneSensitivity (microphoneSensitivity);
+        a.setMicrophoneSensitivityCorrection (microphoneSensitivityCorrection);
+        a.setPosition (xPos, yPos, zPos);
+        a.hp.set (hp);
+        a.aout.set (aout);
+        a.dout.set (dout);
+        a.ueq.set (ueq);
+        a.setVolume (vol, false);
+        a.setConnectors (conn, false);
+    }
+
+    juce::String model, name, uniqueId, barcode, type, hardwareVersion, dspSwVersion, microSwVersion, microphoneSerial;
+    int serialNumber;
+    double microphoneSensitivity, microphoneSensitivityCorrection;
+    int xPos, yPos, zPos;
+    Z120ConnectorSettings conn;
+    Z120VolumeSettings vol;
+    Z120HeadphoneSettings hp;
+    Z120OutputSettings aout, dout;
+    Z120UserEq ueq;
+};
+} // namespace
+
+struct MainController::LoadedSetup
+{
+    explicit LoadedSetup (const Adapter& a) : adapterBefore (a) {}
+
+    std::unique_ptr<SetupModel> model;
+    bool read = false;
+    AdapterState adapterBefore;
+    int activeGroupBefore = 0;
+};
+
+// ---- loading ----
+
+std::unique_ptr<MainController::LoadedSetup> MainController::readIntoNewModel (juce::InputStream& in)
+{
+    auto loaded = std::make_unique<LoadedSetup> (*adapter);
+    {
+        const Lock lock (nodeListMutex);
+        loaded->activeGroupBefore = setupModel != nullptr ? setupModel->getActiveGroupIndex() : 0;
+    }
+
+    auto model = std::make_unique<SetupModel> (nodeListMutex);
+    model->setStamp (appVersion);
+    model->setEngine (engine.get());
+    model->setAdapter (adapter.get());
+    adapter->setEngine (engine.get());
+    // Offline, so the next pass connects it afresh with the new setup's settings.
+    adapter->connect (false);
+
+    loaded->read = model->readFile (&in);
+    loaded->model = std::move (model);
+    return loaded;
+}
+
+void MainController::takeLoadedModel (LoadedSetup& loaded)
+{
+    std::unique_ptr<SetupModel> old;
+    {
+        const Lock lock (nodeListMutex);
+        old = std::move (setupModel);
+        setupModel = std::move (loaded.model);
+        // They pointed at the old setup's nodes.
+        pairingBassUnit = nullptr;
+        pairingMonitor = nullptr;
+    }
+    old.reset();
+}
+
+void MainController::dropLoadedModel (LoadedSetup& loaded)
+{
+    // A read whose header and groups were whole fails only on a negative device count, after it
+    // activated its group on the devices.
+    const bool activatedItsGroup = loaded.model != nullptr && loaded.model->deviceCount < 0
+                                   && loaded.model->groupCount() >= 1 && loaded.model->getActiveGroupIndex() >= 1;
+    loaded.model.reset();
+    loaded.adapterBefore.restore (*adapter);
+    if (activatedItsGroup)
+        activateGroup (loaded.activeGroupBefore);
+}
+
+bool MainController::ReadSetup (const juce::String& path)
+{
+    if (midiHandler != nullptr)
+        midiHandler->setEnabledFromSettings (true);
+
+    // Stopped as the destructor stops it: a thread killed mid-pass could hold a lock.
+    const bool threadWasRunning = isThreadRunning();
+    if (threadWasRunning)
+        stopThread (-1);
+    log ("ReadSetup START");
+
+    const auto restartThread = [this, threadWasRunning] {
+        if (threadWasRunning)
+            startThread();
+    };
+
+    const auto file = fileAt (path);
+    if (! file.has_value() || ! file->existsAsFile())
+    {
+        restartThread();
+        setupOpen.store (false);
+    }
+    else
+    {
+        log ("\tOpening " + path);
+        bool result = false;
+        std::unique_ptr<LoadedSetup> loaded;
+        {
+            juce::FileInputStream in (*file);
+            if (! in.openedOk())
+            {
+                log ("\t### File opening FAILED! ###");
+                log ("ReadSetup END");
+            }
+            else
+            {
+                log ("\tFile opening ok.");
+                pollingEnabled.store (false);
+                platform::pause (kLoadPauseMs);
+                loaded = readIntoNewModel (in);
+                pollingEnabled.store (true);
+                result = loaded->read;
+            }
+        }
+
+        if (loaded != nullptr && result)
+        {
+            takeLoadedModel (*loaded);
+            bool converted = false;
+            {
+                const Lock lock (nodeListMutex);
+                converted = setupModel->convertOldLayout();
+            }
+            if (converted)
+            {
+                log ("\tConverting TAVv3 setup file for TAVv4/5.");
+                currentSetupPath = path;
+                (void) WriteSetup (setupFilesFolder.getChildFile (fileNameOf (path)).getFullPathName(), true);   // the setup stays open from where it was read
+            }
+            log ("\tSetup File reading ok.");
+            log ("ReadSetup END");
+            currentSetupPath = path;
+            (void) setLastUsedSetup();   // the setup is open whether or not the settings took it
+            resetSignalDetection();
+        }
+        else if (loaded != nullptr)
+        {
+            log ("\t### File reading FAILED! ###");
+            log ("ReadSetup END");
+            dropLoadedModel (*loaded);
+        }
+
+        restartThread();
+        setupOpen.store (result);
+        if (result)
+        {
+            int active = 0;
+            {
+                const Lock lock (nodeListMutex);
+                active = setupModel->getActiveGroupIndex();
+            }
+            activateGroup (active);
+        }
+    }
+
+    if (midiHandler != nullptr)
+        midiHandler->setEnabledFromSettings (false);
+    return setupOpen.load();
+}
+
+bool MainController::importSetup (const juce::String& path)
+{
+    const auto file = fileAt (path);
+    if (! file.has_value() || ! file->existsAsFile())
+    {
+        setupOpen.store (false);
+        return false;
+    }
+
+    std::unique_ptr<LoadedSetup> loaded;
+    {
+        juce::FileInputStream in (*file);
+        if (! in.openedOk())
+        {
+            setupOpen.store (false);
+            return false;
+        }
+        pollingEnabled.store (false);
+        platform::pause (kLoadPauseMs);
+        loaded = readIntoNewModel (in);
+    }
+    pollingEnabled.store (true);
+
+    if (! loaded->read)
+    {
+        dropLoadedModel (*loaded);
+        setupOpen.store (false);
+        return false;
+    }
+
+    takeLoadedModel (*loaded);
+    {
+        const Lock lock (nodeListMutex);
+        (void) setupModel->convertOldLayout();   // either form is saved below
+    }
+
+    // The copy in "Setup Files" becomes the current setup; when it cannot be written the
+    // document stays open from where it was imported.
+    const juce::String target = setupFilesFolder.getChildFile (fileNameOf (path)).getFullPathName();
+    currentSetupPath = path;
+    if (WriteSetup (target, true))
+        currentSetupPath = target;
+    (void) setLastUsedSetup();   // the setup is open whether or not the settings took it
+    {
+        const Lock lock (nodeListMutex);
+        setupModel->startupLevel = kImportedStartupLevelDb;
+    }
+    applyStartupVolume();
+
+    setupOpen.store (true);
+    return true;
+}
+
+void MainController::applyStartupVolume()
+{
+    float level = 0.0f;
+    bool levelInUse = true;
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel == nullptr)
+            return;
+        level = setupModel->startupLevel;
+        levelInUse = setupModel->startupLevelEnabled;
+    }
+    if (! levelInUse)
+    {
+        // A load leaves the adapter offline so that the next pass connects it afresh, and an
+        // offline adapter is not polled; it is polled here all the same and left as it was.
+        // No pass runs meanwhile, so none sees it online.
+        const Lock lock (nodeListMutex);
+        const bool wasOnline = adapter->online.load();
+        adapter->online.store (true);
+        for (int i = 0; i < kStartupVolumePolls; ++i)
+            (void) adapter->poll();   // an adapter that does not answer has no knob to read
+        if (adapter->hasWiredPotentiometer())
+            level = adapter->potentiometerLevelDb();
+        if (! wasOnline)
+            adapter->online.store (false);
+    }
+    setVolume (level, {});
+}
+
+// ---- the last used setup ----
+
+bool MainController::getLastUsedSetup()
+{
+    log ("Get last used setup...");
+    const juce::String path = appProperties != nullptr ? appProperties->getValue (kLastUsedSetupKey, {}) : juce::String();
+    if (path.isEmpty())
+    {
+        log ("No last used setup file.");
+        return false;
+    }
+    currentSetupPath = path;
+    return true;
+}
+
+bool MainController::setLastUsedSetup()
+{
+    if (appProperties != nullptr)
+        appProperties->setValue (kLastUsedSetupKey, currentSetupPath);
+    (void) addToRecentFiles();   // the list is a convenience; the setting is what counts
+    return appProperties != nullptr;
+}
+
+// A path that could not be opened does not stay the current path: a later save would write
+// the setup that is still open over it.
+void MainController::openLastUsedSetup()
+{
+    resetNetwork();
+    const juce::String pathBefore = currentSetupPath;
+
+    if (appProperties != nullptr && appProperties->getBoolValue ("configFileImported", false))
+    {
+        currentSetupPath = appProperties->getValue (kLastUsedSetupKey, {});
+        if (currentSetupPath.isNotEmpty() && importSetup (currentSetupPath))
+        {
+            applyStartupVolume();
+            return;
+        }
+        currentSetupPath = pathBefore;
+    }
+
+    bool opened = false;
+    if (getLastUsedSetup())
+    {
+        opened = ReadSetup (currentSetupPath);
+        if (opened)
+            applyStartupVolume();
+        else
+            currentSetupPath = pathBefore;
+    }
+    setupOpen.store (opened);
+}
+
+// ---- a new setup ----
+
+void MainController::newSetup()
+{
+    applyVolume (kLowestVolumeDb);
+    pollingEnabled.store (false);
+    platform::pause (kNewSetupPauseMs);
+
+    pollPassCounter.store (0);
+    networkPollAllowed.store (true);
+    dimActive.store (false);
+    bassManagementBypassActive.store (false);
+    calibrationBypassActive.store (false);
+
+    currentSetupPath = {};
+    setupOpen.store (false);
+
+    auto fresh = std::make_unique<SetupModel> (nodeListMutex);
+    fresh->setStamp (appVersion);
+    resetNetwork();
+    fresh->setEngine (engine.get());
+    fresh->setAdapter (adapter.get());
+    adapter->setEngine (engine.get());
+    fresh->addGroup();
+
+    std::unique_ptr<SetupModel> old;
+    {
+        const Lock lock (nodeListMutex);
+        old = std::move (setupModel);
+        setupModel = std::move (fresh);
+        pairingBassUnit = nullptr;
+        pairingMonitor = nullptr;
+    }
+    old.reset();
+
+    // The setters store the records back into the new active group.
+    Z120HeadphoneSettings hp;
+    Z120OutputSettings aout;
+    Z120OutputSettings dout;
+    {
+        const Lock lock (nodeListMutex);
+        if (const GroupRecord* group = getActiveGroup())
+        {
+            hp = group->headphone.get();
+            aout = group->analogOut.get();
+            dout = group->digitalOut.get();
+        }
+    }
+    hp.trim = 0.0;
+    aout.trim = 0.0;
+    dout.trim = 0.0;
+    adapter->setHeadphone (hp, false);
+    adapter->setAnalogOutLevels (aout, false);
+    adapter->setDigitalOutLevels (dout, false);
+
+    adapter->connect (false);
+    pollingEnabled.store (true);
+    setBassManagementBypass (false, {});
+}
+
+// ---- saving ----
+
+bool MainController::writeDocument (const juce::File& target)
+{
+    return platform::writeFileAtomically (target, [this] (juce::OutputStream& out) {
+        // The model is only replaced under the node-list lock; writeFile holds it throughout.
+        const Lock lock (nodeListMutex);
+        return setupModel != nullptr && setupModel->writeFile (&out);
+    });
+}
+
+bool MainController::WriteSetup (const juce::String& path, bool duplicateDataFolder)
+{
+    if (path.isEmpty())
+        return false;
+
+    log ("WriteSetup START");
+    juce::String asGiven;
+    const juce::String target = saveTarget (path, asGiven);
+    if (target.isEmpty())
+    {
+        log ("\tFailed to open file for writing: " + asGiven);
+        log ("WriteSetup END");
+        return false;
+    }
+
+    if (duplicateDataFolder)
+    {
+        juce::String oldDataFolder, newDataFolder;
+        getDataFolderPath (currentSetupPath, oldDataFolder);
+        getDataFolderPath (target, newDataFolder);
+        log ("\tDuplicating data folder: " + oldDataFolder + " to " + newDataFolder);
+        // A new setup has no data folder; a missing one copies nothing.
+        if (currentSetupPath.isNotEmpty() && oldDataFolder != newDataFolder)
+            (void) duplicateDirectory (oldDataFolder, newDataFolder);
+    }
+
+    log ("\tOpening file for writing: " + target);
+    {
+        // The next load sets the volume to the start-up level, so an unused one keeps the volume.
+        const Lock lock (nodeListMutex);
+        if (setupModel != nullptr && ! setupModel->startupLevelEnabled)
+            setupModel->startupLevel = setupModel->getVolumeLevel();
+    }
+
+    if (! writeDocument (juce::File (target)))
+    {
+        log ("\tFailed to open file for writing: " + target);
+        log ("WriteSetup END");
+        return false;
+    }
+
+    currentSetupPath = target;
+    (void) setLastUsedSetup();   // the document is written whether or not the settings took it
+    setupOpen.store (true);
+    log ("\tWriting completed.");
+    log ("WriteSetup END");
+    return true;
+}
+
+// ---- the template ----
+
+void MainController::importTemplateSetup()
+{
+    log ("Importingting a templete setup");
+    const juce::File templateFile = templateFolder.getChildFile ("template.rux");
+    if (! templateFile.existsAsFile())
+    {
+        log ("File doesn't exists.");
+        return;
+    }
+
+    const juce::String target = setupFilesFolder.getChildFile ("SetupFromTemplate.rux").getFullPathName();
+    juce::String templateData, targetData;
+    getDataFolderPath (templateFile.getFullPathName(), templateData);
+    getDataFolderPath (target, targetData);
+    log ("\tDuplicating data folder: " + templateData + " to " + targetData);
+    if (templateData != targetData)
+        (void) duplicateDirectory (templateData, targetData);   // a template without data opens all the same
+    if (programfolders::copyFile (templateFile.getFullPathName(), target))
+        (void) ReadSetup (target);   // a failed read leaves the setup that was open
+}
+
+void MainController::exportTemplateSetup()
+{
+    log ("Exporting a templete setup");
+    (void) templateFolder.createDirectory();   // a folder that cannot be made fails the write below
+
+    const auto current = fileAt (currentSetupPath);
+    if (! current.has_value() || ! current->existsAsFile())
+    {
+        log ("File doesn't exists.");
+        return;
+    }
+
+    const juce::File target = templateFolder.getChildFile ("template.rux");
+    juce::String currentData, templateData;
+    getDataFolderPath (currentSetupPath, currentData);
+    getDataFolderPath (target.getFullPathName(), templateData);
+    log ("\tDuplicating data folder: " + currentData + " to " + templateData);
+    if (currentData != templateData)
+        (void) duplicateDirectory (currentData, templateData);   // the document is written all the same
+
+    log ("\tOpening file for writing: " + target.getFullPathName());
+    if (writeDocument (target))
+    {
+        setupOpen.store (true);
+        log ("\tWriting completed.");
+    }
+    else
+    {
+        log ("\tFailed to open file for writing: " + target.getFullPathName());
+    }
+    log ("WriteSetup END");
+}
+
+// ---- zip archives ----
+
+bool MainController::exportSetupZip (const juce::String& mode)
+{
+    log ("Compressing setup file...");
+
+    juce::String dataFolderPath;
+    getDataFolderPath (currentSetupPath, dataFolderPath);
+    const juce::String name = dataFolderPath.fromLastOccurrenceOf (pathSeparator + "_", false, false);
+
+    juce::File archive;
+    if (mode == "ExportToDesktop")
+        archive = platform::knownFolder (platform::KnownFolder::desktop).getChildFile (name + ".zip");
+    else if (mode == "SaveToCloud" || mode == "GetSupport")
+        archive = setupFilesFolder.getChildFile ("setup.zip");
+    else
+        return false;
+
+    const auto document = fileAt (currentSetupPath);
+    if (! document.has_value() || ! document->existsAsFile())
+    {
+        log ("\tCould not find setup file (.rux) for zipping! - " + currentSetupPath);
+        return false;
+    }
+
+    const juce::File documentFolder = document->getParentDirectory();
+    juce::ZipFile::Builder builder;
+    builder.addFile (*document, kZipCompressionLevel, document->getFileName());
+
+    const juce::File dataFolder (dataFolderPath);
+    if (dataFolder.isDirectory())
+    {
+        const auto files = dataFolder.findChildFiles (juce::File::findFiles, true);
+        if (files.isEmpty())
+            log ("\tCould not find files in _currentSetupDir folder! - " + documentFolder.getFullPathName());
+        for (const auto& file : files)
+            builder.addFile (file, kZipCompressionLevel, file.getRelativePathFrom (documentFolder));
+    }
+    else
+    {
+        log ("\t_currentSetupDir folder does not exist in Setup Files! - " + documentFolder.getFullPathName());
+    }
+
+    const juce::File logFile = platform::programLogFile();
+    if ((mode == "ExportToDesktop" || mode == "GetSupport") && logFile.existsAsFile())
+        builder.addFile (logFile, kZipCompressionLevel, logFile.getFileName());
+
+    // Replaced whole: an archive half written is never left where the old one stood.
+    const bool written = platform::writeFileAtomically (archive, [&builder] (juce::OutputStream& out) {
+        return builder.writeToStream (out, nullptr);
+    });
+    return written && archive.existsAsFile();
+}

@@ -1,0 +1,620 @@
+#include "ControllerTestSupport.h"
+#include "core/AppProperties.h"
+#include "core/MidiHandlerSeam.h"
+#include "platform/AtomicFile.h"
+#include "platform/KnownFolders.h"
+#include "sim/SimLegacyAdapter.h"
+#include "sim/SimReferenceController.h"
+
+#include <algorithm>
+#include <string>
+
+using controllertest::ControllerRig;
+
+namespace
+{
+using Lock = std::lock_guard<NodeListLock>;
+
+std::string golden()
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (juce::File (TAV_FIXTURES_DIR).getChildFile ("setup/golden_setup.rux").loadFileAsData (bytes));
+    return bytes.toString().toStdString();
+}
+
+// The text with its first `from` replaced by `to`.
+std::string replaced (std::string text, const std::string& from, const std::string& to)
+{
+    const auto at = text.find (from);
+    EXPECT_NE (at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace (at, from.size(), to);
+    return text;
+}
+
+void put (const juce::File& file, const std::string& text)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+}
+
+std::string contents (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    (void) file.loadFileAsData (bytes);   // a missing file reads as nothing
+    return bytes.toString().toStdString();
+}
+
+// The lines of the document's adapter block, "AdapterData" to its "Data_End".
+std::string adapterBlock (const std::string& document)
+{
+    const auto begin = document.find ("AdapterData:");
+    const auto end = document.find ("Data_End:", begin);
+    return begin == std::string::npos || end == std::string::npos ? std::string() : document.substr (begin, end - begin);
+}
+
+struct RecordingMidiHandler : MidiHandlerSeam
+{
+    RecordingMidiHandler() { midiHandler = this; }
+    ~RecordingMidiHandler() override { midiHandler = nullptr; }
+    RecordingMidiHandler (const RecordingMidiHandler&) = delete;
+    RecordingMidiHandler& operator= (const RecordingMidiHandler&) = delete;
+
+    void setEnabledFromSettings (bool suspend) override { calls.push_back (suspend ? "suspend" : "settings"); }
+    void sendAllFeedback() override { calls.push_back ("feedback"); }
+
+    std::vector<std::string> calls;
+};
+
+struct InstalledProperties
+{
+    InstalledProperties() { appProperties = &properties; }
+    ~InstalledProperties() { appProperties = nullptr; }
+    InstalledProperties (const InstalledProperties&) = delete;
+    InstalledProperties& operator= (const InstalledProperties&) = delete;
+
+    InMemoryAppProperties properties;
+};
+
+class SetupFiles : public ::testing::Test
+{
+protected:
+    void TearDown() override { platform::setWriterFaultAfterBytes (-1); }
+
+    // Starts the controller on an adapter of the generation, without its thread.
+    void start (int generation)
+    {
+        rig.addAdapter (generation);
+        ASSERT_TRUE (rig.start());
+    }
+
+    juce::File at (const juce::String& path) { return rig.folders.at (path); }
+    juce::String path (const juce::String& relative) { return at (relative).getFullPathName(); }
+    juce::File setupFiles() { return juce::File (rig.controller->getSetupFilesFolder()); }
+    juce::File recentList() { return juce::File (rig.controller->getAppDataFolder()).getChildFile ("System/recentfileslist.txt"); }
+
+    // The golden document at the path, opened.
+    void open (const juce::String& relative, const std::string& text = golden())
+    {
+        put (at (relative), text);
+        ASSERT_TRUE (rig.controller->ReadSetup (path (relative)));
+    }
+
+    sim::SimReferenceController& referenceController()
+    {
+        return *dynamic_cast<sim::SimReferenceController*> (rig.network().findDevice (sim::makeAdapterState (6).uniqueId));
+    }
+
+    juce::StringArray namesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            names.add (file.getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    InstalledProperties settings;
+    ControllerRig rig;
+};
+
+// ---- saving ----
+
+TEST_F (SetupFiles, SaveAsCopiesTheDataFolderFirstAndSaveCopiesNothing)
+{
+    start (5);
+    open ("S/A.rux");
+    ASSERT_TRUE (at ("S/_A/Mix position/result.txt").create().wasOk());
+    ASSERT_TRUE (at ("S/_A/Mix position/result.txt").replaceWithText ("measured"));
+
+    EXPECT_TRUE (rig.controller->WriteSetup (path ("S/B.rux"), true));
+    EXPECT_EQ (at ("S/_B/Mix position/result.txt").loadFileAsString(), "measured");
+    const auto lines = rig.capturedLog.lines();
+    const int copied = lines.indexOf ("\tDuplicating data folder: " + path ("S/_A") + " to " + path ("S/_B"));
+    const int opened = lines.indexOf ("\tOpening file for writing: " + path ("S/B.rux"));
+    ASSERT_GE (copied, 0);
+    EXPECT_GT (opened, copied) << "the folder is copied before the document is written";
+    EXPECT_TRUE (rig.capturedLog.has ("\tWriting completed."));
+    EXPECT_EQ (rig.controller->currentSetupPath, path ("S/B.rux"));
+    EXPECT_EQ (appProperties->getValue ("lastUsedSetup", {}), path ("S/B.rux"));
+    EXPECT_EQ (rig.controller->recentFiles[0], path ("S/B.rux"));
+    EXPECT_EQ (rig.controller->recentFiles[1], path ("S/A.rux"));
+    EXPECT_TRUE (rig.controller->isSetupOpen());
+
+    ASSERT_TRUE (at ("S/_B/Mix position/result.txt").replaceWithText ("changed"));
+    EXPECT_TRUE (rig.controller->WriteSetup (path ("S/B.rux"), false));
+    EXPECT_TRUE (rig.controller->WriteSetup (path ("S/B.rux"), true)) << "the same data folder";
+    EXPECT_EQ (at ("S/_B/Mix position/result.txt").loadFileAsString(), "changed") << "nothing copied over it";
+    EXPECT_EQ (namesIn (at ("S")), juce::StringArray ("A.rux", "B.rux", "_A", "_B"));
+}
+
+TEST_F (SetupFiles, TargetsAreNormalisedOrRefused)
+{
+    start (5);
+    ASSERT_TRUE (at ("S/x,y").createDirectory());
+    ASSERT_TRUE (at ("S/Mix, 2024").createDirectory());
+    struct Row
+    {
+        juce::String path;
+        juce::String written;   // empty: refused
+    };
+    const Row rows[] = {
+        { path ("S/ Room #1 .rux"), path ("S/Room #1.rux") },
+        { path ("S/\tPlain\t"), path ("S/Plain") },
+        { path ("S/x,y/A.rux"), {} },
+        { path ("S/Mix, 2024/A.rux"), {} },
+        { path ("S") + "/" + juce::String::repeatedString ("f", 1030) + "/A.rux", {} },
+        { path ("S/ .."), {} },
+        { "A.rux", {} },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.path);
+        const juce::String pathBefore = rig.controller->currentSetupPath;
+        const int failures = rig.capturedLog.count ("WriteSetup END");
+        EXPECT_EQ (rig.controller->WriteSetup (row.path, false), row.written.isNotEmpty());
+        if (row.written.isNotEmpty())
+        {
+            EXPECT_TRUE (juce::File (row.written).existsAsFile());
+            EXPECT_EQ (rig.controller->currentSetupPath, row.written);
+        }
+        else
+        {
+            EXPECT_EQ (rig.controller->currentSetupPath, pathBefore);
+            EXPECT_EQ (rig.capturedLog.count ("WriteSetup END"), failures + 1);
+            EXPECT_TRUE (rig.capturedLog.lines()[rig.capturedLog.lines().size() - 2].startsWith ("\tFailed to open file for writing: "));
+        }
+    }
+    EXPECT_EQ (namesIn (at ("S")), juce::StringArray ("Mix, 2024", "Plain", "Room #1.rux", "x,y"));
+    EXPECT_TRUE (namesIn (at ("S/x,y")).isEmpty());
+
+    const int starts = rig.capturedLog.count ("WriteSetup START");
+    EXPECT_FALSE (rig.controller->WriteSetup ({}, true));
+    EXPECT_EQ (rig.capturedLog.count ("WriteSetup START"), starts) << "an empty path writes not even the first line";
+}
+
+TEST_F (SetupFiles, AnUnusedStartupLevelIsSavedAsTheVolume)
+{
+    start (5);
+    ASSERT_TRUE (at ("S").createDirectory());
+    for (const bool inUse : { false, true })
+    {
+        SCOPED_TRACE (inUse);
+        {
+            const Lock lock (rig.controller->nodeListMutex);
+            rig.setup().startupLevelEnabled = inUse;
+            rig.setup().startupLevel = -40.0f;
+        }
+        rig.controller->setVolume (-23.5f, "tav");
+        ASSERT_TRUE (rig.controller->WriteSetup (path ("S/V.rux"), false));
+        EXPECT_NE (contents (at ("S/V.rux")).find (inUse ? "StartupLevel: -40\r\n" : "StartupLevel: -23.5\r\n"), std::string::npos);
+    }
+}
+
+TEST_F (SetupFiles, AFailingWriterLeavesTheOldDocumentAndEverythingElse)
+{
+    start (5);
+    open ("S/A.rux");
+    ASSERT_TRUE (rig.controller->WriteSetup (path ("S/B.rux"), false));
+    ASSERT_TRUE (rig.controller->WriteSetup (path ("S/A.rux"), false));
+    const std::string before = contents (at ("S/B.rux"));
+    const juce::StringArray recentBefore = rig.controller->recentFiles;
+    const std::string listBefore = contents (recentList());
+
+    platform::setWriterFaultAfterBytes (100);
+    EXPECT_FALSE (rig.controller->WriteSetup (path ("S/B.rux"), false));
+    platform::setWriterFaultAfterBytes (-1);
+
+    EXPECT_EQ (contents (at ("S/B.rux")), before) << "byte for byte";
+    EXPECT_EQ (namesIn (at ("S")), juce::StringArray ("A.rux", "B.rux"));
+    EXPECT_TRUE (at ("S").findChildFiles (juce::File::findFiles, false, ".*").isEmpty()) << "no temporary file";
+    EXPECT_EQ (rig.controller->currentSetupPath, path ("S/A.rux"));
+    EXPECT_EQ (rig.controller->recentFiles, recentBefore);
+    EXPECT_EQ (contents (recentList()), listBefore);
+    EXPECT_EQ (appProperties->getValue ("lastUsedSetup", {}), path ("S/A.rux"));
+    EXPECT_TRUE (rig.capturedLog.has ("\tFailed to open file for writing: " + path ("S/B.rux")));
+
+    // Below a regular file: nothing can be made there.
+    EXPECT_FALSE (rig.controller->WriteSetup (path ("S/A.rux/C.rux"), false));
+    EXPECT_EQ (rig.controller->currentSetupPath, path ("S/A.rux"));
+}
+
+// ---- reading ----
+
+TEST_F (SetupFiles, OpeningADocumentMakesItCurrentAndActivatesItsGroup)
+{
+    start (5);
+    RecordingMidiHandler midi;
+    put (at ("S/A.rux"), golden());
+    EXPECT_TRUE (rig.controller->ReadSetup (path ("S/A.rux")));
+
+    EXPECT_EQ (midi.calls, (std::vector<std::string> { "suspend", "settings" }));
+    for (const char* line : { "ReadSetup START", "\tFile opening ok.", "\tSetup File reading ok.", "ReadSetup END" })
+        EXPECT_TRUE (rig.capturedLog.has (line)) << line;
+    EXPECT_TRUE (rig.capturedLog.has ("\tOpening " + path ("S/A.rux")));
+    EXPECT_EQ (rig.controller->currentSetupPath, path ("S/A.rux"));
+    EXPECT_TRUE (rig.controller->isSetupOpen());
+    EXPECT_EQ (appProperties->getValue ("lastUsedSetup", {}), path ("S/A.rux"));
+    EXPECT_EQ (rig.controller->recentFiles[0], path ("S/A.rux"));
+    EXPECT_EQ (rig.setup().setupName, "Studio B");
+    EXPECT_EQ (rig.setup().getActiveGroupIndex(), 2);
+    EXPECT_EQ (rig.adapter().groupSettings().active, 2) << "the group was activated through the controller";
+    EXPECT_TRUE (rig.controller->pollingEnabled.load());
+}
+
+TEST_F (SetupFiles, AMissingDocumentOpensNothing)
+{
+    start (5);
+    open ("S/A.rux");
+    const SetupModel* model = rig.controller->getSetupModel();
+    RecordingMidiHandler midi;
+    const int ends = rig.capturedLog.count ("ReadSetup END");
+
+    EXPECT_FALSE (rig.controller->ReadSetup (path ("S/missing.rux")));
+    EXPECT_FALSE (rig.controller->ReadSetup ({}));
+    EXPECT_EQ (rig.capturedLog.count ("ReadSetup END"), ends);
+    EXPECT_EQ (rig.capturedLog.count ("ReadSetup START"), 3);
+    EXPECT_FALSE (rig.controller->isSetupOpen());
+    EXPECT_EQ (rig.controller->getSetupModel(), model) << "the model stays";
+    EXPECT_EQ (rig.controller->currentSetupPath, path ("S/A.rux"));
+    EXPECT_EQ (midi.calls, (std::vector<std::string> { "suspend", "settings", "suspend", "settings" }));
+}
+
+TEST_F (SetupFiles, ACutDocumentLeavesThePreviousSetupAndTheReferenceControllersLevels)
+{
+    start (6);
+    open ("S/A.rux");
+    const SetupModel* model = rig.controller->getSetupModel();
+    const Z120VolumeSettings volumeBefore = rig.adapter().volumeSettings();
+    const Z120ConnectorSettings connBefore = rig.adapter().connectorSettings();
+    const std::string blockBefore = adapterBlock (contents (at ("S/A.rux")));
+    ASSERT_FALSE (blockBefore.empty());
+
+    // Another adapter block and start-up level, cut inside the first group block.
+    std::string other = replaced (replaced (golden(), "Name:Control Room Z120", "Name:Other Room"), "StartupLevel: -30",
+                                  "StartupLevel: -45");
+    other = replaced (other, "ConnectorIn:", "ConnectorIn:AES");
+    other = other.substr (0, other.find ("Group_Crossover:"));
+    put (at ("S/Cut.rux"), other);
+    auto& controller = referenceController();
+    controller.messages.clear();
+
+    EXPECT_FALSE (rig.controller->ReadSetup (path ("S/Cut.rux")));
+    EXPECT_TRUE (rig.capturedLog.has ("\t### File reading FAILED! ###"));
+    EXPECT_EQ (rig.controller->getSetupModel(), model);
+    EXPECT_EQ (rig.controller->currentSetupPath, path ("S/A.rux"));
+    EXPECT_FALSE (rig.controller->isSetupOpen());
+    EXPECT_TRUE (rig.controller->pollingEnabled.load());
+
+    // The read sent -45 dB; the previous level and start level follow it.
+    ASSERT_GE (controller.messages.size(), 2u);
+    const juce::var sentByRead = juce::JSON::parse (juce::String (controller.messages.front()));
+    EXPECT_EQ ((double) sentByRead["vol"]["start"], -45.0);
+    bool previousSentAgain = false;
+    for (size_t i = 1; i < controller.messages.size(); ++i)
+    {
+        const juce::var message = juce::JSON::parse (juce::String (controller.messages[i]));
+        const juce::var vol = message["vol"];
+        if (vol.hasProperty ("level") && vol.hasProperty ("start"))
+            previousSentAgain = (double) vol["level"] == volumeBefore.level && (double) vol["start"] == volumeBefore.start;
+    }
+    EXPECT_TRUE (previousSentAgain);
+    const auto volumeAfter = rig.adapter().volumeSettings();
+    EXPECT_EQ (volumeAfter.level, volumeBefore.level);
+    EXPECT_EQ (volumeAfter.start, volumeBefore.start);
+    EXPECT_EQ (volumeAfter.presetLevel, volumeBefore.presetLevel);
+    EXPECT_EQ (volumeAfter.ref, volumeBefore.ref);
+    EXPECT_EQ (rig.adapter().connectorSettings().in, connBefore.in);
+    EXPECT_EQ (rig.adapter().connectorSettings().out, connBefore.out);
+
+    ASSERT_TRUE (rig.controller->WriteSetup (rig.controller->currentSetupPath, false));
+    const std::string saved = contents (at ("S/A.rux"));
+    EXPECT_EQ (adapterBlock (saved), blockBefore) << "A's adapter block, not the cut document's";
+    EXPECT_NE (saved.find ("Setup_Name: Studio B"), std::string::npos);
+    EXPECT_NE (saved.find ("StartupLevel: -30"), std::string::npos);
+}
+
+TEST_F (SetupFiles, AnOldSquareGridDocumentIsSavedConvertedIntoSetupFiles)
+{
+    start (5);
+    open ("X/Other.rux");
+    const std::string otherBefore = contents (at ("X/Other.rux"));
+    put (at ("old/Studio.rux"), replaced (golden(), "Magic: TAV5_v2", "Magic: TAVv3"));
+    ASSERT_TRUE (at ("old/_Studio/Mix position/m.wav").create().wasOk());
+
+    EXPECT_TRUE (rig.controller->ReadSetup (path ("old/Studio.rux")));
+    EXPECT_TRUE (rig.capturedLog.has ("\tConverting TAVv3 setup file for TAVv4/5."));
+    const juce::File copy = setupFiles().getChildFile ("Studio.rux");
+    EXPECT_TRUE (copy.existsAsFile());
+    EXPECT_NE (contents (copy).find ("Magic: TAV5_v2"), std::string::npos) << "saved in the current form";
+    EXPECT_TRUE (setupFiles().getChildFile ("_Studio/Mix position/m.wav").existsAsFile());
+    EXPECT_EQ (rig.controller->currentSetupPath, path ("old/Studio.rux"));
+    EXPECT_EQ (contents (at ("X/Other.rux")), otherBefore) << "the setup open before is not touched";
+}
+
+// ---- importing ----
+
+TEST_F (SetupFiles, ImportingCopiesTheDocumentIntoSetupFiles)
+{
+    start (5);
+    put (at ("old/Studio.rux"), golden());
+    ASSERT_TRUE (at ("old/_Studio/Tracking/t.wav").create().wasOk());
+
+    EXPECT_TRUE (rig.controller->importSetup (path ("old/Studio.rux")));
+    const juce::String copy = setupFiles().getChildFile ("Studio.rux").getFullPathName();
+    EXPECT_EQ (rig.controller->currentSetupPath, copy);
+    EXPECT_EQ (appProperties->getValue ("lastUsedSetup", {}), copy);
+    EXPECT_EQ (rig.controller->recentFiles[0], copy);
+    EXPECT_TRUE (juce::File (copy).existsAsFile());
+    EXPECT_TRUE (setupFiles().getChildFile ("_Studio/Tracking/t.wav").existsAsFile());
+    EXPECT_TRUE (rig.controller->isSetupOpen());
+    {
+        const Lock lock (rig.controller->nodeListMutex);
+        EXPECT_EQ (rig.setup().startupLevel, -60.0f);
+        EXPECT_EQ (rig.setup().setupName, "Studio B");
+    }
+
+    const SetupModel* model = rig.controller->getSetupModel();
+    put (at ("old/Cut.rux"), golden().substr (0, 2000));
+    for (const juce::String& failing : { path ("old/Cut.rux"), path ("old/missing.rux") })
+    {
+        SCOPED_TRACE (failing);
+        EXPECT_FALSE (rig.controller->importSetup (failing));
+        EXPECT_TRUE (rig.controller->pollingEnabled.load());
+        EXPECT_FALSE (rig.controller->isSetupOpen());
+        EXPECT_EQ (rig.controller->getSetupModel(), model);
+        EXPECT_EQ (rig.controller->currentSetupPath, copy);
+    }
+}
+
+TEST_F (SetupFiles, AnUnusedStartupLevelTakesTheWiredKnobsLevel)
+{
+    start (5);
+    open ("S/A.rux");   // its start-up level is not in use
+    auto& adapter = *dynamic_cast<sim::SimLegacyAdapter*> (rig.network().findDevice (sim::makeAdapterState (5).uniqueId));
+    for (int i = 0; i < 4; ++i)
+        adapter.queueEvent (0x30);   // the knob reports itself attached
+    adapter.queueEvent (0xDF, -235);  // at -23.5 dB
+
+    rig.controller->applyStartupVolume();
+    EXPECT_FLOAT_EQ (rig.controller->getVolume(), -23.5f);
+
+    {
+        const Lock lock (rig.controller->nodeListMutex);
+        rig.setup().startupLevelEnabled = true;
+    }
+    rig.controller->applyStartupVolume();
+    EXPECT_FLOAT_EQ (rig.controller->getVolume(), -30.0f) << "a start-up level in use wins";
+}
+
+// ---- a new setup ----
+
+TEST_F (SetupFiles, ANewSetupHasOneGroupNoPathAndZeroTrims)
+{
+    start (6);
+    open ("S/A.rux");
+    rig.controller->setBassManagementBypass (true, "tav");
+    Z120HeadphoneSettings hp = rig.adapter().hp.get();
+    hp.trim = -4.5;
+    rig.adapter().hp.set (hp);
+    Z120OutputSettings out = rig.adapter().aout.get();
+    out.trim = -2.0;
+    rig.adapter().aout.set (out);
+    rig.adapter().dout.set (out);
+
+    rig.controller->newSetup();
+    EXPECT_EQ (rig.setup().groupCount(), 1);
+    EXPECT_EQ (rig.setup().getActiveGroupIndex(), 1);
+    EXPECT_EQ (rig.controller->currentSetupPath, "");
+    EXPECT_FALSE (rig.controller->isSetupOpen());
+    EXPECT_FALSE (rig.controller->isBassManagementBypassActive());
+    EXPECT_EQ (rig.adapter().hp.get().trim, 0.0);
+    EXPECT_EQ (rig.adapter().aout.get().trim, 0.0);
+    EXPECT_EQ (rig.adapter().dout.get().trim, 0.0);
+    EXPECT_TRUE (rig.controller->pollingEnabled.load());
+    EXPECT_TRUE (rig.setup().version.startsWith ("5.1.1 ["));
+}
+
+// ---- snapshots across a load ----
+
+TEST_F (SetupFiles, ANodeListCopiedBeforeALoadStaysReadable)
+{
+    start (5);
+    open ("S/A.rux");
+    put (at ("old/Studio.rux"), golden());
+    const std::vector<std::function<void()>> loads {
+        [&] { EXPECT_TRUE (rig.controller->ReadSetup (path ("S/A.rux"))); },
+        [&] { EXPECT_TRUE (rig.controller->importSetup (path ("old/Studio.rux"))); },
+        [&] { rig.controller->newSetup(); },
+    };
+    for (size_t i = 0; i < loads.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        if (i == 2)
+        {
+            ASSERT_TRUE (rig.controller->ReadSetup (path ("S/A.rux")));
+        }
+        const auto snapshot = rig.nodes();
+        ASSERT_EQ (snapshot.size(), 2u);
+        loads[i]();
+        EXPECT_EQ (snapshot[0]->name(), "V830A Left");
+        EXPECT_EQ (snapshot[1]->modelCode(), "V870A");
+        for (const auto& node : snapshot)
+            EXPECT_EQ (node->model(), nullptr) << "the old setup's nodes have no model";
+    }
+}
+
+// ---- the last used setup ----
+
+TEST_F (SetupFiles, StartUpOpensTheLastUsedSetupOrANewOne)
+{
+    {
+        ControllerRig empty;
+        empty.addAdapter (5);
+        ASSERT_TRUE (empty.start());
+        EXPECT_TRUE (empty.capturedLog.has ("No last used setup file."));
+        EXPECT_FALSE (empty.controller->isSetupOpen());
+        EXPECT_EQ (empty.controller->currentSetupPath, "");
+        EXPECT_EQ (empty.setup().groupCount(), 1);
+    }
+
+    put (at ("S/A.rux"), golden());
+    settings.properties.setValue ("lastUsedSetup", path ("S/A.rux"));
+    start (5);
+    EXPECT_TRUE (rig.capturedLog.has ("Get last used setup..."));
+    EXPECT_TRUE (rig.controller->isSetupOpen());
+    EXPECT_EQ (rig.controller->currentSetupPath, path ("S/A.rux"));
+    EXPECT_EQ (rig.setup().groupCount(), 2);
+    EXPECT_FLOAT_EQ (rig.controller->getVolume(), -30.0f) << "the start-up volume";
+}
+
+TEST_F (SetupFiles, AnUnreadableLastUsedSetupIsNotKeptAsThePath)
+{
+    start (5);
+    open ("S/A.rux");
+    put (at ("S/Cut.rux"), golden().substr (0, 1500));
+    settings.properties.setValue ("lastUsedSetup", path ("S/Cut.rux"));
+    rig.controller->openLastUsedSetup();
+    EXPECT_FALSE (rig.controller->isSetupOpen());
+    EXPECT_EQ (rig.controller->currentSetupPath, path ("S/A.rux")) << "a save would write over the cut document";
+
+    settings.properties.setValue ("configFileImported", true);
+    put (at ("old/Studio.rux"), golden());
+    settings.properties.setValue ("lastUsedSetup", path ("old/Studio.rux"));
+    rig.controller->openLastUsedSetup();
+    EXPECT_TRUE (rig.controller->isSetupOpen());
+    EXPECT_EQ (rig.controller->currentSetupPath, setupFiles().getChildFile ("Studio.rux").getFullPathName())
+        << "after a settings import the last setup is imported";
+}
+
+// ---- the template ----
+
+TEST_F (SetupFiles, TemplateExportAndImport)
+{
+    start (5);
+    rig.controller->importTemplateSetup();
+    EXPECT_TRUE (rig.capturedLog.has ("Importingting a templete setup"));
+    EXPECT_TRUE (rig.capturedLog.has ("File doesn't exists."));
+
+    open ("S/A.rux");
+    ASSERT_TRUE (at ("S/_A/Tracking/t.wav").create().wasOk());
+    const juce::StringArray recentBefore = rig.controller->recentFiles;
+    rig.controller->exportTemplateSetup();
+    const juce::File templateFolder = rig.controller->getTemplateFolder();
+    EXPECT_TRUE (rig.capturedLog.has ("Exporting a templete setup"));
+    EXPECT_NE (contents (templateFolder.getChildFile ("template.rux")).find ("Setup_Name: Studio B"), std::string::npos);
+    EXPECT_TRUE (templateFolder.getChildFile ("_template/Tracking/t.wav").existsAsFile());
+    EXPECT_EQ (rig.controller->currentSetupPath, path ("S/A.rux")) << "the export changes no path";
+    EXPECT_EQ (rig.controller->recentFiles, recentBefore);
+
+    rig.controller->importTemplateSetup();
+    const juce::File target = setupFiles().getChildFile ("SetupFromTemplate.rux");
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_TRUE (setupFiles().getChildFile ("_SetupFromTemplate/Tracking/t.wav").existsAsFile());
+    EXPECT_EQ (rig.controller->currentSetupPath, target.getFullPathName());
+    EXPECT_TRUE (rig.controller->isSetupOpen());
+}
+
+// ---- zip archives ----
+
+TEST_F (SetupFiles, ZipArchivesPerMode)
+{
+    start (5);
+    open ("S/A.rux");
+    ASSERT_TRUE (at ("S/_A/Mix position/m.wav").create().wasOk());
+    ASSERT_TRUE (at ("S/_A/Mix position/m.wav").replaceWithText ("samples"));
+    ASSERT_TRUE (platform::programLogFile().create().wasOk());
+    ASSERT_TRUE (platform::programLogFile().replaceWithText ("log lines"));
+    ASSERT_TRUE (platform::knownFolder (platform::KnownFolder::desktop).createDirectory());
+
+    struct Row
+    {
+        const char* mode;
+        juce::File archive;
+        juce::StringArray entries;
+    };
+    const Row rows[] = {
+        { "ExportToDesktop", platform::knownFolder (platform::KnownFolder::desktop).getChildFile ("A.zip"),
+          { "A.rux", "_A/Mix position/m.wav", "tav5.log" } },
+        { "SaveToCloud", setupFiles().getChildFile ("setup.zip"), { "A.rux", "_A/Mix position/m.wav" } },
+        { "GetSupport", setupFiles().getChildFile ("setup.zip"), { "A.rux", "_A/Mix position/m.wav", "tav5.log" } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.mode);
+        EXPECT_TRUE (rig.controller->exportSetupZip (row.mode));
+        juce::ZipFile zip (row.archive);
+        juce::StringArray names;
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            names.add (zip.getEntry (i)->filename);
+        names.sort (false);
+        EXPECT_EQ (names, row.entries);
+        std::unique_ptr<juce::InputStream> wav (zip.createStreamForEntry (names.indexOf ("_A/Mix position/m.wav")));
+        ASSERT_NE (wav, nullptr);
+        EXPECT_EQ (wav->readEntireStreamAsString(), "samples");
+    }
+    EXPECT_TRUE (rig.capturedLog.has ("Compressing setup file..."));
+
+    EXPECT_FALSE (rig.controller->exportSetupZip ("Elsewhere"));
+    ASSERT_TRUE (at ("S/_A").deleteRecursively());
+    EXPECT_TRUE (rig.controller->exportSetupZip ("SaveToCloud"));
+    EXPECT_TRUE (rig.capturedLog.has ("\t_currentSetupDir folder does not exist in Setup Files! - " + path ("S")));
+    ASSERT_TRUE (at ("S/_A/empty").createDirectory());
+    EXPECT_TRUE (rig.controller->exportSetupZip ("SaveToCloud"));
+    EXPECT_TRUE (rig.capturedLog.has ("\tCould not find files in _currentSetupDir folder! - " + path ("S")));
+
+    rig.controller->currentSetupPath = path ("S/gone.rux");
+    EXPECT_FALSE (rig.controller->exportSetupZip ("SaveToCloud"));
+    EXPECT_TRUE (rig.capturedLog.has ("\tCould not find setup file (.rux) for zipping! - " + path ("S/gone.rux")));
+}
+} // namespace
+
+namespace
+{
+// ---- with the controller thread running ----
+
+TEST_F (SetupFiles, LoadsWhileTheThreadPollsReplaceTheSetupSafely)
+{
+    rig.addAdapter (5);
+    rig.addDevice (0x300031, "U730A");
+    ASSERT_TRUE (rig.start (MainController::ThreadStart::start));
+    put (at ("S/A.rux"), golden());
+
+    EXPECT_TRUE (rig.controller->ReadSetup (path ("S/A.rux")));
+    EXPECT_TRUE (rig.controller->isThreadRunning()) << "started again after the read";
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto snapshot = rig.nodes();
+        EXPECT_TRUE (rig.controller->importSetup (path ("S/A.rux")));
+        rig.controller->newSetup();
+        for (const auto& node : snapshot)
+            EXPECT_FALSE (node->name().isEmpty());
+    }
+    EXPECT_TRUE (rig.controller->isThreadRunning());
+    EXPECT_TRUE (rig.controller->pollingEnabled.load());
+
+    rig.controller->stopThread (-1);
+    EXPECT_TRUE (rig.controller->ReadSetup (path ("S/A.rux")));
+    EXPECT_FALSE (rig.controller->isThreadRunning()) << "a stopped thread stays stopped";
+}
+} // namespace
