@@ -1,5 +1,6 @@
 #include "GroupRecord.h"
 
+#include "SetupDocumentText.h"
 #include "devices/DeviceRecord.h"
 #include "devices/ModelFactory.h"
 #include "devices/UnKnowDevice.h"
@@ -10,22 +11,11 @@
 
 namespace
 {
+using setupdocument::decimal;
+using setupdocument::flag;
+using setupdocument::integer;
+
 const char* const kShelfOn = "1";
-
-juce::String decimal (double value)
-{
-    return devicerecord::formatDecimal (value);
-}
-
-juce::String integer (int64_t value)
-{
-    return devicerecord::formatInteger (value);
-}
-
-juce::String flag (bool value)
-{
-    return devicerecord::formatFlag (value);
-}
 
 // printf's "%.1f" in the "C" locale; a value that is not finite as 0.
 juce::String oneDecimal (double value)
@@ -69,14 +59,7 @@ bool GroupRecord::writeLine (juce::OutputStream& out, const juce::String& key, c
 
 bool GroupRecord::readLine (juce::InputStream& in, juce::String& key, juce::String& value)
 {
-    if (in.isExhausted())
-    {
-        key = " ";
-        value = {};
-        return false;
-    }
-    devicerecord::readLine (in, key, value);
-    return true;
+    return devicerecord::readLineIfAny (in, key, value);
 }
 
 // The block's keys in written order, but for the shelves and the members, which stand where

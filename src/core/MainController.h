@@ -265,6 +265,7 @@ public:
     std::atomic<int> potentiometerNotifications { 0 };
 
 private:
+    void applyVolumeStep (float v, double previousLevel);
     // The adapter's view of the controller. A member of its own: the link's accessor and the
     // broadcaster it hands out share the name controllerStateChanged.
     class AdapterLink : public ControllerLink

@@ -150,6 +150,19 @@ void MainController::applyVolume (float dB)
     engine->setMasterLevel (reachesNetwork ? (float) ((double) v + dim + offset) : kOffDb);
 }
 
+// A volume key's step: the level reaches the network, and the adapter's record when it moved.
+void MainController::applyVolumeStep (float v, double previousLevel)
+{
+    applyVolume (v);
+    if ((double) v != previousLevel)
+    {
+        Z120VolumeSettings record = adapter->volumeSettings();
+        record.level = v;
+        adapter->setVolume (record, false);
+    }
+    levelChanged.sendChangeMessage();
+}
+
 void MainController::volumeUp()
 {
     if (adapter == nullptr || adapter->hasWiredPotentiometer())
@@ -163,14 +176,7 @@ void MainController::volumeUp()
     if (v > limit)
         v = limit;
 
-    applyVolume (v);
-    if ((double) v != level)
-    {
-        Z120VolumeSettings record = adapter->volumeSettings();
-        record.level = v;
-        adapter->setVolume (record, false);
-    }
-    levelChanged.sendChangeMessage();
+    applyVolumeStep (v, level);
 }
 
 void MainController::volumeDown()
@@ -181,14 +187,7 @@ void MainController::volumeDown()
     const double level = adapter->volumeSettings().level;
     const float v = atLeastLowest (hnet::toSingle (level - kVolumeStepDb));
 
-    applyVolume (v);
-    if ((double) v != level)
-    {
-        Z120VolumeSettings record = adapter->volumeSettings();
-        record.level = v;
-        adapter->setVolume (record, false);
-    }
-    levelChanged.sendChangeMessage();
+    applyVolumeStep (v, level);
 }
 
 float MainController::getVolume() const

@@ -27,14 +27,7 @@ void log (const juce::String& line)
 
 bool SetupModel::readLine (juce::InputStream& in, juce::String& key, juce::String& value)
 {
-    if (in.isExhausted())
-    {
-        key = " ";
-        value = {};
-        return false;
-    }
-    devicerecord::readLine (in, key, value);
-    return true;
+    return devicerecord::readLineIfAny (in, key, value);
 }
 
 double SetupModel::parseFloat (const juce::String& text)

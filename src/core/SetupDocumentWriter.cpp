@@ -2,27 +2,17 @@
 
 #include "SetupStamp.h"
 #include "adapter/Adapter.h"
+#include "SetupDocumentText.h"
 #include "devices/DeviceRecord.h"
 #include "node/NodeRecord.h"
 
 namespace
 {
+using setupdocument::decimal;
+using setupdocument::flag;
+using setupdocument::integer;
+
 const char* const kBannerRule = "--------------------------------------------------";
-
-juce::String decimal (double value)
-{
-    return devicerecord::formatDecimal (value);
-}
-
-juce::String integer (int value)
-{
-    return devicerecord::formatInteger (value);
-}
-
-juce::String flag (bool value)
-{
-    return devicerecord::formatFlag (value);
-}
 
 // Buffered in memory and handed over whole, so the caller's stream sees one write.
 class DocumentBuffer : public juce::MemoryOutputStream

@@ -151,6 +151,18 @@ void splitUtf8Line (const std::string& line, juce::String& key, juce::String& va
 }
 } // namespace
 
+bool readLineIfAny (juce::InputStream& in, juce::String& key, juce::String& value)
+{
+    if (in.isExhausted())
+    {
+        key = " ";
+        value = {};
+        return false;
+    }
+    readLine (in, key, value);
+    return true;
+}
+
 void readLine (juce::InputStream& in, juce::String& key, juce::String& value)
 {
     splitUtf8Line (platform::externalTextAsUtf8 (platform::readLineBytes (in)), key, value);

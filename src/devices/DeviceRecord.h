@@ -31,6 +31,8 @@ bool writeLine (juce::OutputStream& out, const juce::String& key, const juce::St
 // Reads one line (ended by LF, CR, CR LF or a NUL byte), decodes it as outside text and splits
 // it into key and value.
 void readLine (juce::InputStream& in, juce::String& key, juce::String& value);
+// As readLine, but false (key " ", value empty) once the stream has nothing left.
+bool readLineIfAny (juce::InputStream& in, juce::String& key, juce::String& value);
 
 // Reads one block of a setup file (a device block or a node block) line by line up to its
 // "Data_End:" line and never past it. The stream's length is asked once, when the block starts.

@@ -1,4 +1,5 @@
 // The generator run on files of our own: the identifiers it gives and what it refuses.
+#include "support/UniqueTempFolder.h"
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -12,8 +13,7 @@ class GeneratorRun
 {
 public:
     GeneratorRun()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("binarydata-generator", ""))
+        : folder (testsupport::makeUniqueTempFolder ("binarydata-generator"))
     {
         (void) folder.createDirectory();
         (void) folder.getChildFile ("out").createDirectory();

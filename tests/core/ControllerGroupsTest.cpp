@@ -1,3 +1,4 @@
+#include "support/UniqueTempFolder.h"
 #include "ControllerTestSupport.h"
 #include "core/CloudHook.h"
 
@@ -400,7 +401,7 @@ class GroupFolderFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("groupfolders", {});
+        root = testsupport::makeUniqueTempFolder ("groupfolders");
         ASSERT_TRUE (root.getChildFile ("S").createDirectory());
         ASSERT_TRUE (root.getChildFile ("S/Room.rux").replaceWithText ("setup"));
         rig.addAdapter (5);

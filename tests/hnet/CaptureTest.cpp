@@ -1,3 +1,4 @@
+#include "support/UniqueTempFolder.h"
 #include "hnet/Encoders.h"
 #include "hnet/OperatingModeFrames.h"
 #include "hnet/hovHNetEngine.h"
@@ -40,10 +41,8 @@ public:
         EXPECT_TRUE (rig.connect());
         net.setCaptureStream (stream);
         EXPECT_TRUE (rig.placeNode (kNodeId, kNodeAddress));
-        // A name of its own: test processes run in parallel and must not share or remove each other's folder.
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("capture-test-" + juce::Uuid().toString());
-        EXPECT_TRUE (folder.createDirectory());
+        folder = testsupport::makeUniqueTempFolder ("capture-test");
+        EXPECT_TRUE (folder.isDirectory());
         engine.setCaptureFile (wav().getFullPathName());
     }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/KnownFolders.h"
+#include "support/UniqueTempFolder.h"
 
 #include <juce_core/juce_core.h>
+
 
 namespace testsupport
 {
@@ -11,11 +13,8 @@ namespace testsupport
 class TemporaryRoot
 {
 public:
-    TemporaryRoot()
-        : previous (platform::knownFolderRoot()),
-          root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavroot", {}))
+    TemporaryRoot() : previous (platform::knownFolderRoot()), root (makeUniqueTempFolder ("tavroot"))
     {
-        (void) root.createDirectory();   // a root that is missing fails the test that uses it
         platform::setKnownFolderRoot (root);
     }
 
