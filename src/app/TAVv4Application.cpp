@@ -93,6 +93,14 @@ void TAVv4Application::initialise (const juce::String& commandLine)
         return;
     }
 
+    // A quit asked for from here on waits for the message loop, so shutdown runs in full.
+    quitSignals = std::make_unique<platform::QuitSignals> ([] {
+        juce::MessageManager::callAsync ([] {
+            if (auto* app = runningApplication())
+                app->systemRequestedQuit();
+        });
+    });
+
     // 1. Splash screen.
     {
         const juce::Image image = juce::ImageCache::getFromMemory (BinaryData::plashscreen5_png,
@@ -155,13 +163,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     if (midiHandler != nullptr)
         midiHandler->sendAllFeedback();
 
-    // The operating system's quit and sleep notifications, handed to the message thread.
-    quitSignals = std::make_unique<platform::QuitSignals> ([] {
-        juce::MessageManager::callAsync ([] {
-            if (auto* app = runningApplication())
-                app->systemRequestedQuit();
-        });
-    });
+    // The operating system's sleep notifications, handed to the message thread.
     sleepListener = std::make_unique<platform::SleepListener> ([this] (bool goingToSleep) { onSleepSignal (goingToSleep); });
 }
 
