@@ -1,6 +1,7 @@
 #include "Languages.h"
 
 #include "BinaryData.h"
+#include "core/AppProperties.h"
 
 namespace
 {
@@ -50,4 +51,9 @@ void applyLanguage (const juce::String& language)
     const auto text = juce::String::createStringFromData (resource->data, resource->size);
     // The framework owns the installed object and deletes the one it replaces.
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (text, false));
+}
+
+void applyLanguage()
+{
+    applyLanguage (appProperties != nullptr ? appProperties->getValue ("language", "") : juce::String());
 }

@@ -8,3 +8,6 @@
 // means English. A value that names no offered language changes nothing: the current
 // translation, or none, stays.
 void applyLanguage (const juce::String& language);
+
+// The same for the value of "language" in the user settings (absent: English).
+void applyLanguage();

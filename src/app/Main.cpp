@@ -1,13 +1,5 @@
-// The program's entry point. The application window comes with the application shell;
-// until then this reports what is built.
-#include <cstdio>
+// The program's entry point: the framework's start-up, message loop and shut-down around the
+// one application object.
+#include "TAVv4Application.h"
 
-int main()
-{
-    std::printf ("TAVv5 5.1.1\n"
-                 "Built so far: the HNet link (frames, USB HID transport, protocol engine, commands,\n"
-                 "measurement capture, node records), the device model interface with its filter band,\n"
-                 "setup records and filter-text import, and the two-way second-generation model.\n"
-                 "The application window is not built yet, so there is nothing to run beyond this message.\n");
-    return 0;
-}
+START_JUCE_APPLICATION (TAVv4Application)

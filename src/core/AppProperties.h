@@ -15,6 +15,8 @@ public:
     virtual bool getBoolValue (const juce::String& key, bool defaultValue) const = 0;
     virtual void setValue (const juce::String& key, const juce::var& value) = 0;
     virtual void removeValue (const juce::String& key) = 0;
+    // False when the cloud tokens are kept for this run only, so a login cannot outlive it.
+    virtual bool canKeepLogin() const { return true; }
 };
 
 // The settings kept in memory only. Its lock is a leaf lock.

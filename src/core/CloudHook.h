@@ -14,6 +14,10 @@ public:
     // Downloads the headphone's correction and loads it into the reference controller; with
     // `silent` no message boxes are shown.
     virtual void LoadHeadphoneEqFromCloud (const juce::String& headphoneSerial, bool silent) = 0;
+    // Empties the stored login ("LoginID", "OrganizationID", "OrganizationName", "AccessToken",
+    // "RefreshToken", "RefreshExpiresIn") without asking the cloud; true when "LoginID" then
+    // reads empty.
+    virtual bool ClearStoredLogin() = 0;
 
     // The installed hook, null when none is. The installer keeps it alive until it installs
     // another or null.

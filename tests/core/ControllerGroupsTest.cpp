@@ -40,6 +40,7 @@ public:
         calls.push_back ((serial + (silent ? " silent" : " loud")).toStdString());
         lockFree.push_back (free);
     }
+    bool ClearStoredLogin() override { return true; }
 
     std::vector<std::string> calls;
     std::vector<bool> lockFree;

@@ -1,0 +1,13 @@
+#include "CloudStandIn.h"
+
+#include "core/AppProperties.h"
+
+bool CloudStandIn::ClearStoredLogin()
+{
+    if (appProperties == nullptr)
+        return true;
+    // The tokens go through the settings object to its secret store.
+    for (const char* key : { "LoginID", "OrganizationID", "OrganizationName", "AccessToken", "RefreshToken", "RefreshExpiresIn" })
+        appProperties->setValue (key, juce::String());
+    return appProperties->getValue ("LoginID", "").isEmpty();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/HidBackend.h"
+#include "sim/SimNetworkJson.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+// Which network the program talks to: the USB adapter through hidapi, or, on request, the
+// simulated network.
+namespace backendchoice
+{
+enum class Mode
+{
+    hardware,         // no option: hidapi
+    simulated,        // --simulate: the default simulated network
+    simulatedFile,    // --simulate=FILE: the network that FILE describes
+    automatic         // --simulate=auto: hidapi when it lists the adapter, else the default simulated network
+};
+
+struct Choice
+{
+    Mode mode = Mode::hardware;
+    juce::File file;
+};
+
+// The last --simulate option among the command line's arguments decides; a relative file
+// name is taken from the current folder.
+Choice parseCommandLine (const juce::String& commandLine);
+
+// Two nodes ("V810A") behind a reference controller, 1000 µs per report.
+sim::SimNetworkDescription defaultSimulatedNetwork();
+
+// Loads the network a simulated choice needs into `network`; false with the reason in
+// `error` when its file cannot be read or describes no network.
+bool loadNetwork (const Choice& choice, sim::SimNetworkDescription& network, juce::String& error);
+
+// The backend of the choice. In automatic mode the hardware backend is kept when it lists the
+// adapter's ids (either report size); when it lists none or cannot start, the line "No USB
+// adapter found: using the simulated network." is logged and `network` is used.
+std::unique_ptr<platform::HidBackend> makeBackend (const Choice& choice, const sim::SimNetworkDescription& network,
+                                                   const std::function<std::unique_ptr<platform::HidBackend>()>& makeHardware);
+} // namespace backendchoice

@@ -1,0 +1,351 @@
+#include "TAVv4Application.h"
+
+#include "AppGlobals.h"
+#include "BinaryData.h"
+#include "CloudStandIn.h"
+#include "Languages.h"
+#include "MainComponent.h"
+#include "ToolWindows.h"
+#include "core/FileAppProperties.h"
+#include "core/MainController.h"
+#include "core/MidiHandlerSeam.h"
+#include "core/NodeListLock.h"
+#include "core/SetupModel.h"
+#include "platform/KnownFolders.h"
+
+#include <iostream>
+
+MainController* mainController = nullptr;
+juce::FileLogger* fileLogger = nullptr;
+juce::ApplicationCommandManager* commandManager = nullptr;
+juce::String logFilePath;
+bool uiHidden = false;
+
+namespace
+{
+constexpr int kSplashTimerMs = 3000;
+constexpr juce::int64 kMaxInitialLogBytes = 1000000;
+constexpr int kBadNetworkFileExitCode = 2;
+constexpr juce::CommandID kHideUi = 20;
+constexpr juce::CommandID kResumeUi = 21;
+
+TAVv4Application* runningApplication()
+{
+    return dynamic_cast<TAVv4Application*> (juce::JUCEApplicationBase::getInstance());
+}
+} // namespace
+
+TAVv4Application::TAVv4Application() = default;
+TAVv4Application::~TAVv4Application() = default;
+
+const juce::String TAVv4Application::getApplicationName()
+{
+    return kAppName;
+}
+
+const juce::String TAVv4Application::getApplicationVersion()
+{
+    return kAppVersion;
+}
+
+bool TAVv4Application::initialiseApp()
+{
+    instanceLock = std::make_unique<platform::UserInstanceLock> (kAppName);
+    const auto outcome = instanceLock->acquireOrHandOver (getCommandLineParameters(), [] (const juce::String& commandLine) {
+        juce::MessageManager::callAsync ([commandLine] {
+            if (auto* app = runningApplication())
+                app->anotherInstanceStarted (commandLine);
+        });
+    });
+    if (outcome == platform::UserInstanceLock::Outcome::handedOver)
+    {
+        instanceLock.reset();
+        return false;
+    }
+    if (outcome == platform::UserInstanceLock::Outcome::unavailable)
+        instanceLock.reset();   // someone else holds the name: run without the lock
+    return juce::JUCEApplicationBase::initialiseApp();   // the framework part adds nothing on Linux
+}
+
+bool TAVv4Application::importPreviousSettings()
+{
+    const juce::File userFile = FileAppProperties::userSettingsFile();
+    if (userFile.exists())
+        return false;
+    const juce::File previous = userFile.getSiblingFile ("tavv4.cfg");
+    if (! previous.existsAsFile())
+        return false;
+    (void) previous.copyFileTo (userFile);   // a failed copy is not reported
+    return true;
+}
+
+void TAVv4Application::initialise (const juce::String& commandLine)
+{
+    // The network is settled before anything shows: a bad description ends the run here.
+    const auto choice = backendchoice::parseCommandLine (commandLine);
+    sim::SimNetworkDescription simulatedNetwork;
+    juce::String networkError;
+    if (! backendchoice::loadNetwork (choice, simulatedNetwork, networkError))
+    {
+        std::cerr << networkError << std::endl;
+        setApplicationReturnValue (kBadNetworkFileExitCode);
+        quit();
+        return;
+    }
+
+    // A quit asked for from here on waits for the message loop, so shutdown runs in full.
+    quitSignals = std::make_unique<platform::QuitSignals> ([] {
+        juce::MessageManager::callAsync ([] {
+            if (auto* app = runningApplication())
+                app->systemRequestedQuit();
+        });
+    });
+
+    // 1. Splash screen.
+    {
+        const juce::Image image = juce::ImageCache::getFromMemory (BinaryData::plashscreen5_png,
+                                                                   BinaryData::plashscreen5_pngSize);
+        if (image.isValid())
+            splashScreen = new juce::SplashScreen ("Welcome to my app!", image, true);
+    }
+
+    // 2. and 3. Log file path; first-run migration of the previous version's settings.
+    logFilePath = platform::programLogFile().getFullPathName();
+    const bool imported = importPreviousSettings();
+
+    // 4. Logger.
+    fileLogger = new juce::FileLogger (juce::File (logFilePath), "TAV starting...", kMaxInitialLogBytes);
+    juce::Logger::setCurrentLogger (fileLogger);
+
+    // 5. and 6. Settings object with its storage options, the tokens in the secret store.
+    const juce::File userFile = FileAppProperties::userSettingsFile();
+    const bool userFileExisted = userFile.existsAsFile();
+    appProperties = new FileAppProperties (userFile, FileAppProperties::commonSettingsFile(),
+                                           makeSecretStore != nullptr ? makeSecretStore() : nullptr);
+
+    // 7.
+    juce::Logger::writeToLog ("Using TAV version: " + juce::String (kAppVersion));
+    juce::Logger::writeToLog ("Using config file: " + FileAppProperties::commonSettingsFile().getFullPathName());
+
+    // 8. to 10.
+    if (! userFileExisted)
+        appProperties->setValue ("created", juce::Time::getCurrentTime().formatted ("%d.%m.%y %H:%M:%S"));
+    appProperties->setValue ("configFileImported", imported);
+    if (commandLine.contains ("X720"))
+        appProperties->setValue ("configX720", true);
+    else
+        appProperties->removeValue ("configX720");
+
+    // 11.
+    applyLanguage();
+
+    // 12. and 13. Controller (on the chosen network) and its start. The MIDI handler comes with
+    // the external-control work; until then midiHandler stays null.
+    cloudStandIn = std::make_unique<CloudStandIn>();
+    CloudHook::install (cloudStandIn.get());
+    mainController = new MainController (backendchoice::makeBackend (choice, simulatedNetwork, makeHardwareBackend));
+    mainController->initialise (kAppVersion);
+
+    // 14. Main window (its constructor creates MainComponent and shows the window).
+    mainWindow = std::make_unique<MainWindow> (windowName);
+
+    // 15. Tray icon.
+    trayIcon = std::make_unique<SystemTrayComponent>();
+    trayIcon->setTooltipText ("TAV running!");
+
+    // 16. and 17.
+    startTimer (kSplashTimerMs);
+    if (commandManager == nullptr)
+        commandManager = new juce::ApplicationCommandManager();
+    commandManager->registerAllCommandsForTarget (this);
+
+    // 18.
+    if (midiHandler != nullptr)
+        midiHandler->sendAllFeedback();
+
+    // The operating system's sleep notifications, handed to the message thread.
+    sleepListener = std::make_unique<platform::SleepListener> ([this] (bool goingToSleep) { onSleepSignal (goingToSleep); });
+}
+
+void TAVv4Application::onSleepSignal (bool goingToSleep)
+{
+    juce::MessageManager::callAsync ([goingToSleep] {
+        auto* app = runningApplication();
+        if (app == nullptr)
+            return;
+        if (goingToSleep)
+        {
+            app->suspended();
+            if (app->sleepListener != nullptr)
+                app->sleepListener->releaseSleepDelay();
+        }
+        else
+        {
+            app->resumed();
+        }
+    });
+}
+
+void TAVv4Application::shutdown()
+{
+    // Nothing reports to a program that is going.
+    sleepListener.reset();
+    quitSignals.reset();
+    stopTimer();
+
+    if (mainController != nullptr)
+    {
+        // 1. and 2.
+        (void) mainController->autoShutDown();
+        (void) mainController->WriteSetup (mainController->getCurrentSetupPath(), false);
+    }
+
+    // 3.
+    if (mainWindow != nullptr && mainWindow->isVisible() && appProperties != nullptr)
+    {
+        appProperties->setValue ("Window_Width", mainWindow->getWidth());
+        appProperties->setValue ("Window_Height", mainWindow->getHeight());
+        appProperties->setValue ("Window_X", mainWindow->getX());
+        appProperties->setValue ("Window_Y", mainWindow->getY());
+    }
+
+    // 4.
+    if (mainController != nullptr && mainController->loggedIn.load() && ! mainController->keepLoggedIn.load())
+        if (CloudHook* hook = CloudHook::installed())
+            (void) hook->ClearStoredLogin();
+
+    // 5. and 6.
+    closeAllToolWindows ({});
+    mainWindow.reset();
+    if (splashScreen != nullptr)
+        delete splashScreen.getComponent();
+
+    // 7. The MIDI handler is not ours yet (see initialise).
+
+    // 8. Settings: the user file, then the common file, each saved when changed.
+    delete appProperties;
+    appProperties = nullptr;
+
+    // 9.
+    delete mainController;
+    mainController = nullptr;
+    CloudHook::install (nullptr);
+    cloudStandIn.reset();
+
+    // 10. and 11.
+    juce::Logger::writeToLog ("shutdown at: " + juce::Time::getCurrentTime().toString (true, true, true, true));
+    juce::Logger::setCurrentLogger (nullptr);
+    delete fileLogger;
+    fileLogger = nullptr;
+
+    trayIcon.reset();
+    delete commandManager;
+    commandManager = nullptr;
+    uiHidden = false;
+    instanceLock.reset();
+}
+
+void TAVv4Application::anotherInstanceStarted (const juce::String&)
+{
+    perform (InvocationInfo (kResumeUi));
+}
+
+void TAVv4Application::systemRequestedQuit()
+{
+    quit();
+}
+
+void TAVv4Application::suspended()
+{
+    juce::Logger::writeToLog ("System suspeneded - TAV system will suspend.");
+    if (mainController != nullptr)
+        mainController->setPower (false, "controller");
+}
+
+void TAVv4Application::resumed()
+{
+    juce::Logger::writeToLog ("System resumed - TAV system will resume.");
+    if (mainController != nullptr)
+    {
+        float startupLevel = 0.0f;
+        bool haveSetup = false;
+        {
+            const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+            if (SetupModel* setup = mainController->getSetupModel())
+            {
+                startupLevel = setup->startupLevel;
+                haveSetup = true;
+            }
+        }
+        if (haveSetup)
+            mainController->setVolume (startupLevel, "controller");
+        mainController->setPower (true, "controller");
+    }
+    if (mainWindow != nullptr)
+        mainWindow->repaint();
+}
+
+void TAVv4Application::timerCallback()
+{
+    stopTimer();
+    if (splashScreen != nullptr)
+        splashScreen->deleteAfterDelay (juce::RelativeTime::seconds (2.0), true);
+}
+
+// ---- commands ----
+
+void TAVv4Application::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (kHideUi, kResumeUi);
+}
+
+void TAVv4Application::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    const char* name = nullptr;
+    switch (commandID)
+    {
+        case kHideUi: name = "Hide UI"; break;
+        case kResumeUi: name = "Resume UI"; break;
+        default: return;
+    }
+    result.setInfo (name, name, "Button", 0);
+}
+
+bool TAVv4Application::perform (const InvocationInfo& info)
+{
+    juce::Logger::writeToLog ("Command ID: " + juce::String (info.commandID) + " triggered");
+    switch (info.commandID)
+    {
+        case kHideUi:
+            juce::Logger::writeToLog ("Hiding UI");
+            if (! uiHidden)
+            {
+                if (mainWindow != nullptr)
+                    mainWindow->setVisible (false);
+                uiHidden = true;
+            }
+            return true;
+        case kResumeUi:
+            juce::Logger::writeToLog ("Resuming UI");
+            resumeUi();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TAVv4Application::resumeUi()
+{
+    if (uiHidden)
+    {
+        if (mainWindow == nullptr)
+            mainWindow = std::make_unique<MainWindow> (windowName);
+        uiHidden = false;
+        mainWindow->restoreBounds();
+    }
+    if (mainWindow != nullptr)
+    {
+        mainWindow->setVisible (true);
+        mainWindow->toFront (true);
+    }
+}

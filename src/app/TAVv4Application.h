@@ -1,0 +1,90 @@
+#pragma once
+
+#include "HidBackendChoice.h"
+#include "SystemTrayComponent.h"
+#include "platform/HidBackend.h"
+#include "platform/QuitSignals.h"
+#include "platform/SecretStore.h"
+#include "platform/SleepListener.h"
+#include "platform/UserInstanceLock.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
+#include <memory>
+
+class CloudHook;
+
+// The program: starts and stops everything, owns the main window and the tray icon, and is
+// the one command target.
+class TAVv4Application : public juce::JUCEApplication, public juce::Timer   // the framework class is also the command target
+{
+public:
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (const juce::String& name);
+
+        // The stored bounds when they fit the displays, else the current size centred.
+        void restoreBounds();
+        void closeButtonPressed() override;
+        void activeWindowStatusChanged() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+    TAVv4Application();
+    ~TAVv4Application() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    // True: a second launch is turned away per user by initialiseApp (the framework's own
+    // check is machine-wide and would keep a second user from starting the program).
+    bool moreThanOneInstanceAllowed() override { return true; }
+    // Takes the per-user instance lock, or hands the command line to the instance holding it
+    // and quits.
+    bool initialiseApp() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+    void suspended() override;
+    void resumed() override;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    void timerCallback() override;
+
+    // What the sleep listener reports (its thread): handed to the message thread as suspended
+    // or resumed; the system may sleep once suspended has returned.
+    void onSleepSignal (bool goingToSleep);
+
+    MainWindow* getMainWindow() const { return mainWindow.get(); }
+    SystemTrayComponent* getTrayIcon() const { return trayIcon.get(); }
+
+    // Where the program's parts come from; tests put their own in before initialise.
+    std::function<std::unique_ptr<platform::SecretStore>()> makeSecretStore = platform::makeSecretStore;
+    std::function<std::unique_ptr<platform::HidBackend>()> makeHardwareBackend = platform::makeHidapiBackend;
+
+private:
+    // The first-run migration: without a user settings file, the previous version's file
+    // becomes it. True when that file existed.
+    static bool importPreviousSettings();
+    void resumeUi();
+
+    std::unique_ptr<SystemTrayComponent> trayIcon;
+    juce::String windowName;
+    std::unique_ptr<MainWindow> mainWindow;
+
+    std::unique_ptr<platform::UserInstanceLock> instanceLock;
+    std::unique_ptr<CloudHook> cloudStandIn;
+    std::unique_ptr<platform::QuitSignals> quitSignals;
+    std::unique_ptr<platform::SleepListener> sleepListener;
+    juce::Component::SafePointer<juce::SplashScreen> splashScreen;
+
+    JUCE_DECLARE_NON_COPYABLE (TAVv4Application)
+};

@@ -1,0 +1,360 @@
+#include "app/AppGlobals.h"
+#include "app/CloudStandIn.h"
+#include "app/MainComponent.h"
+#include "app/ReferenceControllerWindows.h"
+#include "app/TAVv4Application.h"
+#include "app/ToolWindows.h"
+#include "core/AppProperties.h"
+#include "core/MainController.h"
+#include "core/SetupModel.h"
+#include "support/ScopedPauseScale.h"
+#include "support/TemporaryRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+
+namespace
+{
+// A secret store whose content outlives the settings object, so tests can look into it.
+class SharedSecretStore : public platform::SecretStore
+{
+public:
+    explicit SharedSecretStore (std::shared_ptr<std::map<juce::String, juce::String>> shared) : values (std::move (shared)) {}
+    juce::String lookup (const juce::String& key) override
+    {
+        const auto found = values->find (key);
+        return found != values->end() ? found->second : juce::String();
+    }
+    bool store (const juce::String& key, const juce::String& value) override
+    {
+        if (value.isEmpty())
+            values->erase (key);
+        else
+            (*values)[key] = value;
+        return true;
+    }
+    bool keepsAcrossRuns() const override { return true; }
+
+private:
+    std::shared_ptr<std::map<juce::String, juce::String>> values;
+};
+
+// The framework treats the process as the program (X error handling, threads) only when it
+// knows how to make the application; set before the framework starts.
+struct StandaloneProgram
+{
+    StandaloneProgram()
+    {
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new TAVv4Application(); };
+    }
+    ~StandaloneProgram() { juce::JUCEApplicationBase::createInstance = nullptr; }
+};
+
+// The application run in this process on a temporary root and the simulated network.
+class Application : public ::testing::Test
+{
+protected:
+    juce::File userFile() const { return root.at ("home/.config/Hovrin/TAVv5.cfg"); }
+    juce::File previousFile() const { return root.at ("home/.config/Hovrin/tavv4.cfg"); }
+    juce::File logFile() const { return root.at ("home/.local/state/Hovrin/tav5.log"); }
+
+    // A settings file holding these keys, as the framework writes one.
+    static void writeSettings (const juce::File& file, const std::map<juce::String, juce::String>& keys)
+    {
+        juce::XmlElement xml ("PROPERTIES");
+        for (const auto& [key, value] : keys)
+        {
+            auto* e = xml.createNewChildElement ("VALUE");
+            e->setAttribute ("name", key);
+            e->setAttribute ("val", value);
+        }
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (xml.writeTo (file));
+    }
+
+    // The keys of the user settings file as it lies on disk.
+    std::map<juce::String, juce::String> savedSettings() const
+    {
+        std::map<juce::String, juce::String> keys;
+        if (auto xml = juce::parseXML (userFile()))
+            for (auto* e : xml->getChildIterator())
+                keys[e->getStringAttribute ("name")] = e->getStringAttribute ("val");
+        return keys;
+    }
+
+    std::unique_ptr<TAVv4Application> start (const juce::String& commandLine = "--simulate")
+    {
+        auto app = std::make_unique<TAVv4Application>();
+        app->makeSecretStore = [this] { return std::make_unique<SharedSecretStore> (secrets); };
+        app->initialise (commandLine);
+        return app;
+    }
+
+    static void pump (int ms = 100) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    juce::StringArray logLines() const
+    {
+        juce::StringArray lines;
+        lines.addLines (logFile().loadFileAsString());
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    StandaloneProgram standalone;
+    juce::ScopedJuceInitialiser_GUI gui;
+    testsupport::ScopedPauseScale noPauses;
+    testsupport::TemporaryRoot root;
+    std::shared_ptr<std::map<juce::String, juce::String>> secrets = std::make_shared<std::map<juce::String, juce::String>>();
+};
+} // namespace
+
+TEST_F (Application, FirstRunIsDecidedByTheUserSettingsFile)
+{
+    struct Row
+    {
+        const char* what;
+        bool settings;   // a user settings file with "theme" = "light" is there
+        bool previous;   // tavv4.cfg with "theme" = "previous" is there
+        bool log;        // a log file is there
+        bool imported;
+        const char* theme;
+        bool created;
+    };
+    const Row rows[] = {
+        { "fresh root", false, false, false, false, "", true },
+        { "previous version's file", false, true, false, true, "previous", false },
+        { "previous file, log already there", false, true, true, true, "previous", false },
+        { "settings present, log missing", true, true, false, false, "light", false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        (void) root.root.deleteRecursively();
+        ASSERT_TRUE (root.root.createDirectory());
+        if (row.settings)
+            writeSettings (userFile(), { { "theme", "light" } });
+        if (row.previous)
+            writeSettings (previousFile(), { { "theme", "previous" } });
+        if (row.log)
+        {
+            ASSERT_TRUE (logFile().getParentDirectory().createDirectory());
+            ASSERT_TRUE (logFile().replaceWithText ("earlier run\n"));
+        }
+
+        auto app = start();
+        EXPECT_EQ (appProperties->getBoolValue ("configFileImported", ! row.imported), row.imported);
+        EXPECT_EQ (appProperties->getValue ("theme", ""), juce::String (row.theme));
+        const juce::String created = appProperties->getValue ("created", "");
+        const bool stamped = std::regex_match (created.toStdString(), std::regex (R"(\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d)"));
+        EXPECT_EQ (stamped, row.created) << created;
+        EXPECT_EQ (created.isEmpty(), ! row.created) << created;
+        app->shutdown();
+    }
+}
+
+TEST_F (Application, StartLogsItsBannerAfterTheTrimmedLog)
+{
+    ASSERT_TRUE (logFile().getParentDirectory().createDirectory());
+    {
+        juce::FileOutputStream out (logFile());
+        ASSERT_TRUE (out.openedOk());
+        const juce::String line = juce::String::repeatedString ("x", 99) + "\n";
+        for (int i = 0; i < 15000; ++i)   // 1.5 MB
+            out << line;
+    }
+
+    auto app = start();
+    app->shutdown();
+
+    const juce::String text = logFile().loadFileAsString();
+    const int banner = text.indexOf (juce::String::repeatedString ("*", 58) + "\r\nTAV starting...");
+    ASSERT_GT (banner, 0);
+    EXPECT_LE (text.substring (0, banner).getNumBytesAsUTF8(), (size_t) 1000000);
+
+    const auto lines = logLines();
+    EXPECT_TRUE (lines.contains ("Using TAV version: 5.1.1"));
+    EXPECT_TRUE (lines.contains ("Using config file: " + root.at ("etc/Hovrin/TAVv5.cfg").getFullPathName()));
+    EXPECT_TRUE (lines[lines.size() - 1].startsWith ("shutdown at: ")) << lines[lines.size() - 1];
+}
+
+TEST_F (Application, X720AnywhereInTheCommandLineSetsTheKeyAndOtherwiseRemovesIt)
+{
+    struct Row
+    {
+        const char* commandLine;
+        bool present;
+    };
+    const Row rows[] = { { "aX720b --simulate", true }, { "--simulate", false }, { "--simulate X720", true },
+                         { "--simulate x720", false } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.commandLine);
+        auto app = start (row.commandLine);
+        app->shutdown();
+        const auto keys = savedSettings();
+        EXPECT_EQ (keys.count ("configX720") == 1, row.present);
+        if (row.present)
+        {
+            EXPECT_EQ (keys.at ("configX720"), "1");
+        }
+    }
+}
+
+TEST_F (Application, MainWindowIsTitledByVersionAndSetup)
+{
+    auto app = start();
+    ASSERT_NE (app->getMainWindow(), nullptr);
+    ASSERT_NE (getMainComponent(), nullptr);
+    EXPECT_TRUE (app->getMainWindow()->isVisible());
+    EXPECT_EQ (makeVersionText(), "TAV  5.1.1 [ New ]");
+    EXPECT_EQ (app->getMainWindow()->getName(), "TAV  5.1.1 [ New ]");
+
+    mainController->cloudEnvironment = "staging";
+    EXPECT_EQ (makeVersionText(), "TAV  5.1.1 (staging) [ New ]");
+    mainController->cloudEnvironment = "prod";
+
+    ASSERT_NE (app->getTrayIcon(), nullptr);
+    EXPECT_EQ (app->getTrayIcon()->getTooltipText(), "TAV running!");
+    app->shutdown();
+    EXPECT_EQ (getMainComponent(), nullptr);
+    EXPECT_EQ (mainController, nullptr);
+    EXPECT_EQ (appProperties, nullptr);
+}
+
+TEST_F (Application, WindowBoundsAreStoredOnlyWhenTheWindowIsVisible)
+{
+    for (bool hide : { true, false })
+    {
+        SCOPED_TRACE (hide ? "hidden" : "visible");
+        (void) userFile().deleteFile();
+        auto app = start();
+        if (hide)
+        {
+            EXPECT_TRUE (app->perform (juce::ApplicationCommandTarget::InvocationInfo (20)));
+        }
+        EXPECT_EQ (app->getMainWindow()->isVisible(), ! hide);
+        const auto bounds = app->getMainWindow()->getBounds();
+        app->shutdown();
+
+        const auto keys = savedSettings();
+        for (const char* key : { "Window_X", "Window_Y", "Window_Width", "Window_Height" })
+        {
+            EXPECT_EQ (keys.count (key) == 1, ! hide) << key;
+        }
+        if (! hide)
+        {
+            EXPECT_EQ (keys.at ("Window_Width"), juce::String (bounds.getWidth()));
+            EXPECT_EQ (keys.at ("Window_Height"), juce::String (bounds.getHeight()));
+        }
+    }
+}
+
+TEST_F (Application, HideAndResumeUi)
+{
+    auto app = start();
+    EXPECT_TRUE (app->perform (juce::ApplicationCommandTarget::InvocationInfo (20)));
+    EXPECT_TRUE (app->perform (juce::ApplicationCommandTarget::InvocationInfo (20)));
+    EXPECT_FALSE (app->getMainWindow()->isVisible());
+    app->anotherInstanceStarted ("--whatever");
+    EXPECT_TRUE (app->getMainWindow()->isVisible());
+    EXPECT_FALSE (uiHidden);
+    EXPECT_FALSE (app->perform (juce::ApplicationCommandTarget::InvocationInfo (99)));
+    app->shutdown();
+
+    const auto lines = logLines();
+    for (const char* line : { "Command ID: 20 triggered", "Hiding UI", "Command ID: 21 triggered", "Resuming UI",
+                              "Command ID: 99 triggered" })
+        EXPECT_TRUE (lines.contains (line)) << line;
+}
+
+TEST_F (Application, ShutDownClearsTheLoginUnlessKept)
+{
+    const char* const loginKeys[] = { "LoginID", "OrganizationID", "OrganizationName", "AccessToken", "RefreshToken",
+                                      "RefreshExpiresIn" };
+    for (bool keep : { false, true })
+    {
+        SCOPED_TRACE (keep ? "kept" : "not kept");
+        secrets->clear();
+        auto app = start();
+        for (const char* key : loginKeys)
+            appProperties->setValue (key, juce::String ("value of ") + key);
+        mainController->loggedIn.store (true);
+        mainController->keepLoggedIn.store (keep);
+        app->shutdown();
+
+        const auto keys = savedSettings();
+        for (const char* key : { "LoginID", "OrganizationID", "OrganizationName", "RefreshExpiresIn" })
+        {
+            ASSERT_EQ (keys.count (key), 1u) << key;
+            EXPECT_EQ (keys.at (key), keep ? juce::String ("value of ") + key : juce::String()) << key;
+        }
+        for (const char* token : { "AccessToken", "RefreshToken" })
+        {
+            EXPECT_EQ (keys.count (token), 0u) << token;
+            EXPECT_EQ (secrets->count (token) == 1, keep) << token;
+        }
+        EXPECT_FALSE (userFile().loadFileAsString().contains ("value of AccessToken"));
+    }
+}
+
+TEST_F (Application, ClearStoredLoginReportsAnEmptyLoginId)
+{
+    InMemoryAppProperties properties;
+    AppProperties* previous = appProperties;
+    appProperties = &properties;
+    properties.setValue ("LoginID", "someone");
+    properties.setValue ("MacAddress", "00:11");
+    CloudStandIn standIn;
+    EXPECT_TRUE (standIn.ClearStoredLogin());
+    EXPECT_EQ (properties.getValue ("LoginID", "absent"), "");
+    EXPECT_EQ (properties.getValue ("MacAddress", ""), "00:11");
+    appProperties = previous;
+}
+
+TEST_F (Application, ShutDownClosesToolWindowsSparedByAGroupChange)
+{
+    auto app = start();
+    juce::Component::SafePointer<WindowWrapper> popup = new WindowWrapper ("popup", new PopupZ120Info());
+    juce::Component::SafePointer<WindowWrapper> settings = new WindowWrapper ("settings", new WindowZ120Acu());
+    juce::Component::SafePointer<WindowWrapper> device = new WindowWrapper ("device", new juce::Component());
+    openToolWindows = { popup, settings, device };
+
+    closeAllToolWindows ("group");
+    EXPECT_EQ (device.getComponent(), nullptr);
+    ASSERT_NE (popup.getComponent(), nullptr);
+    ASSERT_NE (settings.getComponent(), nullptr);
+    EXPECT_EQ (openToolWindows.size(), 2u);
+
+    app->shutdown();
+    EXPECT_EQ (popup.getComponent(), nullptr);
+    EXPECT_EQ (settings.getComponent(), nullptr);
+    EXPECT_TRUE (openToolWindows.empty());
+}
+
+TEST_F (Application, ResumeSetsTheStartupLevelEvenWithTheOptionOff)
+{
+    auto app = start();
+    {
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        SetupModel* setup = mainController->getSetupModel();
+        ASSERT_NE (setup, nullptr);
+        setup->startupLevel = -33.0f;
+        setup->startupLevelEnabled = false;
+    }
+    mainController->setVolume (-50.0f, "tav");
+
+    app->onSleepSignal (true);
+    pump();
+    app->onSleepSignal (false);
+    pump();
+    EXPECT_FLOAT_EQ (mainController->getVolume(), -33.0f);
+    app->shutdown();
+
+    const auto lines = logLines();
+    EXPECT_TRUE (lines.contains ("System suspeneded - TAV system will suspend."));
+    EXPECT_TRUE (lines.contains ("System resumed - TAV system will resume."));
+    EXPECT_LT (lines.indexOf ("System suspeneded - TAV system will suspend."),
+               lines.indexOf ("System resumed - TAV system will resume."));
+}

@@ -1,0 +1,154 @@
+#include "app/HidBackendChoice.h"
+#include "platform/UsbAdapterIds.h"
+#include "support/CapturedLog.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A hardware stack that lists what it is told to, or does not start.
+class ScriptedBackend : public platform::HidBackend
+{
+public:
+    ScriptedBackend (bool startsUp, uint16_t listed) : starts (startsUp), listedProductId (listed) {}
+    bool init() override { return starts; }
+    void exit() override {}
+    std::vector<platform::HidDeviceInfo> enumerate (uint16_t vendorId, uint16_t productId) override
+    {
+        if (! starts || productId != listedProductId || vendorId != platform::UsbAdapterIds().vendorId)
+            return {};
+        return { { vendorId, productId, "hw:adapter", L"HW" } };
+    }
+    std::unique_ptr<platform::HidDevice> openPath (const std::string&) override { return nullptr; }
+
+private:
+    bool starts;
+    uint16_t listedProductId;
+};
+
+// The path under which the chosen backend lists the adapter, or "" when it lists none.
+std::string adapterPath (platform::HidBackend& backend)
+{
+    const platform::UsbAdapterIds ids;
+    if (! backend.init())
+        return {};
+    for (uint16_t product : { ids.productId256, ids.productId65 })
+        for (const auto& entry : backend.enumerate (ids.vendorId, product))
+            return entry.path;
+    return {};
+}
+
+const char* const kFallbackLine = "No USB adapter found: using the simulated network.";
+} // namespace
+
+TEST (BackendChoice, CommandLineOptions)
+{
+    struct Row
+    {
+        const char* commandLine;
+        backendchoice::Mode mode;
+        const char* fileName;
+    };
+    const Row rows[] = {
+        { "", backendchoice::Mode::hardware, "" },
+        { "X720", backendchoice::Mode::hardware, "" },
+        { "--simulate", backendchoice::Mode::simulated, "" },
+        { "--simulate=auto", backendchoice::Mode::automatic, "" },
+        { "--simulate=net.json", backendchoice::Mode::simulatedFile, "net.json" },
+        { "\"--simulate=my net.json\"", backendchoice::Mode::simulatedFile, "my net.json" },
+        { "--simulate=auto --simulate=net.json", backendchoice::Mode::simulatedFile, "net.json" },
+        { "--simulate=net.json --simulate", backendchoice::Mode::simulated, "" },
+        { "--simulated", backendchoice::Mode::hardware, "" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.commandLine);
+        const auto choice = backendchoice::parseCommandLine (row.commandLine);
+        EXPECT_EQ (choice.mode, row.mode);
+        if (*row.fileName != 0)
+        {
+            EXPECT_EQ (choice.file.getFileName(), row.fileName);
+        }
+    }
+}
+
+TEST (BackendChoice, AutomaticKeepsAnAdapterAndElseTakesTheSimulatedNetwork)
+{
+    const platform::UsbAdapterIds ids;
+    struct Row
+    {
+        const char* what;
+        backendchoice::Mode mode;
+        bool starts;
+        uint16_t listed;
+        const char* path;
+        bool fallbackLogged;
+    };
+    const Row rows[] = {
+        { "auto, adapter of 256-byte reports", backendchoice::Mode::automatic, true, ids.productId256, "hw:adapter", false },
+        { "auto, adapter of 65-byte reports", backendchoice::Mode::automatic, true, ids.productId65, "hw:adapter", false },
+        { "auto, nothing listed", backendchoice::Mode::automatic, true, 0x9999, sim::kSimAdapterPath, true },
+        { "auto, init fails", backendchoice::Mode::automatic, false, ids.productId256, sim::kSimAdapterPath, true },
+        { "--simulate with an adapter there", backendchoice::Mode::simulated, true, ids.productId256, sim::kSimAdapterPath, false },
+        { "no option", backendchoice::Mode::hardware, true, ids.productId256, "hw:adapter", false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        testsupport::CapturedLog log;
+        backendchoice::Choice choice { row.mode, {} };
+        sim::SimNetworkDescription network;
+        juce::String error;
+        ASSERT_TRUE (backendchoice::loadNetwork (choice, network, error)) << error;
+        auto backend = backendchoice::makeBackend (choice, network, [&] {
+            return std::make_unique<ScriptedBackend> (row.starts, row.listed);
+        });
+        ASSERT_NE (backend, nullptr);
+        EXPECT_EQ (adapterPath (*backend), row.path);
+        EXPECT_EQ (log.has (kFallbackLine), row.fallbackLogged);
+    }
+}
+
+TEST (BackendChoice, DefaultSimulatedNetwork)
+{
+    const auto network = backendchoice::defaultSimulatedNetwork();
+    EXPECT_EQ (network.latencyMicros, 1000);
+    ASSERT_NE (network.network, nullptr);
+    ASSERT_EQ (network.network->deviceCount(), 3u);
+    EXPECT_GE (network.network->indexOf (0x10A001), 0);
+    EXPECT_GE (network.network->indexOf (0x10A002), 0);
+}
+
+TEST (BackendChoice, BadNetworkFilesAreRefusedWithTheirReason)
+{
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavnet", {});
+    ASSERT_TRUE (folder.createDirectory());
+    const struct
+    {
+        const char* what;
+        const char* text;   // nullptr: no file
+    } rows[] = {
+        { "missing", nullptr },
+        { "not JSON", "{ devices: " },
+        { "duplicate ids", R"({ "devices": [ { "model": "V810A", "id": 5 }, { "model": "V810A", "id": 5 } ] })" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const juce::File file = folder.getChildFile (juce::String (row.what) + ".json");
+        if (row.text != nullptr)
+        {
+            ASSERT_TRUE (file.replaceWithText (row.text));
+        }
+        sim::SimNetworkDescription network;
+        juce::String error;
+        EXPECT_FALSE (backendchoice::loadNetwork ({ backendchoice::Mode::simulatedFile, file }, network, error));
+        EXPECT_TRUE (error.isNotEmpty());
+    }
+    const juce::File good = folder.getChildFile ("good.json");
+    ASSERT_TRUE (good.replaceWithText (R"({ "adapter": { "generation": 6 }, "devices": [ { "model": "V810A", "id": 7 } ] })"));
+    sim::SimNetworkDescription network;
+    juce::String error;
+    EXPECT_TRUE (backendchoice::loadNetwork ({ backendchoice::Mode::simulatedFile, good }, network, error)) << error;
+    (void) folder.deleteRecursively();
+}

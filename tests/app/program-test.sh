@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Runs the built program as a user would, on a temporary HOME, and checks what it shows and
+# logs. Every wait is bounded; whatever the test started is killed when it ends.
+#   program-test.sh direct PROGRAM            (needs DISPLAY)
+#   program-test.sh launch PROGRAM LAUNCHER   (runs LAUNCHER without DISPLAY)
+set -uo pipefail
+mode="$1"
+program="$2"
+launcher="${3:-}"
+
+home="$(mktemp -d)"
+started=()
+cleanup() {
+    for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; [ -f "$log" ] && { echo "--- log:"; cat "$log"; }; exit 1; }
+log="$home/.local/state/Hovrin/tav5.log"
+title='TAV  5.1.1 [ New ]'
+
+# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+wait_for() {
+    local seconds="$1"; shift
+    for _ in $(seq $((seconds * 10))); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+windows_titled() { xwininfo -root -tree 2>/dev/null | grep -cF "\"$title\""; }
+has_window() { [ "$(windows_titled)" -ge 1 ]; }
+log_has() { [ -f "$log" ] && grep -qF "$1" "$log"; }
+last_line_is_shutdown() { [ "$(grep -v '^\s*$' "$log" | tail -n 1 | cut -c1-13)" = "shutdown at: " ]; }
+
+# Ends the program with SIGTERM and checks it quits cleanly; $1 is the pid to wait for.
+terminate_and_check() {
+    local waited="$1" target="$2" status
+    kill -TERM "$target" || fail "no process to stop"
+    for _ in $(seq 300); do kill -0 "$waited" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$waited" 2>/dev/null && fail "still running 30 s after SIGTERM"
+    wait "$waited"; status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line"
+}
+
+case "$mode" in
+direct)
+    [ -n "${DISPLAY:-}" ] || { echo "needs a display"; exit 1; }
+
+    # A bad network file: its error, exit status 2, nothing started.
+    echo '{ "devices": [' > "$home/bad.json"
+    HOME="$home" timeout 60 "$program" "--simulate=$home/bad.json" > "$home/bad.out" 2> "$home/bad.err"
+    status=$?
+    [ "$status" -eq 2 ] || fail "bad network file: exit status $status"
+    [ -s "$home/bad.err" ] || fail "bad network file: nothing on standard error"
+    [ -f "$log" ] && fail "bad network file: the program started"
+
+    HOME="$home" "$program" --simulate > "$home/first.out" 2>&1 &
+    first=$!
+    started+=("$first")
+    wait_for 60 has_window || fail "no window titled \"$title\""
+
+    HOME="$home" timeout 60 "$program" --simulate > "$home/second.out" 2>&1
+    status=$?
+    [ "$status" -eq 0 ] || fail "second launch: exit status $status"
+    wait_for 30 log_has "Resuming UI" || fail "the first instance did not log \"Resuming UI\""
+    [ "$(windows_titled)" -eq 1 ] || fail "$(windows_titled) windows after the second launch"
+
+    terminate_and_check "$first" "$first"
+    ;;
+launch)
+    HOME="$home" env -u DISPLAY "$launcher" "$program" > "$home/launch.out" 2>&1 &
+    outer=$!
+    started+=("$outer")
+    wait_for 60 log_has "No USB adapter found: using the simulated network." \
+        || fail "no simulated-network line in the log"
+    log_has "TAV starting..." || fail "no \"TAV starting...\" in the log"
+    child="$(pgrep -P "$outer" -x TAVv5 | head -n 1)"
+    [ -n "$child" ] || fail "the program is not the launcher's child"
+    started+=("$child")
+    terminate_and_check "$outer" "$child"
+    ;;
+*)
+    echo "unknown mode $mode"; exit 1 ;;
+esac
+echo PASS
