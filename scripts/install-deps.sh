@@ -9,7 +9,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    sox xvfb xauth x11-utils locales
+    sox xvfb xauth x11-utils procps locales
     fonts-wqy-microhei libsecret-1-dev
 )
 
