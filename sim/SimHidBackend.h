@@ -70,7 +70,7 @@ public:
     // opened before fail: writes and reads return -1.
     void plug (const DeviceSpec& spec, std::shared_ptr<SimFrameHandler> handler);
     void unplug (const std::string& path);
-    // Plugs an unplugged path in again with the spec and handler it had; false for a path never plugged.
+    // Plugs an unplugged path in again with the device description and handler it had; false for a path never plugged.
     bool replug (const std::string& path);
 
     // Test controls and records, all thread-safe.

@@ -1,4 +1,5 @@
 #include "app/AppGlobals.h"
+#include "support/SettingsFile.h"
 #include "app/CloudStandIn.h"
 #include "app/MainComponent.h"
 #include "app/ReferenceControllerWindows.h"
@@ -63,15 +64,7 @@ protected:
     // A settings file holding these keys, as the framework writes one.
     static void writeSettings (const juce::File& file, const std::map<juce::String, juce::String>& keys)
     {
-        juce::XmlElement xml ("PROPERTIES");
-        for (const auto& [key, value] : keys)
-        {
-            auto* e = xml.createNewChildElement ("VALUE");
-            e->setAttribute ("name", key);
-            e->setAttribute ("val", value);
-        }
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (xml.writeTo (file));
+        testsupport::writeSettingsFile (file, keys);
     }
 
     // The keys of the user settings file as it lies on disk.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the built program as a user would, on a temporary HOME, and checks what it shows and
 # logs. Every wait is bounded; whatever the test started is killed when it ends.
-#   program-test.sh direct PROGRAM            (needs DISPLAY)
+#   program-test.sh direct PROGRAM            (on a virtual display of its own)
 #   program-test.sh launch PROGRAM LAUNCHER   (runs LAUNCHER without DISPLAY)
 set -uo pipefail
 mode="$1"
@@ -44,7 +44,12 @@ terminate_and_check() {
 
 case "$mode" in
 direct)
-    [ -n "${DISPLAY:-}" ] || { echo "needs a display"; exit 1; }
+    # A display of its own: windows of tests running beside this one carry the same title.
+    display_file="$home/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+    started+=("$!")
+    wait_for 30 test -s "$display_file" || fail "no virtual display"
+    export DISPLAY=":$(head -n 1 "$display_file")"
 
     # A bad network file: its error, exit status 2, nothing started.
     echo '{ "devices": [' > "$home/bad.json"

@@ -1,4 +1,5 @@
 #include "core/FileAppProperties.h"
+#include "support/SettingsFile.h"
 #include "support/CapturedLog.h"
 #include "support/TemporaryRoot.h"
 
@@ -38,15 +39,7 @@ protected:
 
     static void writeSettings (const juce::File& file, const std::map<juce::String, juce::String>& keys)
     {
-        juce::XmlElement xml ("PROPERTIES");
-        for (const auto& [key, value] : keys)
-        {
-            auto* e = xml.createNewChildElement ("VALUE");
-            e->setAttribute ("name", key);
-            e->setAttribute ("val", value);
-        }
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (xml.writeTo (file));
+        testsupport::writeSettingsFile (file, keys);
     }
 
     std::unique_ptr<FileAppProperties> open()
