@@ -8,7 +8,6 @@ namespace
 {
 constexpr const char* kUsbAdapterName = "TAV Adapter";
 constexpr const char* kReferenceControllerName = "Hovrin Z120";
-constexpr const char* kReferenceControllerKind = "Z120";
 constexpr const char* kNoImage = "Not available";
 } // namespace
 

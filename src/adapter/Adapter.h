@@ -5,6 +5,7 @@
 #include "Z120Records.h"
 #include "devices/FilterBand.h"
 #include "hnet/HNetFrame.h"
+#include "hnet/hovHNetEngine.h"
 #include "node/FirmwareUpdaterSeam.h"
 
 #include <juce_events/juce_events.h>
@@ -14,8 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <vector>
-
-class hovHNetEngine;
 
 // The device at HNet address 1: the USB network adapter (generations 4 and 5) or the
 // reference controller (generation 6), through which the PC reaches the loudspeakers.
@@ -40,6 +39,9 @@ public:
     void connect (bool on);
     // One ping of the USB adapter and the parse of its reply; true while it answers.
     [[nodiscard]] bool poll();
+    // The kind of device at address 1, as the controller names it when it links one.
+    static constexpr const char* kReferenceControllerKind = "Z120";
+    static constexpr const char* kUsbAdapterKind = "adapter";
     void setKind (const juce::String& newKind) { kind = newKind; }
     // The cached generation, probing once while it is not known.
     int generation();
@@ -212,7 +214,7 @@ public:
     juce::String uniqueId;
     juce::String type;
     juce::String model;
-    juce::String kind { "adapter" };
+    juce::String kind { kUsbAdapterKind };
     juce::String hardwareVersion;
     juce::String dspSwVersion;
     juce::String microSwVersion;
@@ -228,6 +230,7 @@ private:
     bool decodeKey (int32_t code);
     void decodeNewSchemeKey (int32_t code, bool knobAttached);
     void decodeOldSchemeKey (int32_t code, bool knobAttached);
+    void takeVolumeKey (bool up, bool knobAttached);
     void computeVolumeStep();
     void notifyControllerStateChanged();
     // Sends the request built in `frames`; true when acknowledged. The caller holds framesMutex().
@@ -235,7 +238,7 @@ private:
     [[nodiscard]] bool setStoredLevel (uint8_t item, double Z120VolumeSettings::*field, float dB);
     [[nodiscard]] bool sendLevelWithStore (uint8_t item, float dB);
     [[nodiscard]] bool storeStep();
-    bool isReferenceController() const { return generationCode.load() == 6; }
+    bool isReferenceController() const { return generationCode.load() == AdapterReferenceController; }
     // The query pattern's exchange: the section's value from the reply, or nothing when the
     // adapter is offline and busy, the exchange fails, the reply is empty or lacks the section.
     std::optional<juce::var> querySection (const char* section);

@@ -259,17 +259,7 @@ void Adapter::decodeNewSchemeKey (int32_t code, bool knobAttached)
     }
     else if ((code >= kVolumeUpFirst && code <= kVolumeUpLast) || code == kVolumeDown)
     {
-        const bool up = code != kVolumeDown;
-        if (knobAttached)
-        {
-            lastKey.set (up ? kGroupUpText : kGroupDownText);
-            groupStep.store (up ? 1 : -1);
-        }
-        else
-        {
-            lastKey.set (up ? kVolumeUp : kVolumeDownText);
-            ++volumeKeyRepeats;
-        }
+        takeVolumeKey (code != kVolumeDown, knobAttached);
     }
     else if (code == kPower)
     {
@@ -282,22 +272,25 @@ void Adapter::decodeNewSchemeKey (int32_t code, bool knobAttached)
     keyPending.store (true);
 }
 
+// A volume key steps the group instead while a knob is attached.
+void Adapter::takeVolumeKey (bool up, bool knobAttached)
+{
+    if (knobAttached)
+    {
+        lastKey.set (up ? kGroupUpText : kGroupDownText);
+        groupStep.store (up ? 1 : -1);
+    }
+    else
+    {
+        lastKey.set (up ? kVolumeUp : kVolumeDownText);
+        ++volumeKeyRepeats;
+    }
+}
+
 void Adapter::decodeOldSchemeKey (int32_t code, bool knobAttached)
 {
     if (code != 0)
-    {
-        const bool up = code > 0;
-        if (knobAttached)
-        {
-            lastKey.set (up ? kGroupUpText : kGroupDownText);
-            groupStep.store (up ? 1 : -1);
-        }
-        else
-        {
-            lastKey.set (up ? kVolumeUp : kVolumeDownText);
-            ++volumeKeyRepeats;
-        }
-    }
+        takeVolumeKey (code > 0, knobAttached);
     keyPending.store (true);
 }
 

@@ -16,8 +16,6 @@ namespace
 constexpr int kPassesPerCycle = 5;
 constexpr int kUnlinkPauseMs = 500;
 constexpr float kSilenceDb = -130.0f;
-constexpr const char* kReferenceControllerKind = "Z120";
-constexpr const char* kUsbAdapterKind = "adapter";
 constexpr const char* kControllerSource = "controller";
 
 using Lock = std::lock_guard<NodeListLock>;
@@ -77,7 +75,7 @@ bool MainController::linkAdapter()
         return false;
     }
 
-    adapter->setKind (generation == AdapterReferenceController ? kReferenceControllerKind : kUsbAdapterKind);
+    adapter->setKind (generation == AdapterReferenceController ? Adapter::kReferenceControllerKind : Adapter::kUsbAdapterKind);
     adapter->connect (true);
     adapterLinked.store (adapter->isUsbLinkUp());
     networkChanged.store (true);

@@ -39,7 +39,6 @@ constexpr uint8_t kPowerOn = 0x01;
 constexpr uint8_t kPowerStandby = 0x02;
 constexpr uint8_t kPowerOff = 0x00;
 
-constexpr int kUsbAdapterGeneration = 5;
 constexpr const char* kControllerSource = "controller";
 constexpr const char* kPowerKey = "Power";
 constexpr const char* kOutputHeadphone = "HEADPHONE";
@@ -142,7 +141,7 @@ void MainController::applyVolume (float dB)
 
     const int generation = adapter->generation();
     const bool reachesNetwork = measurementRunning.load()
-                                || (generation == kUsbAdapterGeneration && v > kLowestVolumeDb)
+                                || (generation == AdapterLegacyG && v > kLowestVolumeDb)
                                 || (generation == AdapterReferenceController
                                     && outputTakesNetworkLevel (adapter->connectorSettings()));
 
