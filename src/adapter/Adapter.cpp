@@ -112,6 +112,20 @@ int Adapter::generation()
     return generationCode.load();
 }
 
+std::optional<float> Adapter::readWiredPotentiometerAfterLoad (int polls)
+{
+    const bool wasOnline = online.load();
+    online.store (true);
+    for (int i = 0; i < polls; ++i)
+        (void) poll();   // an adapter that does not answer has no knob to read
+    std::optional<float> level;
+    if (hasWiredPotentiometer())
+        level = potentiometerLevelDb();
+    if (! wasOnline)
+        online.store (false);
+    return level;
+}
+
 bool Adapter::isUsbLinkUp()
 {
     if (engine == nullptr || ! engine->isUsbConnected())

@@ -159,6 +159,11 @@ public:
     int microphonePeakDb() const;
     bool isMicrophonePresent() const;
     bool hasWiredPotentiometer() const;
+    // The wired knob's level right after a setup load, which leaves the adapter offline until the
+    // controller connects it afresh: the adapter is polled `polls` times as if online and `online`
+    // is left as it was. Nothing when no knob answers. The caller holds the node-list lock, so no
+    // poll pass sees the adapter online meanwhile.
+    std::optional<float> readWiredPotentiometerAfterLoad (int polls);
     int takeVolumeStep();
     int takeMuteRequest();
     int takeGroupStep();

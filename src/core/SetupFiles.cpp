@@ -329,18 +329,9 @@ void MainController::applyStartupVolume()
     }
     if (! levelInUse)
     {
-        // A load leaves the adapter offline so that the next pass connects it afresh, and an
-        // offline adapter is not polled; it is polled here all the same and left as it was.
-        // No pass runs meanwhile, so none sees it online.
         const Lock lock (nodeListMutex);
-        const bool wasOnline = adapter->online.load();
-        adapter->online.store (true);
-        for (int i = 0; i < kStartupVolumePolls; ++i)
-            (void) adapter->poll();   // an adapter that does not answer has no knob to read
-        if (adapter->hasWiredPotentiometer())
-            level = adapter->potentiometerLevelDb();
-        if (! wasOnline)
-            adapter->online.store (false);
+        if (const auto knobLevel = adapter->readWiredPotentiometerAfterLoad (kStartupVolumePolls))
+            level = *knobLevel;
     }
     setVolume (level, {});
 }
