@@ -56,9 +56,7 @@ int MainController::adapterGenerationNow()
 // While the adapter is offline: finds it and connects it. False when the pass ends here.
 bool MainController::linkAdapter()
 {
-    if (! engine->isUsbConnected())
-        adapter->online.store (false);
-    if (adapter->online.load())
+    if (adapter->isUsbLinkUp())
         return true;
 
     const int generation = adapterGenerationNow();
