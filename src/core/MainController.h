@@ -318,7 +318,6 @@ private:
     std::optional<juce::File> groupDataFolder (const juce::String& name) const;
     float volumeMaxLimit();
     std::vector<std::shared_ptr<NodeRecord>> nodesUnderLock() const;
-    int adapterGenerationNow();
 
     // Steps of the setup operations (SetupFiles.cpp).
     struct LoadedSetup;

@@ -48,18 +48,13 @@ void MainController::pollNetwork()
         refreshAfterChange();
 }
 
-int MainController::adapterGenerationNow()
-{
-    return adapter->generation();
-}
-
 // While the adapter is offline: finds it and connects it. False when the pass ends here.
 bool MainController::linkAdapter()
 {
     if (adapter->isUsbLinkUp())
         return true;
 
-    const int generation = adapterGenerationNow();
+    const int generation = adapter->generation();
     if (generation == AdapterNone)
     {
         if (adapterLinked.exchange (false))
@@ -113,7 +108,7 @@ bool MainController::shortPass()
         return false;
     }
 
-    if (adapterGenerationNow() == AdapterReferenceController)
+    if (adapter->generation() == AdapterReferenceController)
     {
         adapter->queryMonitor();
         if (! measurementRunning.load())
@@ -132,7 +127,7 @@ bool MainController::fullPass()
     if (setupModel == nullptr)
         return true;
 
-    if (adapterGenerationNow() != AdapterReferenceController)
+    if (adapter->generation() != AdapterReferenceController)
         (void) adapter->poll();   // a failed poll leaves the adapter offline; the pass goes on
 
     if (! pollingEnabled.load() && ! nodesUnderLock().empty())
