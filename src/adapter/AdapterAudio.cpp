@@ -6,7 +6,6 @@ namespace
 {
 constexpr const char* kAudioSection = "audio";
 constexpr const char* kConnectorSection = "conn";
-constexpr const char* kFromController = "kvd";
 
 Z120AudioSettings audioFrom (const juce::var& section)
 {
@@ -83,7 +82,7 @@ bool Adapter::queryAudio()
         audio.update ([&fresh] (Z120AudioSettings& stored) { stored.bmState = fresh.bmState; });
         changed = true;
         if (auto* controller = link.load())
-            controller->setBassManagementBypass (fresh.bmState, kFromController);
+            controller->setBassManagementBypass (fresh.bmState, ControllerLink::kFromReferenceController);
     }
 
     if (changed)

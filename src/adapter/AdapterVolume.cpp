@@ -7,7 +7,6 @@
 namespace
 {
 constexpr const char* kVolumeSection = "vol";
-constexpr const char* kFromController = "kvd";
 
 Z120VolumeSettings volumeFrom (const juce::var& section)
 {
@@ -51,19 +50,19 @@ bool Adapter::queryVolume()
     {
         passedOn = true;
         if (controller != nullptr)
-            controller->setVolume (hnet::toSingle (fresh.level), kFromController);
+            controller->setVolume (hnet::toSingle (fresh.level), ControllerLink::kFromReferenceController);
     }
     if (vol.get().mute != fresh.mute)
     {
         passedOn = true;
         if (controller != nullptr)
-            controller->setMute (fresh.mute, kFromController);
+            controller->setMute (fresh.mute, ControllerLink::kFromReferenceController);
     }
     if (vol.get().dim != fresh.dim)
     {
         passedOn = true;
         if (controller != nullptr)
-            controller->setDim (fresh.dim, kFromController);
+            controller->setDim (fresh.dim, ControllerLink::kFromReferenceController);
     }
 
     const bool presetChanged = vol.get().presetState != fresh.presetState;

@@ -18,8 +18,11 @@ public:
     // The display settings of the setup's active group preset; nothing while there is none.
     virtual std::optional<Z120UiSettings> activeGroupUiSettings() = 0;
 
+    // The source named when the reference controller reports a change of its own.
+    static constexpr const char* kFromReferenceController = "kvd";
+
     // The system volume path, for changes the reference controller reports of its own
-    // ("kvd"). Each hands its result back through Adapter::setVolume or Adapter::setAudio.
+    // (kFromReferenceController). Each hands its result back through Adapter::setVolume or Adapter::setAudio.
     // Called without the adapter lock held.
     virtual void setVolume (float dB, const juce::String& source) { juce::ignoreUnused (dB, source); }
     virtual void setMute (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
