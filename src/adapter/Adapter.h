@@ -135,6 +135,26 @@ public:
     // Reads lines into the identity fields, the position and the records (nothing is sent)
     // up to "Data_End" and never past it; true when "Data_End" was met.
     [[nodiscard]] bool readSetupRecord (juce::InputStream& in);
+
+    // What reading a setup may change before it is known whether the read succeeds: the
+    // block's identity fields, position and records, and the volume and connector records.
+    struct SetupBlockState
+    {
+        juce::String model, name, uniqueId, barcode, type, hardwareVersion, dspSwVersion, microSwVersion,
+            microphoneSerial;
+        int serialNumber = 0;
+        double microphoneSensitivity = 0.0, microphoneSensitivityCorrection = 0.0;
+        int xPos = 0, yPos = 0, zPos = 0;
+        Z120ConnectorSettings conn;
+        Z120VolumeSettings vol;
+        Z120HeadphoneSettings hp;
+        Z120OutputSettings aout, dout;
+        Z120UserEq ueq;
+    };
+    SetupBlockState setupBlockState() const;
+    // Puts the state back; the volume and connectors go through their setters, so a reference
+    // controller that was sent a failed read's records gets these again.
+    void restoreSetupBlockState (const SetupBlockState& state);
     // Key (with its colon), value and CR LF as UTF-8.
     static void writeSetupLine (juce::OutputStream& out, const juce::String& key, const juce::String& value);
     // Reads one line and splits it at its first colon: the key without tabs, the value trimmed;

@@ -168,3 +168,53 @@ bool Adapter::readSetupRecord (juce::InputStream& in)
         zPos = 1;
     return ended;
 }
+
+Adapter::SetupBlockState Adapter::setupBlockState() const
+{
+    SetupBlockState state;
+    state.model = model;
+    state.name = name;
+    state.uniqueId = uniqueId;
+    state.barcode = barcode;
+    state.type = type;
+    state.hardwareVersion = hardwareVersion;
+    state.dspSwVersion = dspSwVersion;
+    state.microSwVersion = microSwVersion;
+    state.microphoneSerial = microphoneSerial.get();
+    state.serialNumber = serialNumber;
+    state.microphoneSensitivity = microphoneSensitivity();
+    state.microphoneSensitivityCorrection = microphoneSensitivityCorrection();
+    state.xPos = xPos;
+    state.yPos = yPos;
+    state.zPos = zPos;
+    state.conn = conn.get();
+    state.vol = vol.get();
+    state.hp = hp.get();
+    state.aout = aout.get();
+    state.dout = dout.get();
+    state.ueq = ueq.get();
+    return state;
+}
+
+void Adapter::restoreSetupBlockState (const SetupBlockState& state)
+{
+    model = state.model;
+    name = state.name;
+    uniqueId = state.uniqueId;
+    barcode = state.barcode;
+    type = state.type;
+    hardwareVersion = state.hardwareVersion;
+    dspSwVersion = state.dspSwVersion;
+    microSwVersion = state.microSwVersion;
+    microphoneSerial.set (state.microphoneSerial);
+    serialNumber = state.serialNumber;
+    setMicrophoneSensitivity (state.microphoneSensitivity);
+    setMicrophoneSensitivityCorrection (state.microphoneSensitivityCorrection);
+    setPosition (state.xPos, state.yPos, state.zPos);
+    hp.set (state.hp);
+    aout.set (state.aout);
+    dout.set (state.dout);
+    ueq.set (state.ueq);
+    setVolume (state.vol, false);
+    setConnectors (state.conn, false);
+}

@@ -61,66 +61,15 @@ juce::String fileNameOf (const juce::String& path)
 {
     return path.substring (path.lastIndexOf (pathSeparator) + 1);
 }
-
-// What a read may change in the adapter before it is known whether it succeeds: the adapter
-// block (identity, position, records), the volume and the connector records.
-struct AdapterState
-{
-    explicit AdapterState (const Adapter& a)
-        : model (a.model), name (a.name), uniqueId (a.uniqueId), barcode (a.barcode), type (a.type),
-          hardwareVersion (a.hardwareVersion), dspSwVersion (a.dspSwVersion), microSwVersion (a.microSwVersion),
-          microphoneSerial (a.microphoneSerial.get()), serialNumber (a.serialNumber),
-          microphoneSensitivity (a.microphoneSensitivity()),
-          microphoneSensitivityCorrection (a.microphoneSensitivityCorrection()), xPos (a.xPos), yPos (a.yPos),
-          zPos (a.zPos), conn (a.conn.get()), vol (a.vol.get()), hp (a.hp.get()), aout (a.aout.get()),
-          dout (a.dout.get()), ueq (a.ueq.get())
-    {
-    }
-
-    // The block's fields back as they were; the volume and connectors go back through their
-    // setters, so a reference controller that was sent the read's records gets these again.
-    void restore (Adapter& a) const
-    {
-        a.model = model;
-        a.name = name;
-        a.uniqueId = uniqueId;
-        a.barcode = barcode;
-        a.type = type;
-        a.hardwareVersion = hardwareVersion;
-        a.dspSwVersion = dspSwVersion;
-        a.microSwVersion = microSwVersion;
-        a.microphoneSerial.set (microphoneSerial);
-        a.serialNumber = serialNumber;
-        a.setMicrophoneSensitivity (microphoneSensitivity);
-        a.setMicrophoneSensitivityCorrection (microphoneSensitivityCorrection);
-        a.setPosition (xPos, yPos, zPos);
-        a.hp.set (hp);
-        a.aout.set (aout);
-        a.dout.set (dout);
-        a.ueq.set (ueq);
-        a.setVolume (vol, false);
-        a.setConnectors (conn, false);
-    }
-
-    juce::String model, name, uniqueId, barcode, type, hardwareVersion, dspSwVersion, microSwVersion, microphoneSerial;
-    int serialNumber;
-    double microphoneSensitivity, microphoneSensitivityCorrection;
-    int xPos, yPos, zPos;
-    Z120ConnectorSettings conn;
-    Z120VolumeSettings vol;
-    Z120HeadphoneSettings hp;
-    Z120OutputSettings aout, dout;
-    Z120UserEq ueq;
-};
 } // namespace
 
 struct MainController::LoadedSetup
 {
-    explicit LoadedSetup (const Adapter& a) : adapterBefore (a) {}
+    explicit LoadedSetup (const Adapter& a) : adapterBefore (a.setupBlockState()) {}
 
     std::unique_ptr<SetupModel> model;
     bool read = false;
-    AdapterState adapterBefore;
+    Adapter::SetupBlockState adapterBefore;
     int activeGroupBefore = 0;
 };
 
@@ -168,7 +117,7 @@ void MainController::dropLoadedModel (LoadedSetup& loaded)
     const bool activatedItsGroup = loaded.model != nullptr && loaded.model->deviceCount < 0
                                    && loaded.model->groupCount() >= 1 && loaded.model->getActiveGroupIndex() >= 1;
     loaded.model.reset();
-    loaded.adapterBefore.restore (*adapter);
+    adapter->restoreSetupBlockState (loaded.adapterBefore);
     if (activatedItsGroup)
         activateGroup (loaded.activeGroupBefore);
 }
