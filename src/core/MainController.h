@@ -2,6 +2,7 @@
 
 #include "NodeListLock.h"
 #include "adapter/ControllerLink.h"
+#include "hnet/Encoders.h"
 #include "platform/HidBackend.h"
 
 #include <juce_core/juce_core.h>
@@ -307,7 +308,7 @@ private:
     void setTeChannelsOnline (const NodeRecord& subwoofer, bool online);
     void sendBassManagementBypass (bool on);
     // One [a 3A 03 value] frame.
-    void sendPowerFrame (uint8_t address, uint8_t value);
+    void sendPowerFrame (uint8_t address, hnet::PowerState state);
     // A knob or key level change d from `level`: within 0..-100 dB it sets the volume.
     void applyLevelStep (double level, float d);
     // The steps of applyGroupSettings under the node-list lock; the headphone serial whose

@@ -33,11 +33,7 @@ constexpr int kPowerOnPauseMs = 40;
 constexpr int kBypassSilencePauseMs = 150;
 constexpr int kBassManagementSettlePauseMs = 400;
 
-constexpr uint8_t kPowerItem = 0x03;
-constexpr uint8_t kPowerWake = 0x7F;
-constexpr uint8_t kPowerOn = 0x01;
-constexpr uint8_t kPowerStandby = 0x02;
-constexpr uint8_t kPowerOff = 0x00;
+using hnet::PowerState;
 
 constexpr const char* kControllerSource = "controller";
 constexpr const char* kPowerKey = "Power";
@@ -252,12 +248,12 @@ bool MainController::isDimActive() const
 
 // ---- power ----
 
-void MainController::sendPowerFrame (uint8_t address, uint8_t value)
+void MainController::sendPowerFrame (uint8_t address, hnet::PowerState state)
 {
     if (engine == nullptr)
         return;
     const std::lock_guard<std::mutex> guard (framesLock);
-    hnet::encodeRequest (*frames, address, HNetCommand::Power, { kPowerItem, value });
+    hnet::encodePowerState (*frames, address, state);
     (void) engine->exchange (*frames);   // sent once; a device that misses it keeps its state
 }
 
@@ -276,30 +272,30 @@ void MainController::setPower (bool on, const juce::String&)
         resetSignalDetection();
         signalDetectionArmed.store (false);
         resetSignalDetection();
-        sendPowerFrame (hnet::kBroadcast, kPowerStandby);
+        sendPowerFrame (hnet::kBroadcast, PowerState::Standby);
         platform::pause (kPowerFramePauseMs);
-        sendPowerFrame (hnet::kBroadcast, kPowerStandby);
+        sendPowerFrame (hnet::kBroadcast, PowerState::Standby);
         platform::pause (kPowerFramePauseMs);
-        sendPowerFrame (hnet::kBroadcast, kPowerOff);
+        sendPowerFrame (hnet::kBroadcast, PowerState::Off);
         platform::pause (kPowerFramePauseMs);
-        sendPowerFrame (hnet::kBroadcast, kPowerOff);
+        sendPowerFrame (hnet::kBroadcast, PowerState::Off);
     }
     else
     {
         resetSignalDetection();
         platform::pause (kPowerFramePauseMs);
-        sendPowerFrame (hnet::kBroadcast, kPowerWake);
+        sendPowerFrame (hnet::kBroadcast, PowerState::Wake);
         platform::pause (kPowerFramePauseMs);
-        sendPowerFrame (hnet::kBroadcast, kPowerWake);
+        sendPowerFrame (hnet::kBroadcast, PowerState::Wake);
         platform::pause (kPowerOnPauseMs);
-        sendPowerFrame (hnet::kBroadcast, kPowerOn);
+        sendPowerFrame (hnet::kBroadcast, PowerState::On);
         platform::pause (kPowerFramePauseMs);
         for (const auto& node : nodesUnderLock())
         {
             // Addresses are those the engine gave out, 2 to 124.
             if (node->address() == 0)
                 continue;
-            sendPowerFrame ((uint8_t) node->address(), node->inGroup() ? kPowerOn : kPowerStandby);
+            sendPowerFrame ((uint8_t) node->address(), node->inGroup() ? PowerState::On : PowerState::Standby);
         }
     }
 

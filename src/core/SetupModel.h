@@ -2,6 +2,7 @@
 
 #include "GroupRecord.h"
 #include "NodeListLock.h"
+#include "hnet/Encoders.h"
 #include "hnet/HNetFrame.h"
 
 #include <juce_core/juce_core.h>
@@ -255,7 +256,7 @@ protected:
     void tieMember (NodeRecord& node, DeviceModel& member, bool activateControl);
     // Detaches every node whose model is a member of the group.
     void detachNodesFrom (const GroupRecord& group);
-    void sendPowerFrame (int address, uint8_t value);
+    void sendPowerFrame (int address, hnet::PowerState state);
     void applyMemberOfActiveGroup (DeviceModel& member);
     std::unique_ptr<hovPowerMateUSB> detachPowerMate();
     // Steps of sortNodesByLayout: moves every node the predicate takes to the next free place,

@@ -15,11 +15,7 @@ constexpr int kTeChannelCount = 8;
 constexpr int kPowerFramePauseMs = 20;
 constexpr int kBeforeAddingPauseMs = 50;
 
-// Sub-command and values of the power frame [addr 3A 03 v].
-constexpr uint8_t kPowerState = 0x03;
-constexpr uint8_t kPowerOn = 0x01;
-constexpr uint8_t kPowerStandby = 0x02;
-constexpr uint8_t kPowerWake = 0x7F;
+using hnet::PowerState;
 
 void normalOperation (DeviceModel& model)
 {
@@ -53,11 +49,11 @@ DeviceModel& SetupModel::addMemberOutOfGroup (GroupRecord& group, NodeRecord& no
     return member;
 }
 
-void SetupModel::sendPowerFrame (int address, uint8_t value)
+void SetupModel::sendPowerFrame (int address, hnet::PowerState state)
 {
     if (engine == nullptr)
         return;
-    hnet::encodeRequest (*frames, (uint8_t) address, HNetCommand::Power, { kPowerState, value });
+    hnet::encodePowerState (*frames, (uint8_t) address, state);
     (void) engine->exchange (*frames);   // the reply is not examined
 }
 
@@ -265,7 +261,7 @@ void SetupModel::activateGroup (int n)
             node->setModel (nullptr);
             if (shutDownGroupOffDevices)
             {
-                sendPowerFrame (node->address(), kPowerStandby);
+                sendPowerFrame (node->address(), PowerState::Standby);
                 platform::pause (kPowerFramePauseMs);
             }
             node->setState ("groupoff");
@@ -298,12 +294,12 @@ void SetupModel::activateGroup (int n)
 
     if (systemPowerStatus == 1)
     {
-        sendPowerFrame (hnet::kBroadcast, kPowerWake);
+        sendPowerFrame (hnet::kBroadcast, PowerState::Wake);
         platform::pause (kPowerFramePauseMs);
-        sendPowerFrame (hnet::kBroadcast, kPowerWake);
+        sendPowerFrame (hnet::kBroadcast, PowerState::Wake);
         platform::pause (kPowerFramePauseMs);
         platform::pause (kPowerFramePauseMs);
-        sendPowerFrame (hnet::kBroadcast, kPowerOn);
+        sendPowerFrame (hnet::kBroadcast, PowerState::On);
         platform::pause (kPowerFramePauseMs);
     }
 
@@ -339,7 +335,7 @@ void SetupModel::applyMemberOfActiveGroup (DeviceModel& member)
             member.setPassThrough (true, true);
         if (shutDownGroupOffDevices && addressed)
         {
-            sendPowerFrame (node->address(), kPowerStandby);
+            sendPowerFrame (node->address(), PowerState::Standby);
             platform::pause (kPowerFramePauseMs);
         }
     }
@@ -349,7 +345,7 @@ void SetupModel::applyMemberOfActiveGroup (DeviceModel& member)
         {
             for (int i = 0; i < 2; ++i)
             {
-                sendPowerFrame (node->address(), kPowerOn);
+                sendPowerFrame (node->address(), PowerState::On);
                 platform::pause (kPowerFramePauseMs);
             }
         }

@@ -247,6 +247,14 @@ void encodeAutoStandbyThreshold (HNetMessage& message, uint8_t address, int32_t 
     endRequest (message);
 }
 
+void encodePowerState (HNetMessage& message, uint8_t address, PowerState state)
+{
+    beginRequest (message, address, HNetCommand::Power);
+    message.tx.append (0x03);
+    message.tx.append (static_cast<uint8_t> (state));
+    endRequest (message);
+}
+
 void encodeCrossoverHz (HNetMessage& message, uint8_t address, double hz) { encodeCrossoverByte (message, address, hz); }
 void encodeCrossoverHz2 (HNetMessage& message, uint8_t address, double hz) { encodeCrossoverByte (message, address, hz); }
 void encodeCrossoverHz3 (HNetMessage& message, uint8_t address, double hz) { encodeCrossoverByte (message, address, hz); }

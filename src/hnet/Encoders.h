@@ -70,6 +70,16 @@ void encodeGlobalFlag2D (HNetMessage& message, uint8_t address, uint8_t value); 
 void encodeAutoStandbyDelay (HNetMessage& message, uint8_t address, int32_t delay);        // [3A 01 delay(4)]
 void encodeAutoStandbyThreshold (HNetMessage& message, uint8_t address, int32_t thresholdDb); // [3A 02 dB(4)]
 
+// The power state a device is switched to: [3A 03 state].
+enum class PowerState : uint8_t
+{
+    Off = 0x00,
+    On = 0x01,
+    Standby = 0x02,
+    Wake = 0x7F,
+};
+void encodePowerState (HNetMessage& message, uint8_t address, PowerState state);
+
 // [3B 00 Hz]: one byte, the nearest integer's low 8 bits. The three names build the same frame.
 void encodeCrossoverHz (HNetMessage& message, uint8_t address, double hz);
 void encodeCrossoverHz2 (HNetMessage& message, uint8_t address, double hz);

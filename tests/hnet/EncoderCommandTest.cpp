@@ -108,6 +108,8 @@ TEST (EncoderCommand, IntegerWordFrames)
         { "threshold -75", [] (HNetMessage& m) { encodeAutoStandbyThreshold (m, kAddress, -75); }, "05 3A 02 FF FF FF B5", 10 },
         { "threshold -68", [] (HNetMessage& m) { encodeAutoStandbyThreshold (m, kAddress, -68); }, "05 3A 02 FF FF FF BC", 10 },
         { "threshold -61", [] (HNetMessage& m) { encodeAutoStandbyThreshold (m, kAddress, -61); }, "05 3A 02 FF FF FF C3", 10 },
+        { "power wake", [] (HNetMessage& m) { encodePowerState (m, kAddress, PowerState::Wake); }, "05 3A 03 7F", 7 },
+        { "power standby", [] (HNetMessage& m) { encodePowerState (m, kAddress, PowerState::Standby); }, "05 3A 03 02", 7 },
         { "crossover 80", [] (HNetMessage& m) { encodeCrossoverHz (m, kAddress, 80.0); }, "05 3B 00 50", 7 },
         { "crossover2 full band", [] (HNetMessage& m) { encodeCrossoverHz2 (m, kAddress, 1.0); }, "05 3B 00 01", 7 },
         { "crossover3 119.5", [] (HNetMessage& m) { encodeCrossoverHz3 (m, kAddress, 119.5); }, "05 3B 00 78", 7 },
