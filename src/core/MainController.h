@@ -324,11 +324,14 @@ private:
     struct LoadedSetup;
     // A new model read from the open stream, the adapter's state kept to put back on failure.
     std::unique_ptr<LoadedSetup> readIntoNewModel (juce::InputStream& in);
-    // Makes the loaded model the setup; the old one is deleted after the lock is released.
+    // Makes the loaded model the setup; the old one is kept in `loaded` until the load stands.
     void takeLoadedModel (LoadedSetup& loaded);
+    // Makes the model that takeLoadedModel replaced the setup again.
+    void putBackPreviousModel (LoadedSetup& loaded);
     // Deletes the loaded model and gives the adapter (and the devices) the previous state again.
     void dropLoadedModel (LoadedSetup& loaded);
-    // The document written whole to the target, or false with the target untouched.
+    // The document written whole to the target, or false with the target untouched. Formatted
+    // under the node-list lock; the disk is written after it is released.
     [[nodiscard]] bool writeDocument (const juce::File& target);
 
     std::unique_ptr<platform::HidBackend> pendingBackend;

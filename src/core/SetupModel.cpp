@@ -224,9 +224,11 @@ int SetupModel::checkGroupName (juce::String& name)
 {
     const Lock lock (nodeListLock);
     const GroupRecord* active = activeGroupRecord();
+    // Stored names carry no outer white space, so "Cinema " is the name "Cinema".
+    const juce::String trimmed = name.trim();
     for (const auto& group : groups)
     {
-        if (group.get() != active && group->name() == name)
+        if (group.get() != active && group->name() == trimmed)
         {
             if (active != nullptr)
                 name = active->name();

@@ -622,6 +622,9 @@ TEST_F (SetupDocument, OldSquareGridLayoutsMoveToRingsAndSizeTheGrid)
         { "TAVv3", 9, { { 3, 4, 3, 4, 4 } }, true, 4, "medium" },
         // Grid 9 places every node, an unplaced one too.
         { "TAVv3", 9, { { -1, -1, -1, -1, -1 } }, true, 3, "small" },
+        // A ring past the largest grid the program draws leaves the node unplaced.
+        { "TAVv3", 9, { { 9, 0, -1, -1, -1 }, { 3, 4, 3, 4, 4 } }, true, 4, "medium" },
+        { "TAVv3", 7, { { 2147483647, 0, -1, -1, -1 } }, true, 3, "small" },
         // No table for 6: nothing moves.
         { "TAVv3", 6, { { 0, 0, 0, 0, 1 } }, true, 3, "small" },
         { "TAV5_v2", 9, { { 0, 8, 0, 8, 1 } }, false, 9, "" },
