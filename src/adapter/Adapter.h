@@ -58,7 +58,7 @@ public:
     // Updaters come from this factory (the installed one unless a test sets another).
     void setFirmwareUpdaterFactory (FirmwareUpdaterFactory* factory) { updaterFactory = factory; }
     // The updater of the adapter's own firmware, made on first use; null without a factory.
-    Gen2FirmwareUpdater* firmwareUpdater();
+    Gen2UpdaterSeam* firmwareUpdater();
     // 1 update available, 0 up to date, -1 no image known or no updater.
     int firmwareStatus (juce::String& statusText);
     [[nodiscard]] bool updateFirmware (juce::ThreadWithProgressWindow* window);
@@ -276,7 +276,7 @@ private:
     std::atomic<double> microphoneSensitivityCorrection_ { 0.0 };
     std::atomic<ControllerLink*> link { nullptr };
     FirmwareUpdaterFactory* updaterFactory = FirmwareUpdaterFactory::installed();
-    std::unique_ptr<Gen2FirmwareUpdater> updater;
+    std::unique_ptr<Gen2UpdaterSeam> updater;
     std::mutex updaterCreationLock;
     std::mutex framesLock;
 

@@ -69,8 +69,11 @@ bool loadNetwork (const Choice& choice, sim::SimNetworkDescription& network, juc
 }
 
 std::unique_ptr<platform::HidBackend> makeBackend (const Choice& choice, const sim::SimNetworkDescription& network,
-                                                   const std::function<std::unique_ptr<platform::HidBackend>()>& makeHardware)
+                                                   const std::function<std::unique_ptr<platform::HidBackend>()>& makeHardware,
+                                                   bool* simulated)
 {
+    if (simulated != nullptr)
+        *simulated = false;
     if (choice.mode == Mode::hardware)
         return makeHardware();
 
@@ -91,6 +94,8 @@ std::unique_ptr<platform::HidBackend> makeBackend (const Choice& choice, const s
         }
         juce::Logger::writeToLog ("No USB adapter found: using the simulated network.");
     }
+    if (simulated != nullptr)
+        *simulated = true;
     return sim::makeSimHidBackend (network);
 }
 } // namespace backendchoice

@@ -5,12 +5,14 @@
 #include "CloudStandIn.h"
 #include "Languages.h"
 #include "MainComponent.h"
+#include "SimulatedFirmware.h"
 #include "ToolWindows.h"
 #include "core/FileAppProperties.h"
 #include "core/MainController.h"
 #include "core/MidiHandlerSeam.h"
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
+#include "firmware/UpdaterFactory.h"
 #include "platform/KnownFolders.h"
 
 #include <iostream>
@@ -143,7 +145,13 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     // the external-control work; until then midiHandler stays null.
     cloudStandIn = std::make_unique<CloudStandIn>();
     CloudHook::install (cloudStandIn.get());
-    mainController = new MainController (backendchoice::makeBackend (choice, simulatedNetwork, makeHardwareBackend));
+    static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
+    FirmwareUpdaterFactory::install (&firmwareUpdaters);
+    bool simulated = false;
+    auto backend = backendchoice::makeBackend (choice, simulatedNetwork, makeHardwareBackend, &simulated);
+    if (simulated)
+        simulatedfirmware::install();
+    mainController = new MainController (std::move (backend));
     mainController->initialise (kAppVersion);
 
     // 14. Main window (its constructor creates MainComponent and shows the window).
@@ -231,6 +239,8 @@ void TAVv4Application::shutdown()
     mainController = nullptr;
     CloudHook::install (nullptr);
     cloudStandIn.reset();
+    FirmwareUpdaterFactory::install (nullptr);
+    simulatedfirmware::uninstall();
 
     // 10. and 11.
     juce::Logger::writeToLog ("shutdown at: " + juce::Time::getCurrentTime().toString (true, true, true, true));

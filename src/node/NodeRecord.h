@@ -114,8 +114,8 @@ public:
     // ---- plain getters ----
     DeviceModel* model() const { return model_; }
     hovHNetEngine* engine() const { return engine_; }
-    Gen1FirmwareUpdater* updaterGen1() const { return updaterGen1_.get(); }
-    Gen2FirmwareUpdater* updaterGen2() const { return updaterGen2_.get(); }
+    Gen1UpdaterSeam* updaterGen1() const { return updaterGen1_.get(); }
+    Gen2UpdaterSeam* updaterGen2() const { return updaterGen2_.get(); }
     int statusValue48() const { return statusValue48_; }
     const std::array<int, 4>& statusWords() const { return statusWords_; }
     int ring() const { return ring_; }
@@ -159,16 +159,16 @@ private:
     void readStatusRecords (int& newStateCode);
     void senseSignal();
     void sendSerialFixUps();
-    Gen1FirmwareUpdater* gen1Updater();
-    Gen2FirmwareUpdater* gen2Updater();
-    bool flashGen1 (Gen1FirmwareUpdater& updater, juce::ThreadWithProgressWindow* window);
-    bool uploadGen2 (Gen2FirmwareUpdater& updater, juce::ThreadWithProgressWindow* window);
+    Gen1UpdaterSeam* gen1Updater();
+    Gen2UpdaterSeam* gen2Updater();
+    bool flashGen1 (Gen1UpdaterSeam& updater, juce::ThreadWithProgressWindow* window);
+    bool uploadGen2 (Gen2UpdaterSeam& updater, juce::ThreadWithProgressWindow* window);
 
     int statusValue48_ = 0;
     std::array<int, 4> statusWords_ {};
     DeviceModel* model_ = nullptr;
-    std::unique_ptr<Gen1FirmwareUpdater> updaterGen1_;
-    std::unique_ptr<Gen2FirmwareUpdater> updaterGen2_;
+    std::unique_ptr<Gen1UpdaterSeam> updaterGen1_;
+    std::unique_ptr<Gen2UpdaterSeam> updaterGen2_;
     hovHNetEngine* engine_ = nullptr;
     std::unique_ptr<HNetMessage> message;
     int ring_ = -1;

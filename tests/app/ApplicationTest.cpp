@@ -8,6 +8,9 @@
 #include "core/AppProperties.h"
 #include "core/MainController.h"
 #include "core/SetupModel.h"
+#include "adapter/Adapter.h"
+#include "firmware/FirmwareImages.h"
+#include "sim/SimNetworkJson.h"
 #include "support/ScopedPauseScale.h"
 #include "support/TemporaryRoot.h"
 
@@ -350,4 +353,33 @@ TEST_F (Application, ResumeSetsTheStartupLevelEvenWithTheOptionOff)
     EXPECT_TRUE (lines.contains ("System resumed - TAV system will resume."));
     EXPECT_LT (lines.indexOf ("System suspeneded - TAV system will suspend."),
                lines.indexOf ("System resumed - TAV system will resume."));
+}
+
+TEST_F (Application, OnTheSimulatedNetworkTheSimulatorsFirmwareStandsIn)
+{
+    auto app = start();
+    Adapter* adapter = mainController->getAdapter();
+    ASSERT_NE (adapter, nullptr);
+    for (int i = 0; i < 100 && ! adapter->online.load(); ++i)
+        pump (50);
+    ASSERT_TRUE (adapter->online.load());
+
+    juce::String stateText, image;
+    EXPECT_EQ (adapter->firmwareStatus (stateText), 1);
+    EXPECT_EQ (stateText, "Update available.");
+    ASSERT_NE (adapter->firmwareUpdater(), nullptr);
+    EXPECT_TRUE (adapter->firmwareUpdater()->lookupImage (adapter->versionText(), image));
+    EXPECT_EQ (image, "_Z120A_sw1_3_3_hw0_0_0_bin");
+    app->shutdown();
+}
+
+TEST_F (Application, OnTheUsbAdapterOnlyEmbeddedFirmwareCounts)
+{
+    auto app = std::make_unique<TAVv4Application>();
+    app->makeSecretStore = [this] { return std::make_unique<SharedSecretStore> (secrets); };
+    app->makeHardwareBackend = [] { return sim::makeSimHidBackend (backendchoice::defaultSimulatedNetwork()); };
+    app->initialise ("");
+    EXPECT_NE (FirmwareUpdaterFactory::installed(), nullptr);
+    EXPECT_FALSE (firmware::firmwareImageExists ("_Z120A_sw1_3_3_hw0_0_0_bin"));
+    app->shutdown();
 }
