@@ -1,5 +1,6 @@
 #include "SimDeviceFactory.h"
 
+#include "SimGen1Monitor.h"
 #include "SimLegacyAdapter.h"
 #include "SimReferenceController.h"
 #include "SimTwowayGen2.h"
@@ -15,6 +16,8 @@ std::unique_ptr<SimDevice> makeSimDevice (SimDeviceState state, const juce::var&
         return std::make_unique<SimReferenceController> (std::move (state));
     if (isTwowayGen2ModelCode (state.modelCode))
         return std::make_unique<SimTwowayGen2> (std::move (state));
+    if (isGen1MonitorModelCode (state.modelCode))
+        return std::make_unique<SimGen1Monitor> (std::move (state));
     return std::make_unique<SimDevice> (std::move (state));
 }
 } // namespace sim

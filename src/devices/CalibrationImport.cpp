@@ -19,6 +19,9 @@ const std::vector<PlacementRule>& placementRules()
 {
     static const std::vector<PlacementRule> rules {
         { ModelCatalogue::kTwowayGen2, 0.0, true, NotchPlacement::FillPositiveFirst, {}, -1, true },
+        { ModelCatalogue::kTwowayGen1, 0.0, true, NotchPlacement::SlotSequence, { 1, 3, 0, 2 }, 4, false },
+        { ModelCatalogue::kThreewayGen1, 0.0, true, NotchPlacement::SlotSequence, { 1, 3, 4, 5, 0, 2 }, -1, false },
+        { ModelCatalogue::kThreewayGen1_1, 0.0, true, NotchPlacement::SlotSequence, { 1, 3, 4, 5, 0, 2 }, -1, false },
     };
     return rules;
 }

@@ -2,6 +2,9 @@
 
 #include "ModelCatalogue.h"
 
+#include "ThreewayGen1.h"
+#include "ThreewayGen1_1.h"
+#include "TwowayGen1.h"
 #include "TwowayGen2.h"
 #include "UnKnowDevice.h"
 
@@ -31,6 +34,9 @@ const std::vector<ModelFactory::ModelClass>& ModelFactory::modelClasses()
 {
     static const std::vector<ModelClass> classes {
         { TwowayGen2::kClassName, &construct<TwowayGen2>, &copyAs<TwowayGen2> },
+        { TwowayGen1::kClassName, &construct<TwowayGen1>, &copyAs<TwowayGen1> },
+        { ThreewayGen1::kClassName, &construct<ThreewayGen1>, &copyAs<ThreewayGen1> },
+        { ThreewayGen1_1::kClassName, &construct<ThreewayGen1_1>, &copyAs<ThreewayGen1_1> },
         { UnKnowDevice::kClassName, &construct<UnKnowDevice>, &copyAs<UnKnowDevice> },
     };
     return classes;
