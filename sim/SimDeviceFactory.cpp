@@ -1,7 +1,9 @@
 #include "SimDeviceFactory.h"
 
+#include "SimAesEbuInterface.h"
 #include "SimLegacyAdapter.h"
 #include "SimReferenceController.h"
+#include "SimSubwooferGen2.h"
 #include "SimTwowayGen2.h"
 
 namespace sim
@@ -15,6 +17,10 @@ std::unique_ptr<SimDevice> makeSimDevice (SimDeviceState state, const juce::var&
         return std::make_unique<SimReferenceController> (std::move (state));
     if (isTwowayGen2ModelCode (state.modelCode))
         return std::make_unique<SimTwowayGen2> (std::move (state));
+    if (isSubwooferGen2ModelCode (state.modelCode))
+        return std::make_unique<SimSubwooferGen2> (std::move (state));
+    if (isAesEbuInterfaceModelCode (state.modelCode))
+        return std::make_unique<SimAesEbuInterface> (std::move (state));
     return std::make_unique<SimDevice> (std::move (state));
 }
 } // namespace sim

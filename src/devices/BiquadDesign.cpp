@@ -75,4 +75,16 @@ hnet::BiquadFloats peakingRoundedOnce (double f, double gainDb, double q, double
 {
     return hnet::gen2NotchBiquad (f, gainDb, q, fs);
 }
+
+hnet::BiquadFloats peakingSingleW0RoundedOnce (float f, float gainDb, float q, float fs)
+{
+    if (gainDb == 0.0f)
+        return {};
+    const auto t = termsOf (f, gainDb, fs);
+    const double A = t.a, c = t.cosW0;
+    const double alpha = t.sinW0 / (2.0 * (double) q);
+    const double a0 = 1 + alpha / A;
+    return { hnet::toSingle ((1 + alpha * A) / a0), hnet::toSingle (-2 * c / a0), hnet::toSingle ((1 - alpha * A) / a0),
+             hnet::toSingle (2 * c / a0), hnet::toSingle (-(1 - alpha / A) / a0) };
+}
 } // namespace biquad

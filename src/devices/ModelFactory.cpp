@@ -2,6 +2,8 @@
 
 #include "ModelCatalogue.h"
 
+#include "AesEbuInterface.h"
+#include "SubwooferGen2.h"
 #include "TwowayGen2.h"
 #include "UnKnowDevice.h"
 
@@ -31,6 +33,9 @@ const std::vector<ModelFactory::ModelClass>& ModelFactory::modelClasses()
 {
     static const std::vector<ModelClass> classes {
         { TwowayGen2::kClassName, &construct<TwowayGen2>, &copyAs<TwowayGen2> },
+        { SubwooferGen2::kClassName, &construct<SubwooferGen2>, &copyAs<SubwooferGen2> },
+        { AesEbuDev::kClassName, &construct<AesEbuDev>, &copyAs<AesEbuDev> },
+        { AesEbuDevGen2::kClassName, &construct<AesEbuDevGen2>, &copyAs<AesEbuDevGen2> },
         { UnKnowDevice::kClassName, &construct<UnKnowDevice>, &copyAs<UnKnowDevice> },
     };
     return classes;
