@@ -9,6 +9,8 @@
 #include <juce_core/juce_core.h>
 
 using modeltest::Frames;
+using modeltest::readRecordText;
+using modeltest::recordText;
 
 namespace
 {
@@ -29,19 +31,6 @@ struct EightPairRig : modeltest::ModelOnSimRig<AesEbuDevGen2>
 
 const char* const kClearedWide0 = "44 00 00 00 00 00 00 00 00 00 00";
 const char* const kClearedWide1 = "44 01 00 00 00 00 00 00 00 00 00";
-
-juce::String recordOf (DeviceModel& model)
-{
-    juce::MemoryOutputStream out;
-    EXPECT_TRUE (model.writeSetupRecord (out));
-    return out.toString();
-}
-
-bool readRecord (DeviceModel& model, const juce::String& text)
-{
-    juce::MemoryInputStream in (text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
-    return model.readSetupRecord (in);
-}
 } // namespace
 
 TEST (AesEbuInterface, NewModels)
@@ -208,25 +197,25 @@ TEST (AesEbuInterface, Records)
     eight.setGroupOn (true);
     eight.setAesEbuChannels8 (1, 2, 3, 0, 1, 2, 3, 0, false, false);
     eight.setLfeSettings (4, 0, 0, 0, 0, false);
-    const juce::String written = recordOf (eight);
+    const juce::String written = recordText (eight);
     EXPECT_EQ (written, "Class:AesEbuDevGen2\r\n----------------------------------------------\r\nSerial:42\r\nGroup_ON:1\r\n"
                         "Input:3\r\nInput1_AES_EBUChannel:1\r\nInput2_AES_EBUChannel:2\r\nInput3_AES_EBUChannel:3\r\n"
                         "Input4_AES_EBUChannel:0\r\nInput5_AES_EBUChannel:1\r\nInput6_AES_EBUChannel:2\r\n"
                         "Input7_AES_EBUChannel:3\r\nInput8_AES_EBUChannel:0\r\nLFE_Channel:4\r\nData_End:\r\n \r\n");
 
     AesEbuDevGen2 copy;
-    ASSERT_TRUE (readRecord (copy, written));
-    EXPECT_EQ (recordOf (copy), written);
+    ASSERT_TRUE (readRecordText (copy, written));
+    EXPECT_EQ (recordText (copy), written);
 
     AesEbuDev four;
-    EXPECT_EQ (recordOf (four), "Class:AesEbuDev\r\n----------------------------------------------\r\nSerial:0\r\nGroup_ON:0\r\n"
+    EXPECT_EQ (recordText (four), "Class:AesEbuDev\r\n----------------------------------------------\r\nSerial:0\r\nGroup_ON:0\r\n"
                                 "Input:3\r\nInput1_AES_EBUChannel:0\r\nInput2_AES_EBUChannel:0\r\nInput3_AES_EBUChannel:0\r\n"
                                 "Input4_AES_EBUChannel:0\r\nLFE_Channel:8\r\nData_End:\r\n \r\n");
-    EXPECT_TRUE (readRecord (four, "Group_ON:yes\r\nInput5_AES_EBUChannel:3\r\nInput2_AES_EBUChannel:2\r\nData_End:\r\n"));
+    EXPECT_TRUE (readRecordText (four, "Group_ON:yes\r\nInput5_AES_EBUChannel:3\r\nInput2_AES_EBUChannel:2\r\nData_End:\r\n"));
     EXPECT_TRUE (four.getGroupOn());
     EXPECT_EQ (four.getAesEbuChannel (2), 2);
     EXPECT_EQ (four.getAesEbuChannel (5), 0);
-    EXPECT_FALSE (readRecord (four, "Group_ON:0\r\nLFE_Channel:3\r\n"));
+    EXPECT_FALSE (readRecordText (four, "Group_ON:0\r\nLFE_Channel:3\r\n"));
     EXPECT_FALSE (four.getGroupOn());
     EXPECT_EQ (four.getLfeChannel(), 3);
 }
@@ -241,7 +230,7 @@ TEST (AesEbuInterface, GroupCopyKeepsRoutingAndLfe)
     source.setLfeSettings (5, 0, 1, 0, 2, false);
     const auto copy = ModelFactory::copy (source, false);
     ASSERT_EQ (copy->getClassName(), "AesEbuDev");
-    EXPECT_EQ (recordOf (*copy), recordOf (source));
+    EXPECT_EQ (recordText (*copy), recordText (source));
     int channel = 0, crossover = 0, a = 0, b = 0, c = 0;
     copy->getLfeSettings (&channel, &crossover, &a, &b, &c);
     EXPECT_EQ (a, 1);

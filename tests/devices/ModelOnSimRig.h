@@ -1,8 +1,13 @@
 #pragma once
 
+#include "devices/DeviceModel.h"
 #include "hnet/hovHNetEngine.h"
 #include "sim/SimNetwork.h"
 #include "support/SimRig.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <string>
@@ -56,4 +61,18 @@ public:
     Model model;
 };
 
+// The model's setup record as text.
+inline juce::String recordText (DeviceModel& model)
+{
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (model.writeSetupRecord (out));
+    return out.toString();
+}
+
+// Reads a record from the text; the result of readSetupRecord.
+inline bool readRecordText (DeviceModel& model, const juce::String& text)
+{
+    juce::MemoryInputStream in (text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
+    return model.readSetupRecord (in);
+}
 } // namespace modeltest

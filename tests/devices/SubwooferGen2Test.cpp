@@ -12,6 +12,8 @@
 #include <string>
 
 using modeltest::Frames;
+using modeltest::readRecordText;
+using modeltest::recordText;
 
 namespace
 {
@@ -452,29 +454,11 @@ TEST (SubwooferGen2, FilterText)
 
 // ---- setup record ----
 
-namespace
-{
-juce::String recordOf (SubwooferGen2& model)
-{
-    juce::MemoryOutputStream out;
-    EXPECT_TRUE (model.writeSetupRecord (out));
-    return out.toString();
-}
-
-// The group reader takes the "Class:" line; the model reads from the next line on.
-bool readRecord (SubwooferGen2& model, const juce::String& text)
-{
-    juce::MemoryInputStream in (text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
-    juce::String key, value;
-    model.parseRecordLine (in, key, value);
-    return model.readSetupRecord (in);
-}
-} // namespace
 
 TEST (SubwooferGen2Record, WithoutDeviceOnlyTheClassLines)
 {
     SubwooferGen2 model;
-    EXPECT_EQ (recordOf (model), "Class:SubwooferGen2\r\n----------------------------------------------\r\nSerial:0\r\n"
+    EXPECT_EQ (recordText (model), "Class:SubwooferGen2\r\n----------------------------------------------\r\nSerial:0\r\n"
                                  "Data_End:\r\n \r\n");
 }
 
@@ -495,13 +479,13 @@ TEST (SubwooferGen2Record, RoundTripIsByteIdentical)
     source.inputMode = 3;
     for (size_t i = 0; i < 20; ++i)
         source.notches[i] = { 31.5f + 10.0f * (float) i, -0.5f * (float) (i + 1), 1.25f + (float) i, i == 4 ? 0 : 12000 };
-    const juce::String written = recordOf (source);
+    const juce::String written = recordText (source);
     EXPECT_TRUE (written.contains ("\r\nLFE_Level:-1.5\r\nInput1_AES_EBUChannel:3\r\nMultiChannel_AES_EBU:1\r\nNotch:1\r\n"
                                    "Frequency:31.5\r\nGain:-0.5\r\nQ_Value:1.25\r\nSR:12000\r\n")) << written;
 
     OpenSubwooferGen2 copy;
-    ASSERT_TRUE (readRecord (copy, written));
-    EXPECT_EQ (recordOf (copy), written);
+    ASSERT_TRUE (readRecordText (copy, written));
+    EXPECT_EQ (recordText (copy), written);
     EXPECT_EQ (copy.phase.effectiveCrossoverHz, 0);
     EXPECT_EQ (copy.phase.effectivePhaseDeg, -45);
 }
@@ -510,7 +494,7 @@ TEST (SubwooferGen2Record, ReadingRules)
 {
     OpenSubwooferGen2 m;
     m.lfeChannel = 1;
-    const bool ended = readRecord (m, "Class:SubwooferGen2\r\nSerial:5\r\nCrossover_Frequency:80\r\nPhase(degrees):-90\r\n"
+    const bool ended = readRecordText (m, "Class:SubwooferGen2\r\nSerial:5\r\nCrossover_Frequency:80\r\nPhase(degrees):-90\r\n"
                                       "LFE_Channel:3\r\nNotch:21\r\nFrequency:99\r\nGain:-9\r\nQ_Value:9\r\nSR:1\r\n"
                                       "Notch:2\r\nFrequency:77\r\nGain:-2\r\nQ_Value:3\r\nSR:0\r\nData_End:\r\n \r\n");
     EXPECT_TRUE (ended);
@@ -523,7 +507,7 @@ TEST (SubwooferGen2Record, ReadingRules)
     EXPECT_EQ (m.notches[1].rate, 0);
 
     OpenSubwooferGen2 cut;
-    EXPECT_FALSE (readRecord (cut, "Class:SubwooferGen2\r\nSerial:5\r\nLFE_Channel:-1\r\nPhase(degrees):30\r\n"));
+    EXPECT_FALSE (readRecordText (cut, "Class:SubwooferGen2\r\nSerial:5\r\nLFE_Channel:-1\r\nPhase(degrees):30\r\n"));
     EXPECT_EQ (cut.phaseDeg, 30);
     EXPECT_EQ (cut.lfeChannel, 0);
 }
