@@ -542,3 +542,42 @@ TEST (SubwooferGen2, GroupCopy)
         EXPECT_EQ (m.getDelayHeadroom(), withCalibration ? 198 : 200);   // 45 degrees at 90 Hz: 1.39 ms
     }
 }
+
+TEST (SubwooferGen2, StoredSwitchBits)
+{
+    const struct
+    {
+        uint8_t byte0, byte3;
+        bool on;
+    } rows[] { { 0x00, 0x04, true }, { 0x80, 0x00, true }, { 0x00, 0x01, false }, { 0x7F, 0xFB, false } };
+    SubRig r;
+    ASSERT_TRUE (r.connected);
+    for (const auto& row : rows)
+    {
+        r.sub().statusBytes = { row.byte0, 0, 0, row.byte3, 0, 0, 0, 0 };
+        EXPECT_EQ (r.model.isStoredSwitchOn(), row.on) << (int) row.byte0 << " " << (int) row.byte3;
+    }
+}
+
+TEST (SubwooferGen2, RestoreKeepsPhaseAndRates)
+{
+    OpenSubwooferGen2 m;
+    m.crossoverSetting = 90;
+    m.notches[2] = { 60.0f, -4.0f, 3.0f, 12000 };
+    m.levelSensitivity = -2.0;
+    m.backupSettings();
+
+    m.crossoverSetting = 1;
+    m.notches[2] = { 70.0f, -1.0f, 2.0f, 0 };
+    m.levelSensitivity = -9.0;
+    m.phaseDeg = 30;
+    m.restoreSettings();
+
+    EXPECT_EQ (m.crossoverSetting, 90);
+    EXPECT_EQ (m.notches[2].frequency, 60.0f);
+    EXPECT_EQ (m.notches[2].gain, -4.0f);
+    EXPECT_EQ (m.notches[2].q, 3.0f);
+    EXPECT_EQ (m.notches[2].rate, 0);
+    EXPECT_EQ (m.levelSensitivity, -2.0);
+    EXPECT_EQ (m.phaseDeg, 30);
+}
