@@ -1,8 +1,10 @@
 #include "SimDeviceFactory.h"
 
 #include "SimGen1Monitor.h"
+#include "SimAesEbuInterface.h"
 #include "SimLegacyAdapter.h"
 #include "SimReferenceController.h"
+#include "SimSubwooferGen2.h"
 #include "SimTwowayGen2.h"
 
 namespace sim
@@ -18,6 +20,10 @@ std::unique_ptr<SimDevice> makeSimDevice (SimDeviceState state, const juce::var&
         return std::make_unique<SimTwowayGen2> (std::move (state));
     if (isGen1MonitorModelCode (state.modelCode))
         return std::make_unique<SimGen1Monitor> (std::move (state));
+    if (isSubwooferGen2ModelCode (state.modelCode))
+        return std::make_unique<SimSubwooferGen2> (std::move (state));
+    if (isAesEbuInterfaceModelCode (state.modelCode))
+        return std::make_unique<SimAesEbuInterface> (std::move (state));
     return std::make_unique<SimDevice> (std::move (state));
 }
 } // namespace sim

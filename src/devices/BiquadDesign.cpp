@@ -31,14 +31,29 @@ hnet::BiquadFloats dividedInSingle (double a0, double b0, double b1, double b2, 
 }
 } // namespace
 
+namespace
+{
+// The peaking terms in double precision: a0 = 1 + alpha/A, then b0, b1, b2, -a1, -a2 undivided.
+struct PeakingTerms
+{
+    double a0, b0, b1, b2, negA1, negA2;
+};
+
+PeakingTerms peakingTerms (float f, float gainDb, float q, float fs)
+{
+    const auto t = termsOf (f, gainDb, fs);
+    const double A = t.a, c = t.cosW0;
+    const double alpha = t.sinW0 / (2.0 * (double) q);
+    return { 1 + alpha / A, 1 + alpha * A, -2 * c, 1 - alpha * A, 2 * c, -(1 - alpha / A) };
+}
+} // namespace
+
 hnet::BiquadFloats peaking (float f, float gainDb, float q, float fs)
 {
     if (gainDb == 0.0f)
         return {};
-    const auto t = termsOf (f, gainDb, fs);
-    const double A = t.a, c = t.cosW0;
-    const double alpha = t.sinW0 / (2.0 * (double) q);
-    return dividedInSingle (1 + alpha / A, 1 + alpha * A, -2 * c, 1 - alpha * A, 2 * c, -(1 - alpha / A));
+    const auto p = peakingTerms (f, gainDb, q, fs);
+    return dividedInSingle (p.a0, p.b0, p.b1, p.b2, p.negA1, p.negA2);
 }
 
 namespace
@@ -74,5 +89,14 @@ hnet::BiquadFloats highShelf (float f, float gainDb, double slopeDivisor, float 
 hnet::BiquadFloats peakingRoundedOnce (double f, double gainDb, double q, double fs)
 {
     return hnet::gen2NotchBiquad (f, gainDb, q, fs);
+}
+
+hnet::BiquadFloats peakingSingleW0RoundedOnce (float f, float gainDb, float q, float fs)
+{
+    if (gainDb == 0.0f)
+        return {};
+    const auto p = peakingTerms (f, gainDb, q, fs);
+    return { hnet::toSingle (p.b0 / p.a0), hnet::toSingle (p.b1 / p.a0), hnet::toSingle (p.b2 / p.a0),
+             hnet::toSingle (p.negA1 / p.a0), hnet::toSingle (p.negA2 / p.a0) };
 }
 } // namespace biquad

@@ -38,4 +38,9 @@ hnet::BiquadFloats highShelf (float f, float gainDb, double slopeDivisor, float 
 // The frame layer's notch biquad (hnet::gen2NotchBiquad), rounded differently: w0 = f x the
 // float 2 pi / fs and every term in double precision; only the five quotients are rounded.
 hnet::BiquadFloats peakingRoundedOnce (double f, double gainDb, double q, double fs);
+
+// The subwoofers' notch biquad: w0 = f * 6.2831855f / fs in single precision as in peaking;
+// A, alpha and a0 = 1 + alpha/A in double precision; each of the five quotients in double
+// precision, rounded to single precision once.
+hnet::BiquadFloats peakingSingleW0RoundedOnce (float f, float gainDb, float q, float fs);
 } // namespace biquad

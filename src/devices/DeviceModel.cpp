@@ -561,11 +561,11 @@ int32_t standbyThresholdDb (int sensitivity)
 }
 } // namespace
 
-void DeviceModel::beginGen2Resend()
+void DeviceModel::beginGen2Resend (bool broadcastStart)
 {
     bypass = false;
     (void) sendRequestWhenOnline (HNetCommand::Control, { kActivateControl });   // reply not read
-    if (engine != nullptr)
+    if (broadcastStart && engine != nullptr)
         engine->broadcastCommand4();
 }
 

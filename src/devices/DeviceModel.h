@@ -255,8 +255,9 @@ protected:
     // ---- second-generation commands ----
 
     // Start of a full resend: the bypass flag cleared, [17 01] when online (reply not read),
-    // and the [FF 04] broadcast, online or not, which the other devices take as its start.
-    void beginGen2Resend();
+    // and, unless `broadcastStart` is false, the [FF 04] broadcast, online or not, which the
+    // other devices take as its start.
+    void beginGen2Resend (bool broadcastStart = true);
     // End of a full resend: [3D 00 00] while the model has an address (reply not read).
     void endGen2Resend();
     // Status [55 84]: reply bytes 2..9 are the eight status bytes, byte 13 gives

@@ -5,6 +5,8 @@
 #include "ThreewayGen1.h"
 #include "ThreewayGen1_1.h"
 #include "TwowayGen1.h"
+#include "AesEbuInterface.h"
+#include "SubwooferGen2.h"
 #include "TwowayGen2.h"
 #include "UnKnowDevice.h"
 
@@ -37,6 +39,9 @@ const std::vector<ModelFactory::ModelClass>& ModelFactory::modelClasses()
         { TwowayGen1::kClassName, &construct<TwowayGen1>, &copyAs<TwowayGen1> },
         { ThreewayGen1::kClassName, &construct<ThreewayGen1>, &copyAs<ThreewayGen1> },
         { ThreewayGen1_1::kClassName, &construct<ThreewayGen1_1>, &copyAs<ThreewayGen1_1> },
+        { SubwooferGen2::kClassName, &construct<SubwooferGen2>, &copyAs<SubwooferGen2> },
+        { AesEbuDev::kClassName, &construct<AesEbuDev>, &copyAs<AesEbuDev> },
+        { AesEbuDevGen2::kClassName, &construct<AesEbuDevGen2>, &copyAs<AesEbuDevGen2> },
         { UnKnowDevice::kClassName, &construct<UnKnowDevice>, &copyAs<UnKnowDevice> },
     };
     return classes;
