@@ -1,6 +1,7 @@
 #include "TwowayGen2TestRig.h"
 
 #include "devices/CalibrationImport.h"
+#include "support/MalformedJson.h"
 
 #include <gtest/gtest.h>
 
@@ -342,7 +343,7 @@ TEST (CalibrationImport, ResultDocument)
         { "two speakers", R"({"speaker": [{"uid": "7"}, {"uid": "8"}]})", true, 2 },
         { "no speaker", R"({"result": []})", true, 0 },
         { "exponent of 10 digits", R"({"speaker": [{"uid": "7", "delayrel": 1e3191301301}]})", false, 0 },
-        { "integer of 19 digits", R"({"speaker": [{"uid": "7", "levelcorrdb": 1000000000000000000}]})", false, 0 },
+        { "integer of 19 digits", R"({"speaker": [{"uid": "7", "levelcorrdb": 1000000000000000000}]})", true, 1 },
         { "cut short", R"({"speaker": [{"uid": "7")", false, 0 },
         { "long digits in a text", R"({"speaker": [{"uid": "10000000000000000000000"}]})", true, 1 },
     };
@@ -352,5 +353,11 @@ TEST (CalibrationImport, ResultDocument)
         speakers.add (juce::var ("left over"));
         EXPECT_EQ (calibrationimport::readSpeakerObjects (c.text.data(), c.text.size(), speakers).wasOk(), c.ok);
         EXPECT_EQ (speakers.size(), c.count);
+    }
+    for (const std::string text : testsupport::kMalformedNumberTexts)
+    {
+        speakers.add (juce::var ("left over"));
+        EXPECT_TRUE (calibrationimport::readSpeakerObjects (text.data(), text.size(), speakers).failed()) << text;
+        EXPECT_TRUE (speakers.isEmpty());
     }
 }

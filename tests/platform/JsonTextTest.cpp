@@ -1,9 +1,11 @@
 #include "platform/JsonText.h"
+#include "support/MalformedJson.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -48,11 +50,7 @@ TEST (ExternalJson, ValuesBecomeVars)
 TEST (ExternalJson, RefusesMalformedTexts)
 {
     struct Case { const char* what; std::string text; };
-    const Case cases[] = {
-        { "a quote after the minus sign, then 18 digits", "[-\"111111111111111111" },
-        { "a tilde after the minus sign", "[-~999999999999999999" },
-        { "the last code point after the minus sign", "[-\xf4\x8f\xbf\xbf" "1111111111111" },
-        { "a quote after the minus sign in a section", R"({"vol":-"1111111111111111111})" },
+    std::vector<Case> cases {
         { "an exponent beyond the double range", R"({"n": 1e999})" },
         { "a negative number beyond the double range", R"({"n": -1e400})" },
         { "an exponent of 10 digits, cut short", R"({"e":1e3191301301)" },
@@ -63,9 +61,11 @@ TEST (ExternalJson, RefusesMalformedTexts)
         { "cut short", R"({"a": )" },
         { "empty", "" },
     };
+    for (const char* text : testsupport::kMalformedNumberTexts)
+        cases.push_back ({ "a character taken for a digit after a minus sign", text });
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.what);
+        SCOPED_TRACE (c.what + (": " + c.text));
         juce::var result { 7 };
         const juce::Result parsed = parseBytes (c.text, result);
         EXPECT_TRUE (parsed.failed());
