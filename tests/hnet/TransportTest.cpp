@@ -131,6 +131,15 @@ protected:
         return rxHex();
     }
 
+    // The device answers every request with these input reports.
+    void answerWith (const std::vector<std::vector<uint8_t>>& reports)
+    {
+        handler->answer = [reports] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
+            for (const auto& r : reports)
+                out.pushReport (r);
+        };
+    }
+
     std::string rxHex() const { return sim::toHex (message.rx.data.data(), (size_t) message.rx.length); }
 
     // The reads that looked for replies: those after each request's zero-timeout reads of waiting input.
@@ -261,10 +270,7 @@ TEST_F (Transport, ReadsRepliesFromInputReports)
     {
         SCOPED_TRACE (c.what);
         connectTo (c.reportSize);
-        handler->answer = [&c] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
-            for (const auto& r : c.reports)
-                out.pushReport (r);
-        };
+        answerWith (c.reports);
         EXPECT_EQ (exchange ("01 08"), c.reply);
         EXPECT_EQ (replyReads (pathFor (c.reportSize)).size(), c.reads);
     }
@@ -360,10 +366,7 @@ TEST_F (Transport, OutcomeFollowsTheReplyStatus)
     connectTo (65);
     for (const auto& c : cases)
     {
-        handler->answer = [&c] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
-            for (const auto& r : c.reports)
-                out.pushReport (r);
-        };
+        answerWith (c.reports);
         exchange ("01 08");
         EXPECT_EQ (outcome, c.outcome) << c.what;
     }
@@ -549,10 +552,7 @@ TEST_F (Transport, AReplyFrameMustEndWithin512Bytes)
     {
         SCOPED_TRACE (c.what);
         connectTo (c.reportSize);
-        handler->answer = [&c] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
-            for (const auto& r : c.reports)
-                out.pushReport (r);
-        };
+        answerWith (c.reports);
         exchange ("01 08");
         EXPECT_EQ (outcome, c.outcome);
         EXPECT_EQ (message.rx.length, c.length);
