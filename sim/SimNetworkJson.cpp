@@ -18,25 +18,15 @@ bool isJsonObject (const juce::var& value)
     return value.getDynamicObject() != nullptr;
 }
 
-// A whole number as the framework's var converts it to int, or false when the value lies beyond
-// the int range (a conversion there would be undefined).
+// A whole number (a fraction is cut off), or false when the value lies beyond the int range.
 bool readInt (const juce::var& value, int& result)
 {
     constexpr double kLowest = std::numeric_limits<int>::min();
     constexpr double kHighest = std::numeric_limits<int>::max();
-    if (value.isInt64())
-    {
-        const auto wide = static_cast<juce::int64> (value);
-        if (wide < (juce::int64) kLowest || wide > (juce::int64) kHighest)
-            return false;
-    }
-    else if (value.isDouble())
-    {
-        const double number = value;
-        if (! std::isfinite (number) || std::trunc (number) < kLowest || std::trunc (number) > kHighest)
-            return false;
-    }
-    result = (int) value;
+    const double number = std::trunc (platform::readJsonNumber (value).value);
+    if (number < kLowest || number > kHighest)
+        return false;
+    result = (int) number;
     return true;
 }
 
