@@ -2,6 +2,7 @@
 
 #include "SimLegacyAdapter.h"
 #include "SimReferenceController.h"
+#include "SimThreewayGen2.h"
 #include "SimTwowayGen2.h"
 
 namespace sim
@@ -15,6 +16,8 @@ std::unique_ptr<SimDevice> makeSimDevice (SimDeviceState state, const juce::var&
         return std::make_unique<SimReferenceController> (std::move (state));
     if (isTwowayGen2ModelCode (state.modelCode))
         return std::make_unique<SimTwowayGen2> (std::move (state));
+    if (isThreewayGen2ModelCode (state.modelCode))
+        return std::make_unique<SimThreewayGen2> (std::move (state));
     return std::make_unique<SimDevice> (std::move (state));
 }
 } // namespace sim
