@@ -19,6 +19,7 @@ const std::vector<PlacementRule>& placementRules()
 {
     static const std::vector<PlacementRule> rules {
         { ModelCatalogue::kTwowayGen2, 0.0, true, NotchPlacement::FillPositiveFirst, {}, -1, true },
+        { ModelCatalogue::kThreewayGen2, 0.0, true, NotchPlacement::FillPositiveFirst, {}, -1, true },
     };
     return rules;
 }

@@ -2,6 +2,7 @@
 
 #include "ModelCatalogue.h"
 
+#include "ThreewayGen2.h"
 #include "TwowayGen2.h"
 #include "UnKnowDevice.h"
 
@@ -31,6 +32,7 @@ const std::vector<ModelFactory::ModelClass>& ModelFactory::modelClasses()
 {
     static const std::vector<ModelClass> classes {
         { TwowayGen2::kClassName, &construct<TwowayGen2>, &copyAs<TwowayGen2> },
+        { ThreewayGen2::kClassName, &construct<ThreewayGen2>, &copyAs<ThreewayGen2> },
         { UnKnowDevice::kClassName, &construct<UnKnowDevice>, &copyAs<UnKnowDevice> },
     };
     return classes;
