@@ -25,19 +25,6 @@ const char* const kLowShelf100Plus6 =
 const char* const kHighShelf6000Plus3 =
     "02 10 0E 02 9D B0 A7 3F 6D 83 C5 BF 56 B5 AD 3E 9E D7 89 3F 27 91 3B BE 00";
 
-Frames identityFrames (int first, int last)
-{
-    Frames frames;
-    for (int band = first; band <= last; ++band)
-        frames.push_back (identityFrame (band));
-    return frames;
-}
-
-void append (Frames& to, const Frames& more)
-{
-    to.insert (to.end(), more.begin(), more.end());
-}
-
 // The frames and pauses of a measurement preparation, up to its measurement frame (what the
 // engine does for the measurement itself follows it).
 Frames upToTheMeasurementFrame (const Frames& all)
