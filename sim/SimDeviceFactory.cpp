@@ -4,6 +4,7 @@
 #include "SimReferenceController.h"
 #include "SimThreewayGen2.h"
 #include "SimTwowayGen2.h"
+#include "SimWooferExtensionGen2.h"
 
 namespace sim
 {
@@ -18,6 +19,8 @@ std::unique_ptr<SimDevice> makeSimDevice (SimDeviceState state, const juce::var&
         return std::make_unique<SimTwowayGen2> (std::move (state));
     if (isThreewayGen2ModelCode (state.modelCode))
         return std::make_unique<SimThreewayGen2> (std::move (state));
+    if (isWooferExtensionGen2ModelCode (state.modelCode))
+        return std::make_unique<SimWooferExtensionGen2> (std::move (state));
     return std::make_unique<SimDevice> (std::move (state));
 }
 } // namespace sim

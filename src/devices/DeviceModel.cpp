@@ -482,12 +482,14 @@ void DeviceModel::storeAndSendLevel (double dB, bool noStore)
     });
 }
 
-bool DeviceModel::storeAndSendDelay (double ms, bool noStore, double maxMs)
+bool DeviceModel::storeAndSendDelay (double ms, bool noStore, double maxMs, bool zeroInBypass)
 {
     // The sum uses the argument itself, not the value held to the range.
-    return storeThenSend (timeOfFlight, heldTo (ms, 0.0, maxMs), noStore, [this, ms, maxMs] (HNetMessage& m, uint8_t a) {
-        hnet::encodeDelay (m, a, heldTo (bypass ? 0.0 : ms + videoDelay, 0.0, maxMs));
-    });
+    return storeThenSend (timeOfFlight, heldTo (ms, 0.0, maxMs), noStore,
+                          [this, ms, maxMs, zeroInBypass] (HNetMessage& m, uint8_t a) {
+                              const double sent = bypass && zeroInBypass ? 0.0 : ms + videoDelay;
+                              hnet::encodeDelay (m, a, heldTo (sent, 0.0, maxMs));
+                          });
 }
 
 void DeviceModel::storeVideoDelay (int ms, bool noStore)
@@ -555,11 +557,11 @@ void DeviceModel::beginGen2Resend()
         engine->broadcastCommand4();
 }
 
-void DeviceModel::endGen2Resend()
+void DeviceModel::endGen2Resend (uint8_t value)
 {
     if (address == 0 || engine == nullptr)
         return;
-    hnet::encodeGlobalFlag3D (*message, (uint8_t) address, 0x00);
+    hnet::encodeGlobalFlag3D (*message, (uint8_t) address, value);
     (void) exchangeMessage();   // reply not read
 }
 

@@ -13,13 +13,9 @@ namespace
 constexpr int kFirstHighShelfBand = 2;
 constexpr int kFirstNotchBand = 4;
 
-constexpr float kLowShelfGainLimit[Gen2MonitorModel::kShelfCount] { 6.0f, 0.0f };
-constexpr float kHighShelfGainLimit[Gen2MonitorModel::kShelfCount] { 3.0f, 0.0f };
 constexpr float kNotchGainLimit = 6.0f;
 constexpr float kMaxQ = 30.0f;
 constexpr float kQForNonPositive = 0.1f;
-constexpr float kShelfIdentityFrequency = 10.0f;   // at or below: the identity filter
-constexpr double kLowShelfSlopeDivisor = 0.6;
 constexpr int kGeneratorLevel = 6;                  // level of the level-calibration signal
 
 // The keys of the device block the monitor classes share.
@@ -67,11 +63,12 @@ const uint8_t* inputRouting (int type, bool flagA, bool flagB, bool flagAFirst)
 
 Gen2MonitorModel::Gen2MonitorModel (const Traits& classTraits) : traits (classTraits)
 {
+    crossoverFrequency = 85;   // Hz; 1 is full band
     setDefaultFilters();
 }
 
 Gen2MonitorModel::Gen2MonitorModel (const Gen2MonitorModel& source, bool withCalibration)
-    : DeviceModel (source, withCalibration), traits (source.traits)
+    : Gen2DeviceModel (source, withCalibration), traits (source.traits)
 {
     if (withCalibration)
     {
@@ -186,12 +183,6 @@ int Gen2MonitorModel::getDelayHeadroom()
     return delayHeadroomMs (traits.maxDelayMs);
 }
 
-bool Gen2MonitorModel::setOptionalGain (float dB, bool noStore)
-{
-    return storeThenSend (optionalGain, wholeNumber (dB), noStore,
-                          [dB] (HNetMessage& m, uint8_t a) { hnet::encodeOptionalGain (m, a, dB); });
-}
-
 bool Gen2MonitorModel::setCrossoverFrequency (int value, bool noStore)
 {
     return storeThenSend (crossoverFrequency, value, noStore,
@@ -213,19 +204,15 @@ void Gen2MonitorModel::setShelf (bool low, int index, float* freqHz, float* gain
 {
     if (! validShelf (index) || freqHz == nullptr || gainDb == nullptr)
         return;
-    *gainDb = std::min (*gainDb, (low ? kLowShelfGainLimit : kHighShelfGainLimit)[index]);
+    *gainDb = std::min (*gainDb, biquad::gen2ShelfGainLimit (low, index));
     auto& shelf = (low ? lowShelves : highShelves)[(size_t) index];
     if (! noStore)
         shelf = { *freqHz, *gainDb, shelf.q, shelf.rate };
     shelf.rate = traits.designRate;
-    if (! isOnline())
-        return;
-    hnet::BiquadFloats biquad {};   // the identity at or below 10 Hz
-    const float fs = (float) traits.designRate;
-    if (*freqHz > kShelfIdentityFrequency)
-        biquad = low ? biquad::lowShelf (*freqHz, *gainDb, kLowShelfSlopeDivisor, fs)
-                     : biquad::highShelf (*freqHz, *gainDb, traits.highShelfSlopeDivisor, fs);
-    sendGen2Biquad (index + (low ? 0 : kFirstHighShelfBand), biquad);
+    if (isOnline())
+        sendGen2Biquad (index + (low ? 0 : kFirstHighShelfBand),
+                        biquad::gen2Shelf (low, *freqHz, *gainDb, traits.highShelfSlopeDivisor,
+                                           (float) traits.designRate));
 }
 
 void Gen2MonitorModel::setLowShelf (int index, float* freqHz, float* gainDb, bool noStore)

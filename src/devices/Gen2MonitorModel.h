@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BiquadDesign.h"
-#include "DeviceModel.h"
+#include "Gen2DeviceModel.h"
 #include "hnet/FilterFrames.h"
 
 #include <array>
@@ -16,12 +16,11 @@
 // Band numbers on the wire: low shelves 0 and 1, high shelves 2 and 3, notches 4 to 19.
 // A band's rate is the class's design rate after construction and after every filter setter;
 // only a setup record can make it 0, and a getter then reads the band back from the device.
-class Gen2MonitorModel : public DeviceModel
+class Gen2MonitorModel : public Gen2DeviceModel
 {
 public:
     static constexpr int kShelfCount = 2;
     static constexpr int kNotchCount = 16;
-    static constexpr double kLatencySeconds = 0.01521;
     // Notches a filter text can set ("[Notch_1_...]" .. "[Notch_6_...]").
     static constexpr int kFilterTextNotchCount = 6;
 
@@ -35,27 +34,12 @@ public:
         bool shelfReadbackKeepsRate;     // a shelf readback keeps the reply's rate (else nothing)
     };
 
-    void initialise() override {}
     void setInputMode (int type, bool flagA, bool flagB, bool send, bool noStore) override;
-    int getInputMode() override { return inputMode; }
-    // One AES/EBU selector, whatever the index; sends nothing.
-    int getAesEbuChannel (int) override { return aesEbuChannel[0]; }
-    void setAesEbuChannels (int c1, int, int, int, bool, bool noStore) override
-    {
-        if (! noStore)
-            aesEbuChannel[0] = c1;
-    }
     void backupSettings() override;
     void restoreSettings() override;
     bool setOperatingMode (bool generator, bool pinkNoise, bool unused, bool sineTone, bool measurement,
                            bool allDrivers, bool woofer, bool middle, bool tweeter, int level, int frequency) override;
-    void setLevelSensitivity (double dB, bool noStore) override { storeAndSendLevel (dB, noStore); }
-    double getLevelSensitivity() override { return levelSensitivity; }
-    void setCalibrationLevel (double dB) override { calibrationLevel = dB; }
-    double getCalibrationLevel() override { return calibrationLevelOrZero(); }
     bool setTimeOfFlightCompensation (double ms, bool noStore) override;
-    double getTimeOfFlightCompensation() override { return timeOfFlight; }
-    bool readStatus (int* statusBytes, double* value) override { return readGen2Status (statusBytes, value); }
     bool isStoredSwitchOn() override;
     void getLowShelf (int index, float* freqHz, float* gainDb) override;
     void setLowShelf (int index, float* freqHz, float* gainDb, bool noStore) override;
@@ -64,42 +48,10 @@ public:
     void getNotch (int index, float* freqHz, float* gainDb, float* q) override;
     void setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore) override;
     int getDelayHeadroom() override;
-    void setVideoDelay (int ms, bool noStore) override { storeVideoDelay (ms, noStore); }
-    int getVideoDelay() override { return videoDelayMs(); }
-    int getCrossoverFrequency (int* value) override
-    {
-        if (value != nullptr)
-            *value = crossoverFrequency;
-        return crossoverFrequency;
-    }
     bool setCrossoverFrequency (int value, bool noStore) override;
     [[nodiscard]] bool importFilterText (juce::InputStream& in) override;
     [[nodiscard]] bool importCalibrationJson (juce::var speaker) override;
-    bool getLatency (double* seconds) override
-    {
-        if (seconds != nullptr)
-            *seconds = kLatencySeconds;
-        return true;
-    }
-    bool storeWithLevelOffset (float offsetDb) override { return sendLevelOffsetAndStore (offsetDb); }
-    bool storeSettings() override { return sendGen2Store(); }
-    bool factoryReset() override { return sendGen2FactoryReset(); }
-    bool activateControl() override { return true; }
-    bool setAutoStandby (int delaySetting, int sensitivity) override
-    {
-        return sendGen2AutoStandby (delaySetting, sensitivity);
-    }
-    bool getAutoStandby (int*, int*) override { return false; }
-    bool setLedEnabled (bool on) override { return sendGen2Led (on); }
-    bool reservedQuery() override { return false; }
     bool setStartupLevel (double dB) override { return sendGen2StartupLevel (dB); }
-    bool setOptionalGain (float dB, bool noStore) override;
-    bool getOptionalGain (float* dB) override
-    {
-        if (dB != nullptr)
-            *dB = (float) optionalGain;
-        return false;
-    }
     bool setLevelCalibrationSignal (bool on) override;
     std::vector<FilterBand> getFilterList() override;
 
@@ -145,8 +97,6 @@ protected:
 
     const Traits traits;
 
-    int optionalGain = 0;                  // whole dB
-    int crossoverFrequency = 85;           // 1 = full band, else Hz
     Shelves lowShelves {};
     Shelves highShelves {};
     Notches notches {};

@@ -5,6 +5,7 @@
 #include "ThreewayGen2.h"
 #include "TwowayGen2.h"
 #include "UnKnowDevice.h"
+#include "WooferExtensionGen2.h"
 
 const std::vector<ModelFactory::ModelCode>& ModelFactory::modelCodes()
 {
@@ -33,6 +34,7 @@ const std::vector<ModelFactory::ModelClass>& ModelFactory::modelClasses()
     static const std::vector<ModelClass> classes {
         { TwowayGen2::kClassName, &construct<TwowayGen2>, &copyAs<TwowayGen2> },
         { ThreewayGen2::kClassName, &construct<ThreewayGen2>, &copyAs<ThreewayGen2> },
+        { WooferExtensionGen2::kClassName, &construct<WooferExtensionGen2>, &copyAs<WooferExtensionGen2> },
         { UnKnowDevice::kClassName, &construct<UnKnowDevice>, &copyAs<UnKnowDevice> },
     };
     return classes;

@@ -5,6 +5,7 @@
 #include "platform/JsonText.h"
 
 #include <cmath>
+#include <utility>
 
 namespace rivoz
 {
@@ -31,6 +32,50 @@ juce::String textOf (const juce::var& object, const char* key)
     const juce::var value = object.getProperty (key, juce::var());
     return value.isString() ? value.toString() : juce::String();
 }
+float coefficientOf (const juce::var& value)
+{
+    return value.isInt() || value.isInt64() || value.isDouble() ? hnet::toSingle ((double) value) : 0.0f;
+}
+
+bool readFilter (const juce::var& object, Filter& filter)
+{
+    const juce::var coefficients = object.getProperty ("coeffs", juce::var());
+    if (! coefficients.isArray() || coefficients.size() != (int) filter.coefficients.size())
+        return false;
+    filter.ndx = DeviceModel::wholeNumber (numberOf (object, "ndx"));
+    filter.frequency = singleOf (object, "fx");
+    filter.gain = singleOf (object, "db");
+    filter.q = singleOf (object, "q");
+    for (int i = 0; i < coefficients.size(); ++i)
+        filter.coefficients[(size_t) i] = coefficientOf (coefficients[i]);
+    return true;
+}
+
+std::vector<FilterGroup> readFilterGroups (const juce::var& document)
+{
+    std::vector<FilterGroup> groups;
+    const juce::var list = document.getProperty ("filtergroups", juce::var());
+    if (! list.isArray())
+        return groups;
+    for (const auto& groupObject : *list.getArray())
+    {
+        FilterGroup group;
+        group.name = textOf (groupObject, "name");
+        const juce::var filters = groupObject.getProperty ("filters", juce::var());
+        const auto take = [&group] (const juce::var& object) {
+            Filter filter;
+            if (readFilter (object, filter))
+                group.filters.push_back (filter);
+        };
+        if (filters.isArray())
+            for (const auto& object : *filters.getArray())
+                take (object);
+        else
+            take (filters);
+        groups.push_back (std::move (group));
+    }
+    return groups;
+}
 } // namespace
 
 bool readResult (juce::InputStream& in, Result& result)
@@ -48,6 +93,7 @@ bool readResult (juce::InputStream& in, Result& result)
     read.crossoverToMain = DeviceModel::wholeNumber (numberOf (document, "XO_to_main"));
     read.rateFlatness = singleOf (document, "RateFlatness");
     read.rateCorrelated = singleOf (document, "RateCorrelated");
+    read.filterGroups = readFilterGroups (document);
     result = read;
     return true;
 }

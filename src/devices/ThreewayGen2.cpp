@@ -256,13 +256,7 @@ bool ThreewayGen2::writeSetupRecord (juce::OutputStream& out)
 
 bool ThreewayGen2::readSetupRecord (juce::InputStream& in)
 {
-    const CommonKeySet commonKeys { CommonKey::Serial,           CommonKey::LevelSensitivity,
-                                    CommonKey::CalibrationLevel, CommonKey::TimeOfFlight,
-                                    CommonKey::VideoDelay,       CommonKey::GroupSensitivity,
-                                    CommonKey::GroupDelayCompensation, CommonKey::WooferSystemSerial,
-                                    CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag,
-                                    CommonKey::Input,            CommonKey::GroupOn };
-    return readRecordBlock (in, commonKeys, [this] (const juce::String& key, const juce::String& value,
+    return readRecordBlock (in, wooferSystemRecordKeys(), [this] (const juce::String& key, const juce::String& value,
                                                     devicerecord::BlockReader& block) {
         if (readSharedRecordKey (key, value, block))
             return;

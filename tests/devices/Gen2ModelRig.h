@@ -3,6 +3,7 @@
 #include "TwowayGen2TestRig.h"
 #include "platform/Pause.h"
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
@@ -80,5 +81,29 @@ inline Frames identityFrames (int first, int last)
 inline void append (Frames& to, const Frames& more)
 {
     to.insert (to.end(), more.begin(), more.end());
+}
+
+// ---- records and result files ----
+
+inline std::string recordOf (DeviceModel& model)
+{
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (model.writeSetupRecord (out));
+    return out.toString().toStdString();
+}
+
+// The group reader consumes the "Class:" line; the model reads from the next line on.
+inline bool readRecord (DeviceModel& model, const std::string& record)
+{
+    juce::MemoryInputStream in (record.data(), record.size(), false);
+    juce::String key, value;
+    model.parseRecordLine (in, key, value);
+    return model.readSetupRecord (in);
+}
+
+inline bool importRiVoz (DeviceModel& model, const char* text)
+{
+    juce::MemoryInputStream in (text, std::strlen (text), false);
+    return model.importRiVozJson (in);
 }
 } // namespace gen2test

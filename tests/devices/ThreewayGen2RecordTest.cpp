@@ -5,6 +5,9 @@
 #include <juce_core/juce_core.h>
 
 using namespace threewaytest;
+using gen2test::importRiVoz;
+using gen2test::readRecord;
+using gen2test::recordOf;
 using twowaytest::each;
 using twowaytest::setEach;
 
@@ -15,32 +18,10 @@ juce::File fixture (const char* name)
     return juce::File (TAV_FIXTURES_DIR).getChildFile (name);
 }
 
-std::string recordOf (DeviceModel& model)
-{
-    juce::MemoryOutputStream out;
-    EXPECT_TRUE (model.writeSetupRecord (out));
-    return out.toString().toStdString();
-}
-
-// The group reader consumes the "Class:" line; the model reads from the next line on.
-bool readRecord (DeviceModel& model, const std::string& record)
-{
-    juce::MemoryInputStream in (record.data(), record.size(), false);
-    juce::String key, value;
-    model.parseRecordLine (in, key, value);
-    return model.readSetupRecord (in);
-}
-
 bool readText (DeviceModel& model, const juce::String& text)
 {
     juce::MemoryInputStream in (text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
     return model.readSetupRecord (in);
-}
-
-bool importRiVoz (DeviceModel& model, const char* text)
-{
-    juce::MemoryInputStream in (text, strlen (text), false);
-    return model.importRiVozJson (in);
 }
 } // namespace
 
