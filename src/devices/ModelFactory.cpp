@@ -7,8 +7,10 @@
 #include "TwowayGen1.h"
 #include "AesEbuInterface.h"
 #include "SubwooferGen2.h"
+#include "ThreewayGen2.h"
 #include "TwowayGen2.h"
 #include "UnKnowDevice.h"
+#include "WooferExtensionGen2.h"
 
 const std::vector<ModelFactory::ModelCode>& ModelFactory::modelCodes()
 {
@@ -42,6 +44,8 @@ const std::vector<ModelFactory::ModelClass>& ModelFactory::modelClasses()
         { SubwooferGen2::kClassName, &construct<SubwooferGen2>, &copyAs<SubwooferGen2> },
         { AesEbuDev::kClassName, &construct<AesEbuDev>, &copyAs<AesEbuDev> },
         { AesEbuDevGen2::kClassName, &construct<AesEbuDevGen2>, &copyAs<AesEbuDevGen2> },
+        { ThreewayGen2::kClassName, &construct<ThreewayGen2>, &copyAs<ThreewayGen2> },
+        { WooferExtensionGen2::kClassName, &construct<WooferExtensionGen2>, &copyAs<WooferExtensionGen2> },
         { UnKnowDevice::kClassName, &construct<UnKnowDevice>, &copyAs<UnKnowDevice> },
     };
     return classes;
