@@ -16,7 +16,6 @@ constexpr int kV870CopyGroupDelay = 1;
 constexpr int kSentGroupDelayTwo = 2;          // the one value sent as itself; any other is sent as 1
 constexpr int kBypassSettleMs = 50;
 constexpr int kMeasurementSettleMs = 200;
-constexpr uint8_t kActivateControl = 0x01;
 constexpr uint8_t kResetSubCommand = 0x34;
 constexpr uint8_t kTwoBoxBypassValue = 0x02;
 
