@@ -5,19 +5,18 @@
 #include "CloudStandIn.h"
 #include "Languages.h"
 #include "MainComponent.h"
-#include "ToolWindows.h"
 #include "core/FileAppProperties.h"
 #include "core/MainController.h"
 #include "core/MidiHandlerSeam.h"
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
 #include "platform/KnownFolders.h"
+#include "ui/common/ShellHost.h"
 
 #include <iostream>
 
 MainController* mainController = nullptr;
 juce::FileLogger* fileLogger = nullptr;
-juce::ApplicationCommandManager* commandManager = nullptr;
 juce::String logFilePath;
 bool uiHidden = false;
 
