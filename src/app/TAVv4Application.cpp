@@ -11,6 +11,8 @@
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
 #include "platform/KnownFolders.h"
+#include "cloud/CloudDialogMakers.h"
+#include "ui/common/CloudDialogs.h"
 #include "ui/common/ShellHost.h"
 
 #include <iostream>
@@ -142,6 +144,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     // the external-control work; until then midiHandler stays null.
     cloudStandIn = std::make_unique<CloudStandIn>();
     CloudHook::install (cloudStandIn.get());
+    uicommon::installCloudDialogs (cloud::makeCloudDialogs());
     mainController = new MainController (backendchoice::makeBackend (choice, simulatedNetwork, makeHardwareBackend));
     mainController->initialise (kAppVersion);
 
@@ -230,6 +233,7 @@ void TAVv4Application::shutdown()
     mainController = nullptr;
     CloudHook::install (nullptr);
     cloudStandIn.reset();
+    uicommon::installCloudDialogs ({});
 
     // 10. and 11.
     juce::Logger::writeToLog ("shutdown at: " + juce::Time::getCurrentTime().toString (true, true, true, true));
