@@ -6,7 +6,6 @@
 #include "Languages.h"
 #include "MainComponent.h"
 #include "SimulatedFirmware.h"
-#include "ToolWindows.h"
 #include "core/FileAppProperties.h"
 #include "core/MainController.h"
 #include "core/MidiHandlerSeam.h"
@@ -14,12 +13,14 @@
 #include "core/SetupModel.h"
 #include "firmware/UpdaterFactory.h"
 #include "platform/KnownFolders.h"
+#include "cloud/CloudDialogMakers.h"
+#include "ui/common/CloudDialogs.h"
+#include "ui/common/ShellHost.h"
 
 #include <iostream>
 
 MainController* mainController = nullptr;
 juce::FileLogger* fileLogger = nullptr;
-juce::ApplicationCommandManager* commandManager = nullptr;
 juce::String logFilePath;
 bool uiHidden = false;
 
@@ -145,6 +146,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     // the external-control work; until then midiHandler stays null.
     cloudStandIn = std::make_unique<CloudStandIn>();
     CloudHook::install (cloudStandIn.get());
+    uicommon::installCloudDialogs (cloud::makeCloudDialogs());
     static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
     FirmwareUpdaterFactory::install (&firmwareUpdaters);
     bool simulated = false;
@@ -241,6 +243,7 @@ void TAVv4Application::shutdown()
     cloudStandIn.reset();
     FirmwareUpdaterFactory::install (nullptr);
     simulatedfirmware::uninstall();
+    uicommon::installCloudDialogs ({});
 
     // 10. and 11.
     juce::Logger::writeToLog ("shutdown at: " + juce::Time::getCurrentTime().toString (true, true, true, true));

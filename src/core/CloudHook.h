@@ -18,6 +18,8 @@ public:
     // "RefreshToken", "RefreshExpiresIn") without asking the cloud; true when "LoginID" then
     // reads empty.
     virtual bool ClearStoredLogin() = 0;
+    // True when the cloud service answers; the caller waits for the answer.
+    virtual bool canReachCloud() { return false; }
 
     // The installed hook, null when none is. The installer keeps it alive until it installs
     // another or null.

@@ -210,6 +210,10 @@ public:
     void loadMicrophoneSensitivity (const juce::String& microphoneSerial);
     void configureCloudUrls();
     void checkCloudLogin();
+    // Asks the cloud hook (message thread; it waits for the answer) whether the cloud service
+    // can be reached, stores the answer in cloudOnline and fires onlineStateChanged. Without a
+    // hook the service counts as unreachable.
+    void checkInternetConnection();
 
     std::mutex& framesMutex() { return framesLock; }
 

@@ -2,9 +2,7 @@
 #include "support/SettingsFile.h"
 #include "app/CloudStandIn.h"
 #include "app/MainComponent.h"
-#include "app/ReferenceControllerWindows.h"
 #include "app/TAVv4Application.h"
-#include "app/ToolWindows.h"
 #include "core/AppProperties.h"
 #include "core/MainController.h"
 #include "core/SetupModel.h"
@@ -13,6 +11,8 @@
 #include "sim/SimNetworkJson.h"
 #include "support/ScopedPauseScale.h"
 #include "support/TemporaryRoot.h"
+#include "ui/common/ShellHost.h"
+#include "ui/common/ToolWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +43,13 @@ public:
 
 private:
     std::shared_ptr<std::map<juce::String, juce::String>> values;
+};
+
+// A window content that a group change leaves open, as the reference controller's windows are.
+class SparedContent : public juce::Component, public ToolWindowContent
+{
+public:
+    bool isSparedByGroupChange() const override { return true; }
 };
 
 // The framework treats the process as the program (X error handling, threads) only when it
@@ -312,8 +319,8 @@ TEST_F (Application, ClearStoredLoginReportsAnEmptyLoginId)
 TEST_F (Application, ShutDownClosesToolWindowsSparedByAGroupChange)
 {
     auto app = start();
-    juce::Component::SafePointer<WindowWrapper> popup = new WindowWrapper ("popup", new PopupZ120Info());
-    juce::Component::SafePointer<WindowWrapper> settings = new WindowWrapper ("settings", new WindowZ120Acu());
+    juce::Component::SafePointer<WindowWrapper> popup = new WindowWrapper ("popup", new SparedContent());
+    juce::Component::SafePointer<WindowWrapper> settings = new WindowWrapper ("settings", new SparedContent());
     juce::Component::SafePointer<WindowWrapper> device = new WindowWrapper ("device", new juce::Component());
     openToolWindows = { popup, settings, device };
 
