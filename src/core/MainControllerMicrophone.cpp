@@ -9,6 +9,7 @@
 #include "platform/SafeName.h"
 #include "platform/TextDecoding.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -47,7 +48,7 @@ int wholeDb (double dB)
 long leadingDecimalValue (const juce::String& text)
 {
     long value = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty() && juce::CharacterFunctions::isDigit (*p); ++p)
+    for (auto p = text.getCharPointer(); ! p.isEmpty() && *p >= '0' && *p <= '9'; ++p)
     {
         value = value * 10 + (*p - '0');
         if (value > kFirstDefaultHighest)
