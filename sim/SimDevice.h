@@ -19,6 +19,7 @@ constexpr uint8_t kRefused = 0x0A;           // the refusal status sent unless a
 constexpr uint8_t kAssignAddress = 0x02;
 constexpr uint8_t kOperatingMode = 0x05;
 constexpr uint8_t kPing = 0x08;
+constexpr uint8_t kMasterLevel = 0x1F;       // [FF 1F n2 n1 n0]
 constexpr uint8_t kWhoIsUnaddressed = 0xFE;
 
 // One request as a simulated device sees it: the plain frame (address, command, payload).

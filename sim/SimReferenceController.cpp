@@ -1,5 +1,7 @@
 #include "SimReferenceController.h"
 
+#include "platform/JsonText.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -26,7 +28,9 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> membe
 
 juce::var parse (const std::string& text)
 {
-    return juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    juce::var result;
+    (void) platform::parseExternalJson (text.data(), text.size(), result);   // void when it is no JSON
+    return result;
 }
 
 // Sets the field from the member `key` of `section` when the member is there.

@@ -439,6 +439,13 @@ bool DeviceModel::readGen2BandRate (int band, int32_t& rate)
     return hnet::parseFilterReadSampleRate (message->rx, rate);
 }
 
+bool DeviceModel::readGen1BandRate (uint8_t subCommand, int band, int32_t& rate)
+{
+    hnet::encodeFilterRead (*message, (uint8_t) address, (uint8_t) band, subCommand);
+    (void) exchangeMessage();   // the parse checks the reply's status and length
+    return hnet::parseFilterReadSampleRate (message->rx, rate);
+}
+
 void DeviceModel::appendUserEqBand (const char* type, int id, double frequencyHz, double gainDb, double q,
                                     double sampleRate)
 {
@@ -475,19 +482,26 @@ double heldTo (double value, double low, double high)
 }
 } // namespace
 
-void DeviceModel::storeAndSendLevel (double dB, bool noStore)
+double DeviceModel::roundedSum (double sum, SumPrecision precision)
 {
-    (void) storeThenSend (levelSensitivity, dB, noStore, [this, dB] (HNetMessage& m, uint8_t a) {
-        hnet::encodeLevel (m, a, bypass ? dB : dB + groupSensitivity);
+    return precision == SumPrecision::Single ? (double) hnet::toSingle (sum) : sum;
+}
+
+void DeviceModel::storeAndSendLevel (double dB, bool noStore, SumPrecision precision)
+{
+    (void) storeThenSend (levelSensitivity, dB, noStore, [this, dB, precision] (HNetMessage& m, uint8_t a) {
+        hnet::encodeLevel (m, a, roundedSum (bypass ? dB : dB + groupSensitivity, precision));
     });
 }
 
-bool DeviceModel::storeAndSendDelay (double ms, bool noStore, double maxMs)
+bool DeviceModel::storeAndSendDelay (double ms, bool noStore, double maxMs, SumPrecision precision, bool zeroInBypass)
 {
     // The sum uses the argument itself, not the value held to the range.
-    return storeThenSend (timeOfFlight, heldTo (ms, 0.0, maxMs), noStore, [this, ms, maxMs] (HNetMessage& m, uint8_t a) {
-        hnet::encodeDelay (m, a, heldTo (bypass ? 0.0 : ms + videoDelay, 0.0, maxMs));
-    });
+    return storeThenSend (timeOfFlight, heldTo (ms, 0.0, maxMs), noStore,
+                          [this, ms, maxMs, precision, zeroInBypass] (HNetMessage& m, uint8_t a) {
+                              const double sent = bypass && zeroInBypass ? 0.0 : ms + videoDelay;
+                              hnet::encodeDelay (m, a, heldTo (roundedSum (sent, precision), 0.0, maxMs));
+                          });
 }
 
 void DeviceModel::storeVideoDelay (int ms, bool noStore)
@@ -547,19 +561,19 @@ int32_t standbyThresholdDb (int sensitivity)
 }
 } // namespace
 
-void DeviceModel::beginGen2Resend()
+void DeviceModel::beginGen2Resend (bool broadcastStart)
 {
     bypass = false;
     (void) sendRequestWhenOnline (HNetCommand::Control, { kActivateControl });   // reply not read
-    if (engine != nullptr)
+    if (broadcastStart && engine != nullptr)
         engine->broadcastCommand4();
 }
 
-void DeviceModel::endGen2Resend()
+void DeviceModel::endGen2Resend (uint8_t value)
 {
     if (address == 0 || engine == nullptr)
         return;
-    hnet::encodeGlobalFlag3D (*message, (uint8_t) address, 0x00);
+    hnet::encodeGlobalFlag3D (*message, (uint8_t) address, value);
     (void) exchangeMessage();   // reply not read
 }
 

@@ -194,6 +194,9 @@ protected:
     // ACK, with the reply's rate).
     void sendGen2Biquad (int band, const hnet::BiquadFloats& biquad);
     [[nodiscard]] bool readGen2BandRate (int band, int32_t& rate);
+    // First-generation band readback [10 sub band] (sub one of hnet::FilterReadback): true on
+    // an ACK that carries the rate (reply bytes 5..7); `rate` is untouched otherwise.
+    [[nodiscard]] bool readGen1BandRate (uint8_t subCommand, int band, int32_t& rate);
 
     // Appends a user-EQ band with its coefficients computed.
     void appendUserEqBand (const char* type, int id, double frequencyHz, double gainDb, double q, double sampleRate);
@@ -223,12 +226,21 @@ protected:
         return sendWhenOnline (std::forward<Encode> (encode));
     }
 
+    // How the level and delay setters send their sums: as computed, or rounded to single
+    // precision first (the first-generation monitors).
+    enum class SumPrecision
+    {
+        Double,
+        Single,
+    };
     // The level: stores dB unless noStore; sends dB, plus the group sensitivity unless the
     // bypass flag is set.
-    void storeAndSendLevel (double dB, bool noStore);
+    void storeAndSendLevel (double dB, bool noStore, SumPrecision precision = SumPrecision::Double);
     // The delay: stores ms held to 0..maxMs unless noStore; sends the argument itself plus the
-    // video delay (0 in bypass), held to the same range. True on an ACK.
-    [[nodiscard]] bool storeAndSendDelay (double ms, bool noStore, double maxMs);
+    // video delay (0 in bypass unless the class sends it whatever the bypass), held to the same
+    // range. True on an ACK.
+    [[nodiscard]] bool storeAndSendDelay (double ms, bool noStore, double maxMs,
+                                          SumPrecision precision = SumPrecision::Double, bool zeroInBypass = true);
     // Stores the video delay unless noStore, then sends the stored delay again (same noStore).
     void storeVideoDelay (int ms, bool noStore);
     int videoDelayMs() const;
@@ -244,10 +256,11 @@ protected:
     // ---- second-generation commands ----
 
     // Start of a full resend: the bypass flag cleared, [17 01] when online (reply not read),
-    // and the [FF 04] broadcast, online or not, which the other devices take as its start.
-    void beginGen2Resend();
-    // End of a full resend: [3D 00 00] while the model has an address (reply not read).
-    void endGen2Resend();
+    // and, unless `broadcastStart` is false, the [FF 04] broadcast, online or not, which the
+    // other devices take as its start.
+    void beginGen2Resend (bool broadcastStart = true);
+    // End of a full resend: [3D 00 value] while the model has an address (reply not read).
+    void endGen2Resend (uint8_t value = 0x00);
     // Status [55 84]: reply bytes 2..9 are the eight status bytes, byte 13 gives
     // value = -byte / 10. False when offline or not ACKed.
     [[nodiscard]] bool readGen2Status (int* statusBytes, double* value);
@@ -357,6 +370,7 @@ protected:
                               const std::function<void (const filtertext::KeyInfo& key, const juce::String& value)>& apply);
 
 private:
+    static double roundedSum (double sum, SumPrecision precision);
     static const char* commonKeyName (CommonKey key);
     static bool findCommonKey (const juce::String& name, CommonKey& key);
     juce::String formatCommonKey (CommonKey key) const;

@@ -48,8 +48,10 @@ public:
     static constexpr const char* kSerialTrimmedModelCode = "V870A";
     // The model code the reference controller at address 1 is given when it connects.
     static constexpr const char* kReferenceControllerModelCode = "Z120A";
-    // The two halves of the two-box V870 system: a code containing the first is the upper half,
+    // The family name of the two-box system, and its two halves: a code containing the first
+    // half's code is the upper half,
     // one containing the second the lower half.
+    static constexpr const char* kTwoBoxFamily = "V870";
     static constexpr const char* kTwoBoxUpperHalf = "RIDU870Z";
     static constexpr const char* kTwoBoxLowerHalf = "DUZI870D";
 
@@ -135,6 +137,9 @@ public:
     static bool namesAesEbuInterfaceFamily (const juce::String& modelCode);
     // Contains "N920": the main unit of a woofer system.
     static bool namesWooferSystemFamily (const juce::String& modelCode);
+    // A V870 box or one of its halves: the code contains "V870", the upper-half or the
+    // lower-half code. Every rule that looks for a V870 in a model code asks this.
+    static bool isTwoBoxSystem (const juce::String& modelCode);
     // Contains the upper-half or the lower-half code of the two-box system.
     static bool isTwoBoxUpperHalf (const juce::String& modelCode);
     static bool isTwoBoxLowerHalf (const juce::String& modelCode);

@@ -298,13 +298,14 @@ TEST_F (OptimiserInput, FitOraSpeakersByKindAndSymmetryPair)
         const char* type;
         const char* model;
         int sympair;
+        int groupDelayCompensation;   // only the three-way models have one
     };
     // Measured in this order; listed by pair 1, 2, then the rest.
     const Speaker speakers[] = {
-        { 1001, 2, "mon", "R715B", 2 },
-        { 1002, 3, "sub", "T630A", 0 },
-        { 1003, 1, "mon", "RIDU870Z", 1 },
-        { 1004, 0, "mon", "R715B", 0 },
+        { 1001, 2, "mon", "R715B", 2, 0 },
+        { 1002, 3, "sub", "T630A", 0, 0 },
+        { 1003, 1, "mon", "RIDU870Z", 1, 3 },
+        { 1004, 0, "mon", "R715B", 0, 0 },
     };
     int index = 0;
     for (const auto& speaker : speakers)
@@ -313,6 +314,7 @@ TEST_F (OptimiserInput, FitOraSpeakersByKindAndSymmetryPair)
         {
             const Lock lock (rig.controller->nodeListMutex);
             node.model()->setCalibrationGroupId (speaker.pair);
+            (void) node.model()->setGroupDelayCompensation (3, false);   // kept only where the class has it
         }
         rig.controller->writeFitOraInput (node, 0, -5.0, true);
     }
@@ -327,6 +329,7 @@ TEST_F (OptimiserInput, FitOraSpeakersByKindAndSymmetryPair)
                 EXPECT_EQ (entry["type"].toString(), speaker.type);
                 EXPECT_EQ (entry["model"].toString(), speaker.model);
                 EXPECT_EQ ((int) entry["sympair"], speaker.sympair);
+                EXPECT_EQ ((int) entry["groupdelaycompensation"], speaker.groupDelayCompensation);
             }
 }
 

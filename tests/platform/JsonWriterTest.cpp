@@ -1,10 +1,10 @@
 #include "platform/JsonWriter.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <locale>
 #include <string>
 
 namespace
@@ -16,23 +16,6 @@ juce::var objectOf (std::initializer_list<std::pair<const char*, juce::var>> mem
         object->setProperty (key, value);
     return juce::var (object);
 }
-
-// A C++ locale whose numbers use a decimal comma and group thousands with dots.
-struct CommaDecimals : std::numpunct<char>
-{
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
-struct GlobalLocale
-{
-    explicit GlobalLocale (const std::locale& locale) : previous (std::locale::global (locale)) {}
-    ~GlobalLocale() { std::locale::global (previous); }
-    GlobalLocale (const GlobalLocale&) = delete;
-    GlobalLocale& operator= (const GlobalLocale&) = delete;
-    std::locale previous;
-};
 } // namespace
 
 // Two blanks per level, CR LF, members in the object's order, empty lists and objects closed
@@ -89,7 +72,9 @@ TEST (JsonWriter, NumbersHaveAtMostTwoDecimalsAndNoTrailingZeros)
 
 TEST (JsonWriter, NumbersIgnoreTheGlobalLocale)
 {
-    const GlobalLocale comma (std::locale (std::locale::classic(), new CommaDecimals));
+    const testsupport::CommaLocale comma;
+    if (comma.name.empty())
+        GTEST_SKIP() << "no comma-decimal locale installed";
     EXPECT_EQ (platform::formatJson (juce::Array<juce::var> { 1234.5, 7 }), "[\r\n  1234.5,\r\n  7\r\n]");
 }
 
