@@ -1,6 +1,5 @@
 #include "JsonWriter.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -60,45 +59,10 @@ void appendDouble (std::string& out, double value)
 
 void appendEscapedUnit (std::string& out, juce::uint32 unit)
 {
-    char buffer[6] = { '\\', 'u', '0', '0', '0', '0' };
-    char digits[8];
-    const auto result = std::to_chars (digits, digits + sizeof (digits), unit, 16);
-    const auto count = (size_t) (result.ptr - digits);
-    std::copy (digits, result.ptr, buffer + 6 - count);
-    out.append (buffer, 6);
-}
-
-void appendString (std::string& out, const juce::String& text)
-{
-    out += '"';
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const juce::juce_wchar c = p.getAndAdvance();
-        switch (c)
-        {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c >= 0x20 && c < 0x7F)
-                    out += (char) c;
-                else if (c > 0xFFFF)
-                {
-                    // Outside the basic plane: the UTF-16 surrogate pair.
-                    const juce::uint32 v = (juce::uint32) c - 0x10000;
-                    appendEscapedUnit (out, 0xD800 + (v >> 10));
-                    appendEscapedUnit (out, 0xDC00 + (v & 0x3FF));
-                }
-                else
-                    appendEscapedUnit (out, (juce::uint32) c);
-                break;
-        }
-    }
-    out += '"';
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += kHex[(unit >> shift) & 0xF];
 }
 
 void appendIndent (std::string& out, int indent)
@@ -133,7 +97,7 @@ void appendObject (std::string& out, const juce::NamedValueSet& members, int ind
     for (int i = 0; i < members.size(); ++i)
     {
         appendIndent (out, indent + kIndentSize);
-        appendString (out, members.getName (i).toString());
+        out += jsonStringText (members.getName (i).toString());
         out += ": ";
         appendValue (out, *members.getVarPointerAt (i), indent + kIndentSize);
         out += i < members.size() - 1 ? ",\r\n" : kNewLine;
@@ -145,7 +109,7 @@ void appendObject (std::string& out, const juce::NamedValueSet& members, int ind
 void appendValue (std::string& out, const juce::var& value, int indent)
 {
     if (value.isString())
-        appendString (out, value.toString());
+        out += jsonStringText (value.toString());
     else if (value.isBool())
         out += (bool) value ? "true" : "false";
     else if (value.isInt() || value.isInt64())
@@ -160,6 +124,39 @@ void appendValue (std::string& out, const juce::var& value, int indent)
         out += "null";
 }
 } // namespace
+
+std::string jsonStringText (const juce::String& text)
+{
+    std::string out = "\"";
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const juce::juce_wchar c = p.getAndAdvance();
+        switch (c)
+        {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c >= 0x20 && c < 0x7F)
+                    out += (char) c;
+                else if (c > 0xFFFF)
+                {
+                    // Outside the basic plane: the UTF-16 surrogate pair.
+                    const juce::uint32 v = (juce::uint32) c - 0x10000;
+                    appendEscapedUnit (out, 0xD800 + (v >> 10));
+                    appendEscapedUnit (out, 0xDC00 + (v & 0x3FF));
+                }
+                else
+                    appendEscapedUnit (out, (juce::uint32) c);
+                break;
+        }
+    }
+    return out + "\"";
+}
 
 juce::String formatJson (const juce::var& value)
 {

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace platform
 {
 // The JSON text of a var in the framework's multi-line layout (two blanks per level, CR LF,
@@ -16,4 +18,7 @@ namespace platform
 constexpr int kJsonDecimalPlaces = 2;
 
 juce::String formatJson (const juce::var& value);
+
+// One string as JSON text, in quotes, escaped as above: plain ASCII whatever the text holds.
+std::string jsonStringText (const juce::String& text);
 } // namespace platform
