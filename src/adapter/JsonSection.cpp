@@ -1,5 +1,7 @@
 #include "JsonSection.h"
 
+#include "platform/JsonWriter.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -19,14 +21,6 @@ std::string fixedText (double value, std::optional<int> decimals)
                                  : std::to_chars (buffer.data(), buffer.data() + buffer.size(), value,
                                                   std::chars_format::fixed);
     return std::string (buffer.data(), result.ptr);
-}
-
-void appendEscaped (std::string& out, uint32_t codeUnit)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += kHex[(codeUnit >> shift) & 0xF];
 }
 } // namespace
 
@@ -108,35 +102,7 @@ std::string numberText (double value)
 
 std::string stringText (const juce::String& text)
 {
-    std::string out = "\"";
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = (uint32_t) p.getAndAdvance();
-        switch (c)
-        {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c >= 0x20 && c < 0x7F)
-                    out += (char) c;
-                else if (c < 0x10000)
-                    appendEscaped (out, c);
-                else
-                {
-                    // Outside the basic plane: a UTF-16 surrogate pair.
-                    const uint32_t offset = c - 0x10000;
-                    appendEscaped (out, 0xD800 + (offset >> 10));
-                    appendEscaped (out, 0xDC00 + (offset & 0x3FF));
-                }
-                break;
-        }
-    }
-    return out + "\"";
+    return platform::jsonStringText (text);
 }
 
 void Writer::add (const char* key, double value)

@@ -168,4 +168,14 @@ public:
     // The picture key of a node of this type and model code; empty where the node keeps the key
     // it has.
     static juce::String pictureKeyFor (const juce::String& type, const juce::String& modelCode);
+
+    // ---- the optimisers' names (ModelCatalogueCalibration.cpp) ----
+    // The model names the optimiser input files use for the adapter at address 1.
+    static constexpr const char* kUsbAdapterModelCode = "Z105-416";
+    // The model name the cloud optimiser knows a device by: the code itself, or the name that
+    // stands for a family of codes.
+    static juce::String optimiserModelName (const juce::String& modelCode);
+    // The model whose measurement data the local optimiser uses for a device: the first exact
+    // match of an ordered table, else the code itself.
+    static juce::String referenceModel (const juce::String& modelCode);
 };
