@@ -15,7 +15,9 @@
 #include "platform/KnownFolders.h"
 #include "cloud/CloudDialogMakers.h"
 #include "ui/common/CloudDialogs.h"
+#include "ui/common/Makers.h"
 #include "ui/common/ShellHost.h"
+#include "ui/device/DeviceSettingsDialogs.h"
 
 #include <iostream>
 
@@ -147,6 +149,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     cloudStandIn = std::make_unique<CloudStandIn>();
     CloudHook::install (cloudStandIn.get());
     uicommon::installCloudDialogs (cloud::makeCloudDialogs());
+    uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, devicesettings::makeNodeSettingsDialog);
     static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
     FirmwareUpdaterFactory::install (&firmwareUpdaters);
     bool simulated = false;
@@ -244,6 +247,7 @@ void TAVv4Application::shutdown()
     FirmwareUpdaterFactory::install (nullptr);
     simulatedfirmware::uninstall();
     uicommon::installCloudDialogs ({});
+    uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, {});
 
     // 10. and 11.
     juce::Logger::writeToLog ("shutdown at: " + juce::Time::getCurrentTime().toString (true, true, true, true));
