@@ -62,7 +62,7 @@ void MonitorSettingsDialog::buildControls (int height)
     setUpGroupStatusCombo (rows.groupStatusCombo, kGroupStatusTooltip);
     place (rows.groupStatusCombo, 8, 68, 136, 24);
     setUpCaption (rows.calibrationCaption, "Calibration Group ID");
-    place (rows.calibrationCaption, 156, 46, 136, 20);
+    place (rows.calibrationCaption, 156, 46, 142, 20);
     setUpCalibrationSlider (rows.calibrationSlider, kCalibrationTooltip);
     place (rows.calibrationSlider, 156, 68, 136, 24);
     setUpRule (rows.groupRule);
