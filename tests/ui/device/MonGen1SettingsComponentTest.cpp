@@ -184,16 +184,7 @@ TEST_F (MonGen1Settings, GroupStatusTogglesMembershipAndRepaintsTheTile)
 {
     startWith (true, kAutomatic, 4);
     const auto dialog = open();
-    auto& combo = dialog->controls().groupStatusCombo;
-
-    combo.setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_FALSE (model().getGroupOn());
-    EXPECT_EQ (node (kMonitor)->state(), "groupoff");
-    EXPECT_EQ (tile.cache->invalidations, 1);
-
-    combo.setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_TRUE (model().getGroupOn());
-    EXPECT_EQ (tile.cache->invalidations, 2);
+    expectGroupStatusRoundTrip (*dialog, *node (kMonitor));
 }
 
 TEST_F (MonGen1Settings, CrossoverItemsStoreTheirValue)

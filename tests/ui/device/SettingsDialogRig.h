@@ -3,9 +3,11 @@
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
+#include "devices/DeviceModel.h"
 #include "node/NodeRecord.h"
 #include "support/RecordingModel.h"
 #include "support/ui/PageRig.h"
+#include "ui/device/MonitorSettingsDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,19 @@ protected:
     }
 
     GroupRecord& group() { return *rig.controller().getActiveGroup(); }
+
+    // "Off" takes the node in the group out and repaints the tile; "On" puts it back.
+    void expectGroupStatusRoundTrip (MonitorSettingsDialog& dialog, NodeRecord& member)
+    {
+        auto& combo = dialog.controls().groupStatusCombo;
+        combo.setSelectedId (2, juce::sendNotificationSync);
+        EXPECT_FALSE (member.model()->getGroupOn());
+        EXPECT_EQ (member.state(), "groupoff");
+        EXPECT_EQ (tile.cache->invalidations, 1);
+        combo.setSelectedId (1, juce::sendNotificationSync);
+        EXPECT_TRUE (member.model()->getGroupOn());
+        EXPECT_EQ (tile.cache->invalidations, 2);
+    }
 
     std::unique_lock<NodeListLock> lockNodes() { return std::unique_lock<NodeListLock> (rig.controller().nodeListMutex); }
 
