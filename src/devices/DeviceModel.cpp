@@ -446,6 +446,26 @@ bool DeviceModel::readGen1BandRate (uint8_t subCommand, int band, int32_t& rate)
     return hnet::parseFilterReadSampleRate (message->rx, rate);
 }
 
+bool DeviceModel::readGen1Status (int* statusBytes)
+{
+    constexpr uint8_t kStatusRead = 0x04;
+    constexpr int kStatusByteCount = 4;
+    constexpr int kFirstStatusByte = 2;
+    if (! sendRequestWhenOnline (HNetCommand::Control, { kStatusRead }))
+        return false;
+    if (statusBytes != nullptr)
+        for (int i = 0; i < kStatusByteCount; ++i)
+            statusBytes[i] = replyByte (kFirstStatusByte + i);
+    return true;
+}
+
+uint8_t DeviceModel::replyByte (int index) const
+{
+    // The reply's length counts CRC and end flag after its data.
+    const HNetBuffer& reply = message->rx;
+    return index >= 0 && index < reply.length - 3 && index < reply.capacity ? reply.data[(size_t) index] : 0;
+}
+
 void DeviceModel::appendUserEqBand (const char* type, int id, double frequencyHz, double gainDb, double q,
                                     double sampleRate)
 {
@@ -487,10 +507,11 @@ double DeviceModel::roundedSum (double sum, SumPrecision precision)
     return precision == SumPrecision::Single ? (double) hnet::toSingle (sum) : sum;
 }
 
-void DeviceModel::storeAndSendLevel (double dB, bool noStore, SumPrecision precision)
+void DeviceModel::storeAndSendLevel (double dB, bool noStore, SumPrecision precision, double offsetDb)
 {
-    (void) storeThenSend (levelSensitivity, dB, noStore, [this, dB, precision] (HNetMessage& m, uint8_t a) {
-        hnet::encodeLevel (m, a, roundedSum (bypass ? dB : dB + groupSensitivity, precision));
+    (void) storeThenSend (levelSensitivity, dB, noStore, [this, dB, precision, offsetDb] (HNetMessage& m, uint8_t a) {
+        const double level = offsetDb + dB;
+        hnet::encodeLevel (m, a, roundedSum (bypass ? level : level + groupSensitivity, precision));
     });
 }
 
