@@ -203,6 +203,18 @@ protected:
     // Reply byte i of the last exchange, 0 past the reply's data.
     uint8_t replyByte (int index) const;
 
+    // The notch list of getFilterList: ids from 0, type "NOTCH", each band's values and rate (a
+    // band whose rate is not known yet, 0, is drawn flat).
+    static std::vector<FilterBand> notchFilterList (const BiquadBand* bands, int count);
+    // Every notch through the class's setNotch: the stored values, or (flat) gain 0 at the stored
+    // frequency and Q with noStore, as bypass sends them. The setter gets copies to clamp.
+    void sendNotchesThroughSetter (const BiquadBand* bands, int count, bool flat);
+    // Each band takes the saved frequency, gain and Q and keeps its rate.
+    static void restoreBandValues (BiquadBand* bands, const BiquadBand* saved, int count);
+    // A calibration result for a class whose only bands are notches: delay, level and notches by
+    // the class's placement rule, calibration status 3. Stores only.
+    void importNotchCalibration (const juce::var& speaker, BiquadBand* notches, int count);
+
     // Appends a user-EQ band with its coefficients computed.
     void appendUserEqBand (const char* type, int id, double frequencyHz, double gainDb, double q, double sampleRate);
     // The base part of backupSettings and restoreSettings: the level sensitivity and the

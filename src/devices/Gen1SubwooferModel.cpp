@@ -1,6 +1,5 @@
 #include "Gen1SubwooferModel.h"
 
-#include "CalibrationImport.h"
 #include "DeviceRecord.h"
 #include "hnet/DeviceWord.h"
 #include "hnet/Encoders.h"
@@ -315,33 +314,13 @@ void Gen1SubwooferModel::setNotch (int index, float* freqHz, float* gainDb, floa
 
 void Gen1SubwooferModel::sendNotches (bool flat)
 {
-    // The setter takes copies: it writes its clamped gain back.
-    for (int i = 0; i < kNotchCount; ++i)
-    {
-        const auto& notch = notches[(size_t) i];
-        float freq = notch.frequency, gain = flat ? 0.0f : notch.gain, q = notch.q;
-        setNotch (i, &freq, &gain, &q, flat);
-    }
+    sendNotchesThroughSetter (notches.data(), kNotchCount, flat);
 }
 
 std::vector<FilterBand> Gen1SubwooferModel::getFilterList()
 {
-    // A band whose rate is not known yet is drawn flat (FilterBand has no filter at rate 0).
-    std::vector<FilterBand> list;
-    list.reserve (kNotchCount);
-    for (const auto& notch : notches)
-    {
-        FilterBand band;
-        band.id = (int) list.size();
-        band.type = "NOTCH";
-        band.frequency = notch.frequency;
-        band.gain = notch.gain;
-        band.q = notch.q;
-        band.sampleRate = notch.rate;
-        band.calculateCoefficients();
-        list.push_back (band);
-    }
-    return list;
+    // A band whose rate is not known yet is drawn flat.
+    return notchFilterList (notches.data(), kNotchCount);
 }
 
 // ---- backup ----
@@ -357,11 +336,7 @@ void Gen1SubwooferModel::restoreSettings()
     restoreLevelAndDelay();
     crossoverSetting = backup.crossoverSetting;
     rollOff = backup.rollOff;
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        const auto& saved = backup.notches[i];
-        notches[i] = { saved.frequency, saved.gain, saved.q, notches[i].rate };
-    }
+    restoreBandValues (notches.data(), backup.notches.data(), kNotchCount);
 }
 
 // ---- operating mode, bypass, whole-device sequences ----
@@ -534,15 +509,7 @@ bool Gen1SubwooferModel::importFilterText (juce::InputStream& in)
 
 bool Gen1SubwooferModel::importCalibrationJson (juce::var speaker)
 {
-    const auto* rule = calibrationimport::findPlacementRule (className);
-    if (rule == nullptr)
-        return false;
-    calibrationimport::ImportTarget target;
-    target.timeOfFlightMs = &timeOfFlight;
-    target.levelSensitivityDb = &levelSensitivity;
-    target.calibrationStatusFlag = &calibrationStatusFlag;
-    target.notches = { notches.data(), kNotchCount };
-    calibrationimport::applySpeakerResult (speaker, *rule, target);
+    importNotchCalibration (speaker, notches.data(), kNotchCount);
     return false;
 }
 

@@ -1,6 +1,5 @@
 #include "TEMonitorGen1.h"
 
-#include "CalibrationImport.h"
 #include "DeviceRecord.h"
 #include "hnet/DeviceWord.h"
 #include "hnet/Encoders.h"
@@ -171,31 +170,13 @@ void TEMonitorGen1::setNotch (int index, float* freqHz, float* gainDb, float* q,
 
 void TEMonitorGen1::sendNotches (bool flat)
 {
-    for (int i = 0; i < kNotchCount; ++i)
-    {
-        const auto& notch = notches[(size_t) i];
-        float freq = notch.frequency, gain = flat ? 0.0f : notch.gain, q = notch.q;
-        setNotch (i, &freq, &gain, &q, flat);
-    }
+    sendNotchesThroughSetter (notches.data(), kNotchCount, flat);
 }
 
 std::vector<FilterBand> TEMonitorGen1::getFilterList()
 {
-    // A notch whose rate is not known yet is drawn flat (FilterBand has no filter at rate 0).
-    std::vector<FilterBand> list;
-    for (const auto& notch : notches)
-    {
-        FilterBand band;
-        band.id = (int) list.size();
-        band.type = "NOTCH";
-        band.frequency = notch.frequency;
-        band.gain = notch.gain;
-        band.q = notch.q;
-        band.sampleRate = notch.rate;
-        band.calculateCoefficients();
-        list.push_back (band);
-    }
-    return list;
+    // A band whose rate is not known yet is drawn flat.
+    return notchFilterList (notches.data(), kNotchCount);
 }
 
 // ---- backup ----
@@ -209,11 +190,7 @@ void TEMonitorGen1::backupSettings()
 void TEMonitorGen1::restoreSettings()
 {
     restoreLevelAndDelay();
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        const auto& saved = backup.notches[i];
-        notches[i] = { saved.frequency, saved.gain, saved.q, notches[i].rate };
-    }
+    restoreBandValues (notches.data(), backup.notches.data(), kNotchCount);
 }
 
 // ---- whole-output sequences ----
@@ -309,15 +286,7 @@ bool TEMonitorGen1::importFilterText (juce::InputStream& in)
 
 bool TEMonitorGen1::importCalibrationJson (juce::var speaker)
 {
-    const auto* rule = calibrationimport::findPlacementRule (className);
-    if (rule == nullptr)
-        return false;
-    calibrationimport::ImportTarget target;
-    target.timeOfFlightMs = &timeOfFlight;
-    target.levelSensitivityDb = &levelSensitivity;
-    target.calibrationStatusFlag = &calibrationStatusFlag;
-    target.notches = { notches.data(), kNotchCount };
-    calibrationimport::applySpeakerResult (speaker, *rule, target);
+    importNotchCalibration (speaker, notches.data(), kNotchCount);
     return false;
 }
 
