@@ -268,8 +268,9 @@ private:
     // adapter is offline and busy, the exchange fails, the reply is empty or lacks the section.
     std::optional<juce::var> querySection (const char* section);
     // The set pattern's send: the message, when members were added and a reference controller
-    // is attached.
-    void sendSection (const char* section, const jsonsection::Writer& members);
+    // is attached. False, with nothing sent and one log line, when a member is a number that is
+    // not finite: the setter then keeps its stored record.
+    [[nodiscard]] bool sendSection (const char* section, const jsonsection::Writer& members);
     int microphoneLevelDb (double Z120MonitorValues::*level, int raw) const;
 
     std::atomic<double> microphoneSensitivity_ { 0.0 };

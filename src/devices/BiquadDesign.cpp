@@ -86,6 +86,22 @@ hnet::BiquadFloats highShelf (float f, float gainDb, double slopeDivisor, float 
     return shelf (-1.0, f, gainDb, slopeDivisor, fs);
 }
 
+hnet::BiquadFloats gen2Shelf (bool low, float f, float gainDb, double highShelfSlopeDivisor, float fs)
+{
+    constexpr float kIdentityFrequency = 10.0f;
+    constexpr double kLowShelfSlopeDivisor = 0.6;
+    if (f <= kIdentityFrequency)
+        return {};
+    return low ? lowShelf (f, gainDb, kLowShelfSlopeDivisor, fs) : highShelf (f, gainDb, highShelfSlopeDivisor, fs);
+}
+
+float gen2ShelfGainLimit (bool low, int index)
+{
+    constexpr float kLow[2] { 6.0f, 0.0f };
+    constexpr float kHigh[2] { 3.0f, 0.0f };
+    return index == 0 ? (low ? kLow[0] : kHigh[0]) : (low ? kLow[1] : kHigh[1]);
+}
+
 hnet::BiquadFloats peakingRoundedOnce (double f, double gainDb, double q, double fs)
 {
     return hnet::gen2NotchBiquad (f, gainDb, q, fs);

@@ -563,13 +563,13 @@ void DeviceModel::storeAndSendLevel (double dB, bool noStore, SumPrecision preci
     });
 }
 
-bool DeviceModel::storeAndSendDelay (double ms, bool noStore, double maxMs, SumPrecision precision)
+bool DeviceModel::storeAndSendDelay (double ms, bool noStore, double maxMs, SumPrecision precision, bool zeroInBypass)
 {
     // The sum uses the argument itself, not the value held to the range.
     return storeThenSend (timeOfFlight, heldTo (ms, 0.0, maxMs), noStore,
-                          [this, ms, maxMs, precision] (HNetMessage& m, uint8_t a) {
-                              hnet::encodeDelay (m, a, heldTo (roundedSum (bypass ? 0.0 : ms + videoDelay, precision),
-                                                               0.0, maxMs));
+                          [this, ms, maxMs, precision, zeroInBypass] (HNetMessage& m, uint8_t a) {
+                              const double sent = bypass && zeroInBypass ? 0.0 : ms + videoDelay;
+                              hnet::encodeDelay (m, a, heldTo (roundedSum (sent, precision), 0.0, maxMs));
                           });
 }
 
@@ -638,11 +638,11 @@ void DeviceModel::beginGen2Resend (bool broadcastStart)
         engine->broadcastCommand4();
 }
 
-void DeviceModel::endGen2Resend()
+void DeviceModel::endGen2Resend (uint8_t value)
 {
     if (address == 0 || engine == nullptr)
         return;
-    hnet::encodeGlobalFlag3D (*message, (uint8_t) address, 0x00);
+    hnet::encodeGlobalFlag3D (*message, (uint8_t) address, value);
     (void) exchangeMessage();   // reply not read
 }
 

@@ -255,9 +255,10 @@ protected:
     void storeAndSendLevel (double dB, bool noStore, SumPrecision precision = SumPrecision::Double,
                             double offsetDb = 0.0);
     // The delay: stores ms held to 0..maxMs unless noStore; sends the argument itself plus the
-    // video delay (0 in bypass), held to the same range. True on an ACK.
+    // video delay (0 in bypass unless the class sends it whatever the bypass), held to the same
+    // range. True on an ACK.
     [[nodiscard]] bool storeAndSendDelay (double ms, bool noStore, double maxMs,
-                                          SumPrecision precision = SumPrecision::Double);
+                                          SumPrecision precision = SumPrecision::Double, bool zeroInBypass = true);
     // Stores the video delay unless noStore, then sends the stored delay again (same noStore).
     void storeVideoDelay (int ms, bool noStore);
     int videoDelayMs() const;
@@ -276,8 +277,8 @@ protected:
     // and, unless `broadcastStart` is false, the [FF 04] broadcast, online or not, which the
     // other devices take as its start.
     void beginGen2Resend (bool broadcastStart = true);
-    // End of a full resend: [3D 00 00] while the model has an address (reply not read).
-    void endGen2Resend();
+    // End of a full resend: [3D 00 value] while the model has an address (reply not read).
+    void endGen2Resend (uint8_t value = 0x00);
     // Status [55 84]: reply bytes 2..9 are the eight status bytes, byte 13 gives
     // value = -byte / 10. False when offline or not ACKed.
     [[nodiscard]] bool readGen2Status (int* statusBytes, double* value);

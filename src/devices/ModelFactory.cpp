@@ -10,8 +10,10 @@
 #include "SubwooferGen2.h"
 #include "TEMonitorGen1.h"
 #include "TESubwooferGen1.h"
+#include "ThreewayGen2.h"
 #include "TwowayGen2.h"
 #include "UnKnowDevice.h"
+#include "WooferExtensionGen2.h"
 
 const std::vector<ModelFactory::ModelCode>& ModelFactory::modelCodes()
 {
@@ -48,6 +50,8 @@ const std::vector<ModelFactory::ModelClass>& ModelFactory::modelClasses()
         { TEMonitorGen1::kClassName, &construct<TEMonitorGen1>, &copyAs<TEMonitorGen1> },
         { AesEbuDev::kClassName, &construct<AesEbuDev>, &copyAs<AesEbuDev> },
         { AesEbuDevGen2::kClassName, &construct<AesEbuDevGen2>, &copyAs<AesEbuDevGen2> },
+        { ThreewayGen2::kClassName, &construct<ThreewayGen2>, &copyAs<ThreewayGen2> },
+        { WooferExtensionGen2::kClassName, &construct<WooferExtensionGen2>, &copyAs<WooferExtensionGen2> },
         { UnKnowDevice::kClassName, &construct<UnKnowDevice>, &copyAs<UnKnowDevice> },
     };
     return classes;

@@ -242,7 +242,7 @@ TEST_F (SetupDocument, GoldenDocumentReadsIntoItsFieldsAndWritesBackByteForByte)
     ASSERT_EQ (first.getMembers().size(), 2u);
     EXPECT_NE (dynamic_cast<TwowayGen2*> (first.getMembers()[0].get()), nullptr);
     EXPECT_DOUBLE_EQ (first.getMembers()[0]->getLevelSensitivity(), -2.5);
-    EXPECT_EQ (first.getMembers()[1]->getClassName(), "UnKnowDevice") << "no class is built for ThreewayGen2";
+    EXPECT_EQ (first.getMembers()[1]->getClassName(), "ThreewayGen2");
     EXPECT_EQ (first.getMembers()[1]->getUniqueId(), 7340034);
     ASSERT_EQ (doc.group (2).getMembers().size(), 2u);
     EXPECT_FALSE (doc.group (2).getMembers()[1]->getGroupOn());
@@ -450,7 +450,7 @@ TEST_F (SetupDocument, ALargeWrittenSetupReadsBack)
 
 TEST_F (SetupDocument, ARecordOfAClassNotBuiltIsWrittenBackAsRead)
 {
-    const std::string record = crlf ({ "Class:ThreewayGen2", kDashes46, "Serial:7340034", "Group_ON:1",
+    const std::string record = crlf ({ "Class:TESubwooferGen1", kDashes46, "Serial:7340034", "Group_ON:1",
                                        "Level_Sensitivity:-1.5", "RateFlatness:0.82", "PhaseCalibratedWith:",
                                        "Notch:1", "Frequency:63.5", "Gain:-6.5", "Q_Value:5", "SR:48000", "Data_End:",
                                        " " });

@@ -210,3 +210,27 @@ TEST_F (SetupAddNode, TeChannelsFollowTheirSubwooferToItsNewAddress)
     EXPECT_TRUE (levelOfOutput5 (newAddress)) << ::testing::PrintToString (frames());
 }
 } // namespace
+
+TEST_F (SetupAddNode, RefreshOnAThreadAskedToStopBringsNoFurtherDeviceOnline)
+{
+    for (uint32_t id = 0x700200; id < 0x700204; ++id)
+        plugIn (id, "V830A");
+
+    // The refresh of a poll thread that is being stopped (the program shutting down).
+    struct StoppingPollThread : juce::Thread
+    {
+        explicit StoppingPollThread (SetupModel& s) : juce::Thread ("stopping poll"), setup (s) {}
+        void run() override
+        {
+            signalThreadShouldExit();
+            setup.refreshNodes();
+        }
+        SetupModel& setup;
+    } stopping { setup };
+    ASSERT_TRUE (stopping.startThread());
+    ASSERT_TRUE (stopping.waitForThreadToExit (-1));
+    EXPECT_TRUE (setup.nodes.empty());
+
+    setup.refreshNodes();   // the next start's refresh, on a thread not asked to stop
+    EXPECT_EQ (setup.nodes.size(), 4u);
+}
