@@ -46,7 +46,7 @@ public:
     void resized() override;
 
     // The curves shown, in drawing (and legend) order.
-    const std::vector<ResponseCurve*>& shownCurves() const { return shown; }
+    std::vector<const ResponseCurve*> shownCurves() const { return { shown.begin(), shown.end() }; }
     juce::Rectangle<int> legendArea() const { return legend; }
     responsegraph::Geometry geometry() const { return { getWidth(), getHeight(), limits }; }
 
