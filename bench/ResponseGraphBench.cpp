@@ -5,6 +5,7 @@
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
 //   cmake --build build/bench --target ResponseGraphBench && build/bench/bench/ResponseGraphBench
+#include "QuietLog.h"
 #include "core/MainController.h"
 #include "devices/TwowayGen2.h"
 #include "node/NodeRecord.h"
@@ -113,4 +114,4 @@ void BM_SetFiltersAndPaint (benchmark::State& state)
 BENCHMARK (BM_RecalculateAndPaint)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (BM_SetFiltersAndPaint)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
-BENCHMARK_MAIN();
+TAV_BENCHMARK_MAIN()

@@ -121,6 +121,7 @@ struct SimDeviceState
     int address = 0;               // 0 while unaddressed
     bool present = true;           // false while the device is off the network
     std::vector<std::vector<uint8_t>> received; // plain request frames handed to this device
+    bool recording = true;         // false: neither `received` nor a device class's own records grow
     SimNodeStatus nodeStatus;      // status records, serial text, IP address, mute and LED bits
 };
 

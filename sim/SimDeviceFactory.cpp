@@ -2,6 +2,7 @@
 
 #include "SimAesEbuInterface.h"
 #include "SimGen1Monitor.h"
+#include "SimGen1Subwoofer.h"
 #include "SimLegacyAdapter.h"
 #include "SimReferenceController.h"
 #include "SimSubwooferGen2.h"
@@ -22,6 +23,10 @@ std::unique_ptr<SimDevice> makeSimDevice (SimDeviceState state, const juce::var&
         return std::make_unique<SimTwowayGen2> (std::move (state));
     if (isGen1MonitorModelCode (state.modelCode))
         return std::make_unique<SimGen1Monitor> (std::move (state));
+    if (isGen1SubwooferModelCode (state.modelCode))
+        return std::make_unique<SimGen1Subwoofer> (std::move (state));
+    if (isTeSubwooferModelCode (state.modelCode))
+        return std::make_unique<SimTeSubwoofer> (std::move (state));
     if (isSubwooferGen2ModelCode (state.modelCode))
         return std::make_unique<SimSubwooferGen2> (std::move (state));
     if (isAesEbuInterfaceModelCode (state.modelCode))

@@ -40,7 +40,8 @@ void SimGen1Device::handleCommand (const SimRequest& request, SimReply& reply)
                 return;
             break;
         case kOperatingMode:
-            s.operatingModes.emplace_back (request.plain.begin() + 2, request.plain.end());
+            if (state.recording)
+                s.operatingModes.emplace_back (request.plain.begin() + 2, request.plain.end());
             break;
         case kInputSelect:
             s.inputSelect = { request.byte (2), request.byte (3) };

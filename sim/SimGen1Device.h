@@ -22,7 +22,7 @@ struct SimGen1Settings
     uint8_t flag3D = 0;                     // [3D 00 v]
     std::array<uint8_t, 2> inputSelect {};  // f, v of the last [0D f v]
     int inputSelectCount = 0;
-    std::vector<std::vector<uint8_t>> operatingModes; // payload of every [05 ...], in order
+    std::vector<std::vector<uint8_t>> operatingModes; // payload of every [05 ...], in order, while recording
     int activateCount = 0;                  // [17 01]
     int storeCount = 0;                     // [15 17 02]
 

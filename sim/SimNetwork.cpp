@@ -12,6 +12,7 @@ bool SimNetwork::addDevice (std::unique_ptr<SimDevice> device)
     std::lock_guard<std::mutex> guard (lock);
     if (withId (device->state.uniqueId) != nullptr)
         return false;
+    device->state.recording = recording;
     devices.push_back (std::move (device));
     return true;
 }
@@ -128,6 +129,8 @@ void SimNetwork::setRecording (bool on)
 {
     std::lock_guard<std::mutex> guard (lock);
     recording = on;
+    for (auto& d : devices)
+        d->state.recording = on;
 }
 
 void SimNetwork::setCaptureStream (std::shared_ptr<SimCaptureStream> stream)

@@ -66,7 +66,8 @@ public:
     std::vector<std::string> plainLog() const; // the plain frames as hex
     size_t logSize() const;
     void clearLog(); // the network's log and every device's `received`
-    // Off: neither the network's log nor the devices' `received` lists grow (long benchmark runs).
+    // Off: neither the network's log nor the devices' records grow (long runs); devices added
+    // later follow.
     void setRecording (bool on);
 
     // The adapter's measurement stream, added after routing to the answer of every 05 05

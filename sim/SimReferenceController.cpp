@@ -134,7 +134,8 @@ void SimReferenceController::answerQuery (const SimRequest& request, SimReply& r
     }
 
     const std::string section = query[0].toString().toStdString();
-    queries.push_back (section);
+    if (state.recording)
+        queries.push_back (section);
     const auto raw = rawReplies.find (section);
     const std::string replyText = raw != rawReplies.end() ? raw->second : sectionText (section);
 
@@ -197,7 +198,8 @@ void SimReferenceController::takeSetChunk (const SimRequest& request, SimReply& 
 
     if (end != request.plain.end())
     {
-        messages.push_back (partialMessage);
+        if (state.recording)
+            messages.push_back (partialMessage);
         applyMessage (partialMessage);
         partialMessage.clear();
         setChunkIndex = 0;

@@ -141,6 +141,9 @@ void SetupModel::refreshNodes()
 
     for (int address = hnet::kFirstNodeAddress; address <= hnet::kLastNodeAddress; ++address)
     {
+        // A poll thread asked to stop leaves the devices not yet brought online to the next start.
+        if (juce::Thread::currentThreadShouldExit())
+            return;
         const auto uniqueId = (int64_t) engine->getUniqueId (address);
         if (uniqueId == 0)
             continue;

@@ -23,6 +23,9 @@ const std::vector<PlacementRule>& placementRules()
         { ModelCatalogue::kThreewayGen1, 0.0, true, NotchPlacement::SlotSequence, { 1, 3, 4, 5, 0, 2 }, -1, false },
         { ModelCatalogue::kThreewayGen1_1, 0.0, true, NotchPlacement::SlotSequence, { 1, 3, 4, 5, 0, 2 }, -1, false },
         { ModelCatalogue::kSubwooferGen2, -3.0, false, NotchPlacement::ListPosition, {}, -1, true },
+        { ModelCatalogue::kSubwooferGen1, -3.0, false, NotchPlacement::ListPosition, {}, -1, false },
+        { ModelCatalogue::kTESubwooferGen1, -3.0, false, NotchPlacement::ListPosition, {}, -1, false },
+        { ModelCatalogue::kTEMonitorGen1, 0.0, false, NotchPlacement::ListPosition, {}, -1, false },
         { ModelCatalogue::kThreewayGen2, 0.0, true, NotchPlacement::FillPositiveFirst, {}, -1, true },
     };
     return rules;

@@ -197,6 +197,23 @@ protected:
     // First-generation band readback [10 sub band] (sub one of hnet::FilterReadback): true on
     // an ACK that carries the rate (reply bytes 5..7); `rate` is untouched otherwise.
     [[nodiscard]] bool readGen1BandRate (uint8_t subCommand, int band, int32_t& rate);
+    // First-generation status [17 04]: reply bytes 2..5 are the four status bytes (each may be
+    // null). False when offline or not ACKed.
+    [[nodiscard]] bool readGen1Status (int* statusBytes);
+    // Reply byte i of the last exchange, 0 past the reply's data.
+    uint8_t replyByte (int index) const;
+
+    // The notch list of getFilterList: ids from 0, type "NOTCH", each band's values and rate (a
+    // band whose rate is not known yet, 0, is drawn flat).
+    static std::vector<FilterBand> notchFilterList (const BiquadBand* bands, int count);
+    // Every notch through the class's setNotch: the stored values, or (flat) gain 0 at the stored
+    // frequency and Q with noStore, as bypass sends them. The setter gets copies to clamp.
+    void sendNotchesThroughSetter (const BiquadBand* bands, int count, bool flat);
+    // Each band takes the saved frequency, gain and Q and keeps its rate.
+    static void restoreBandValues (BiquadBand* bands, const BiquadBand* saved, int count);
+    // A calibration result for a class whose only bands are notches: delay, level and notches by
+    // the class's placement rule, calibration status 3. Stores only.
+    void importNotchCalibration (const juce::var& speaker, BiquadBand* notches, int count);
 
     // Appends a user-EQ band with its coefficients computed.
     void appendUserEqBand (const char* type, int id, double frequencyHz, double gainDb, double q, double sampleRate);
@@ -233,9 +250,10 @@ protected:
         Double,
         Single,
     };
-    // The level: stores dB unless noStore; sends dB, plus the group sensitivity unless the
-    // bypass flag is set.
-    void storeAndSendLevel (double dB, bool noStore, SumPrecision precision = SumPrecision::Double);
+    // The level: stores dB unless noStore; sends offsetDb + dB, plus the group sensitivity unless
+    // the bypass flag is set.
+    void storeAndSendLevel (double dB, bool noStore, SumPrecision precision = SumPrecision::Double,
+                            double offsetDb = 0.0);
     // The delay: stores ms held to 0..maxMs unless noStore; sends the argument itself plus the
     // video delay (0 in bypass unless the class sends it whatever the bypass), held to the same
     // range. True on an ACK.

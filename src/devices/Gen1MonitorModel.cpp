@@ -21,9 +21,7 @@ constexpr float kNotchGainLimit = 0.0f;   // cut only
 constexpr float kMaxQ = 30.0f;
 constexpr float kQForNonPositive = 0.1f;
 
-constexpr uint8_t kStatusRead = 0x04;
 constexpr int kStatusByteCount = 4;
-constexpr int kFirstStatusByte = 2;
 constexpr uint8_t kMeasurementMute = 0x0C;
 constexpr float kSilentMasterLevelDb = -130.0f;
 constexpr int kInputSettleMs = 60;
@@ -258,21 +256,9 @@ bool Gen1MonitorModel::setCrossoverFrequency (int value, bool noStore)
                           [value] (HNetMessage& m, uint8_t a) { hnet::encodeCrossoverHz (m, a, value); });
 }
 
-uint8_t Gen1MonitorModel::replyByte (int index) const
-{
-    // The reply's length counts CRC and end flag after its data.
-    const HNetBuffer& reply = message->rx;
-    return index >= 0 && index < reply.length - 3 && index < reply.capacity ? reply.data[(size_t) index] : 0;
-}
-
 bool Gen1MonitorModel::readStatus (int* statusBytes, double*)
 {
-    if (! sendRequestWhenOnline (HNetCommand::Control, { kStatusRead }))
-        return false;
-    if (statusBytes != nullptr)
-        for (int i = 0; i < kStatusByteCount; ++i)
-            statusBytes[i] = replyByte (kFirstStatusByte + i);
-    return true;
+    return readGen1Status (statusBytes);
 }
 
 bool Gen1MonitorModel::isStoredSwitchOn()

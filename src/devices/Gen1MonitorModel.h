@@ -127,8 +127,6 @@ protected:
     [[nodiscard]] bool sendStore();
     // The start-up level frame of 0 dB; the reply is not read.
     void sendFullStartupLevel();
-    // Reply byte i of the last exchange, 0 past the reply's data.
-    uint8_t replyByte (int index) const;
 
     // ---- what the classes add or change ----
 

@@ -6,7 +6,10 @@
 #include "ThreewayGen1_1.h"
 #include "TwowayGen1.h"
 #include "AesEbuInterface.h"
+#include "SubwooferGen1.h"
 #include "SubwooferGen2.h"
+#include "TEMonitorGen1.h"
+#include "TESubwooferGen1.h"
 #include "ThreewayGen2.h"
 #include "TwowayGen2.h"
 #include "UnKnowDevice.h"
@@ -42,6 +45,9 @@ const std::vector<ModelFactory::ModelClass>& ModelFactory::modelClasses()
         { ThreewayGen1::kClassName, &construct<ThreewayGen1>, &copyAs<ThreewayGen1> },
         { ThreewayGen1_1::kClassName, &construct<ThreewayGen1_1>, &copyAs<ThreewayGen1_1> },
         { SubwooferGen2::kClassName, &construct<SubwooferGen2>, &copyAs<SubwooferGen2> },
+        { SubwooferGen1::kClassName, &construct<SubwooferGen1>, &copyAs<SubwooferGen1> },
+        { TESubwooferGen1::kClassName, &construct<TESubwooferGen1>, &copyAs<TESubwooferGen1> },
+        { TEMonitorGen1::kClassName, &construct<TEMonitorGen1>, &copyAs<TEMonitorGen1> },
         { AesEbuDev::kClassName, &construct<AesEbuDev>, &copyAs<AesEbuDev> },
         { AesEbuDevGen2::kClassName, &construct<AesEbuDevGen2>, &copyAs<AesEbuDevGen2> },
         { ThreewayGen2::kClassName, &construct<ThreewayGen2>, &copyAs<ThreewayGen2> },

@@ -1,6 +1,5 @@
 #include "SubwooferGen2.h"
 
-#include "CalibrationImport.h"
 #include "DeviceRecord.h"
 #include "hnet/DeviceWord.h"
 #include "hnet/Encoders.h"
@@ -311,32 +310,12 @@ void SubwooferGen2::getNotch (int index, float* freqHz, float* gainDb, float* q)
 
 void SubwooferGen2::sendNotches (bool flat)
 {
-    // The setter takes copies: it writes its clamped gain back.
-    for (int i = 0; i < kNotchCount; ++i)
-    {
-        const auto& notch = notches[(size_t) i];
-        float freq = notch.frequency, gain = flat ? 0.0f : notch.gain, q = notch.q;
-        setNotch (i, &freq, &gain, &q, flat);
-    }
+    sendNotchesThroughSetter (notches.data(), kNotchCount, flat);
 }
 
 std::vector<FilterBand> SubwooferGen2::getFilterList()
 {
-    std::vector<FilterBand> list;
-    list.reserve (kNotchCount);
-    for (const auto& notch : notches)
-    {
-        FilterBand band;
-        band.id = (int) list.size();
-        band.type = "NOTCH";
-        band.frequency = notch.frequency;
-        band.gain = notch.gain;
-        band.q = notch.q;
-        band.sampleRate = notch.rate;
-        band.calculateCoefficients();
-        list.push_back (band);
-    }
-    return list;
+    return notchFilterList (notches.data(), kNotchCount);
 }
 
 // ---- backup ----
@@ -352,11 +331,7 @@ void SubwooferGen2::restoreSettings()
     restoreLevelAndDelay();
     optionalGain = backup.optionalGain;
     crossoverSetting = backup.crossoverSetting;
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        const auto& saved = backup.notches[i];
-        notches[i] = { saved.frequency, saved.gain, saved.q, notches[i].rate };
-    }
+    restoreBandValues (notches.data(), backup.notches.data(), kNotchCount);
 }
 
 // ---- whole-device sequences ----
@@ -481,15 +456,7 @@ bool SubwooferGen2::importFilterText (juce::InputStream& in)
 
 bool SubwooferGen2::importCalibrationJson (juce::var speaker)
 {
-    const auto* rule = calibrationimport::findPlacementRule (className);
-    if (rule == nullptr)
-        return false;
-    calibrationimport::ImportTarget target;
-    target.timeOfFlightMs = &timeOfFlight;
-    target.levelSensitivityDb = &levelSensitivity;
-    target.calibrationStatusFlag = &calibrationStatusFlag;
-    target.notches = { notches.data(), kNotchCount };
-    calibrationimport::applySpeakerResult (speaker, *rule, target);
+    importNotchCalibration (speaker, notches.data(), kNotchCount);
     return false;
 }
 

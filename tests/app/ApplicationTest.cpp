@@ -178,8 +178,27 @@ TEST_F (Application, StartLogsItsBannerAfterTheTrimmedLog)
 
     const auto lines = logLines();
     EXPECT_TRUE (lines.contains ("Using TAV version: 5.1.1"));
-    EXPECT_TRUE (lines.contains ("Using config file: " + root.at ("etc/Hovrin/TAVv5.cfg").getFullPathName()));
     EXPECT_TRUE (lines[lines.size() - 1].startsWith ("shutdown at: ")) << lines[lines.size() - 1];
+}
+
+TEST_F (Application, ConfigFileLinesNameEachFileReadByItsRole)
+{
+    const juce::File commonFile = root.at ("etc/Hovrin/TAVv5.cfg");
+    const juce::String commonLine = "Using config file: " + commonFile.getFullPathName()
+                                    + " (common settings, read only, for keys the user settings lack)";
+    for (bool common : { false, true })
+    {
+        SCOPED_TRACE (common ? "with a common settings file" : "without one");
+        if (common)
+            writeSettings (commonFile, { { "theme", "light" } });
+        (void) logFile().deleteFile();
+
+        auto app = start();
+        app->shutdown();
+        const auto lines = logLines();
+        EXPECT_TRUE (lines.contains ("Using config file: " + userFile().getFullPathName() + " (user settings)"));
+        EXPECT_EQ (lines.contains (commonLine), common);
+    }
 }
 
 TEST_F (Application, X720AnywhereInTheCommandLineSetsTheKeyAndOtherwiseRemovesIt)

@@ -215,6 +215,7 @@ TEST (ControllerPoll, AnOfflineDeviceIsFoundAgainWithItsSettings)
     rig.addDevice (0x700300, "V830A");
     rig.addDevice (0x700301, "TE615A");
     rig.addDevice (0x700302, "T610A");
+    rig.recordedClasses.alsoRecord ("SubwooferGen1");
     ASSERT_TRUE (rig.start());
     rig.passes (5);
     ASSERT_EQ (rig.nodes().size(), 11u) << "two devices and the subwoofer with its eight channels";
@@ -297,6 +298,7 @@ TEST (ControllerPoll, TheRefreshResendsTheBypasses)
     rig.addAdapter (6);
     rig.addDevice (0x100020, "T610A");
     rig.addDevice (0x100021, "T610A");
+    rig.recordedClasses.alsoRecord ("SubwooferGen1");
     ASSERT_TRUE (rig.start());
     rig.passes (5);
     ASSERT_EQ (rig.nodes().size(), 2u);

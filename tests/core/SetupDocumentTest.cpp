@@ -450,7 +450,7 @@ TEST_F (SetupDocument, ALargeWrittenSetupReadsBack)
 
 TEST_F (SetupDocument, ARecordOfAClassNotBuiltIsWrittenBackAsRead)
 {
-    const std::string record = crlf ({ "Class:TESubwooferGen1", kDashes46, "Serial:7340034", "Group_ON:1",
+    const std::string record = crlf ({ "Class:TESubwooferGen2", kDashes46, "Serial:7340034", "Group_ON:1",
                                        "Level_Sensitivity:-1.5", "RateFlatness:0.82", "PhaseCalibratedWith:",
                                        "Notch:1", "Frequency:63.5", "Gain:-6.5", "Q_Value:5", "SR:48000", "Data_End:",
                                        " " });

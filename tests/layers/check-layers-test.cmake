@@ -19,6 +19,7 @@ set(base_files
     "sim/SimNetwork.h|#pragma once"
     "src/ui/common/Shell.h|#pragma once"
     "src/ui/layout/Grid.h|#pragma once"
+    "src/ui/panel/Panel.h|#pragma once"
     "tests/support/Rig.h|#pragma once")
 
 # name | file | include line | expected: "pass" or the text the failure must name
@@ -41,6 +42,8 @@ set(cases
     "calibration uses ui/common|src/calibration/O.cpp|#include \"ui/common/Shell.h\"|pass"
     "cloud includes ui/layout|src/cloud/P.cpp|#include \"ui/layout/Grid.h\"|src/cloud/P.cpp: layer cloud includes ui/layout/Grid.h (ui/layout)"
     "ui/layout uses ui/common by a relative path|src/ui/layout/Q.cpp|#include \"../common/Shell.h\"|pass"
+    "ui/layout includes ui/panel|src/ui/layout/S.cpp|#include \"ui/panel/Panel.h\"|src/ui/layout/S.cpp: layer ui/layout includes ui/panel/Panel.h (ui/panel)"
+    "ui/panel uses ui/layout|src/ui/panel/T.cpp|#include \"ui/layout/Grid.h\"|pass"
     "a folder under ui without a layer|src/ui/extra/R.cpp|#include \"platform/Pause.h\"|src/ui/extra/R.cpp: src/ui/extra has no place in the layer order")
 
 set(failures "")

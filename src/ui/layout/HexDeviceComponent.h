@@ -1,0 +1,106 @@
+#pragma once
+
+#include "HexCellShape.h"
+#include "HexDeviceImageComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class Adapter;
+class MainController;
+class NodeRecord;
+
+// One hexagonal cell of the room grid. It shows at most one device, a node or the reference
+// controller, as a picture with an optional caption line under it; an empty cell shows its
+// name (the channel label the layout page gives it). A cell of the grid's border ring is
+// disabled and draws one fading piece of the map's frame instead of a hexagon.
+//
+// The cell holds its node as a shared pointer, so a cell still showing a node of a replaced
+// setup reads a live record. It acts by the page it lies on (`HexGridHost`).
+class HexDeviceComponent : public juce::Component,
+                           public juce::DragAndDropTarget,
+                           public juce::SettableTooltipClient,
+                           public juce::Button::Listener
+{
+public:
+    HexDeviceComponent (MainController& controller, int ring, int index, bool isBorder);
+    ~HexDeviceComponent() override;
+
+    // Shows the node (or nothing): a new picture and the node's model code as caption.
+    void setDevice (std::shared_ptr<NodeRecord> node);
+    // Shows the reference controller (or nothing).
+    void setReferenceController (Adapter* adapter);
+    // Drops the node, the picture and the caption text without touching the node: the grid's
+    // way to empty a cell whose node the page does not show.
+    void clearDevice();
+    // Brings picture and caption up to date with the device and the page.
+    void refresh();
+
+    // Stores the layer and its tag colour (1 blue, 2 orange, 0 and 3 red; other layers keep
+    // the colour) and repaints.
+    void setLayer (int layer);
+    void setClickMode (const juce::String& mode) { clickMode_ = mode; }
+    void setShowLevelMeter (bool show) { showLevelMeter_ = show; }
+
+    int ring() const { return ring_; }
+    int index() const { return index_; }
+    bool isBorder() const { return isBorder_; }
+    const std::shared_ptr<NodeRecord>& node() const { return node_; }
+    Adapter* referenceController() const { return referenceController_; }
+    HexDeviceImageComponent* picture() const { return picture_.get(); }
+    juce::Label& caption() { return caption_; }
+    const juce::String& clickMode() const { return clickMode_; }
+    bool showLevelMeter() const { return showLevelMeter_; }
+    bool showCaption() const { return showCaption_; }
+    bool dragHover() const { return dragHover_; }
+    int layer() const { return layer_; }
+    juce::Colour layerColour() const { return layerColour_; }
+    juce::Colour cellColour() const { return cellColour_; }
+    const hexlayout::HexCellShape& shape() const { return shape_; }
+
+    // ---- Component ----
+    void mouseDoubleClick (const juce::MouseEvent&) override {}
+    // The wheel and pinch stop at the cell: they do not scroll or zoom the page.
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+    void mouseMagnify (const juce::MouseEvent&, float) override {}
+    void parentHierarchyChanged() override;
+    bool hitTest (int x, int y) override;
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // ---- DragAndDropTarget ----
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override {}
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override {}
+
+    // ---- SettableTooltipClient ----
+    void setTooltip (const juce::String& text) override;
+
+    // ---- Button::Listener ----
+    void buttonClicked (juce::Button*) override {}
+
+private:
+    void showPicture (std::unique_ptr<HexDeviceImageComponent> newPicture);
+    void updatePageFlags();
+
+    MainController& controller;
+    const int ring_;
+    const int index_;
+    const bool isBorder_;
+    std::shared_ptr<NodeRecord> node_;
+    Adapter* referenceController_ = nullptr;   // owned by the controller
+    std::unique_ptr<HexDeviceImageComponent> picture_;
+    juce::Label caption_;
+    juce::String clickMode_ { "select" };
+    bool showLevelMeter_ = false;
+    bool showCaption_ = false;
+    bool dragHover_ = false;
+    int layer_ = 0;
+    juce::Colour layerColour_ { 0xFF696969 };
+    juce::Colour cellColour_;
+    hexlayout::HexCellShape shape_;
+};
