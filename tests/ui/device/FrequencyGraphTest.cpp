@@ -186,6 +186,9 @@ TEST_F (GraphWithoutNode, MeasurementShowsItsThreeCurvesAndFiltersThenReplaceThe
     EXPECT_EQ (levels (shownCurve (graph, "Measurement")), (std::vector<float> { -3.0f, 1.0f, 4.0f }));
     EXPECT_EQ (levels (shownCurve (graph, "Filter Sum")), (std::vector<float> { 1.0f, 2.0f, -1.0f }));
     EXPECT_EQ (levels (shownCurve (graph, "Corrected")), (std::vector<float> { -2.0f, 3.0f, 3.0f }));
+    EXPECT_EQ (shownCurve (graph, "Measurement")->colour(), juce::Colour (0xFF820F00));
+    EXPECT_EQ (shownCurve (graph, "Filter Sum")->colour(), juce::Colour (0xFF001E82));
+    EXPECT_EQ (shownCurve (graph, "Corrected")->colour(), juce::Colour (0xFF145F1E));
 
     // Without a node recalculating changes nothing.
     graph.refresh();
