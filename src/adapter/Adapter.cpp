@@ -76,8 +76,8 @@ bool Adapter::poll()
             return true;
 
         std::lock_guard<std::mutex> lock (framesLock);
-        if (name != kUsbAdapterName)
-            name = kUsbAdapterName;
+        if (name.get() != kUsbAdapterName)
+            name.set (kUsbAdapterName);
         hnet::encodeRequest (*frames, hnet::kAdapterAddress, HNetCommand::Ping);
         if (exchangeFrames() || exchangeFrames())
         {
@@ -135,19 +135,19 @@ bool Adapter::isUsbLinkUp()
 
 juce::String Adapter::modelName() const
 {
-    return ModelCatalogue::isReferenceController (model) ? juce::String (kReferenceControllerKind) : kind;
+    return ModelCatalogue::isReferenceController (model.get()) ? juce::String (kReferenceControllerKind) : kind;
 }
 
 juce::String Adapter::displayName()
 {
-    if (isReferenceController() && name != kReferenceControllerName)
-        name = kReferenceControllerName;
-    return name;
+    if (isReferenceController() && name.get() != kReferenceControllerName)
+        name.set (kReferenceControllerName);
+    return name.get();
 }
 
 juce::String Adapter::versionText()
 {
-    versionKey = model + " " + type + " " + hardwareVersion + " " + microSwVersion;
+    versionKey = model.get() + " " + type.get() + " " + hardwareVersion.get() + " " + microSwVersion.get();
     return versionKey;
 }
 

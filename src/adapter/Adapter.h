@@ -214,7 +214,7 @@ public:
     GuardedRecord<Z120MonitorValues> mon;
     GuardedRecord<Z120UserEq> ueq;
     std::atomic<int> generationCode { 0 };
-    int networkAddress = 1;
+    std::atomic<int> networkAddress { 1 };
     GuardedRecord<juce::String> lastKey { juce::String ("-") };
     std::atomic<int> wiredPotentiometerCount { 0 };
     std::atomic<int> microphonePresent { 0 };
@@ -235,16 +235,18 @@ public:
     int zPos = 1;
     std::atomic<bool> online { true };
     int serialNumber = 0;
-    juce::String name { "TAV Adapter" };
+    // The identity texts: written by a connect on the controller thread or after a refused set
+    // message, read by pages; each is read and replaced whole.
+    GuardedRecord<juce::String> name { juce::String ("TAV Adapter") };
     juce::String uniqueId;
-    juce::String type;
-    juce::String model;
+    GuardedRecord<juce::String> type;
+    GuardedRecord<juce::String> model;
     juce::String kind { kUsbAdapterKind };
-    juce::String hardwareVersion;
-    juce::String dspSwVersion;
-    juce::String microSwVersion;
+    GuardedRecord<juce::String> hardwareVersion;
+    GuardedRecord<juce::String> dspSwVersion;
+    GuardedRecord<juce::String> microSwVersion;
     juce::String versionKey;
-    juce::String barcode;
+    GuardedRecord<juce::String> barcode;
     GuardedRecord<juce::String> microphoneSerial { juce::String ("000000") };
 
 private:

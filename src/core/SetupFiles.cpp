@@ -98,16 +98,32 @@ std::unique_ptr<MainController::LoadedSetup> MainController::readIntoNewModel (j
 
 void MainController::takeLoadedModel (LoadedSetup& loaded)
 {
-    std::unique_ptr<SetupModel> old;
+    replaceSetupModel (std::move (loaded.model));
+}
+
+void MainController::replaceSetupModel (std::unique_ptr<SetupModel> fresh)
+{
+    std::shared_ptr<SetupModel> old;
     {
         const Lock lock (nodeListMutex);
         old = std::move (setupModel);
-        setupModel = std::move (loaded.model);
+        if (old != nullptr)
+            old->retire();
+        setupModel = std::move (fresh);
         // They pointed at the old setup's nodes.
         pairingBassUnit = nullptr;
         pairingMonitor = nullptr;
     }
     old.reset();
+}
+
+// Stopped as the destructor stops it: a thread killed mid-pass could hold a lock.
+bool MainController::stopControllerThread()
+{
+    const bool wasRunning = isThreadRunning();
+    if (wasRunning)
+        stopThread (-1);
+    return wasRunning;
 }
 
 void MainController::dropLoadedModel (LoadedSetup& loaded)
@@ -127,10 +143,7 @@ bool MainController::ReadSetup (const juce::String& path)
     if (midiHandler != nullptr)
         midiHandler->setEnabledFromSettings (true);
 
-    // Stopped as the destructor stops it: a thread killed mid-pass could hold a lock.
-    const bool threadWasRunning = isThreadRunning();
-    if (threadWasRunning)
-        stopThread (-1);
+    const bool threadWasRunning = stopControllerThread();
     log ("ReadSetup START");
 
     const auto restartThread = [this, threadWasRunning] {
@@ -221,11 +234,19 @@ bool MainController::importSetup (const juce::String& path)
         return false;
     }
 
+    // The adapter's setup-block state is saved and put back while no pass relinks it.
+    const bool threadWasRunning = stopControllerThread();
+    const auto restartThread = [this, threadWasRunning] {
+        if (threadWasRunning)
+            startThread();
+    };
+
     std::unique_ptr<LoadedSetup> loaded;
     {
         juce::FileInputStream in (*file);
         if (! in.openedOk())
         {
+            restartThread();
             setupOpen.store (false);
             return false;
         }
@@ -238,11 +259,13 @@ bool MainController::importSetup (const juce::String& path)
     if (! loaded->read)
     {
         dropLoadedModel (*loaded);
+        restartThread();
         setupOpen.store (false);
         return false;
     }
 
     takeLoadedModel (*loaded);
+    restartThread();
     {
         const Lock lock (nodeListMutex);
         (void) setupModel->convertOldLayout();   // either form is saved below
@@ -363,15 +386,7 @@ void MainController::newSetup()
     adapter->setEngine (engine.get());
     fresh->addGroup();
 
-    std::unique_ptr<SetupModel> old;
-    {
-        const Lock lock (nodeListMutex);
-        old = std::move (setupModel);
-        setupModel = std::move (fresh);
-        pairingBassUnit = nullptr;
-        pairingMonitor = nullptr;
-    }
-    old.reset();
+    replaceSetupModel (std::move (fresh));
 
     // The setters store the records back into the new active group.
     Z120HeadphoneSettings hp;
