@@ -346,8 +346,10 @@ void SetupModel::applyMemberOfActiveGroup (DeviceModel& member)
     node->setModel (&member);
     member.setAddress (node->address());
 
-    // A TE channel's subwoofer takes the power frames for it.
-    const bool addressed = node->address() != 0 && ! node->isTeChannel();
+    // A TE channel shares its subwoofer's serial text and address; the subwoofer's own member
+    // takes the power frames for it.
+    const bool teChannel = node->isTeChannel() || member.getClassName() == ModelCatalogue::kTEMonitorGen1;
+    const bool addressed = node->address() != 0 && ! teChannel;
     if (! member.getGroupOn())
     {
         if (passesThroughOutOfGroup (member))
