@@ -1,0 +1,96 @@
+// The node-list lock is taken per step: a user's action started while the network is polled
+// runs between two of the pass's steps, and is one operation against another thread's.
+#include "ControllerTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+using controllertest::ControllerRig;
+
+namespace
+{
+constexpr int kMasterLevel = 0x1F;
+
+// The last master-level broadcast on the wire, empty when there was none.
+std::string lastMasterLevelFrame (ControllerRig& rig)
+{
+    const auto frames = rig.broadcasts (kMasterLevel);
+    return frames.empty() ? std::string() : frames.back();
+}
+
+// The master-level frame that setting the volume alone puts on the wire.
+std::string masterLevelFrameOf (ControllerRig& rig, float dB)
+{
+    rig.network().clearLog();
+    rig.controller->setVolume (dB, "tav");
+    return lastMasterLevelFrame (rig);
+}
+} // namespace
+
+TEST (ControllerStepLock, AVolumeChangeDuringAPassEndsBeforeThePass)
+{
+    constexpr int kDevices = 40;
+    ControllerRig rig;
+    rig.addAdapter (5);
+    for (int i = 0; i < kDevices; ++i)
+        rig.addDevice (0x500000 + (uint32_t) i, "T630A");
+    ASSERT_TRUE (rig.start());
+    rig.passes (5);
+    ASSERT_EQ (rig.nodes().size(), (size_t) kDevices);
+    rig.passes (4);   // the next pass is a full one, which pings every device
+
+    rig.hid->setLatencyMicros (1000);
+    rig.network().clearLog();
+    std::atomic<bool> passEnded { false };
+    std::thread pass ([&] {
+        rig.controller->pollNetwork();
+        passEnded.store (true);
+    });
+    // The pass is under way once it pings its first device.
+    while (rig.frames (0x08).size() < 2 && ! passEnded.load())
+        std::this_thread::yield();
+
+    rig.controller->setVolume (-20.0f, "tav");
+    const bool volumeSetFirst = ! passEnded.load();
+    pass.join();
+    EXPECT_TRUE (volumeSetFirst) << "the volume waited for the whole pass";
+    EXPECT_EQ (rig.adapter().volumeSettings().level, -20.0);
+}
+
+// A reference-controller report handled inside a pass sets -40 dB on the controller thread while
+// the message thread sets -20 dB: whichever comes second, the wire, the setup and the adapter's
+// record end with the same level.
+TEST (ControllerStepLock, OverlappingVolumeChangesEndInAgreement)
+{
+    ControllerRig rig;
+    rig.addAdapter (5);
+    rig.addDevice (0x500100, "T630A");
+    ASSERT_TRUE (rig.start());
+    rig.passes (5);
+    const std::string wireAt20 = masterLevelFrameOf (rig, -20.0f);
+    const std::string wireAt40 = masterLevelFrameOf (rig, -40.0f);
+    ASSERT_NE (wireAt20, wireAt40);
+
+    for (int round = 0; round < 200; ++round)
+    {
+        SCOPED_TRACE (round);
+        rig.controller->setVolume (-60.0f, "tav");
+        rig.network().clearLog();
+        std::thread inAPass ([&] {
+            const std::lock_guard<NodeListLock> step (rig.controller->nodeListMutex);
+            rig.controller->setVolume (-40.0f, "kvd");
+        });
+        rig.controller->setVolume (-20.0f, "tav");
+        inAPass.join();
+
+        const double recorded = rig.adapter().volumeSettings().level;
+        ASSERT_TRUE (recorded == -20.0 || recorded == -40.0) << recorded;
+        float stored = 0.0f;
+        {
+            const std::lock_guard<NodeListLock> lock (rig.controller->nodeListMutex);
+            stored = rig.setup().getVolumeLevel();
+        }
+        ASSERT_EQ ((double) stored, recorded);
+        ASSERT_EQ (lastMasterLevelFrame (rig), recorded == -20.0 ? wireAt20 : wireAt40);
+    }
+}
