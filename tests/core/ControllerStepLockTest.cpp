@@ -94,3 +94,32 @@ TEST (ControllerStepLock, OverlappingVolumeChangesEndInAgreement)
         ASSERT_EQ (lastMasterLevelFrame (rig), recorded == -20.0 ? wireAt20 : wireAt40);
     }
 }
+
+// The controller's thread polls while the message thread changes the level, mute and power,
+// activates the group and replaces the setup, so the node list shrinks and grows again.
+TEST (ControllerStepLock, UserActionsAndNewSetupsRaceThePolling)
+{
+    constexpr int kDevices = 6;
+    ControllerRig rig;
+    rig.addAdapter (5);
+    for (int i = 0; i < kDevices; ++i)
+        rig.addDevice (0x500200 + (uint32_t) i, "V830A");
+    ASSERT_TRUE (rig.start (MainController::ThreadStart::start));
+
+    for (int round = 0; round < 12; ++round)
+    {
+        rig.controller->setVolume (round % 2 == 0 ? -20.0f : -30.0f, "tav");
+        rig.controller->setMute (round % 3 == 0, "tav");
+        rig.controller->setDim (round % 4 == 0, "tav");
+        rig.controller->activateGroup (1);
+        rig.controller->setPower (true, "tav");
+        if (round % 4 == 1)
+            rig.controller->newSetup();
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    rig.controller->setDim (false, "tav");
+    rig.controller->stopThread (-1);
+
+    rig.passes (10);
+    EXPECT_EQ (rig.nodes().size(), (size_t) kDevices) << "the last setup took every device in";
+}
