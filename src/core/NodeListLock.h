@@ -18,17 +18,13 @@ class NodeListLock
 public:
     void lock()
     {
-        const auto me = std::this_thread::get_id();
         std::unique_lock<std::mutex> guard (state);
-        if (owner == me)
+        if (owner == std::this_thread::get_id())
         {
             ++depth;
             return;
         }
-        const uint64_t ticket = nextTicket++;
-        turn.wait (guard, [&] { return depth == 0 && serving == ticket; });
-        owner = me;
-        depth = 1;
+        retake (guard, 1);
     }
 
     void unlock()
@@ -90,13 +86,6 @@ public:
         wait();
         guard.lock();
         retake (guard, heldDepth);
-    }
-
-    // Whether the calling thread holds the lock.
-    bool isHeldByCurrentThread()
-    {
-        const std::lock_guard<std::mutex> guard (state);
-        return owner == std::this_thread::get_id();
     }
 
 private:

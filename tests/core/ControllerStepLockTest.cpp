@@ -25,15 +25,21 @@ std::string masterLevelFrameOf (ControllerRig& rig, float dB)
     rig.controller->setVolume (dB, "tav");
     return lastMasterLevelFrame (rig);
 }
+
+// A USB adapter and `count` devices of one model, numbered from `firstId`.
+void addNetwork (ControllerRig& rig, int count, uint32_t firstId, const std::string& modelCode)
+{
+    rig.addAdapter (5);
+    for (int i = 0; i < count; ++i)
+        rig.addDevice (firstId + (uint32_t) i, modelCode);
+}
 } // namespace
 
 TEST (ControllerStepLock, AVolumeChangeDuringAPassEndsBeforeThePass)
 {
     constexpr int kDevices = 40;
     ControllerRig rig;
-    rig.addAdapter (5);
-    for (int i = 0; i < kDevices; ++i)
-        rig.addDevice (0x500000 + (uint32_t) i, "T630A");
+    addNetwork (rig, kDevices, 0x500000, "T630A");
     ASSERT_TRUE (rig.start());
     rig.passes (5);
     ASSERT_EQ (rig.nodes().size(), (size_t) kDevices);
@@ -63,8 +69,7 @@ TEST (ControllerStepLock, AVolumeChangeDuringAPassEndsBeforeThePass)
 TEST (ControllerStepLock, OverlappingVolumeChangesEndInAgreement)
 {
     ControllerRig rig;
-    rig.addAdapter (5);
-    rig.addDevice (0x500100, "T630A");
+    addNetwork (rig, 1, 0x500100, "T630A");
     ASSERT_TRUE (rig.start());
     rig.passes (5);
     const std::string wireAt20 = masterLevelFrameOf (rig, -20.0f);
@@ -101,9 +106,7 @@ TEST (ControllerStepLock, UserActionsAndNewSetupsRaceThePolling)
 {
     constexpr int kDevices = 6;
     ControllerRig rig;
-    rig.addAdapter (5);
-    for (int i = 0; i < kDevices; ++i)
-        rig.addDevice (0x500200 + (uint32_t) i, "V830A");
+    addNetwork (rig, kDevices, 0x500200, "V830A");
     ASSERT_TRUE (rig.start (MainController::ThreadStart::start));
 
     for (int round = 0; round < 12; ++round)
