@@ -126,3 +126,44 @@ TEST (ControllerStepLock, UserActionsAndNewSetupsRaceThePolling)
     rig.passes (10);
     EXPECT_EQ (rig.nodes().size(), (size_t) kDevices) << "the last setup took every device in";
 }
+
+// A page reads the nodes' and the adapter's fields without the node-list lock while the poll
+// rewrites them (a device leaves and comes back) and setups are imported.
+TEST (ControllerStepLock, PagesReadWhileThePollRewritesAndSetupsAreImported)
+{
+    constexpr int kDevices = 4;
+    constexpr uint32_t kFirst = 0x500300;
+    ControllerRig rig;
+    addNetwork (rig, kDevices, kFirst, "V830A");
+    ASSERT_TRUE (rig.start (MainController::ThreadStart::start));
+    for (int wait = 0; wait < 500 && rig.nodes().size() < (size_t) kDevices; ++wait)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    ASSERT_EQ (rig.nodes().size(), (size_t) kDevices);
+    ASSERT_TRUE (rig.folders.at ("S").createDirectory().wasOk());
+    const juce::String document = rig.folders.at ("S/P.rux").getFullPathName();
+    ASSERT_TRUE (rig.controller->WriteSetup (document, false));
+
+    std::atomic<bool> stop { false };
+    std::thread page ([&] {
+        juce::String seen;
+        while (! stop.load())
+        {
+            for (const auto& node : rig.nodes())
+                seen = node->state() + node->modelCode() + node->versionText() + node->serialNumber()
+                       + juce::String (node->address() + node->temperature() + (node->online() ? 1 : 0));
+            seen = rig.adapter().model.get() + rig.adapter().name.get() + rig.adapter().barcode.get();
+        }
+    });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        rig.network().leave (kFirst);
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        rig.network().rejoin (kFirst);
+        EXPECT_TRUE (rig.controller->importSetup (document));
+    }
+    stop = true;
+    page.join();
+    rig.controller->stopThread (-1);
+    EXPECT_TRUE (rig.controller->isSetupOpen());
+}
