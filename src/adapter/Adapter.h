@@ -181,8 +181,7 @@ public:
     bool hasWiredPotentiometer() const;
     // The wired knob's level right after a setup load, which leaves the adapter offline until the
     // controller connects it afresh: the adapter is polled `polls` times as if online and `online`
-    // is left as it was. Nothing when no knob answers. The caller holds the node-list lock, so no
-    // poll pass sees the adapter online meanwhile.
+    // is left as it was (cleared when it stops answering). Nothing when no knob answers.
     std::optional<float> readWiredPotentiometerAfterLoad (int polls);
     int takeVolumeStep();
     int takeMuteRequest();
@@ -250,6 +249,9 @@ public:
     GuardedRecord<juce::String> microphoneSerial { juce::String ("000000") };
 
 private:
+    // One ping of a USB adapter (none for a reference controller) and the parse of its reply,
+    // whatever `online` says; true when it answered.
+    [[nodiscard]] bool pingAndParse();
     // Clears the knob, microphone and key fields of a USB adapter that stopped answering.
     void resetRemoteFields();
     void readKnobLevel (int32_t tenthsDb);

@@ -1,7 +1,7 @@
 // Opening, saving, importing and exporting setup documents.
 //
 // A load reads into a new model while the current one stays; the new one becomes the setup only
-// when the read succeeded, swapped in under the node-list lock (a poll pass holds it throughout).
+// when the read succeeded, swapped in under the node-list lock (a poll step holds it throughout).
 // Old models are deleted after the lock is released; no lock is held while a thread is stopped
 // or waited for. Documents are replaced whole or not at all.
 #include "MainController.h"
