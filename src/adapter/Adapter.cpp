@@ -146,7 +146,7 @@ bool Adapter::isUsbLinkUp()
 
 juce::String Adapter::modelName() const
 {
-    return ModelCatalogue::isReferenceController (model.get()) ? juce::String (kReferenceControllerKind) : kind;
+    return ModelCatalogue::isReferenceController (model.get()) ? juce::String (kReferenceControllerKind) : kind.get();
 }
 
 juce::String Adapter::displayName()
@@ -158,8 +158,9 @@ juce::String Adapter::displayName()
 
 juce::String Adapter::versionText()
 {
-    versionKey = model.get() + " " + type.get() + " " + hardwareVersion.get() + " " + microSwVersion.get();
-    return versionKey;
+    const juce::String key = model.get() + " " + type.get() + " " + hardwareVersion.get() + " " + microSwVersion.get();
+    versionKey.set (key);
+    return key;
 }
 
 Gen2FirmwareUpdater* Adapter::firmwareUpdater()

@@ -42,7 +42,7 @@ public:
     // The kind of device at address 1, as the controller names it when it links one.
     static constexpr const char* kReferenceControllerKind = "Z120";
     static constexpr const char* kUsbAdapterKind = "adapter";
-    void setKind (const juce::String& newKind) { kind = newKind; }
+    void setKind (const juce::String& newKind) { kind.set (newKind); }
     // The cached generation, probing once while it is not known.
     int generation();
     // Clears `online` while the USB transport is down; returns `online`.
@@ -240,11 +240,11 @@ public:
     juce::String uniqueId;
     GuardedRecord<juce::String> type;
     GuardedRecord<juce::String> model;
-    juce::String kind { kUsbAdapterKind };
+    GuardedRecord<juce::String> kind { juce::String (kUsbAdapterKind) };
     GuardedRecord<juce::String> hardwareVersion;
     GuardedRecord<juce::String> dspSwVersion;
     GuardedRecord<juce::String> microSwVersion;
-    juce::String versionKey;
+    GuardedRecord<juce::String> versionKey;
     GuardedRecord<juce::String> barcode;
     GuardedRecord<juce::String> microphoneSerial { juce::String ("000000") };
 

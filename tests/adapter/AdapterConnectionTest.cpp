@@ -238,7 +238,7 @@ TEST (AdapterNames, VersionTextKeepsEmptyParts)
     adapter.hardwareVersion.set ("2");
     adapter.microSwVersion.set ("1.2.0.3100");
     EXPECT_EQ (adapter.versionText(), "Z105  2 1.2.0.3100");
-    EXPECT_EQ (adapter.versionKey, "Z105  2 1.2.0.3100");
+    EXPECT_EQ (adapter.versionKey.get(), "Z105  2 1.2.0.3100");
 }
 
 TEST (AdapterNames, DisplayNameOfAUsbAdapterIsItsName)

@@ -68,7 +68,7 @@ TEST (ControllerPoll, TheFirstPassLinksTheAdapter)
         rig.dispatch();
         EXPECT_TRUE (rig.controller->adapterLinked.load());
         EXPECT_TRUE (rig.adapter().online.load());
-        EXPECT_EQ (rig.adapter().kind, row.kind);
+        EXPECT_EQ (rig.adapter().kind.get(), row.kind);
         EXPECT_EQ (rig.setup().systemPowerStatus, row.powerAfter);
         EXPECT_EQ (contains (rig.frames(), "01 51 82"), row.readsMicrophoneSerial);
         EXPECT_EQ (rig.adapterConnected.count, 1);
