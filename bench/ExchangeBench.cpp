@@ -7,6 +7,7 @@
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF
 //   cmake --build build/bench --target ExchangeBench && build/bench/bench/ExchangeBench
+#include "QuietLog.h"
 #include "hnet/Encoders.h"
 #include "platform/Pause.h"
 #include "sim/SimNetworkRig.h"
@@ -120,4 +121,4 @@ void BM_UnansweredWhoIsUnaddressed (benchmark::State& state)
 BENCHMARK (BM_UnansweredWhoIsUnaddressed)->Arg (65)->Arg (256)->Unit (benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
+TAV_BENCHMARK_MAIN()

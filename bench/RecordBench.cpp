@@ -5,6 +5,7 @@
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
 //   cmake --build build/bench --target RecordBench && build/bench/bench/RecordBench
+#include "QuietLog.h"
 #include "devices/TwowayGen2.h"
 
 #include <benchmark/benchmark.h>
@@ -94,4 +95,4 @@ void BM_ReadRecords (benchmark::State& state)
 BENCHMARK (BM_WriteRecords)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (BM_ReadRecords)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
-BENCHMARK_MAIN();
+TAV_BENCHMARK_MAIN()

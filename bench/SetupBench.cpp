@@ -5,6 +5,7 @@
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
 //   cmake --build build/bench --target SetupBench && build/bench/bench/SetupBench
+#include "QuietLog.h"
 #include "adapter/Adapter.h"
 #include "core/SetupModel.h"
 #include "devices/DeviceModel.h"
@@ -182,4 +183,4 @@ BENCHMARK (BM_ReadSetup)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (BM_ReadRaw)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (BM_ReadRawLines)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
-BENCHMARK_MAIN();
+TAV_BENCHMARK_MAIN()

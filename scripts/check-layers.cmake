@@ -2,8 +2,9 @@
 #
 #   cmake -DROOT=<project folder> -P scripts/check-layers.cmake
 #
-# Every folder directly under src/ is a layer. A layer may include its own folder and the
-# layers of lower rank; a layer with an explicit list may include only the layers on it.
+# Every folder directly under src/ is a layer, and so is every folder directly under src/ui
+# (named "ui/<folder>"). A layer may include its own folder and the layers of lower rank; a
+# layer with an explicit list may include only the layers on it.
 # Only the app (where the user asks for the simulated network) may include sim/.
 # A folder under src/ that has no entry here fails the check until it is given its place.
 
@@ -22,12 +23,17 @@ set(layer_rank_knob 4)
 set(layer_only_knob platform)
 set(layer_rank_adapter 5)
 set(layer_rank_core 6)
-set(layer_rank_ui 7)
-set(layer_rank_calibration 7)
-set(layer_rank_cloud 7)
-set(layer_rank_firmware 7)
-set(layer_rank_remote 7)
-set(layer_rank_app 8)
+set(layer_rank_ui/common 7)
+set(layer_rank_ui/device 8)
+set(layer_rank_calibration 9)
+set(layer_rank_cloud 10)
+set(layer_rank_firmware 11)
+set(layer_rank_ui/layout 12)
+set(layer_rank_ui/refcontroller 13)
+set(layer_rank_ui/panel 14)
+set(layer_rank_ui/calibration 15)
+set(layer_rank_remote 16)
+set(layer_rank_app 17)
 set(layers_using_sim app)
 
 # The folder (layer, "sim", "tests", "bench") that `include` from `file` names, or "" for
@@ -44,7 +50,9 @@ function(included_folder file include quoted out)
         if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
             get_filename_component(resolved "${candidate}" ABSOLUTE)
             file(RELATIVE_PATH relative "${ROOT}" "${resolved}")
-            if(relative MATCHES "^src/([^/]+)/")
+            if(relative MATCHES "^src/(ui/[^/]+)/")
+                set(folder "${CMAKE_MATCH_1}")
+            elseif(relative MATCHES "^src/([^/]+)/")
                 set(folder "${CMAKE_MATCH_1}")
             elseif(relative MATCHES "^(sim|tests|bench)/")
                 set(folder "${CMAKE_MATCH_1}")
@@ -83,11 +91,14 @@ file(GLOB_RECURSE sources LIST_DIRECTORIES false
 list(SORT sources)
 foreach(file IN LISTS sources)
     file(RELATIVE_PATH relative "${ROOT}/src" "${file}")
-    if(NOT relative MATCHES "^([^/]+)/")
+    if(relative MATCHES "^(ui/[^/]+)/")
+        set(layer "${CMAKE_MATCH_1}")
+    elseif(relative MATCHES "^ui/" OR NOT relative MATCHES "^([^/]+)/")
         list(APPEND problems "src/${relative}: a source file outside every layer folder")
         continue()
+    else()
+        set(layer "${CMAKE_MATCH_1}")
     endif()
-    set(layer "${CMAKE_MATCH_1}")
     if(NOT DEFINED layer_rank_${layer})
         list(APPEND problems "src/${relative}: src/${layer} has no place in the layer order")
         continue()

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config ccache git
     juce-modules-source
-    libhidapi-dev libcurl4-openssl-dev
+    libhidapi-dev libcurl4-openssl-dev nlohmann-json3-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -13,9 +13,15 @@ packages=(
     fonts-wqy-microhei libsecret-1-dev
 )
 
+# One quick query of the local package database; the package manager runs only when something
+# is missing.
+declare -A installed=()
+while read -r status name; do
+    [ "$status" = "ii" ] && installed["$name"]=1
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then

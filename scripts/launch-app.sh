@@ -27,6 +27,7 @@ if [ -z "$display" ]; then
     exit 1
 fi
 export DISPLAY=":$display"
+echo "No display found: the program runs on the virtual display :$display (Xvfb); stop it with Ctrl+C here or kill $$."
 
 "$program" --simulate=auto "$@" &
 child=$!

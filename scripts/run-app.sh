@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and runs it (see scripts/launch-app.sh for
-# which network it uses).
+# which network it uses). Only the program is built; the benchmarks and tests have their own
+# build folders (see README.md). The program runs in the caller's folder, so a relative
+# --simulate=FILE names a file from there.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+checkout="$(cd "$(dirname "$0")/.." && pwd)"
+build="$checkout/build/app"
+
+"$checkout/scripts/install-deps.sh"
 # Let ccache share objects between checkouts in different folders.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-cmake -S . -B build/app -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
-cmake --build build/app -j"$(nproc)"
-exec scripts/launch-app.sh build/app/src/app/TAVv5 "$@"
+export CCACHE_BASEDIR="$checkout" CCACHE_NOHASHDIR=true
+# Configured once; later the build tool itself configures again when a CMake file changed.
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    echo "Configuring the build in $build"
+    cmake -S "$checkout" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF \
+          -DTAV_BUILD_BENCH=OFF
+fi
+if [ ! -x "$build/src/app/TAVv5" ]; then
+    echo "Building the program: the first build takes several minutes; later starts build only what changed."
+fi
+cmake --build "$build" -j"$(nproc)" --target TAVv5
+exec "$checkout/scripts/launch-app.sh" "$build/src/app/TAVv5" "$@"

@@ -57,7 +57,7 @@ std::vector<uint8_t> SimCaptureStream::endMarker (int reportSize, int reportCoun
     return marker;
 }
 
-void SimCaptureStream::stream (const SimRequest& request, SimReply& reply)
+void SimCaptureStream::stream (const SimRequest& request, SimReply& reply, const std::vector<int16_t>* samples)
 {
     if (! isMeasurementRequest (request))
         return;
@@ -95,11 +95,13 @@ void SimCaptureStream::stream (const SimRequest& request, SimReply& reply)
     if (! firstReportIsStream)
         reply.silences (s.lateStartReads);
 
-    int reports = s.fault == Fault::LongerThanBuffer ? overlongReportCount (size) : s.dataReports;
+    const int perReport = samplesPerReport (size);
+    const int sourceReports = samples != nullptr ? (int) ((samples->size() + (size_t) perReport - 1) / (size_t) perReport)
+                                                 : s.dataReports;
+    int reports = s.fault == Fault::LongerThanBuffer ? overlongReportCount (size) : sourceReports;
     if (s.fault == Fault::SilenceAfter)
         reports = std::min (reports, s.silenceAfter);
 
-    const int perReport = samplesPerReport (size);
     int k = 0;
     for (int r = 0; r < reports; ++r)
     {
@@ -110,7 +112,10 @@ void SimCaptureStream::stream (const SimRequest& request, SimReply& reply)
         std::vector<uint8_t> data ((size_t) size, 0);
         for (int i = 0; i < perReport; ++i)
         {
-            const auto sample = (uint16_t) sampleAt (k++, s.peak, s.negativeOnly);
+            const int16_t value = samples == nullptr ? sampleAt (k, s.peak, s.negativeOnly)
+                                                     : (size_t) k < samples->size() ? (*samples)[(size_t) k] : int16_t (0);
+            ++k;
+            const auto sample = (uint16_t) value;
             data[(size_t) (2 * i)] = (uint8_t) (sample & 0xFF);
             data[(size_t) (2 * i + 1)] = (uint8_t) (sample >> 8);
         }

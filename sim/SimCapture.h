@@ -58,7 +58,9 @@ public:
     static bool isMeasurementRequest (const SimRequest& request);
     // Appends the stream to `reply`, which holds what routing the request produced (the node's
     // reply frame, or nothing). An addressed request that nobody answered starts no stream.
-    void stream (const SimRequest& request, SimReply& reply);
+    // Given `samples` (a room's microphone), the data reports carry them, as many reports as
+    // they fill, in place of the sine; the faults apply as they do to the sine.
+    void stream (const SimRequest& request, SimReply& reply, const std::vector<int16_t>* samples = nullptr);
 
     // The k-th sample of the stream (k from 0, over every data report that is not a broadcast's first).
     static int16_t sampleAt (int k, int peak, bool negativeOnly = false);

@@ -19,6 +19,7 @@ constexpr uint8_t kRefused = 0x0A;           // the refusal status sent unless a
 constexpr uint8_t kAssignAddress = 0x02;
 constexpr uint8_t kOperatingMode = 0x05;
 constexpr uint8_t kPing = 0x08;
+constexpr uint8_t kMasterLevel = 0x1F;       // [FF 1F n2 n1 n0]
 constexpr uint8_t kWhoIsUnaddressed = 0xFE;
 
 // One request as a simulated device sees it: the plain frame (address, command, payload).
@@ -120,6 +121,7 @@ struct SimDeviceState
     int address = 0;               // 0 while unaddressed
     bool present = true;           // false while the device is off the network
     std::vector<std::vector<uint8_t>> received; // plain request frames handed to this device
+    bool recording = true;         // false: neither `received` nor a device class's own records grow
     SimNodeStatus nodeStatus;      // status records, serial text, IP address, mute and LED bits
 };
 

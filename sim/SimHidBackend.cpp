@@ -55,6 +55,7 @@ struct SimHidBackend::State
     std::vector<std::unique_ptr<PluggedDevice>> devices; // in plug order; never removed, so pointers stay valid
     bool initFails = false;
     bool silentAtOnce = false;
+    bool recording = true;
     int latencyMicros = 0;
     int enumerations = 0;
 
@@ -175,7 +176,8 @@ public:
             PluggedDevice* d = state->live (path, session);
             if (d == nullptr || d->writeFails)
                 return -1;
-            d->written.emplace_back (report, report + length);
+            if (state->recording)
+                d->written.emplace_back (report, report + length);
             size = d->spec.reportSize;
             latency = state->latencyMicros;
             if (takeReport (*d, report, length, frame))
@@ -197,7 +199,8 @@ public:
             PluggedDevice* d = state->live (path, session);
             if (d == nullptr)
                 return -1;
-            d->timeouts.push_back (timeoutMs);
+            if (state->recording)
+                d->timeouts.push_back (timeoutMs);
             latency = state->latencyMicros;
             if (d->inputs.empty())
             {
@@ -239,7 +242,8 @@ private:
         const int size = d.spec.reportSize;
         const int maxBytes = size - 2;
         auto fail = [&] (const std::string& why) {
-            d.errors.push_back (why);
+            if (state->recording)
+                d.errors.push_back (why);
             partial.clear();
             return false;
         };
@@ -283,7 +287,8 @@ private:
             return fail ("frame does not end with the end flag");
         frame.swap (partial);
         partial.clear();
-        d.frames.push_back (frame);
+        if (state->recording)
+            d.frames.push_back (frame);
         return true;
     }
 
@@ -339,7 +344,7 @@ private:
     void recordError (const std::string& why)
     {
         std::lock_guard<std::mutex> lock (state->lock);
-        if (PluggedDevice* d = state->find (path))
+        if (PluggedDevice* d = state->find (path); d != nullptr && state->recording)
             d->errors.push_back (why);
     }
 
@@ -459,6 +464,12 @@ void SimHidBackend::setLatencyMicros (int micros)
 {
     std::lock_guard<std::mutex> lock (state->lock);
     state->latencyMicros = std::max (0, micros);
+}
+
+void SimHidBackend::setRecording (bool on)
+{
+    std::lock_guard<std::mutex> lock (state->lock);
+    state->recording = on;
 }
 
 void SimHidBackend::setSilentReadsReturnAtOnce (bool atOnce)

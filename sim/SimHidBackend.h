@@ -79,6 +79,9 @@ public:
     void setLatencyMicros (int micros);  // per report read or written (0 by default)
     void setSilentReadsReturnAtOnce (bool atOnce); // a read with nothing queued returns 0 without waiting
     void queueInputReport (const std::string& path, const std::vector<uint8_t>& report);
+    // Off: the written reports, frames, read timeouts and framing errors below stop growing (a
+    // program running for hours on the simulated network). On by default.
+    void setRecording (bool on);
 
     std::vector<std::vector<uint8_t>> writtenReports (const std::string& path) const;
     std::vector<std::vector<uint8_t>> receivedFrames (const std::string& path) const; // wire bytes

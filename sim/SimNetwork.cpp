@@ -12,6 +12,7 @@ bool SimNetwork::addDevice (std::unique_ptr<SimDevice> device)
     std::lock_guard<std::mutex> guard (lock);
     if (withId (device->state.uniqueId) != nullptr)
         return false;
+    device->state.recording = recording;
     devices.push_back (std::move (device));
     return true;
 }
@@ -128,6 +129,8 @@ void SimNetwork::setRecording (bool on)
 {
     std::lock_guard<std::mutex> guard (lock);
     recording = on;
+    for (auto& d : devices)
+        d->state.recording = on;
 }
 
 void SimNetwork::setCaptureStream (std::shared_ptr<SimCaptureStream> stream)
@@ -149,10 +152,57 @@ void SimNetwork::onFrame (const std::vector<uint8_t>& wireFrame, const std::vect
             return;
         const SimRequest request { plainFrame };
         route (request, reply);
+        if (request.isBroadcast() && request.command() == kMasterLevel && request.payloadSize() >= 3)
+            lastMasterGain = request.bigEndianWord (2, 3) / double (0x7FFFFF);
         if (captureStream != nullptr)
-            captureStream->stream (request, reply);
+        {
+            if (measurementRoom != nullptr && SimCaptureStream::isMeasurementRequest (request))
+            {
+                const auto samples = roomStream (request);
+                captureStream->stream (request, reply, &samples);
+            }
+            else
+            {
+                captureStream->stream (request, reply);
+            }
+        }
     }
     send (reply, out);
+}
+
+void SimNetwork::setRoom (std::shared_ptr<SimRoom> newRoom)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    measurementRoom = std::move (newRoom);
+}
+
+std::shared_ptr<SimRoom> SimNetwork::room() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return measurementRoom;
+}
+
+double SimNetwork::masterGain() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return lastMasterGain;
+}
+
+std::vector<int16_t> SimNetwork::roomStream (const SimRequest& request) const
+{
+    std::vector<SimRoom::Player> players;
+    for (const auto& d : devices)
+    {
+        if (! d->state.present || d->state.role != SimRole::Node)
+            continue;
+        const bool plays = request.isBroadcast() ? measurementRoom->hasEntry (d->state.uniqueId)
+                                                 : d->state.address == request.address();
+        if (plays)
+            players.push_back ({ d->state.uniqueId, SimPlayback::of (*d) });
+        if (plays && ! request.isBroadcast())
+            break;
+    }
+    return measurementRoom->render (players, lastMasterGain);
 }
 
 void SimNetwork::route (const SimRequest& request, SimReply& reply)

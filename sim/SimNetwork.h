@@ -3,6 +3,7 @@
 #include "SimCapture.h"
 #include "SimDevice.h"
 #include "SimHidBackend.h"
+#include "SimRoom.h"
 
 #include <memory>
 #include <mutex>
@@ -65,12 +66,21 @@ public:
     std::vector<std::string> plainLog() const; // the plain frames as hex
     size_t logSize() const;
     void clearLog(); // the network's log and every device's `received`
-    // Off: neither the network's log nor the devices' `received` lists grow (long benchmark runs).
+    // Off: neither the network's log nor the devices' records grow (long runs); devices added
+    // later follow.
     void setRecording (bool on);
 
     // The adapter's measurement stream, added after routing to the answer of every 05 05
     // request; a stream of default settings unless replaced (nullptr: the adapter streams nothing).
     void setCaptureStream (std::shared_ptr<SimCaptureStream> stream);
+
+    // While a room is set, a measurement stream carries what its microphone hears from the
+    // device addressed (for a broadcast, every present device the room knows) in place of the
+    // capture stream's sine; the stream's faults keep working. nullptr: back to the sine.
+    void setRoom (std::shared_ptr<SimRoom> room);
+    std::shared_ptr<SimRoom> room() const;
+    // The last master level broadcast ([FF 1F n2 n1 n0]) as a gain, n / 0x7FFFFF; 1 at start.
+    double masterGain() const;
 
     void onFrame (const std::vector<uint8_t>& wireFrame, const std::vector<uint8_t>& plainFrame, bool crcOk,
                   SimReplyOut& out) override;
@@ -91,5 +101,10 @@ private:
     std::vector<SimLoggedRequest> requests;
     bool recording = true;
     std::shared_ptr<SimCaptureStream> captureStream = std::make_shared<SimCaptureStream>();
+    std::shared_ptr<SimRoom> measurementRoom;
+    double lastMasterGain = 1.0;
+
+    // The room's stream for a measurement request (the lock is held by the caller).
+    std::vector<int16_t> roomStream (const SimRequest& request) const;
 };
 } // namespace sim

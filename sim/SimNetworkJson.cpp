@@ -18,25 +18,15 @@ bool isJsonObject (const juce::var& value)
     return value.getDynamicObject() != nullptr;
 }
 
-// A whole number as the framework's var converts it to int, or false when the value lies beyond
-// the int range (a conversion there would be undefined).
+// A whole number (a fraction is cut off), or false when the value lies beyond the int range.
 bool readInt (const juce::var& value, int& result)
 {
     constexpr double kLowest = std::numeric_limits<int>::min();
     constexpr double kHighest = std::numeric_limits<int>::max();
-    if (value.isInt64())
-    {
-        const auto wide = static_cast<juce::int64> (value);
-        if (wide < (juce::int64) kLowest || wide > (juce::int64) kHighest)
-            return false;
-    }
-    else if (value.isDouble())
-    {
-        const double number = value;
-        if (! std::isfinite (number) || std::trunc (number) < kLowest || std::trunc (number) > kHighest)
-            return false;
-    }
-    result = (int) value;
+    const double number = std::trunc (platform::readJsonNumber (value).value);
+    if (number < kLowest || number > kHighest)
+        return false;
+    result = (int) number;
     return true;
 }
 
@@ -87,6 +77,72 @@ bool readAdapter (const juce::var& entry, SimNetwork& network, juce::String& err
     return true;
 }
 
+// A JSON number (not a text) that is finite and within the range.
+bool readNumber (const juce::var& value, double lowest, double highest, double& result)
+{
+    if (! (value.isInt() || value.isInt64() || value.isDouble()))
+        return false;
+    const double number = value;
+    if (! std::isfinite (number) || number < lowest || number > highest)
+        return false;
+    result = number;
+    return true;
+}
+
+// The device's "room" object: how it sounds at the measurement microphone.
+bool readRoom (const juce::var& room, uint32_t id, SimNetwork& network, const juce::String& where, juce::String& error)
+{
+    if (! isJsonObject (room))
+        return (error = where + "\"room\" is not an object", false);
+
+    SimRoomEntry entry;
+    const auto number = [&] (const char* key, double lowest, double highest, double& field) {
+        if (! room.hasProperty (key))
+            return true;
+        if (readNumber (room[key], lowest, highest, field))
+            return true;
+        error = where + "room \"" + key + "\" is not a number in " + juce::String (lowest) + " .. " + juce::String (highest);
+        return false;
+    };
+    double latency = entry.latencySamples;
+    if (! number ("timeOfFlightMs", 0.0, 1000.0, entry.timeOfFlightMs) || ! number ("sensitivityDb", -200.0, 0.0, entry.sensitivityDb)
+        || ! number ("latencySamples", 0.0, 48000.0, latency))
+        return false;
+    entry.latencySamples = (int) latency;
+
+    const juce::var filters = room["filters"];
+    if (! filters.isVoid() && ! filters.isArray())
+        return (error = where + "room \"filters\" is not a list", false);
+    if (const auto* list = filters.getArray())
+    {
+        if (list->size() > SimRoomEntry::kMaxFilters)
+            return (error = where + "room \"filters\" holds more than " + juce::String (SimRoomEntry::kMaxFilters), false);
+        for (const auto& filter : *list)
+        {
+            SimRoomEntry::Peak peak;
+            const auto field = [&] (const char* key, double lowest, double highest, double& value) {
+                if (isJsonObject (filter) && readNumber (filter[key], lowest, highest, value))
+                    return true;
+                error = where + "room filter \"" + key + "\" is not a number in " + juce::String (lowest) + " .. " + juce::String (highest);
+                return false;
+            };
+            if (! field ("hz", 1.0, 23999.0, peak.frequencyHz) || ! field ("db", -40.0, 40.0, peak.gainDb)
+                || ! field ("q", 0.1, 100.0, peak.q))
+                return false;
+            entry.peaks.push_back (peak);
+        }
+    }
+
+    auto simRoom = network.room();
+    if (simRoom == nullptr)
+    {
+        simRoom = std::make_shared<SimRoom>();
+        network.setRoom (simRoom);
+    }
+    simRoom->setEntry (id, entry);
+    return true;
+}
+
 bool readDevice (const juce::var& entry, int index, SimNetwork& network, juce::String& error)
 {
     const juce::String where = "device " + juce::String (index) + ": ";
@@ -103,7 +159,7 @@ bool readDevice (const juce::var& entry, int index, SimNetwork& network, juce::S
     readTexts (entry, state);
     if (! network.addDevice (makeSimDevice (std::move (state), entry)))
         return (error = where + "id " + juce::String::toHexString ((int) id) + " is not unique", false);
-    return true;
+    return ! entry.hasProperty ("room") || readRoom (entry["room"], id, network, where, error);
 }
 
 bool describeNetwork (const juce::Result& parsed, const juce::var& root, SimNetworkDescription& description,

@@ -21,6 +21,9 @@ namespace sim
 //
 // Devices and adapter may also give "identity", "version" and "serial" texts (defaults follow
 // model and id) and the adapter an "id". Ids are numbers or "0x" hex texts, 1 .. 0xFFFFFF, unique.
+// A device may say how it sounds at the measurement microphone (the network then has a room):
+//   "room": { "timeOfFlightMs": 4.0, "sensitivityDb": -20, "latencySamples": 730,
+//             "filters": [ { "hz": 62.5, "db": 8, "q": 4.3 } ] }     at most four filters
 struct SimNetworkDescription
 {
     int reportSize = 256;

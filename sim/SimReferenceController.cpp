@@ -1,5 +1,7 @@
 #include "SimReferenceController.h"
 
+#include "platform/JsonText.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -26,7 +28,9 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> membe
 
 juce::var parse (const std::string& text)
 {
-    return juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    juce::var result;
+    (void) platform::parseExternalJson (text.data(), text.size(), result);   // void when it is no JSON
+    return result;
 }
 
 // Sets the field from the member `key` of `section` when the member is there.
@@ -130,7 +134,8 @@ void SimReferenceController::answerQuery (const SimRequest& request, SimReply& r
     }
 
     const std::string section = query[0].toString().toStdString();
-    queries.push_back (section);
+    if (state.recording)
+        queries.push_back (section);
     const auto raw = rawReplies.find (section);
     const std::string replyText = raw != rawReplies.end() ? raw->second : sectionText (section);
 
@@ -193,7 +198,8 @@ void SimReferenceController::takeSetChunk (const SimRequest& request, SimReply& 
 
     if (end != request.plain.end())
     {
-        messages.push_back (partialMessage);
+        if (state.recording)
+            messages.push_back (partialMessage);
         applyMessage (partialMessage);
         partialMessage.clear();
         setChunkIndex = 0;

@@ -82,7 +82,7 @@ public:
     int refusedSetChunk = -1;                        // this chunk of every set message gets `refusalStatus`; the message is dropped
     uint8_t refusalStatus = kRefused;
 
-    // What it was sent.
+    // What it was sent (while the network records).
     std::vector<std::string> queries;                // the section of each query
     std::vector<std::string> messages;               // every complete set message, exactly as sent
 

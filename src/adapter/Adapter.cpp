@@ -163,7 +163,7 @@ juce::String Adapter::versionText()
     return key;
 }
 
-Gen2FirmwareUpdater* Adapter::firmwareUpdater()
+Gen2UpdaterSeam* Adapter::firmwareUpdater()
 {
     std::lock_guard<std::mutex> lock (updaterCreationLock);
     if (updater == nullptr && updaterFactory != nullptr)

@@ -58,7 +58,7 @@ public:
     // Updaters come from this factory (the installed one unless a test sets another).
     void setFirmwareUpdaterFactory (FirmwareUpdaterFactory* factory) { updaterFactory = factory; }
     // The updater of the adapter's own firmware, made on first use; null without a factory.
-    Gen2FirmwareUpdater* firmwareUpdater();
+    Gen2UpdaterSeam* firmwareUpdater();
     // 1 update available, 0 up to date, -1 no image known or no updater.
     int firmwareStatus (juce::String& statusText);
     [[nodiscard]] bool updateFirmware (juce::ThreadWithProgressWindow* window);
@@ -272,15 +272,16 @@ private:
     // adapter is offline and busy, the exchange fails, the reply is empty or lacks the section.
     std::optional<juce::var> querySection (const char* section);
     // The set pattern's send: the message, when members were added and a reference controller
-    // is attached.
-    void sendSection (const char* section, const jsonsection::Writer& members);
+    // is attached. False, with nothing sent and one log line, when a member is a number that is
+    // not finite: the setter then keeps its stored record.
+    [[nodiscard]] bool sendSection (const char* section, const jsonsection::Writer& members);
     int microphoneLevelDb (double Z120MonitorValues::*level, int raw) const;
 
     std::atomic<double> microphoneSensitivity_ { 0.0 };
     std::atomic<double> microphoneSensitivityCorrection_ { 0.0 };
     std::atomic<ControllerLink*> link { nullptr };
     FirmwareUpdaterFactory* updaterFactory = FirmwareUpdaterFactory::installed();
-    std::unique_ptr<Gen2FirmwareUpdater> updater;
+    std::unique_ptr<Gen2UpdaterSeam> updater;
     std::mutex updaterCreationLock;
     std::mutex framesLock;
 

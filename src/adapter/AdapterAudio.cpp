@@ -105,8 +105,8 @@ void Adapter::setAudio (const Z120AudioSettings& settings, bool force)
     }
     members.addIf (force || settings.tid != stored.tid, "tid", settings.tid);
 
-    sendSection (kAudioSection, members);
-    audio.set (settings);
+    if (sendSection (kAudioSection, members))
+        audio.set (settings);
 }
 
 bool Adapter::queryConnectors()
@@ -139,9 +139,10 @@ void Adapter::setConnectors (Z120ConnectorSettings settings, bool force)
     members.addIf (force || settings.dinTrim != stored.dinTrim, "dinTrim", settings.dinTrim);
     members.addIf (force || settings.usbTrim != stored.usbTrim, "usbTrim", settings.usbTrim);
 
+    if (! sendSection (kConnectorSection, members))
+        return;
     if (! members.isEmpty() && generation() == AdapterReferenceController)
     {
-        sendSection (kConnectorSection, members);
         // The volume section follows every connector change: "ref" 0, then the stored value
         // again. Both go out even when "conn" was refused.
         const auto volume = vol.get();

@@ -145,8 +145,14 @@ std::optional<juce::var> Adapter::querySection (const char* section)
     return jsonsection::sectionOf (reply, section);
 }
 
-void Adapter::sendSection (const char* section, const jsonsection::Writer& members)
+bool Adapter::sendSection (const char* section, const jsonsection::Writer& members)
 {
+    if (members.holdsNonFinite())
+    {
+        juce::Logger::writeToLog ("Z120: \"" + juce::String (section) + "\" settings holding a number that is not finite were not sent");
+        return false;
+    }
     if (! members.isEmpty() && generation() == AdapterReferenceController)
         sendCommand (members.messageText (section));
+    return true;
 }

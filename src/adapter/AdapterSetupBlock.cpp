@@ -210,7 +210,10 @@ void Adapter::restoreSetupBlockState (const SetupBlockState& state)
     serialNumber = state.serialNumber;
     setMicrophoneSensitivity (state.microphoneSensitivity);
     setMicrophoneSensitivityCorrection (state.microphoneSensitivityCorrection);
-    setPosition (state.xPos, state.yPos, state.zPos);
+    // Directly: the position kept may be one setPosition refuses (a block may say "XPos:-5").
+    xPos = state.xPos;
+    yPos = state.yPos;
+    zPos = state.zPos;
     hp.set (state.hp);
     aout.set (state.aout);
     dout.set (state.dout);

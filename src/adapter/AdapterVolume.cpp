@@ -8,11 +8,26 @@ namespace
 {
 constexpr const char* kVolumeSection = "vol";
 
-Z120VolumeSettings volumeFrom (const juce::var& section)
+struct VolumeReply
 {
     Z120VolumeSettings settings;
+    // "level" was there but is no number the controller can mean: a JSON number, or a text that
+    // is one number, finite in single precision as the controller's volume path takes it.
+    bool levelMalformed = false;
+};
+
+VolumeReply volumeFrom (const juce::var& section)
+{
+    VolumeReply reply;
+    auto& settings = reply.settings;
     const jsonsection::Reader reader (section);
-    reader.read ("level", settings.level);
+    if (const auto level = reader.number ("level"))
+    {
+        if (level->wellFormed && std::isfinite (hnet::toSingle (level->value)))
+            settings.level = level->value;
+        else
+            reply.levelMalformed = true;
+    }
     reader.read ("max", settings.max);
     reader.read ("ref", settings.ref);
     reader.read ("start", settings.start);
@@ -21,7 +36,7 @@ Z120VolumeSettings volumeFrom (const juce::var& section)
     const auto preset = reader.nested ("preset");
     preset.read ("level", settings.presetLevel);
     preset.read ("state", settings.presetState);
-    return settings;
+    return reply;
 }
 
 // The controller shows levels in single precision: a level it echoes unchanged (-23.37)
@@ -40,13 +55,21 @@ bool Adapter::queryVolume()
     if (! section)
         return false;
 
-    auto fresh = volumeFrom (*section);
+    const auto reply = volumeFrom (*section);
+    auto fresh = reply.settings;
     auto* controller = link.load();
     bool passedOn = false;
 
+    // A malformed level must not move the monitoring level: the stored one stays.
+    if (reply.levelMalformed)
+    {
+        juce::Logger::writeToLog ("Z120: a volume reply's level is not a finite number; the level is kept");
+        fresh.level = vol.get().level;
+    }
+
     // Each comparison reads the stored record anew: the controller's operations hand their
     // result back through setVolume, which stores it.
-    if (levelsDiffer (vol.get().level, fresh.level))
+    if (! reply.levelMalformed && levelsDiffer (vol.get().level, fresh.level))
     {
         passedOn = true;
         if (controller != nullptr)
@@ -91,6 +114,6 @@ void Adapter::setVolume (const Z120VolumeSettings& settings, bool force)
     preset.addIf (settings.presetState != stored.presetState, "state", settings.presetState);
     members.addIfNotEmpty ("preset", preset);
 
-    sendSection (kVolumeSection, members);
-    vol.set (settings);
+    if (sendSection (kVolumeSection, members))
+        vol.set (settings);
 }

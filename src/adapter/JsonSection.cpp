@@ -1,7 +1,9 @@
 #include "JsonSection.h"
 
-#include "platform/JsonText.h"
+#include "platform/JsonWriter.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace jsonsection
@@ -9,6 +11,17 @@ namespace jsonsection
 namespace
 {
 constexpr int kMaxDecimalPlaces = 15;
+
+std::string fixedText (double value, std::optional<int> decimals)
+{
+    // The longest fixed form of a double: 309 integer digits, or 324 decimals of the smallest.
+    std::array<char, 400> buffer {};
+    const auto result = decimals ? std::to_chars (buffer.data(), buffer.data() + buffer.size(), value,
+                                                  std::chars_format::fixed, *decimals)
+                                 : std::to_chars (buffer.data(), buffer.data() + buffer.size(), value,
+                                                  std::chars_format::fixed);
+    return std::string (buffer.data(), result.ptr);
+}
 } // namespace
 
 juce::String queryText (const juce::String& section)
@@ -38,19 +51,23 @@ const juce::var* Reader::find (const char* key) const
     return nullptr;
 }
 
-void Reader::read (const char* key, double& field) const
+std::optional<platform::JsonNumber> Reader::number (const char* key) const
 {
     if (const auto* value = find (key))
-    {
-        const auto number = static_cast<double> (*value);
-        field = std::isfinite (number) ? number : 0.0;
-    }
+        return platform::readJsonNumber (*value);
+    return std::nullopt;
+}
+
+void Reader::read (const char* key, double& field) const
+{
+    if (const auto value = number (key))
+        field = value->value;
 }
 
 void Reader::read (const char* key, bool& field) const
 {
     if (const auto* value = find (key))
-        field = static_cast<bool> (*value);
+        field = platform::readJsonBool (*value);
 }
 
 void Reader::read (const char* key, juce::String& field) const
@@ -66,30 +83,76 @@ Reader Reader::nested (const char* key) const
     return Reader (juce::var());
 }
 
-Writer::Writer() : members (new juce::DynamicObject())
+std::string numberText (double value)
 {
+    // The shortest form that reads back as the same double, unless it needs more decimals than
+    // the controller takes.
+    std::string text = fixedText (value, std::nullopt);
+    const auto point = text.find ('.');
+    if (point != std::string::npos && text.size() - point - 1 > (size_t) kMaxDecimalPlaces)
+    {
+        text = fixedText (value, kMaxDecimalPlaces);
+        while (text.back() == '0' && text[text.size() - 2] != '.')
+            text.pop_back();
+    }
+    if (text.find ('.') == std::string::npos)
+        text += ".0";
+    return text;
 }
 
-void Writer::add (const char* key, const juce::var& value)
+std::string stringText (const juce::String& text)
 {
-    members->setProperty (key, value);
+    return platform::jsonStringText (text);
+}
+
+void Writer::add (const char* key, double value)
+{
+    if (! std::isfinite (value))
+    {
+        nonFinite = true;
+        return;
+    }
+    members.emplace_back (key, numberText (value));
+}
+
+void Writer::add (const char* key, int value)
+{
+    std::array<char, 16> buffer {};
+    const auto result = std::to_chars (buffer.data(), buffer.data() + buffer.size(), value);
+    members.emplace_back (key, std::string (buffer.data(), result.ptr));
+}
+
+void Writer::add (const char* key, bool value)
+{
+    members.emplace_back (key, value ? "true" : "false");
+}
+
+void Writer::add (const char* key, const juce::String& value)
+{
+    members.emplace_back (key, stringText (value));
 }
 
 void Writer::addIfNotEmpty (const char* key, const Writer& nestedMembers)
 {
+    nonFinite = nonFinite || nestedMembers.nonFinite;
     if (! nestedMembers.isEmpty())
-        add (key, juce::var (nestedMembers.members.get()));
+        members.emplace_back (key, nestedMembers.objectText());
 }
 
-bool Writer::isEmpty() const
+std::string Writer::objectText() const
 {
-    return members->getProperties().isEmpty();
+    std::string text = "{";
+    for (size_t i = 0; i < members.size(); ++i)
+    {
+        if (i > 0)
+            text += ", ";
+        text += stringText (juce::String (members[i].first)) + ": " + members[i].second;
+    }
+    return text + "}";
 }
 
 juce::String Writer::messageText (const juce::String& section) const
 {
-    juce::DynamicObject::Ptr message (new juce::DynamicObject());
-    message->setProperty (section, juce::var (members.get()));
-    return juce::JSON::toString (juce::var (message.get()), true, kMaxDecimalPlaces);
+    return juce::String ("{" + stringText (section) + ": " + objectText() + "}");
 }
 } // namespace jsonsection

@@ -8,7 +8,6 @@ class MainController;
 // The program-wide objects the application creates at start-up and deletes at shut-down.
 extern MainController* mainController;
 extern juce::FileLogger* fileLogger;
-extern juce::ApplicationCommandManager* commandManager;
 extern juce::String logFilePath;
 extern MainComponent* mainComponent;
 // Set while command 20 keeps the main window hidden.

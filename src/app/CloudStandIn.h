@@ -9,4 +9,6 @@ class CloudStandIn : public CloudHook
 public:
     void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}
     bool ClearStoredLogin() override;
+    // No cloud client yet: never reachable, and no network traffic.
+    bool canReachCloud() override { return false; }
 };

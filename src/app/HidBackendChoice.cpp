@@ -2,6 +2,8 @@
 
 #include "platform/UsbAdapterIds.h"
 
+#include <cstdio>
+
 namespace backendchoice
 {
 namespace
@@ -15,6 +17,38 @@ bool listsAdapter (platform::HidBackend& backend)
     const platform::UsbAdapterIds ids;
     return ! backend.enumerate (ids.vendorId, ids.productId256).empty()
         || ! backend.enumerate (ids.vendorId, ids.productId65).empty();
+}
+
+juce::String uniqueIdText (uint32_t uniqueId)
+{
+    char text[12];
+    std::snprintf (text, sizeof (text), "0x%06X", (unsigned) (uniqueId & 0xFFFFFF));
+    return text;
+}
+
+// A text from a network file or its name, kept on one log line.
+juce::String oneLine (std::string text)
+{
+    for (auto& c : text)
+        if ((unsigned char) c < 0x20 || c == 0x7F)
+            c = '?';
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
+// Which simulated network runs and what is on it, so that a log tells one network from another.
+void logSimulatedNetwork (const Choice& choice, const sim::SimNetworkDescription& network)
+{
+    const juce::String name = choice.mode == Mode::simulatedFile ? oneLine (choice.file.getFullPathName().toStdString())
+                                                                 : juce::String ("the default simulated network");
+    juce::Logger::writeToLog ("Simulated network: " + name);
+    if (network.network == nullptr)
+        return;
+    for (size_t i = 0; i < network.network->deviceCount(); ++i)
+    {
+        const auto device = network.network->stateOf (i);
+        juce::Logger::writeToLog ("Simulated device: " + oneLine (device.modelCode) + ", unique id "
+                                  + uniqueIdText (device.uniqueId));
+    }
 }
 } // namespace
 
@@ -69,8 +103,11 @@ bool loadNetwork (const Choice& choice, sim::SimNetworkDescription& network, juc
 }
 
 std::unique_ptr<platform::HidBackend> makeBackend (const Choice& choice, const sim::SimNetworkDescription& network,
-                                                   const std::function<std::unique_ptr<platform::HidBackend>()>& makeHardware)
+                                                   const std::function<std::unique_ptr<platform::HidBackend>()>& makeHardware,
+                                                   bool* simulated)
 {
+    if (simulated != nullptr)
+        *simulated = false;
     if (choice.mode == Mode::hardware)
         return makeHardware();
 
@@ -91,6 +128,14 @@ std::unique_ptr<platform::HidBackend> makeBackend (const Choice& choice, const s
         }
         juce::Logger::writeToLog ("No USB adapter found: using the simulated network.");
     }
-    return sim::makeSimHidBackend (network);
+    if (simulated != nullptr)
+        *simulated = true;
+    logSimulatedNetwork (choice, network);
+    // Nothing reads the simulator's records in the program: kept, they would grow for as long as it runs.
+    if (network.network != nullptr)
+        network.network->setRecording (false);
+    auto backend = sim::makeSimHidBackend (network);
+    backend->setRecording (false);
+    return backend;
 }
 } // namespace backendchoice

@@ -39,7 +39,10 @@ bool loadNetwork (const Choice& choice, sim::SimNetworkDescription& network, juc
 
 // The backend of the choice. In automatic mode the hardware backend is kept when it lists the
 // adapter's ids (either report size); when it lists none or cannot start, the line "No USB
-// adapter found: using the simulated network." is logged and `network` is used.
+// adapter found: using the simulated network." is logged and `network` is used. `simulated`, when
+// given, tells which of the two it became. On the simulated network the log names it and lists
+// its devices; the simulator keeps no records.
 std::unique_ptr<platform::HidBackend> makeBackend (const Choice& choice, const sim::SimNetworkDescription& network,
-                                                   const std::function<std::unique_ptr<platform::HidBackend>()>& makeHardware);
+                                                   const std::function<std::unique_ptr<platform::HidBackend>()>& makeHardware,
+                                                   bool* simulated = nullptr);
 } // namespace backendchoice

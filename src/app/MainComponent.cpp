@@ -5,18 +5,16 @@
 
 MainComponent* mainComponent = nullptr;
 
-MainComponent* getMainComponent()
-{
-    return mainComponent;
-}
-
 MainComponent::MainComponent()
 {
     setSize (900, 650);
+    ShellHost::install (this);
 }
 
 MainComponent::~MainComponent()
 {
+    if (getMainComponent() == this)
+        ShellHost::install (nullptr);
     if (mainComponent == this)
         mainComponent = nullptr;
 }
@@ -27,7 +25,30 @@ void MainComponent::paint (juce::Graphics& g)
     (void) makeVersionText();
 }
 
-juce::String makeVersionText()
+void MainComponent::resized()
+{
+    if (page != nullptr)
+        page->setBounds (getLocalBounds());
+}
+
+void MainComponent::setContentComponent (juce::Component* newPage)
+{
+    std::unique_ptr<juce::Component> old = std::move (page);
+    page.reset (newPage);
+    old.reset();
+    if (page != nullptr)
+    {
+        addAndMakeVisible (*page);
+        resized();
+    }
+}
+
+juce::Component* MainComponent::currentPage()
+{
+    return page.get();
+}
+
+juce::String MainComponent::makeVersionText()
 {
     juce::String text = "TAV  " + juce::String (kAppVersion);
     juce::String setupName;
@@ -39,9 +60,8 @@ juce::String makeVersionText()
     }
     text << " [ " << (setupName.isEmpty() ? juce::String ("New") : setupName) << " ]";
 
-    if (mainComponent != nullptr)
-        if (auto* window = mainComponent->getTopLevelComponent(); window != nullptr && window != mainComponent)
-            if (window->getName() != text)
-                window->setName (text);
+    if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+        if (window->getName() != text)
+            window->setName (text);
     return text;
 }

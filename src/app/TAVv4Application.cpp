@@ -5,19 +5,23 @@
 #include "CloudStandIn.h"
 #include "Languages.h"
 #include "MainComponent.h"
-#include "ToolWindows.h"
+#include "RepaintRate.h"
+#include "SimulatedFirmware.h"
 #include "core/FileAppProperties.h"
 #include "core/MainController.h"
 #include "core/MidiHandlerSeam.h"
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
+#include "firmware/UpdaterFactory.h"
 #include "platform/KnownFolders.h"
+#include "cloud/CloudDialogMakers.h"
+#include "ui/common/CloudDialogs.h"
+#include "ui/common/ShellHost.h"
 
 #include <iostream>
 
 MainController* mainController = nullptr;
 juce::FileLogger* fileLogger = nullptr;
-juce::ApplicationCommandManager* commandManager = nullptr;
 juce::String logFilePath;
 bool uiHidden = false;
 
@@ -101,6 +105,8 @@ void TAVv4Application::initialise (const juce::String& commandLine)
         });
     });
 
+    limitRepaintRate();
+
     // 1. Splash screen.
     {
         const juce::Image image = juce::ImageCache::getFromMemory (BinaryData::plashscreen5_png,
@@ -123,9 +129,14 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     appProperties = new FileAppProperties (userFile, FileAppProperties::commonSettingsFile(),
                                            makeSecretStore != nullptr ? makeSecretStore() : nullptr);
 
-    // 7.
+    // 7. Each settings file that is read, by its role: every read and write goes to the user's
+    // file; the common one, when there is one, only answers keys the user's file lacks.
     juce::Logger::writeToLog ("Using TAV version: " + juce::String (kAppVersion));
-    juce::Logger::writeToLog ("Using config file: " + FileAppProperties::commonSettingsFile().getFullPathName());
+    juce::Logger::writeToLog ("Using config file: " + userFile.getFullPathName() + " (user settings)");
+    const juce::File commonFile = FileAppProperties::commonSettingsFile();
+    if (commonFile.existsAsFile())
+        juce::Logger::writeToLog ("Using config file: " + commonFile.getFullPathName()
+                                  + " (common settings, read only, for keys the user settings lack)");
 
     // 8. to 10.
     if (! userFileExisted)
@@ -143,7 +154,14 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     // the external-control work; until then midiHandler stays null.
     cloudStandIn = std::make_unique<CloudStandIn>();
     CloudHook::install (cloudStandIn.get());
-    mainController = new MainController (backendchoice::makeBackend (choice, simulatedNetwork, makeHardwareBackend));
+    uicommon::installCloudDialogs (cloud::makeCloudDialogs());
+    static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
+    FirmwareUpdaterFactory::install (&firmwareUpdaters);
+    bool simulated = false;
+    auto backend = backendchoice::makeBackend (choice, simulatedNetwork, makeHardwareBackend, &simulated);
+    if (simulated)
+        simulatedfirmware::install();
+    mainController = new MainController (std::move (backend));
     mainController->initialise (kAppVersion);
 
     // 14. Main window (its constructor creates MainComponent and shows the window).
@@ -195,6 +213,11 @@ void TAVv4Application::shutdown()
 
     if (mainController != nullptr)
     {
+        // The poll thread holds the node list while it brings devices online; asked now, it lets
+        // go after its current device instead of after the whole network.
+        mainController->signalThreadShouldExit();
+        mainController->notify();
+
         // 1. and 2.
         (void) mainController->autoShutDown();
         (void) mainController->WriteSetup (mainController->getCurrentSetupPath(), false);
@@ -231,9 +254,14 @@ void TAVv4Application::shutdown()
     mainController = nullptr;
     CloudHook::install (nullptr);
     cloudStandIn.reset();
+    FirmwareUpdaterFactory::install (nullptr);
+    simulatedfirmware::uninstall();
+    uicommon::installCloudDialogs ({});
 
-    // 10. and 11.
-    juce::Logger::writeToLog ("shutdown at: " + juce::Time::getCurrentTime().toString (true, true, true, true));
+    // 10. and 11. Only a run that got as far as its log ends it with a shut-down line: a start
+    // turned away (a bad network file, a second start handing over) has nothing to close.
+    if (fileLogger != nullptr)
+        juce::Logger::writeToLog ("shutdown at: " + juce::Time::getCurrentTime().toString (true, true, true, true));
     juce::Logger::setCurrentLogger (nullptr);
     delete fileLogger;
     fileLogger = nullptr;

@@ -18,6 +18,12 @@ public:
     // "RefreshToken", "RefreshExpiresIn") without asking the cloud; true when "LoginID" then
     // reads empty.
     virtual bool ClearStoredLogin() = 0;
+    // True when the cloud service answers; the caller waits for the answer.
+    virtual bool canReachCloud() { return false; }
+    // Asks the cloud whether it holds a file of the kind ("correction") for a microphone serial:
+    // "MicFoundInCloud" when it does, any other answer when it does not or the question failed.
+    // Nothing is asked by a hook without a cloud: "".
+    virtual juce::String CheckMicFileInCloud (const juce::String& /*serial*/, const juce::String& /*kind*/) { return {}; }
 
     // The installed hook, null when none is. The installer keeps it alive until it installs
     // another or null.

@@ -6,6 +6,7 @@
 #include "node/NodeRecord.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace
@@ -291,15 +292,19 @@ void GroupRecord::setDelayCompensation (int value)
         member->setGroupDelayCompensation (value, false);
 }
 
-void GroupRecord::setBassExtensionRange (int mode, int min, int max)
+void GroupRecord::setBassExtensionRange (int mode, int minIn, int maxIn)
 {
-    int newMax;
+    // Worked out wide: values read from a file may lie anywhere in the int range, where the
+    // differences and the added 50 would overflow; a result past that range is held at its end.
+    juce::int64 min = minIn;
+    juce::int64 max = maxIn;
+    juce::int64 newMax;
     if (max > 250)
         newMax = max = 250;
     else
         newMax = max - min >= 50 ? max : min + 50;
 
-    int newMin;
+    juce::int64 newMin;
     if (min < 150)
         newMin = 150;
     else if (max - min < 50)
@@ -307,9 +312,12 @@ void GroupRecord::setBassExtensionRange (int mode, int min, int max)
     else
         newMin = min;
 
+    const auto toInt = [] (juce::int64 value) {
+        return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), value);
+    };
     bassExtensionMode = mode;
-    bassExtensionXoMax = newMax;
-    bassExtensionXoMin = newMin;
+    bassExtensionXoMax = toInt (newMax);
+    bassExtensionXoMin = toInt (newMin);
 }
 
 void GroupRecord::setCrossover (int value, bool globalMode)

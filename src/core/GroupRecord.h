@@ -48,6 +48,7 @@ public:
     void setName (const juce::String& text) { groupName = text.trim(); }
     juce::String name() const { return groupName; }
     void setDescription (const juce::String& text) { description = text; }
+    juce::String getDescription() const { return description; }
     void setSessionId (const juce::String& text) { sessionId = text; }
     void setMicrophoneSerial (const juce::String& text) { microphoneSerialText = text; }
     juce::String microphoneSerial() const { return microphoneSerialText; }

@@ -200,6 +200,21 @@ public:
     // that fails.
     [[nodiscard]] bool duplicateDirectory (const juce::String& source, const juce::String& destination);
 
+    // ---- calibration working files (MainControllerCalibrationFiles.cpp) ----
+    // Empty the working folder itself (never its sub-folders) before a measurement: the run's
+    // results first, then (with the partner marks) everything else of a measurement.
+    void clearResultFiles();
+    void clearMeasurementFolder();
+    // Copies the run's files from the working folder into the active group's data folder.
+    void CopyFitOraFiles();
+
+    // ---- optimiser input files (MainControllerOptimiserInput.cpp) ----
+    // Records a measured loudspeaker of the active group in "tofitora.json" (json) or
+    // "duet.txt", and marks its mirrored partner in partnerWritten.
+    void writeFitOraInput (NodeRecord& node, int positionIndex, double sweepLevel, bool json);
+    void writeFitOraJson (NodeRecord& node, int positionIndex, double sweepLevel);
+    void writeDuetInput (NodeRecord& node, NodeRecord& partner, int positionIndex, double sweepLevel);
+
     // ---- recent files ----
     [[nodiscard]] bool loadRecentFiles();
     [[nodiscard]] bool saveRecentFiles();
@@ -209,9 +224,25 @@ public:
     bool getRecentFile (int index, juce::String& path) const;
 
     // ---- microphone and cloud ----
+    // The measurement microphone's level judged for a measurement (MainControllerMicrophone.cpp).
+    static constexpr int kMicrophoneLevelTooLow = -1;
+    static constexpr int kMicrophoneLevelFine = 0;
+    static constexpr int kBackgroundNoiseHigh = 1;
+    int getMeasurementLevelState();
+    // Looks for the correction file of a microphone serial, kind "local" or "cloud", and sets
+    // calibrationMicSerial; the status word ("MicFoundLocally", "NotFoundLocally", the cloud's
+    // answer, "ExceptionCatched" or "NoValue").
+    juce::String findMicrophoneCalibration (const juce::String& kind, const juce::String& serial);
+    // The 1 kHz correction of the microphone's local correction file into the adapter.
     void loadMicrophoneSensitivity (const juce::String& microphoneSerial);
+    // The local optimisation engine lies in the engine install folder.
+    bool isLocalCalibrationEngineInstalled() const;
     void configureCloudUrls();
     void checkCloudLogin();
+    // Asks the cloud hook (message thread; it waits for the answer) whether the cloud service
+    // can be reached, stores the answer in cloudOnline and fires onlineStateChanged. Without a
+    // hook the service counts as unreachable.
+    void checkInternetConnection();
 
     std::mutex& framesMutex() { return framesLock; }
 
@@ -264,6 +295,12 @@ public:
     juce::String currentGroupFolder;
     std::atomic<bool> setupOpen { false };
     std::atomic<bool> signalDetectionArmed { false };
+    // Calibration: one flag per node-list position, set for a loudspeaker already written as
+    // the mirrored partner of another; positions past the end read as not set. Read and
+    // written under nodeListMutex.
+    std::vector<bool> partnerWritten;
+    // The microphone serial the optimiser input files name (findMicrophoneCalibration).
+    GuardedRecord<juce::String> calibrationMicSerial;
     // Wired-knob notifications seen since start-up; the first one does not set the level.
     std::atomic<int> potentiometerNotifications { 0 };
 
@@ -338,11 +375,14 @@ private:
     struct LoadedSetup;
     // A new model read from the open stream, the adapter's state kept to put back on failure.
     std::unique_ptr<LoadedSetup> readIntoNewModel (juce::InputStream& in);
-    // Makes the loaded model the setup; the old one is deleted after the lock is released.
+    // Makes the loaded model the setup; the old one is kept in `loaded` until the load stands.
     void takeLoadedModel (LoadedSetup& loaded);
+    // Makes the model that takeLoadedModel replaced the setup again.
+    void putBackPreviousModel (LoadedSetup& loaded);
     // Deletes the loaded model and gives the adapter (and the devices) the previous state again.
     void dropLoadedModel (LoadedSetup& loaded);
-    // The document written whole to the target, or false with the target untouched.
+    // The document written whole to the target, or false with the target untouched. Formatted
+    // under the node-list lock; the disk is written after it is released.
     [[nodiscard]] bool writeDocument (const juce::File& target);
 
     std::unique_ptr<platform::HidBackend> pendingBackend;

@@ -29,12 +29,15 @@ bool isFolderName (const juce::String& name)
     return platform::isSafeFileName (name.toStdString());
 }
 
-// The folder named `name` inside `folder`: a child of it where the folder is an absolute path,
-// else the two joined with the separator.
+// The folder named `name` inside `folder`: a child of it where the folder is an absolute path
+// (empty when the name would not stay inside it), else the two joined with the separator.
 juce::String childPath (const juce::String& folder, const juce::String& name)
 {
     if (juce::File::isAbsolutePath (folder))
-        return juce::File (folder).getChildFile (name).getFullPathName();
+    {
+        const auto child = platform::childInside (juce::File (folder), name);
+        return child.has_value() ? child->getFullPathName() : juce::String();
+    }
     return folder + pathSeparator + name;
 }
 
@@ -90,10 +93,11 @@ std::optional<juce::File> MainController::groupDataFolder (const juce::String& n
         return std::nullopt;
     juce::String dataFolder;
     getDataFolderPath (currentSetupPath, dataFolder);
-    const juce::String folder = childPath (dataFolder, name);
-    if (! juce::File::isAbsolutePath (folder))
+    if (! juce::File::isAbsolutePath (dataFolder))
         return std::nullopt;
-    return juce::File (folder);
+    // Group folders are deleted and copied recursively: whatever the name said, the folder lies
+    // directly inside the setup's data folder.
+    return platform::childInside (juce::File (dataFolder), name);
 }
 
 // ---- the active group ----
@@ -404,7 +408,9 @@ int MainController::RenameGroup (juce::String& newName)
         if (setupModel == nullptr || group == nullptr)
             return 0;
         oldName = group->name();
-        if (newName == oldName)
+        // The record keeps names without their outer white space; so do their folders.
+        const juce::String trimmedName = newName.trim();
+        if (trimmedName == oldName)
             return 0;
 
         // Checked for an unsaved setup too: two groups of one name would share a data folder.
@@ -413,7 +419,7 @@ int MainController::RenameGroup (juce::String& newName)
             juce::Logger::writeToLog ("\tGroup name exists already: " + newName);
             return -1;
         }
-        if (! isFolderName (newName))
+        if (! isFolderName (trimmedName))
         {
             newName = oldName;
             return -2;
@@ -422,7 +428,7 @@ int MainController::RenameGroup (juce::String& newName)
             return 0;
 
         oldFolder = groupDataFolder (oldName);
-        newFolder = groupDataFolder (newName);
+        newFolder = groupDataFolder (trimmedName);
     }
 
     // An old name that cannot be a folder has no data to carry over.

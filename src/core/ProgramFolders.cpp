@@ -4,6 +4,7 @@
 #include "ProgramFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/KnownFolders.h"
+#include "platform/SafeName.h"
 #include "platform/TextDecoding.h"
 
 namespace programfolders
@@ -39,8 +40,11 @@ bool copyFileWithExtension (const juce::String& sourceFolder, const juce::String
 
     bool allCopied = true;
     for (const auto& file : from->findChildFiles (juce::File::findFiles, false, pattern))
-        if (! copyFile (file.getFullPathName(), to->getChildFile (file.getFileName()).getFullPathName()))
+    {
+        const auto copy = platform::childInside (*to, file.getFileName());
+        if (! copy.has_value() || ! copyFile (file.getFullPathName(), copy->getFullPathName()))
             allCopied = false;
+    }
     return allCopied;
 }
 } // namespace programfolders
@@ -139,12 +143,19 @@ bool MainController::duplicateDirectory (const juce::String& source, const juce:
     if (! to->isDirectory() && ! to->createDirectory().wasOk())
         return false;
 
+    // Each entry's name is joined as one component: a file called "~" is copied as "~".
     for (const auto& file : from->findChildFiles (juce::File::findFiles, false))
-        if (! programfolders::copyFile (file.getFullPathName(), to->getChildFile (file.getFileName()).getFullPathName()))
+    {
+        const auto copy = platform::childInside (*to, file.getFileName());
+        if (! copy.has_value() || ! programfolders::copyFile (file.getFullPathName(), copy->getFullPathName()))
             return false;
+    }
     for (const auto& folder : from->findChildFiles (juce::File::findDirectories, false))
-        if (! duplicateDirectory (folder.getFullPathName(), to->getChildFile (folder.getFileName()).getFullPathName()))
+    {
+        const auto copy = platform::childInside (*to, folder.getFileName());
+        if (! copy.has_value() || ! duplicateDirectory (folder.getFullPathName(), copy->getFullPathName()))
             return false;
+    }
     return true;
 }
 

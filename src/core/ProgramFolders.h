@@ -20,6 +20,11 @@ std::optional<juce::File> fileAt (const juce::String& path);
 [[nodiscard]] bool copyFileWithExtension (const juce::String& sourceFolder, const juce::String& destinationFolder,
                                           const juce::String& pattern);
 
+// The first line of a text file without its line end (decoded as outside text); "" for a path
+// that is not an existing file or a file that cannot be opened. Defined with the calibration
+// working files.
+juce::String readTextFile (const juce::File& file);
+
 // The files of the external engines, copied from their install folder into the working folder.
 extern const char* const kEngineFiles[11];
 } // namespace programfolders

@@ -14,6 +14,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/KnownFolders.h"
 #include "platform/Pause.h"
+#include "platform/SafeName.h"
 
 namespace
 {
@@ -68,6 +69,7 @@ struct MainController::LoadedSetup
     explicit LoadedSetup (const Adapter& a) : adapterBefore (a.setupBlockState()) {}
 
     std::unique_ptr<SetupModel> model;
+    std::shared_ptr<SetupModel> previous;   // the model it replaced, kept until the load stands
     bool read = false;
     Adapter::SetupBlockState adapterBefore;
     int activeGroupBefore = 0;
@@ -96,25 +98,39 @@ std::unique_ptr<MainController::LoadedSetup> MainController::readIntoNewModel (j
     return loaded;
 }
 
+// The replaced model goes into `loaded.previous`, to be deleted by the caller once no lock is held.
 void MainController::takeLoadedModel (LoadedSetup& loaded)
 {
-    replaceSetupModel (std::move (loaded.model));
+    const Lock lock (nodeListMutex);
+    loaded.previous = std::move (setupModel);
+    if (loaded.previous != nullptr)
+        loaded.previous->setRetired (true);
+    setupModel = std::move (loaded.model);
+    // They pointed at the old setup's nodes.
+    pairingBassUnit = nullptr;
+    pairingMonitor = nullptr;
 }
 
-void MainController::replaceSetupModel (std::unique_ptr<SetupModel> fresh)
+// Undoes takeLoadedModel: the previous model becomes the setup again and its group goes back
+// to the devices, which the read of the new one had switched.
+void MainController::putBackPreviousModel (LoadedSetup& loaded)
 {
-    std::shared_ptr<SetupModel> old;
+    std::shared_ptr<SetupModel> refused;
     {
         const Lock lock (nodeListMutex);
-        old = std::move (setupModel);
-        if (old != nullptr)
-            old->retire();
-        setupModel = std::move (fresh);
-        // They pointed at the old setup's nodes.
+        refused = std::move (setupModel);
+        if (refused != nullptr)
+            refused->setRetired (true);
+        setupModel = std::move (loaded.previous);
+        if (setupModel != nullptr)
+            setupModel->setRetired (false);
         pairingBassUnit = nullptr;
         pairingMonitor = nullptr;
     }
-    old.reset();
+    refused.reset();
+    adapter->restoreSetupBlockState (loaded.adapterBefore);
+    if (loaded.activeGroupBefore >= 1)
+        activateGroup (loaded.activeGroupBefore);
 }
 
 // Stopped as the destructor stops it: a thread killed mid-pass could hold a lock.
@@ -124,6 +140,22 @@ bool MainController::stopControllerThread()
     if (wasRunning)
         stopThread (-1);
     return wasRunning;
+}
+
+void MainController::replaceSetupModel (std::unique_ptr<SetupModel> fresh)
+{
+    std::shared_ptr<SetupModel> old;
+    {
+        const Lock lock (nodeListMutex);
+        old = std::move (setupModel);
+        if (old != nullptr)
+            old->setRetired (true);
+        setupModel = std::move (fresh);
+        // They pointed at the old setup's nodes.
+        pairingBassUnit = nullptr;
+        pairingMonitor = nullptr;
+    }
+    old.reset();
 }
 
 void MainController::dropLoadedModel (LoadedSetup& loaded)
@@ -159,6 +191,7 @@ bool MainController::ReadSetup (const juce::String& path)
     }
     else
     {
+        platform::removeStaleTemporaries (file->getParentDirectory());   // left by saves that were killed
         log ("\tOpening " + path);
         bool result = false;
         std::unique_ptr<LoadedSetup> loaded;
@@ -183,6 +216,7 @@ bool MainController::ReadSetup (const juce::String& path)
         if (loaded != nullptr && result)
         {
             takeLoadedModel (*loaded);
+            loaded->previous.reset();
             bool converted = false;
             {
                 const Lock lock (nodeListMutex);
@@ -192,7 +226,9 @@ bool MainController::ReadSetup (const juce::String& path)
             {
                 log ("\tConverting TAVv3 setup file for TAVv4/5.");
                 currentSetupPath = path;
-                (void) WriteSetup (setupFilesFolder.getChildFile (fileNameOf (path)).getFullPathName(), true);   // the setup stays open from where it was read
+                // The setup stays open from where it was read when the copy cannot be written.
+                if (const auto copy = platform::childInside (setupFilesFolder, fileNameOf (path)))
+                    (void) WriteSetup (copy->getFullPathName(), true);
             }
             log ("\tSetup File reading ok.");
             log ("ReadSetup END");
@@ -241,6 +277,7 @@ bool MainController::importSetup (const juce::String& path)
             startThread();
     };
 
+    platform::removeStaleTemporaries (file->getParentDirectory());   // left by saves that were killed
     std::unique_ptr<LoadedSetup> loaded;
     {
         juce::FileInputStream in (*file);
@@ -264,6 +301,8 @@ bool MainController::importSetup (const juce::String& path)
         return false;
     }
 
+    const juce::String pathBefore = currentSetupPath;
+    const bool openBefore = setupOpen.load();
     takeLoadedModel (*loaded);
     restartThread();
     {
@@ -271,12 +310,21 @@ bool MainController::importSetup (const juce::String& path)
         (void) setupModel->convertOldLayout();   // either form is saved below
     }
 
-    // The copy in "Setup Files" becomes the current setup; when it cannot be written the
-    // document stays open from where it was imported.
-    const juce::String target = setupFilesFolder.getChildFile (fileNameOf (path)).getFullPathName();
+    // The copy in "Setup Files" becomes the current setup. Without it the import has not
+    // happened: the previous setup and its path stay, so that no later save rewrites the
+    // imported original.
+    const auto target = platform::childInside (setupFilesFolder, fileNameOf (path));
     currentSetupPath = path;
-    if (WriteSetup (target, true))
-        currentSetupPath = target;
+    if (! target.has_value() || ! WriteSetup (target->getFullPathName(), true))
+    {
+        if (! target.has_value())
+            log ("\tFailed to open file for writing: " + setupFilesFolder.getFullPathName() + pathSeparator + fileNameOf (path));
+        putBackPreviousModel (*loaded);
+        currentSetupPath = pathBefore;
+        setupOpen.store (openBefore);
+        return false;
+    }
+    loaded->previous.reset();
     (void) setLastUsedSetup();   // the setup is open whether or not the settings took it
     {
         const Lock lock (nodeListMutex);
@@ -417,10 +465,16 @@ void MainController::newSetup()
 
 bool MainController::writeDocument (const juce::File& target)
 {
-    return platform::writeFileAtomically (target, [this] (juce::OutputStream& out) {
-        // The model is only replaced under the node-list lock; writeFile holds it throughout.
+    // Formatted into memory under the lock (the model is only replaced under it); the poll
+    // then need not wait while the disk takes the bytes.
+    juce::MemoryOutputStream document;
+    {
         const Lock lock (nodeListMutex);
-        return setupModel != nullptr && setupModel->writeFile (&out);
+        if (setupModel == nullptr || ! setupModel->writeFile (&document))
+            return false;
+    }
+    return platform::writeFileAtomically (target, [&document] (juce::OutputStream& out) {
+        return out.write (document.getData(), document.getDataSize());
     });
 }
 
@@ -539,12 +593,12 @@ bool MainController::exportSetupZip (const juce::String& mode)
     getDataFolderPath (currentSetupPath, dataFolderPath);
     const juce::String name = dataFolderPath.fromLastOccurrenceOf (pathSeparator + "_", false, false);
 
-    juce::File archive;
+    std::optional<juce::File> archive;
     if (mode == "ExportToDesktop")
-        archive = platform::knownFolder (platform::KnownFolder::desktop).getChildFile (name + ".zip");
+        archive = platform::childInside (platform::knownFolder (platform::KnownFolder::desktop), name + ".zip");
     else if (mode == "SaveToCloud" || mode == "GetSupport")
         archive = setupFilesFolder.getChildFile ("setup.zip");
-    else
+    if (! archive.has_value())
         return false;
 
     const auto document = fileAt (currentSetupPath);
@@ -561,11 +615,19 @@ bool MainController::exportSetupZip (const juce::String& mode)
     const juce::File dataFolder (dataFolderPath);
     if (dataFolder.isDirectory())
     {
-        const auto files = dataFolder.findChildFiles (juce::File::findFiles, true);
+        // Linked folders are not walked into, but a linked file is still listed.
+        const auto files = dataFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
         if (files.isEmpty())
             log ("\tCould not find files in _currentSetupDir folder! - " + documentFolder.getFullPathName());
         for (const auto& file : files)
+        {
+            if (dataFolder.isSymbolicLink() || file.isSymbolicLink() || ! file.isAChildOf (dataFolder))
+            {
+                log ("\tSkipped a link or a file outside the data folder: " + file.getFullPathName());
+                continue;
+            }
             builder.addFile (file, kZipCompressionLevel, file.getRelativePathFrom (documentFolder));
+        }
     }
     else
     {
@@ -577,8 +639,8 @@ bool MainController::exportSetupZip (const juce::String& mode)
         builder.addFile (logFile, kZipCompressionLevel, logFile.getFileName());
 
     // Replaced whole: an archive half written is never left where the old one stood.
-    const bool written = platform::writeFileAtomically (archive, [&builder] (juce::OutputStream& out) {
+    const bool written = platform::writeFileAtomically (*archive, [&builder] (juce::OutputStream& out) {
         return builder.writeToStream (out, nullptr);
     });
-    return written && archive.existsAsFile();
+    return written && archive->existsAsFile();
 }

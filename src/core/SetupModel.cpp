@@ -187,10 +187,10 @@ bool SetupModel::nextStepOf (const GroupRecord& group)
     return nextStep() && activeGroupRecord() == &group;
 }
 
-void SetupModel::retire()
+void SetupModel::setRetired (bool isRetired)
 {
     const Lock lock (nodeListLock);
-    retired = true;
+    retired = isRetired;
 }
 
 // ---- knob reader ----
@@ -296,9 +296,11 @@ int SetupModel::checkGroupName (juce::String& name)
 {
     const Lock lock (nodeListLock);
     const GroupRecord* active = activeGroupRecord();
+    // Stored names carry no outer white space, so "Cinema " is the name "Cinema".
+    const juce::String trimmed = name.trim();
     for (const auto& group : groups)
     {
-        if (group.get() != active && group->name() == name)
+        if (group.get() != active && group->name() == trimmed)
         {
             if (active != nullptr)
                 name = active->name();

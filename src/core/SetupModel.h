@@ -41,8 +41,9 @@ public:
     SetupModel (const SetupModel&) = delete;
     SetupModel& operator= (const SetupModel&) = delete;
 
-    // The owner replaced this model: a long walk that is still running stops at its next gap.
-    void retire();
+    // Set while the owner has replaced this model: a long walk that is still running stops at
+    // its next gap. Cleared when the model becomes the setup again.
+    void setRetired (bool isRetired);
 
     // Set by the owner after construction; the model works without them (and sends nothing
     // without an engine).

@@ -140,7 +140,8 @@ void SetupModel::refreshNodes()
         return;
     for (int address = hnet::kFirstNodeAddress; address <= hnet::kLastNodeAddress; ++address)
     {
-        if (! nextStep())
+        // A poll thread asked to stop leaves the devices not yet brought online to the next start.
+        if (juce::Thread::currentThreadShouldExit() || ! nextStep())
             return;
         refreshAddress (address);
     }

@@ -3,6 +3,12 @@
 #include "OldLayoutGrids.h"
 #include "node/NodeRecord.h"
 
+namespace
+{
+// The outermost ring the layout grid positions cells on.
+constexpr int kLargestDrawnRing = 6;
+} // namespace
+
 void SetupModel::fixUpOldVersion()
 {
     const Lock lock (nodeListLock);
@@ -62,6 +68,12 @@ bool SetupModel::convertOldLayout()
             }
             if (oldGridSize != 9 && ring < 0)
                 continue;
+            // A ring past the largest grid the program draws has no cell to show the node in.
+            if (ring > kLargestDrawnRing)
+            {
+                node->placeInLayout (-1, -1, -1, true);
+                continue;
+            }
             // The index goes into the layer as well: documents rely on it.
             node->placeInLayout (ring, index, index, true);
             largestRing = juce::jmax (largestRing, ring);

@@ -35,7 +35,18 @@ hnet::BiquadFloats lowShelf (float f, float gainDb, double slopeDivisor, float f
 //       b2 = A((A+1) + (A-1)cos - T); -a1 = -2((A-1) - (A+1)cos); -a2 = -((A+1) - (A-1)cos - T).
 hnet::BiquadFloats highShelf (float f, float gainDb, double slopeDivisor, float fs);
 
+// A second-generation shelf as the devices get it: the identity at or below 10 Hz, else the low
+// shelf with the slope divisor 0.6 or the high shelf with the class's divisor.
+hnet::BiquadFloats gen2Shelf (bool low, float f, float gainDb, double highShelfSlopeDivisor, float fs);
+// The highest gain of second-generation shelf 0 or 1 (low: +6 and 0 dB; high: +3 and 0 dB).
+float gen2ShelfGainLimit (bool low, int index);
+
 // The frame layer's notch biquad (hnet::gen2NotchBiquad), rounded differently: w0 = f x the
 // float 2 pi / fs and every term in double precision; only the five quotients are rounded.
 hnet::BiquadFloats peakingRoundedOnce (double f, double gainDb, double q, double fs);
+
+// The subwoofers' notch biquad: w0 = f * 6.2831855f / fs in single precision as in peaking;
+// A, alpha and a0 = 1 + alpha/A in double precision; each of the five quotients in double
+// precision, rounded to single precision once.
+hnet::BiquadFloats peakingSingleW0RoundedOnce (float f, float gainDb, float q, float fs);
 } // namespace biquad

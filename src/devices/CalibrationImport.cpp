@@ -19,18 +19,25 @@ const std::vector<PlacementRule>& placementRules()
 {
     static const std::vector<PlacementRule> rules {
         { ModelCatalogue::kTwowayGen2, 0.0, true, NotchPlacement::FillPositiveFirst, {}, -1, true },
+        { ModelCatalogue::kTwowayGen1, 0.0, true, NotchPlacement::SlotSequence, { 1, 3, 0, 2 }, 4, false },
+        { ModelCatalogue::kThreewayGen1, 0.0, true, NotchPlacement::SlotSequence, { 1, 3, 4, 5, 0, 2 }, -1, false },
+        { ModelCatalogue::kThreewayGen1_1, 0.0, true, NotchPlacement::SlotSequence, { 1, 3, 4, 5, 0, 2 }, -1, false },
+        { ModelCatalogue::kSubwooferGen2, -3.0, false, NotchPlacement::ListPosition, {}, -1, true },
+        { ModelCatalogue::kSubwooferGen1, -3.0, false, NotchPlacement::ListPosition, {}, -1, false },
+        { ModelCatalogue::kTESubwooferGen1, -3.0, false, NotchPlacement::ListPosition, {}, -1, false },
+        { ModelCatalogue::kTEMonitorGen1, 0.0, false, NotchPlacement::ListPosition, {}, -1, false },
+        { ModelCatalogue::kThreewayGen2, 0.0, true, NotchPlacement::FillPositiveFirst, {}, -1, true },
     };
     return rules;
 }
 
-// A JSON number by its value (its text would follow the process locale), anything else by its
-// text ("0,002" included); a missing key reads as 0.
+// A JSON text with parseLocaleFloat ("0,002" included), anything else as platform::readJsonNumber
+// reads it; a missing key reads as 0.
 double numberOf (const juce::var& object, const char* key)
 {
     const juce::var value = object.getProperty (key, juce::var());
-    const double number = value.isInt() || value.isInt64() || value.isDouble()
-                              ? (double) hnet::toSingle ((double) value)
-                              : devicerecord::parseLocaleFloat (value.toString());
+    const double number = value.isString() ? devicerecord::parseLocaleFloat (value.toString())
+                                           : (double) hnet::toSingle (platform::readJsonNumber (value).value);
     return std::isfinite (number) ? number : 0.0;
 }
 

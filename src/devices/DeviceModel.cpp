@@ -1,5 +1,6 @@
 #include "DeviceModel.h"
 
+#include "CalibrationImport.h"
 #include "DeviceRecord.h"
 #include "hnet/DeviceWord.h"
 #include "hnet/Encoders.h"
@@ -439,6 +440,80 @@ bool DeviceModel::readGen2BandRate (int band, int32_t& rate)
     return hnet::parseFilterReadSampleRate (message->rx, rate);
 }
 
+bool DeviceModel::readGen1BandRate (uint8_t subCommand, int band, int32_t& rate)
+{
+    hnet::encodeFilterRead (*message, (uint8_t) address, (uint8_t) band, subCommand);
+    (void) exchangeMessage();   // the parse checks the reply's status and length
+    return hnet::parseFilterReadSampleRate (message->rx, rate);
+}
+
+bool DeviceModel::readGen1Status (int* statusBytes)
+{
+    constexpr uint8_t kStatusRead = 0x04;
+    constexpr int kStatusByteCount = 4;
+    constexpr int kFirstStatusByte = 2;
+    if (! sendRequestWhenOnline (HNetCommand::Control, { kStatusRead }))
+        return false;
+    if (statusBytes != nullptr)
+        for (int i = 0; i < kStatusByteCount; ++i)
+            statusBytes[i] = replyByte (kFirstStatusByte + i);
+    return true;
+}
+
+uint8_t DeviceModel::replyByte (int index) const
+{
+    // The reply's length counts CRC and end flag after its data.
+    const HNetBuffer& reply = message->rx;
+    return index >= 0 && index < reply.length - 3 && index < reply.capacity ? reply.data[(size_t) index] : 0;
+}
+
+std::vector<FilterBand> DeviceModel::notchFilterList (const BiquadBand* bands, int count)
+{
+    std::vector<FilterBand> list;
+    list.reserve ((size_t) std::max (count, 0));
+    for (int i = 0; i < count; ++i)
+    {
+        FilterBand band;
+        band.id = i;
+        band.type = "NOTCH";
+        band.frequency = bands[i].frequency;
+        band.gain = bands[i].gain;
+        band.q = bands[i].q;
+        band.sampleRate = bands[i].rate;
+        band.calculateCoefficients();
+        list.push_back (band);
+    }
+    return list;
+}
+
+void DeviceModel::sendNotchesThroughSetter (const BiquadBand* bands, int count, bool flat)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        float freq = bands[i].frequency, gain = flat ? 0.0f : bands[i].gain, q = bands[i].q;
+        setNotch (i, &freq, &gain, &q, flat);
+    }
+}
+
+void DeviceModel::restoreBandValues (BiquadBand* bands, const BiquadBand* saved, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bands[i] = { saved[i].frequency, saved[i].gain, saved[i].q, bands[i].rate };
+}
+
+void DeviceModel::importNotchCalibration (const juce::var& speaker, BiquadBand* notches, int count)
+{
+    const auto* rule = calibrationimport::findPlacementRule (className);
+    if (rule == nullptr)
+        return;
+    calibrationimport::ImportTarget target;
+    target.timeOfFlightMs = &timeOfFlight;
+    target.levelSensitivityDb = &levelSensitivity;
+    target.calibrationStatusFlag = &calibrationStatusFlag;
+    target.notches = { notches, count };
+    calibrationimport::applySpeakerResult (speaker, *rule, target);
+}
+
 void DeviceModel::appendUserEqBand (const char* type, int id, double frequencyHz, double gainDb, double q,
                                     double sampleRate)
 {
@@ -475,19 +550,27 @@ double heldTo (double value, double low, double high)
 }
 } // namespace
 
-void DeviceModel::storeAndSendLevel (double dB, bool noStore)
+double DeviceModel::roundedSum (double sum, SumPrecision precision)
 {
-    (void) storeThenSend (levelSensitivity, dB, noStore, [this, dB] (HNetMessage& m, uint8_t a) {
-        hnet::encodeLevel (m, a, bypass ? dB : dB + groupSensitivity);
+    return precision == SumPrecision::Single ? (double) hnet::toSingle (sum) : sum;
+}
+
+void DeviceModel::storeAndSendLevel (double dB, bool noStore, SumPrecision precision, double offsetDb)
+{
+    (void) storeThenSend (levelSensitivity, dB, noStore, [this, dB, precision, offsetDb] (HNetMessage& m, uint8_t a) {
+        const double level = offsetDb + dB;
+        hnet::encodeLevel (m, a, roundedSum (bypass ? level : level + groupSensitivity, precision));
     });
 }
 
-bool DeviceModel::storeAndSendDelay (double ms, bool noStore, double maxMs)
+bool DeviceModel::storeAndSendDelay (double ms, bool noStore, double maxMs, SumPrecision precision, bool zeroInBypass)
 {
     // The sum uses the argument itself, not the value held to the range.
-    return storeThenSend (timeOfFlight, heldTo (ms, 0.0, maxMs), noStore, [this, ms, maxMs] (HNetMessage& m, uint8_t a) {
-        hnet::encodeDelay (m, a, heldTo (bypass ? 0.0 : ms + videoDelay, 0.0, maxMs));
-    });
+    return storeThenSend (timeOfFlight, heldTo (ms, 0.0, maxMs), noStore,
+                          [this, ms, maxMs, precision, zeroInBypass] (HNetMessage& m, uint8_t a) {
+                              const double sent = bypass && zeroInBypass ? 0.0 : ms + videoDelay;
+                              hnet::encodeDelay (m, a, heldTo (roundedSum (sent, precision), 0.0, maxMs));
+                          });
 }
 
 void DeviceModel::storeVideoDelay (int ms, bool noStore)
@@ -547,19 +630,19 @@ int32_t standbyThresholdDb (int sensitivity)
 }
 } // namespace
 
-void DeviceModel::beginGen2Resend()
+void DeviceModel::beginGen2Resend (bool broadcastStart)
 {
     bypass = false;
     (void) sendRequestWhenOnline (HNetCommand::Control, { kActivateControl });   // reply not read
-    if (engine != nullptr)
+    if (broadcastStart && engine != nullptr)
         engine->broadcastCommand4();
 }
 
-void DeviceModel::endGen2Resend()
+void DeviceModel::endGen2Resend (uint8_t value)
 {
     if (address == 0 || engine == nullptr)
         return;
-    hnet::encodeGlobalFlag3D (*message, (uint8_t) address, 0x00);
+    hnet::encodeGlobalFlag3D (*message, (uint8_t) address, value);
     (void) exchangeMessage();   // reply not read
 }
 

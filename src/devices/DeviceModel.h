@@ -194,6 +194,26 @@ protected:
     // ACK, with the reply's rate).
     void sendGen2Biquad (int band, const hnet::BiquadFloats& biquad);
     [[nodiscard]] bool readGen2BandRate (int band, int32_t& rate);
+    // First-generation band readback [10 sub band] (sub one of hnet::FilterReadback): true on
+    // an ACK that carries the rate (reply bytes 5..7); `rate` is untouched otherwise.
+    [[nodiscard]] bool readGen1BandRate (uint8_t subCommand, int band, int32_t& rate);
+    // First-generation status [17 04]: reply bytes 2..5 are the four status bytes (each may be
+    // null). False when offline or not ACKed.
+    [[nodiscard]] bool readGen1Status (int* statusBytes);
+    // Reply byte i of the last exchange, 0 past the reply's data.
+    uint8_t replyByte (int index) const;
+
+    // The notch list of getFilterList: ids from 0, type "NOTCH", each band's values and rate (a
+    // band whose rate is not known yet, 0, is drawn flat).
+    static std::vector<FilterBand> notchFilterList (const BiquadBand* bands, int count);
+    // Every notch through the class's setNotch: the stored values, or (flat) gain 0 at the stored
+    // frequency and Q with noStore, as bypass sends them. The setter gets copies to clamp.
+    void sendNotchesThroughSetter (const BiquadBand* bands, int count, bool flat);
+    // Each band takes the saved frequency, gain and Q and keeps its rate.
+    static void restoreBandValues (BiquadBand* bands, const BiquadBand* saved, int count);
+    // A calibration result for a class whose only bands are notches: delay, level and notches by
+    // the class's placement rule, calibration status 3. Stores only.
+    void importNotchCalibration (const juce::var& speaker, BiquadBand* notches, int count);
 
     // Appends a user-EQ band with its coefficients computed.
     void appendUserEqBand (const char* type, int id, double frequencyHz, double gainDb, double q, double sampleRate);
@@ -223,12 +243,22 @@ protected:
         return sendWhenOnline (std::forward<Encode> (encode));
     }
 
-    // The level: stores dB unless noStore; sends dB, plus the group sensitivity unless the
-    // bypass flag is set.
-    void storeAndSendLevel (double dB, bool noStore);
+    // How the level and delay setters send their sums: as computed, or rounded to single
+    // precision first (the first-generation monitors).
+    enum class SumPrecision
+    {
+        Double,
+        Single,
+    };
+    // The level: stores dB unless noStore; sends offsetDb + dB, plus the group sensitivity unless
+    // the bypass flag is set.
+    void storeAndSendLevel (double dB, bool noStore, SumPrecision precision = SumPrecision::Double,
+                            double offsetDb = 0.0);
     // The delay: stores ms held to 0..maxMs unless noStore; sends the argument itself plus the
-    // video delay (0 in bypass), held to the same range. True on an ACK.
-    [[nodiscard]] bool storeAndSendDelay (double ms, bool noStore, double maxMs);
+    // video delay (0 in bypass unless the class sends it whatever the bypass), held to the same
+    // range. True on an ACK.
+    [[nodiscard]] bool storeAndSendDelay (double ms, bool noStore, double maxMs,
+                                          SumPrecision precision = SumPrecision::Double, bool zeroInBypass = true);
     // Stores the video delay unless noStore, then sends the stored delay again (same noStore).
     void storeVideoDelay (int ms, bool noStore);
     int videoDelayMs() const;
@@ -244,10 +274,11 @@ protected:
     // ---- second-generation commands ----
 
     // Start of a full resend: the bypass flag cleared, [17 01] when online (reply not read),
-    // and the [FF 04] broadcast, online or not, which the other devices take as its start.
-    void beginGen2Resend();
-    // End of a full resend: [3D 00 00] while the model has an address (reply not read).
-    void endGen2Resend();
+    // and, unless `broadcastStart` is false, the [FF 04] broadcast, online or not, which the
+    // other devices take as its start.
+    void beginGen2Resend (bool broadcastStart = true);
+    // End of a full resend: [3D 00 value] while the model has an address (reply not read).
+    void endGen2Resend (uint8_t value = 0x00);
     // Status [55 84]: reply bytes 2..9 are the eight status bytes, byte 13 gives
     // value = -byte / 10. False when offline or not ACKed.
     [[nodiscard]] bool readGen2Status (int* statusBytes, double* value);
@@ -357,6 +388,7 @@ protected:
                               const std::function<void (const filtertext::KeyInfo& key, const juce::String& value)>& apply);
 
 private:
+    static double roundedSum (double sum, SumPrecision precision);
     static const char* commonKeyName (CommonKey key);
     static bool findCommonKey (const juce::String& name, CommonKey& key);
     juce::String formatCommonKey (CommonKey key) const;

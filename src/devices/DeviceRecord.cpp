@@ -91,6 +91,16 @@ juce::String formatDecimal (double value)
     return juce::String (buffer, (size_t) (result.ptr - buffer));
 }
 
+juce::String formatFixed (double value, int decimals)
+{
+    char buffer[400];   // the largest double in fixed notation with its decimals
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), std::isfinite (value) ? value : 0.0,
+                                       std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return "0";
+    return juce::String (buffer, (size_t) (result.ptr - buffer));
+}
+
 juce::String formatInteger (int64_t value)
 {
     return juce::String ((juce::int64) value);

@@ -18,6 +18,9 @@ inline const char* const kDataEndKey = "Data_End";
 // without a stream or the C library, so neither the C nor the C++ locale changes it. A value
 // that is not finite is written as 0, so a file never holds "inf" or "nan".
 juce::String formatDecimal (double value);
+// Fixed notation with `decimals` digits after the point ("1.000000000000000" for 1 and 15),
+// locale-free; a value that is not finite is written as 0.
+juce::String formatFixed (double value, int decimals);
 juce::String formatInteger (int64_t value);
 juce::String formatFlag (bool value);   // "1" or "0"
 

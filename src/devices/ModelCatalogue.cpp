@@ -46,6 +46,7 @@ enum class Match
 {
     Contains,           // any part is in the code
     EqualsIgnoringCase, // the code is one of the parts, without regard to case
+    TwoBoxSystem,       // a V870 box or one of its halves (isTwoBoxSystem)
     Anything,
 };
 
@@ -63,6 +64,7 @@ bool matches (const PictureRule& rule, const juce::String& modelCode)
     switch (rule.match)
     {
         case Match::Anything: return true;
+        case Match::TwoBoxSystem: return ModelCatalogue::isTwoBoxSystem (modelCode);
         case Match::Contains:
             for (const char* part : rule.parts)
                 if (modelCode.contains (part))
@@ -103,11 +105,11 @@ const std::vector<PictureRule>& pictureRules()
         { t3, M::Contains, { "Q550", "Q520" }, "ThreewayQ500" },
         { t3, M::Contains, { "U750" }, "ThreewayU750" },
         { t3, M::Contains, { "V855", "V845", "V835", "V825" }, "ThreewayV845" },
-        { t3, M::Contains, { "V870" }, "FSV870" },
+        { t3, M::TwoBoxSystem, {}, "FSV870" },
         { t3, M::Anything, {}, "TwowayV000" },
 
         { t4, M::Contains, { "N920", "N910" }, "woofersystem" },
-        { t4, M::Contains, { "V870" }, "FSV870" },
+        { t4, M::TwoBoxSystem, {}, "FSV870" },
 
         { t9, M::EqualsIgnoringCase, { "Z110A" }, "DZ110" },
         { t9, M::EqualsIgnoringCase, { "Z110B", "Z130A" }, "DZ110B" },
@@ -272,6 +274,12 @@ bool ModelCatalogue::namesAesEbuInterfaceFamily (const juce::String& modelCode)
 bool ModelCatalogue::namesWooferSystemFamily (const juce::String& modelCode)
 {
     return modelCode.contains ("N920");
+}
+
+bool ModelCatalogue::isTwoBoxSystem (const juce::String& modelCode)
+{
+    // The halves' codes do not hold the family name, so each is named.
+    return modelCode.contains (kTwoBoxFamily) || isTwoBoxUpperHalf (modelCode) || isTwoBoxLowerHalf (modelCode);
 }
 
 bool ModelCatalogue::isTwoBoxUpperHalf (const juce::String& modelCode)

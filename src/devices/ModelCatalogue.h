@@ -48,8 +48,10 @@ public:
     static constexpr const char* kSerialTrimmedModelCode = "V870A";
     // The model code the reference controller at address 1 is given when it connects.
     static constexpr const char* kReferenceControllerModelCode = "Z120A";
-    // The two halves of the two-box V870 system: a code containing the first is the upper half,
+    // The family name of the two-box system, and its two halves: a code containing the first
+    // half's code is the upper half,
     // one containing the second the lower half.
+    static constexpr const char* kTwoBoxFamily = "V870";
     static constexpr const char* kTwoBoxUpperHalf = "RIDU870Z";
     static constexpr const char* kTwoBoxLowerHalf = "DUZI870D";
 
@@ -135,6 +137,9 @@ public:
     static bool namesAesEbuInterfaceFamily (const juce::String& modelCode);
     // Contains "N920": the main unit of a woofer system.
     static bool namesWooferSystemFamily (const juce::String& modelCode);
+    // A V870 box or one of its halves: the code contains "V870", the upper-half or the
+    // lower-half code. Every rule that looks for a V870 in a model code asks this.
+    static bool isTwoBoxSystem (const juce::String& modelCode);
     // Contains the upper-half or the lower-half code of the two-box system.
     static bool isTwoBoxUpperHalf (const juce::String& modelCode);
     static bool isTwoBoxLowerHalf (const juce::String& modelCode);
@@ -163,4 +168,14 @@ public:
     // The picture key of a node of this type and model code; empty where the node keeps the key
     // it has.
     static juce::String pictureKeyFor (const juce::String& type, const juce::String& modelCode);
+
+    // ---- the optimisers' names (ModelCatalogueCalibration.cpp) ----
+    // The model names the optimiser input files use for the adapter at address 1.
+    static constexpr const char* kUsbAdapterModelCode = "Z105-416";
+    // The model name the cloud optimiser knows a device by: the code itself, or the name that
+    // stands for a family of codes.
+    static juce::String optimiserModelName (const juce::String& modelCode);
+    // The model whose measurement data the local optimiser uses for a device: the first exact
+    // match of an ordered table, else the code itself.
+    static juce::String referenceModel (const juce::String& modelCode);
 };

@@ -2,8 +2,18 @@
 
 #include "ModelCatalogue.h"
 
+#include "ThreewayGen1.h"
+#include "ThreewayGen1_1.h"
+#include "TwowayGen1.h"
+#include "AesEbuInterface.h"
+#include "SubwooferGen1.h"
+#include "SubwooferGen2.h"
+#include "TEMonitorGen1.h"
+#include "TESubwooferGen1.h"
+#include "ThreewayGen2.h"
 #include "TwowayGen2.h"
 #include "UnKnowDevice.h"
+#include "WooferExtensionGen2.h"
 
 const std::vector<ModelFactory::ModelCode>& ModelFactory::modelCodes()
 {
@@ -31,6 +41,17 @@ const std::vector<ModelFactory::ModelClass>& ModelFactory::modelClasses()
 {
     static const std::vector<ModelClass> classes {
         { TwowayGen2::kClassName, &construct<TwowayGen2>, &copyAs<TwowayGen2> },
+        { TwowayGen1::kClassName, &construct<TwowayGen1>, &copyAs<TwowayGen1> },
+        { ThreewayGen1::kClassName, &construct<ThreewayGen1>, &copyAs<ThreewayGen1> },
+        { ThreewayGen1_1::kClassName, &construct<ThreewayGen1_1>, &copyAs<ThreewayGen1_1> },
+        { SubwooferGen2::kClassName, &construct<SubwooferGen2>, &copyAs<SubwooferGen2> },
+        { SubwooferGen1::kClassName, &construct<SubwooferGen1>, &copyAs<SubwooferGen1> },
+        { TESubwooferGen1::kClassName, &construct<TESubwooferGen1>, &copyAs<TESubwooferGen1> },
+        { TEMonitorGen1::kClassName, &construct<TEMonitorGen1>, &copyAs<TEMonitorGen1> },
+        { AesEbuDev::kClassName, &construct<AesEbuDev>, &copyAs<AesEbuDev> },
+        { AesEbuDevGen2::kClassName, &construct<AesEbuDevGen2>, &copyAs<AesEbuDevGen2> },
+        { ThreewayGen2::kClassName, &construct<ThreewayGen2>, &copyAs<ThreewayGen2> },
+        { WooferExtensionGen2::kClassName, &construct<WooferExtensionGen2>, &copyAs<WooferExtensionGen2> },
         { UnKnowDevice::kClassName, &construct<UnKnowDevice>, &copyAs<UnKnowDevice> },
     };
     return classes;

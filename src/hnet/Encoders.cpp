@@ -37,23 +37,6 @@ void encodeDspWrite (HNetMessage& message, uint8_t address, uint8_t sub, uint8_t
     endRequest (message);
 }
 
-void encodeInputSelect (HNetMessage& message, uint8_t address, int input, int selection)
-{
-    uint8_t f = 1;
-    uint8_t v = 0;
-    if (selection >= 1 && selection <= 3)
-        v = static_cast<uint8_t> (selection);
-    else if (selection == 4)
-    {
-        f = 0;
-        v = 1;
-    }
-    beginRequest (message, address, HNetCommand::InputSelect);
-    message.tx.append (static_cast<uint8_t> ((input << 4) | f));
-    message.tx.append (v);
-    endRequest (message);
-}
-
 void encodeCrossoverByte (HNetMessage& message, uint8_t address, double hz)
 {
     beginRequest (message, address, HNetCommand::Crossover);
@@ -124,6 +107,23 @@ void encodeFirmwareStep (HNetMessage& message, uint8_t address, uint8_t a, uint8
     beginRequest (message, address, HNetCommand::FirmwareStep);
     for (uint8_t byte : { a, b, c, d })
         message.tx.append (byte);
+    endRequest (message);
+}
+
+void encodeInputSelect (HNetMessage& message, uint8_t address, int input, int selection)
+{
+    uint8_t f = 1;
+    uint8_t v = 0;
+    if (selection >= 1 && selection <= 3)
+        v = static_cast<uint8_t> (selection);
+    else if (selection == 4)
+    {
+        f = 0;
+        v = 1;
+    }
+    beginRequest (message, address, HNetCommand::InputSelect);
+    message.tx.append (static_cast<uint8_t> ((input << 4) | f));
+    message.tx.append (v);
     endRequest (message);
 }
 

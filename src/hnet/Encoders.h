@@ -45,6 +45,7 @@ void encodeMasterLevel (HNetMessage& message, float dB);                        
 void encodeFirmwareStep (HNetMessage& message, uint8_t address, uint8_t a, uint8_t b, uint8_t c, uint8_t d); // [07 a b c d]
 
 // [0D, n << 4 | f, v]: selection 1..3 gives f = 1, v = selection; 4 gives f = 0, v = 1; else f = 1, v = 0.
+void encodeInputSelect (HNetMessage& message, uint8_t address, int input, int selection);
 void encodeAesChannel1 (HNetMessage& message, uint8_t address, int selection);
 void encodeAesChannel2 (HNetMessage& message, uint8_t address, int selection);
 void encodeAesChannel3 (HNetMessage& message, uint8_t address, int selection);

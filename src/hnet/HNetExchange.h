@@ -20,7 +20,8 @@ enum class ExchangeOutcome
     NoReply,         // nothing came (a broadcast without reply: nothing was read)
     Refused,         // a reply whose status is neither 0x09 nor 0x49
     Acknowledged,    // status 0x09
-    AcknowledgedMore // status 0x49: acknowledged, more reply data waits to be fetched
+    AcknowledgedMore, // status 0x49: acknowledged, more reply data waits to be fetched
+    ReplyTooLong      // a reply frame whose end flag did not come within the reply buffer: a failure
 };
 
 // The outcome a received reply frame stands for: its status byte, or no reply without one.

@@ -247,6 +247,29 @@ void hovUSB::discardWaitingInput()
             break;
 }
 
+int hovUSB::frameBytesEnd (int got) const
+{
+    const int end = std::min (got, reportSize.load());
+    if (deviceKind.load() == kDevice256)
+        return end;
+    return std::min (end, (inputReport[0] & 0x7F) + 1);
+}
+
+void hovUSB::drainRestOfReply (int timeoutMs)
+{
+    const size_t size = (size_t) reportSize.load();
+    for (int drained = 0; drained < kMaxDiscardedReports; ++drained)
+    {
+        const int got = device->readTimeout (inputReport, size, timeoutMs);
+        if (got <= 0)
+            return;
+        const uint8_t* const first = inputReport + 1;
+        const uint8_t* const end = inputReport + frameBytesEnd (got);
+        if (std::find (first, end, hnet::kEndFlag) != end)
+            return;
+    }
+}
+
 hnet::ExchangeOutcome hovUSB::readReply (HNetMessage& message, int timeoutMs)
 {
     HNetBuffer& rx = message.rx;
@@ -260,44 +283,39 @@ hnet::ExchangeOutcome hovUSB::readReply (HNetMessage& message, int timeoutMs)
     // than the timeout has milliseconds means the reply is not coming.
     int emptyReportsLeft = timeoutMs;
 
-    bool ended = false;
-    while (! ended)
+    for (;;)
     {
         const int got = device->readTimeout (inputReport, (size_t) size, timeoutMs);
         if (got <= 0)
             break;
 
-        int end = std::min (got, size); // one past the last frame byte of this report
-        if (countedReports)
+        if (countedReports && (inputReport[0] & 0x7F) == 0)
         {
-            const int count = inputReport[0] & 0x7F;
-            if (count == 0)
-            {
-                if (emptyReportsLeft-- > 0)
-                    continue;
-                rx.clear();
-                return hnet::ExchangeOutcome::NoReply;
-            }
-            end = std::min (end, count + 1);
+            if (emptyReportsLeft-- > 0)
+                continue;
+            rx.clear();
+            return hnet::ExchangeOutcome::NoReply;
         }
 
+        const int end = frameBytesEnd (got);
         for (int i = 1; i < end; ++i)
         {
-            // The reply buffer holds 512 bytes: whatever comes after is dropped and the reply ends.
+            // The reply buffer holds 512 bytes. A frame that has not ended by then is cut: none
+            // of it counts, and its rest must not be read as the next reply.
             if (rx.position >= rx.capacity)
             {
-                ended = true;
-                break;
+                if (std::find (inputReport + i, inputReport + end, hnet::kEndFlag) == inputReport + end)
+                    drainRestOfReply (timeoutMs);
+                rx.clear();
+                return hnet::ExchangeOutcome::ReplyTooLong;
             }
             rx.append (inputReport[i]);
             if (inputReport[i] == hnet::kEndFlag)
             {
-                ended = true;
-                break;
+                rx.length = rx.position;
+                return hnet::outcomeOf (rx);
             }
         }
-        if (rx.position >= rx.capacity)
-            ended = true;
     }
     rx.length = rx.position;
     return hnet::outcomeOf (rx);

@@ -70,6 +70,12 @@ private:
     // Drops the input reports already waiting (reads with timeout 0), so a late reply or a
     // leftover stream report is not taken for the answer to the next request.
     void discardWaitingInput();
+    // One past the last frame byte of the input report just read (`got` bytes); 1 when it holds
+    // none. The 65-byte device counts its frame bytes, the 256-byte device sends them to the end.
+    int frameBytesEnd (int got) const;
+    // Reads and drops the rest of a reply frame that overran the reply buffer, up to its end
+    // flag, so that none of it is taken for the answer to the next request.
+    void drainRestOfReply (int timeoutMs);
 
     std::unique_ptr<platform::HidBackend> backend;
     platform::UsbAdapterIds ids;

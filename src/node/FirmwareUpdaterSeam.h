@@ -17,10 +17,10 @@ class ThreadWithProgressWindow;
 
 // Flashes a first-generation loudspeaker. The node prepares it step by step (target, image,
 // serial text) and then runs the whole sequence on the calling worker thread.
-class Gen1FirmwareUpdater
+class Gen1UpdaterSeam
 {
 public:
-    virtual ~Gen1FirmwareUpdater() = default;
+    virtual ~Gen1UpdaterSeam() = default;
 
     // Always -1 with the status text "Up-to-date": first-generation devices are never offered
     // an update by the state check.
@@ -45,10 +45,10 @@ public:
 };
 
 // Uploads an image to a second-generation device, which flashes itself.
-class Gen2FirmwareUpdater
+class Gen2UpdaterSeam
 {
 public:
-    virtual ~Gen2FirmwareUpdater() = default;
+    virtual ~Gen2UpdaterSeam() = default;
 
     // 1 "Update available.", 0 "Up-to-date.", -1 any other outcome of the table lookup.
     virtual int getUpdateState (const juce::String& versionText, juce::String& statusText) = 0;
@@ -69,8 +69,8 @@ class FirmwareUpdaterFactory
 {
 public:
     virtual ~FirmwareUpdaterFactory() = default;
-    virtual std::unique_ptr<Gen1FirmwareUpdater> createGen1() = 0;
-    virtual std::unique_ptr<Gen2FirmwareUpdater> createGen2() = 0;
+    virtual std::unique_ptr<Gen1UpdaterSeam> createGen1() = 0;
+    virtual std::unique_ptr<Gen2UpdaterSeam> createGen2() = 0;
 
     // The factory new node records use; null until the firmware-update subsystem installs one.
     static FirmwareUpdaterFactory* installed();

@@ -33,14 +33,14 @@ void FirmwareUpdaterFactory::install (FirmwareUpdaterFactory* factory)
     installedFactory = factory;
 }
 
-Gen1FirmwareUpdater* NodeRecord::gen1Updater()
+Gen1UpdaterSeam* NodeRecord::gen1Updater()
 {
     if (updaterGen1_ == nullptr && updaterFactory != nullptr)
         updaterGen1_ = updaterFactory->createGen1();
     return updaterGen1_.get();
 }
 
-Gen2FirmwareUpdater* NodeRecord::gen2Updater()
+Gen2UpdaterSeam* NodeRecord::gen2Updater()
 {
     if (updaterGen2_ == nullptr && updaterFactory != nullptr)
         updaterGen2_ = updaterFactory->createGen2();
@@ -90,7 +90,7 @@ bool NodeRecord::updateFirmware (juce::ThreadWithProgressWindow* window)
     return false;
 }
 
-bool NodeRecord::flashGen1 (Gen1FirmwareUpdater& updater, juce::ThreadWithProgressWindow* window)
+bool NodeRecord::flashGen1 (Gen1UpdaterSeam& updater, juce::ThreadWithProgressWindow* window)
 {
     juce::String imageName ("Not available");
     updater.lookupGen1FirmwareImage (versionText_.get(), imageName);
@@ -109,7 +109,7 @@ bool NodeRecord::flashGen1 (Gen1FirmwareUpdater& updater, juce::ThreadWithProgre
     return true;
 }
 
-bool NodeRecord::uploadGen2 (Gen2FirmwareUpdater& updater, juce::ThreadWithProgressWindow* window)
+bool NodeRecord::uploadGen2 (Gen2UpdaterSeam& updater, juce::ThreadWithProgressWindow* window)
 {
     juce::String imageName ("Not available");
     (void) updater.lookupImage (versionText_.get(), imageName);   // no image found: the name stays as set

@@ -121,8 +121,8 @@ public:
     // ---- plain getters ----
     DeviceModel* model() const { return model_; }
     hovHNetEngine* engine() const { return engine_; }
-    Gen1FirmwareUpdater* updaterGen1() const { return updaterGen1_.get(); }
-    Gen2FirmwareUpdater* updaterGen2() const { return updaterGen2_.get(); }
+    Gen1UpdaterSeam* updaterGen1() const { return updaterGen1_.get(); }
+    Gen2UpdaterSeam* updaterGen2() const { return updaterGen2_.get(); }
     int statusValue48() const { return statusValue48_; }
     std::array<int, 4> statusWords() const;
     int ring() const { return ring_; }
@@ -169,17 +169,17 @@ private:
     void readStatusRecords (int& newStateCode);
     void senseSignal();
     void sendSerialFixUps();
-    Gen1FirmwareUpdater* gen1Updater();
-    Gen2FirmwareUpdater* gen2Updater();
-    bool flashGen1 (Gen1FirmwareUpdater& updater, juce::ThreadWithProgressWindow* window);
-    bool uploadGen2 (Gen2FirmwareUpdater& updater, juce::ThreadWithProgressWindow* window);
+    Gen1UpdaterSeam* gen1Updater();
+    Gen2UpdaterSeam* gen2Updater();
+    bool flashGen1 (Gen1UpdaterSeam& updater, juce::ThreadWithProgressWindow* window);
+    bool uploadGen2 (Gen2UpdaterSeam& updater, juce::ThreadWithProgressWindow* window);
 
     mutable std::mutex textLock;   // the leaf lock of the texts below
     std::atomic<int> statusValue48_ { 0 };
     std::array<std::atomic<int>, 4> statusWords_ {};
     std::atomic<DeviceModel*> model_ { nullptr };
-    std::unique_ptr<Gen1FirmwareUpdater> updaterGen1_;
-    std::unique_ptr<Gen2FirmwareUpdater> updaterGen2_;
+    std::unique_ptr<Gen1UpdaterSeam> updaterGen1_;
+    std::unique_ptr<Gen2UpdaterSeam> updaterGen2_;
     std::atomic<hovHNetEngine*> engine_ { nullptr };
     std::unique_ptr<HNetMessage> message;
     std::atomic<int> ring_ { -1 };

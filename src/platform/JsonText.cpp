@@ -2,85 +2,142 @@
 
 #include "TextDecoding.h"
 
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace platform
 {
 namespace
 {
-bool isDigit (char c)
-{
-    return c >= '0' && c <= '9';
-}
+using Json = nlohmann::json;
 
-// Index after the string that opens at `i` (the parser takes both quote kinds for values; a
-// backslash always takes the character after it).
-size_t skipString (const char* text, size_t size, size_t i)
+// Builds the var while the parser reads the text, with a stack of its own (nothing recurses here)
+// and without the parser's own tree.
+class VarBuilder
 {
-    const char quote = text[i++];
-    while (i < size && text[i] != quote)
-        i += text[i] == '\\' ? 2 : 1;
-    return i + 1;
-}
+public:
+    bool null() { return add (juce::var()); }
+    bool boolean (bool value) { return add (juce::var (value)); }
 
-size_t countDigits (const char* text, size_t size, size_t i)
+    bool number_integer (Json::number_integer_t value) { return add (integerVar (value)); }
+
+    bool number_unsigned (Json::number_unsigned_t value)
+    {
+        if (value <= (Json::number_unsigned_t) std::numeric_limits<juce::int64>::max())
+            return add (integerVar ((juce::int64) value));
+        return add (juce::var ((double) value));
+    }
+
+    bool number_float (Json::number_float_t value, const Json::string_t&)
+    {
+        if (! std::isfinite (value))
+            return refuse ("a number beyond the double range");
+        return add (juce::var (value));
+    }
+
+    bool string (Json::string_t& text) { return add (juce::var (juce::String::fromUTF8 (text.data(), (int) text.size()))); }
+    bool binary (Json::binary_t&) { return refuse ("binary data"); }
+
+    bool start_object (std::size_t)
+    {
+        if (stack.size() >= kMaxJsonNesting)
+            return refuse ("nested too deep");
+        stack.push_back ({ juce::var (new juce::DynamicObject()), {} });
+        return true;
+    }
+
+    bool key (Json::string_t& name)
+    {
+        if (name.empty())
+            return refuse ("a member without a name");
+        stack.back().pendingKey = juce::String::fromUTF8 (name.data(), (int) name.size());
+        return true;
+    }
+
+    bool end_object() { return endContainer(); }
+
+    bool start_array (std::size_t)
+    {
+        if (stack.size() >= kMaxJsonNesting)
+            return refuse ("nested too deep");
+        stack.push_back ({ juce::var (juce::Array<juce::var>()), {} });
+        return true;
+    }
+
+    bool end_array() { return endContainer(); }
+
+    bool parse_error (std::size_t, const std::string&, const nlohmann::detail::exception& problem)
+    {
+        return refuse (problem.what());
+    }
+
+    juce::var root;
+    juce::String error;
+
+private:
+    struct Open
+    {
+        juce::var container;
+        juce::String pendingKey;
+    };
+
+    static juce::var integerVar (juce::int64 value)
+    {
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+            return juce::var ((int) value);
+        return juce::var (value);
+    }
+
+    bool add (juce::var value)
+    {
+        if (stack.empty())
+            root = std::move (value);
+        else if (auto* list = stack.back().container.getArray())
+            list->add (std::move (value));
+        else
+            stack.back().container.getDynamicObject()->setProperty (stack.back().pendingKey, std::move (value));
+        return true;
+    }
+
+    bool endContainer()
+    {
+        juce::var finished = std::move (stack.back().container);
+        stack.pop_back();
+        return add (std::move (finished));
+    }
+
+    bool refuse (const juce::String& why)
+    {
+        if (error.isEmpty())
+            error = why;
+        return false;
+    }
+
+    std::vector<Open> stack;
+};
+
+bool isBlank (char c)
 {
-    size_t n = 0;
-    while (i + n < size && isDigit (text[i + n]))
-        ++n;
-    return n;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 } // namespace
-
-juce::String findOverlongJsonNumber (const juce::String& text)
-{
-    const char* bytes = text.toRawUTF8();
-    const size_t size = text.getNumBytesAsUTF8();
-
-    for (size_t i = 0; i < size;)
-    {
-        const char c = bytes[i];
-        if (c == '"' || c == '\'')
-        {
-            i = skipString (bytes, size, i);
-            continue;
-        }
-        if (! isDigit (c))
-        {
-            ++i;
-            continue;
-        }
-
-        // A number token: integer digits, then an optional fraction (read safely whatever its
-        // length) and an optional exponent.
-        const size_t start = i;
-        const size_t integerDigits = countDigits (bytes, size, i);
-        i += integerDigits;
-        if (integerDigits > (size_t) kMaxJsonIntegerDigits)
-            return "number at byte " + juce::String ((juce::int64) start) + " has too many digits";
-        if (i < size && bytes[i] == '.')
-            i += 1 + countDigits (bytes, size, i + 1);
-        if (i < size && (bytes[i] == 'e' || bytes[i] == 'E'))
-        {
-            ++i;
-            if (i < size && (bytes[i] == '+' || bytes[i] == '-'))
-                ++i;
-            const size_t exponentDigits = countDigits (bytes, size, i);
-            i += exponentDigits;
-            if (exponentDigits > (size_t) kMaxJsonExponentDigits)
-                return "number at byte " + juce::String ((juce::int64) start) + " has too long an exponent";
-        }
-    }
-    return {};
-}
 
 juce::Result parseExternalJson (const juce::String& text, juce::var& result)
 {
     result = juce::var();
-    const juce::String overlong = findOverlongJsonNumber (text);
-    if (overlong.isNotEmpty())
-        return juce::Result::fail (overlong);
-    return juce::JSON::parse (text, result);
+    const std::string bytes = text.toStdString();
+    VarBuilder builder;
+    if (! Json::sax_parse (bytes, &builder))
+        return juce::Result::fail (builder.error.isNotEmpty() ? builder.error : juce::String ("not JSON"));
+    result = std::move (builder.root);
+    return juce::Result::ok();
 }
 
 juce::Result parseExternalJson (const char* bytes, size_t size, juce::var& result)
@@ -106,5 +163,49 @@ juce::Result parseExternalJsonFile (const juce::File& file, juce::var& result)
     if (! file.loadFileAsData (bytes))
         return juce::Result::fail ("cannot read " + file.getFullPathName());
     return parseExternalJson (bytes, result);
+}
+
+JsonNumber readJsonNumber (const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isDouble())
+    {
+        const double number = value;
+        if (std::isfinite (number))
+            return { number, true };
+        return {};
+    }
+    if (value.isBool())
+        return { value ? 1.0 : 0.0, false };
+    if (! value.isString())
+        return {};
+
+    const std::string text = value.toString().toStdString();
+    const char* first = text.data();
+    const char* const last = first + text.size();
+    while (first != last && isBlank (*first))
+        ++first;
+    // The framework's reading takes a leading "+"; the standard reader does not.
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-' && first[1] != '+')
+        ++first;
+
+    double number = 0.0;
+    const auto [end, status] = std::from_chars (first, last, number, std::chars_format::general);
+    if (status != std::errc() || ! std::isfinite (number))
+        return {};
+    const char* rest = end;
+    while (rest != last && isBlank (*rest))
+        ++rest;
+    return { number, rest == last };
+}
+
+bool readJsonBool (const juce::var& value)
+{
+    if (value.isBool())
+        return value;
+    if (value.isString() && value.toString().trim().equalsIgnoreCase ("true"))
+        return true;
+    if (value.isString() || value.isInt() || value.isInt64() || value.isDouble())
+        return readJsonNumber (value).value != 0.0;
+    return false;
 }
 } // namespace platform

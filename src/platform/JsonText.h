@@ -6,16 +6,13 @@
 
 namespace platform
 {
-// The one way JSON text from outside (calibration results, cloud replies, network descriptions)
-// becomes a var. The framework's parser overflows a signed integer on an integer part of 19 or
-// more digits or an exponent of 10 or more digits, so such a number token outside strings makes
-// the text be refused before the parser sees it: the result is a failure and `result` is void.
-constexpr int kMaxJsonIntegerDigits = 18;
-constexpr int kMaxJsonExponentDigits = 9;
-
-// The first number token outside strings whose integer part or exponent has more digits than
-// the parser reads safely, as a short description; empty when there is none.
-juce::String findOverlongJsonNumber (const juce::String& text);
+// The one way JSON text from outside (device replies, calibration results, cloud replies, network
+// descriptions) becomes a var. A strict JSON parser reads it: integers that fit 64 bits become
+// integers, every other number a double; a number beyond the double range, a member without a
+// name (the framework's objects cannot hold one), lists and objects nested deeper than
+// kMaxJsonNesting (the framework frees a var recursively) and anything malformed make the text be
+// refused: the result is a failure and `result` is void.
+constexpr size_t kMaxJsonNesting = 256;
 
 // Bytes are decoded as decodeExternalText does, after skipping a UTF-8 byte-order mark.
 [[nodiscard]] juce::Result parseExternalJson (const char* bytes, size_t size, juce::var& result);
@@ -24,4 +21,22 @@ juce::String findOverlongJsonNumber (const juce::String& text);
 [[nodiscard]] juce::Result parseExternalJson (const juce::String& text, juce::var& result);
 // The whole file; a file that cannot be read fails too.
 [[nodiscard]] juce::Result parseExternalJsonFile (const juce::File& file, juce::var& result);
+
+// A JSON value read as a number. Every such conversion goes through here, so outside text never
+// reaches the framework's text-to-number code.
+struct JsonNumber
+{
+    // A JSON number: its value. A text: the number it starts with (blanks before it and a "+"
+    // allowed), 0 when it starts with none. true and false: 1 and 0. Anything else: 0.
+    // A number that is not finite, or a text whose number lies beyond the double range, reads 0.
+    double value = 0.0;
+    // True for a finite JSON number and for a text that is one finite number and nothing else
+    // (blanks around it allowed).
+    bool wellFormed = false;
+};
+[[nodiscard]] JsonNumber readJsonNumber (const juce::var& value);
+
+// A JSON value read as a bool: true and false themselves; a number or a text that reads as a
+// number other than 0; a text "true" in any case. Anything else is false.
+[[nodiscard]] bool readJsonBool (const juce::var& value);
 } // namespace platform

@@ -4,7 +4,7 @@ namespace platform
 {
 bool isSafeFileName (const std::string& name)
 {
-    if (name.empty() || name == "." || name == "..")
+    if (name.empty() || name == "." || name == ".." || name.front() == '~')
         return false;
     if (name.find ("..") != std::string::npos)
         return false;
@@ -15,5 +15,16 @@ bool isSafeFileName (const std::string& name)
             return false;
     }
     return true;
+}
+
+std::optional<juce::File> childInside (const juce::File& folder, const juce::String& name)
+{
+    if (folder == juce::File() || name.isEmpty() || name == "." || name == ".." || name.containsChar ('/'))
+        return std::nullopt;
+    const juce::String folderPath = juce::File::addTrailingSeparator (folder.getFullPathName());
+    const juce::File child (folderPath + name);
+    if (! child.getFullPathName().startsWith (folderPath) || child.getParentDirectory() != folder)
+        return std::nullopt;
+    return child;
 }
 } // namespace platform

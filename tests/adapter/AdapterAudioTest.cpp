@@ -1,5 +1,7 @@
 #include "ReferenceControllerFixture.h"
 
+#include <limits>
+
 using namespace adaptertest;
 using Texts = std::vector<std::string>;
 
@@ -53,6 +55,9 @@ TEST_F (AudioSection, QueryTakesTheModeAndTheBypassState)
           R"({"audio":{"mode":"NORMAL"}})", audio ([] (auto& a) { a.bmEnabled = true; a.tid = true; }), {}, {}, false, false },
         { "\"mono\" over \"MONO\"", audio ([] (auto& a) { a.mode = "MONO"; }), R"({"audio":{"mode":"mono"}})",
           audio ([] (auto& a) { a.mode = "mono"; }), {}, {}, true, true },
+        { "a state text beyond every double reads false", audio ([] (auto& a) { a.bmEnabled = true; a.bmState = true; }),
+          R"({"audio":{"bm":{"enabled":true,"state":"1e999999999999"}}})", managed, { "setBassManagementBypass false kvd" },
+          { false }, true, true },
         { "no member \"audio\"", defaults, R"({"vol":{"mode":"MONO"}})", defaults, {}, {}, false, false },
         { "a failed exchange", defaults, "", defaults, {}, {}, false, false },
     };
@@ -116,6 +121,9 @@ TEST_F (AudioSection, SetSendsWhatDiffers)
         { "mode and tid", audio ([] (auto& a) { a.mode = "DIFF"; a.tid = true; }), false,
           { R"({"audio": {"mode": "DIFF", "tid": true}})" } },
         { "forced defaults", {}, true, { R"({"audio": {"mode": "NORMAL", "bm": {"enabled": false, "state": false}, "tid": false}})" } },
+        { "a mode text escaped as JSON, in ASCII",
+          audio ([] (auto& a) { a.mode = juce::String (juce::CharPointer_UTF8 ("A\"B\\C\n\x01\xc3\xa9\xf0\x9f\x98\x80")); }), false,
+          { R"({"audio": {"mode": "A\"B\\C\n\u0001\u00e9\ud83d\ude00"}})" } },
     };
     for (const auto& row : rows)
     {
@@ -155,8 +163,10 @@ TEST_F (ConnectorSection, QueryStoresEveryFieldThatDiffers)
         { "several fields", defaults, R"({"conn":{"in":"ANALOG","out":"DIGITAL","in24dBu":false,"usbTrim":2.5}})", analogIn, true },
         { "texts compare case-sensitively", analogIn, R"({"conn":{"in":"analog","out":"DIGITAL","in24dBu":false,"usbTrim":2.5}})",
           connectors ([] (auto& c) { c.in = "analog"; c.out = "DIGITAL"; c.in24dBu = false; c.usbTrim = 2.5; }), true },
-        { "a trim that is not finite reads 0", connectors ([] (auto& c) { c.ainTrim = 3; }), R"({"conn":{"ainTrim":-1e999}})",
-          defaults, true },
+        { "a trim beyond the double range: no JSON", connectors ([] (auto& c) { c.ainTrim = 3; }),
+          R"({"conn":{"ainTrim":-1e999}})", connectors ([] (auto& c) { c.ainTrim = 3; }), false },
+        { "a text beyond the double range reads 0", connectors ([] (auto& c) { c.usbTrim = 3; }),
+          R"({"conn":{"usbTrim":"-1e999999999999"}})", defaults, true },
         { "no member \"conn\"", fixedAnalog, R"({"audio":{}})", fixedAnalog, false },
     };
     for (const auto& row : rows)
@@ -234,6 +244,16 @@ TEST_F (ConnectorSection, TheVolumeWritesFollowARefusedConnectorMessage)
     EXPECT_EQ (controller->messages, (Texts { R"({"vol": {"ref": 0.0}})", R"({"vol": {"ref": 3.0}})" }));
     EXPECT_EQ (adapter->connectorSettings().out, "ANALOG");
     EXPECT_FALSE (adapter->online.load());
+}
+
+TEST_F (ConnectorSection, ATrimThatIsNotFiniteIsNeitherSentNorStored)
+{
+    adapter->conn.set ({});
+    clearRecords();
+    adapter->setConnectors (connectors ([] (auto& c) { c.out = "ANALOG"; c.usbTrim = std::numeric_limits<double>::infinity(); }),
+                            false);
+    EXPECT_TRUE (frames().empty()) << "neither the connectors nor the volume writes";
+    EXPECT_EQ (describe (adapter->connectorSettings()), describe (Z120ConnectorSettings {}));
 }
 
 TEST_F (AdapterFixture, AUsbAdapterKeepsTheAudioAndConnectorRecordsWithoutSending)

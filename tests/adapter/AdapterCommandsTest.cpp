@@ -173,15 +173,19 @@ TEST_F (ReferenceControllerCommands, LevelsGoToTheVolumeRecord)
 {
     auto& controller = addReferenceController();
     auto adapter = onlineAdapter();
-    EXPECT_TRUE (adapter->setStartLevel (-60.0f));
+    // Levels no field of the record holds by default, so a level in the wrong field shows.
+    EXPECT_TRUE (adapter->setStartLevel (-35.0f));
     EXPECT_TRUE (adapter->setMaxLevel (-6.0f));
-    EXPECT_EQ (controller.messages,
-               (std::vector<std::string> { R"({"vol": {"ref": 0.0}})", R"({"vol": {"max": -6.0, "ref": 0.0}})" }))
+    EXPECT_EQ (controller.messages, (std::vector<std::string> { R"({"vol": {"ref": 0.0, "start": -35.0}})",
+                                                                R"({"vol": {"max": -6.0, "ref": 0.0}})" }))
         << "no byte-coded level frame, only the volume section";
     for (const auto& frame : frames())
         EXPECT_EQ (frame.rfind ("01 70 00", 0), 0u) << frame;
-    EXPECT_EQ (adapter->volumeSettings().start, -60.0);
-    EXPECT_EQ (adapter->volumeSettings().max, -6.0);
+    const auto stored = adapter->volumeSettings();
+    EXPECT_EQ (stored.start, -35.0);
+    EXPECT_EQ (stored.max, -6.0);
+    EXPECT_EQ (stored.level, -60.0);
+    EXPECT_EQ (stored.presetLevel, -50.0);
 
     network().clearLog();
     auto microphone = adapter->mic.get();
@@ -192,6 +196,6 @@ TEST_F (ReferenceControllerCommands, LevelsGoToTheVolumeRecord)
 
     adapter->online = false;
     EXPECT_FALSE (adapter->setStartLevel (-20.0f));
-    EXPECT_EQ (adapter->volumeSettings().start, -60.0);
+    EXPECT_EQ (adapter->volumeSettings().start, -35.0);
 }
 } // namespace

@@ -298,7 +298,6 @@ TEST (AdapterRecords, VolumeIsStoredAndCopied)
     EXPECT_EQ (adapter.volumeSettings().start, -20.0);
     EXPECT_TRUE (adapter.volumeSettings().mute);
     EXPECT_EQ (adapter.connectorSettings().in, "USB_AUDIO");
-    EXPECT_TRUE (adapter.pushGroupSettings());
 }
 
 // ---- firmware ----

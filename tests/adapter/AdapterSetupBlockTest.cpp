@@ -1,13 +1,12 @@
 #include "AdapterTestSupport.h"
 #include "platform/TextDecoding.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <locale>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,35 +60,6 @@ bool readBlock (Adapter& adapter, const std::string& lines)
     return adapter.readSetupRecord (in);
 }
 
-// The global C and C++ locale of a comma-decimal language while it lives; the classic one after.
-class CommaLocale
-{
-public:
-    CommaLocale()
-    {
-        for (const char* candidate : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8" })
-        {
-            try
-            {
-                std::locale::global (std::locale (candidate));
-            }
-            catch (const std::runtime_error&)
-            {
-                continue;
-            }
-            if (std::string (std::localeconv()->decimal_point) == ",")
-            {
-                name = candidate;
-                return;
-            }
-        }
-        std::locale::global (std::locale::classic());
-    }
-    ~CommaLocale() { std::locale::global (std::locale::classic()); }
-
-    std::string name;
-};
-
 // Never ends and never gives a byte: a pipe whose writer hung.
 class StalledStream : public juce::InputStream
 {
@@ -111,7 +81,7 @@ TEST (AdapterSetupBlock, WritesTheFixtureByteForByteInEveryLocale)
     fillAsFixture (adapter);
     EXPECT_EQ (written (adapter), expected);
 
-    CommaLocale locale;
+    testsupport::CommaLocale locale;
     if (locale.name.empty())
         GTEST_SKIP() << "no comma-decimal locale is installed here (see `locale -a`)";
     EXPECT_EQ (written (adapter), expected) << locale.name;
@@ -307,3 +277,20 @@ TEST (AdapterSetupBlock, ALineBreakInATextCannotStartALineOfItsOwn)
     ASSERT_TRUE (readBack.readSetupRecord (in));
     EXPECT_EQ (readBack.xPos, -1);
 }
+
+namespace
+{
+// A failed setup read puts back the position as it was, even one the position setter refuses.
+TEST (AdapterSetupBlock, AFailedReadGivesBackAPositionBelowMinusOne)
+{
+    Adapter adapter;
+    ASSERT_TRUE (readBlock (adapter, "XPos:-5\r\nYPos:2\r\nZPos:0"));
+    const auto before = adapter.setupBlockState();
+
+    ASSERT_TRUE (readBlock (adapter, "XPos:3\r\nYPos:4\r\nZPos:0"));
+    adapter.restoreSetupBlockState (before);
+    EXPECT_EQ (adapter.xPos, -5);
+    EXPECT_EQ (adapter.yPos, 2);
+    EXPECT_EQ (adapter.zPos, 0);
+}
+} // namespace

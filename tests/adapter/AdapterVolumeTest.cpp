@@ -1,4 +1,9 @@
 #include "ReferenceControllerFixture.h"
+#include "support/CapturedLog.h"
+#include "support/CommaLocale.h"
+#include "support/MalformedJson.h"
+
+#include <limits>
 
 using namespace adaptertest;
 using Texts = std::vector<std::string>;
@@ -15,6 +20,7 @@ Z120VolumeSettings volume (std::function<void (Z120VolumeSettings&)> change)
 }
 
 const Z120VolumeSettings kDefaults {};
+const juce::String kLevelKept = "Z120: a volume reply's level is not a finite number; the level is kept";
 
 class VolumeSection : public ReferenceControllerFixture
 {
@@ -31,7 +37,9 @@ TEST_F (VolumeSection, QueryPassesTheControllersChangesOn)
         Texts echoes;
         Z120VolumeSettings storedAfter;
         bool result;
+        bool levelKept = false;   // logged: the reply's level was no number
     };
+    const auto atMinus30 = volume ([] (auto& v) { v.level = -30; });
     const Texts refTwice { R"({"vol": {"ref": 0.0}})", R"({"vol": {"ref": 0.0}})" };
     const Row rows[] = {
         { "a new level over the defaults", kDefaults, R"({"vol":{"level":-30}})", { "setVolume -30 kvd" },
@@ -64,11 +72,26 @@ TEST_F (VolumeSection, QueryPassesTheControllersChangesOn)
           volume ([] (auto& v) { v.level = -25; v.presetLevel = -40; }), true },
         { "the preset alone turns on", kDefaults, R"({"vol":{"level":-60,"preset":{"level":-60,"state":true}}})", {}, {},
           volume ([] (auto& v) { v.presetLevel = -60; v.presetState = true; }), true },
-        { "a level beyond every double reads 0", kDefaults, R"({"vol":{"level":1e999}})", { "setVolume 0 kvd" },
-          { R"({"vol": {"level": 0.0, "ref": 0.0}})", refTwice[0], refTwice[1] }, volume ([] (auto& v) { v.level = 0; }), true },
-        { "a level beyond single precision", kDefaults, R"({"vol":{"level":-1e300}})", { "setVolume -inf kvd" },
-          { R"({"vol": {"level": -100.0, "ref": 0.0}})", refTwice[0], refTwice[1] },
-          volume ([] (auto& v) { v.level = -1e300; }), true },
+        { "a level text of one number", kDefaults, R"({"vol":{"level":" -25 "}})", { "setVolume -25 kvd" },
+          { R"({"vol": {"level": -25.0, "ref": 0.0}})", refTwice[0], refTwice[1] }, volume ([] (auto& v) { v.level = -25; }),
+          true },
+        { "a level text that is no number", atMinus30, R"({"vol":{"level":"abc"}})", {}, {}, atMinus30, false, true },
+        { "a level text with more after its number", atMinus30, R"({"vol":{"level":"-25dB"}})", {}, {}, atMinus30, false, true },
+        { "a level text beyond every double", atMinus30, R"({"vol":{"level":"1e999999999999"}})", {}, {}, atMinus30, false, true },
+        { "a level beyond single precision", atMinus30, R"({"vol":{"level":1e308}})", {}, {}, atMinus30, false, true },
+        { "a negative level beyond single precision", atMinus30, R"({"vol":{"level":-1e308}})", {}, {}, atMinus30, false, true },
+        { "a level that is no text or number", atMinus30, R"({"vol":{"level":true}})", {}, {}, atMinus30, false, true },
+        { "a level beyond every double: no JSON", atMinus30, R"({"vol":{"level":1e999}})", {}, {}, atMinus30, false },
+        { "the other members of a reply whose level is no number", atMinus30, R"({"vol":{"level":"abc","mute":true}})",
+          { "setMute true kvd" }, { R"({"vol": {"ref": 0.0}})", R"({"vol": {"mute": true, "ref": 0.0}})" },
+          volume ([] (auto& v) { v.level = -30; v.mute = true; }), true, true },
+        { "texts and booleans under the other keys read as numbers", kDefaults,
+          R"({"vol":{"level":-60,"max":"-12","ref":true,"start":"abc","mute":"1"}})", { "setMute true kvd" },
+          { R"({"vol": {"ref": 0.0}})", R"({"vol": {"mute": true, "ref": 0.0}})" },
+          volume ([] (auto& v) { v.max = -12; v.ref = 1; v.start = 0; v.mute = true; }), true },
+        { "other number texts beyond every double read 0", volume ([] (auto& v) { v.max = -6; v.ref = 2; v.start = -40; v.presetLevel = -40; }),
+          R"({"vol":{"level":-60,"max":"1e999999999999","ref":"-1e999999999999","start":"1e999999999999","preset":{"level":"1e999999999999"}}})",
+          {}, {}, volume ([] (auto& v) { v.max = 0; v.ref = 0; v.start = 0; v.presetLevel = 0; }), false },
         { "no member \"vol\"", volume ([] (auto& v) { v.mute = true; }), R"({"dev":{"level":-30}})", {}, {},
           volume ([] (auto& v) { v.mute = true; }), false },
         { "not JSON", volume ([] (auto& v) { v.mute = true; }), R"({"vol":{"level":)", {}, {},
@@ -85,11 +108,71 @@ TEST_F (VolumeSection, QueryPassesTheControllersChangesOn)
             setFault (kJsonText, sim::SimFault::refusal());
         controller->rawReplies["vol"] = row.reply == "-" ? "" : row.reply;
         clearRecords();
+        testsupport::CapturedLog log;
 
         EXPECT_EQ (adapter->queryVolume(), row.result);
         EXPECT_EQ (recorder->calls, row.calls);
         EXPECT_EQ (controller->messages, row.echoes);
         EXPECT_EQ (describe (adapter->volumeSettings()), describe (row.storedAfter));
+        EXPECT_EQ (log.count (kLevelKept), row.levelKept ? 1 : 0);
+    }
+}
+
+// Reply frames longer than the 512-byte reply buffer: a chunk of 480 bytes whose braces are
+// escaped on the wire, and one of 600 bytes cut where the old reading made -25 into -2.
+TEST_F (VolumeSection, ReplyFramesBeyondTheReplyBufferFailTheQuery)
+{
+    const std::string head = R"({"vol":{"pad":")";
+    const std::string braces = head + std::string (896 - head.size() - 15, '}') + R"(","level":-25})" + "}";
+    // The first 507 bytes of text end in "level":-2 and the second chunk closes the object.
+    const std::string levelAt507 = R"(","level":-2)";
+    std::string cutLevel = head + std::string (507 - head.size() - levelAt507.size(), 'x') + levelAt507 + R"(5,"more":")";
+    cutLevel += std::string (599 - cutLevel.size(), 'y') + "\"}}";
+    struct Row
+    {
+        const char* what;
+        size_t chunkSize;
+        std::string reply;
+    };
+    const Row rows[] = {
+        { "480-byte chunks of braces", 480, braces },
+        { "a 600-byte chunk cut inside the level", 600, cutLevel },
+    };
+    ASSERT_EQ (braces.size(), 896u);
+    ASSERT_EQ (cutLevel.size(), 602u);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        ASSERT_TRUE (juce::JSON::parse (juce::String (row.reply)).isObject());
+        adapter->vol.set (kDefaults);
+        controller->chunkSize = row.chunkSize;
+        controller->rawReplies["vol"] = row.reply;
+        clearRecords();
+        EXPECT_FALSE (adapter->queryVolume());
+        EXPECT_TRUE (recorder->calls.empty());
+        EXPECT_EQ (describe (adapter->volumeSettings()), describe (kDefaults));
+
+        controller->chunkSize = 200;
+        controller->rawReplies.clear();
+        controller->turnLevel (-25);
+        EXPECT_TRUE (adapter->queryVolume()) << "the next query is answered";
+        EXPECT_EQ (recorder->calls, Texts { "setVolume -25 kvd" });
+        controller->turnLevel (-60);
+    }
+}
+
+TEST_F (VolumeSection, RepliesThatAreNoJsonChangeNothing)
+{
+    const auto stored = volume ([] (auto& v) { v.level = -30; v.mute = true; });
+    for (const char* text : testsupport::kMalformedNumberTexts)
+    {
+        SCOPED_TRACE (text);
+        adapter->vol.set (stored);
+        controller->rawReplies["vol"] = text;
+        clearRecords();
+        EXPECT_FALSE (adapter->queryVolume());
+        EXPECT_TRUE (recorder->calls.empty());
+        EXPECT_EQ (describe (adapter->volumeSettings()), describe (stored));
     }
 }
 
@@ -140,6 +223,35 @@ TEST_F (VolumeSection, SetSendsWhatDiffers)
         adapter->setVolume (row.settings, row.force);
         EXPECT_EQ (controller->messages, Texts { row.sent });
         EXPECT_EQ (describe (adapter->volumeSettings()), describe (row.settings));
+    }
+}
+
+// Numbers go out locale-free with at most 15 decimal places, whatever the process locale.
+TEST_F (VolumeSection, SetMessagesHoldAtMost15DecimalsInAnyLocale)
+{
+    const testsupport::CommaLocale locale;
+    if (locale.name.empty())
+        GTEST_SKIP() << "no comma-decimal locale installed";
+    adapter->vol.set (kDefaults);
+    clearRecords();
+    adapter->setVolume (volume ([] (auto& v) { v.max = -6.5; v.ref = 0.1234567890123456789; v.start = 1.0000000000000002;
+                                               v.presetLevel = -6.00000000000000000001; }),
+                        false);
+    EXPECT_EQ (controller->messages,
+               Texts { R"({"vol": {"max": -6.5, "ref": 0.123456789012346, "start": 1.0, "preset": {"level": -6.0}}})" });
+}
+
+TEST_F (VolumeSection, ANumberThatIsNotFiniteIsNeitherSentNorStored)
+{
+    for (const double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        adapter->vol.set (kDefaults);
+        clearRecords();
+        testsupport::CapturedLog log;
+        adapter->setVolume (volume ([bad] (auto& v) { v.level = -20; v.ref = bad; }), false);
+        EXPECT_TRUE (frames().empty()) << bad;
+        EXPECT_EQ (describe (adapter->volumeSettings()), describe (kDefaults)) << bad;
+        EXPECT_EQ (log.count (R"(Z120: "vol" settings holding a number that is not finite were not sent)"), 1) << bad;
     }
 }
 

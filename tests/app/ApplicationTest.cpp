@@ -2,14 +2,17 @@
 #include "support/SettingsFile.h"
 #include "app/CloudStandIn.h"
 #include "app/MainComponent.h"
-#include "app/ReferenceControllerWindows.h"
 #include "app/TAVv4Application.h"
-#include "app/ToolWindows.h"
 #include "core/AppProperties.h"
 #include "core/MainController.h"
 #include "core/SetupModel.h"
+#include "adapter/Adapter.h"
+#include "firmware/FirmwareImages.h"
+#include "sim/SimNetworkJson.h"
 #include "support/ScopedPauseScale.h"
 #include "support/TemporaryRoot.h"
+#include "ui/common/ShellHost.h"
+#include "ui/common/ToolWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,13 @@ public:
 
 private:
     std::shared_ptr<std::map<juce::String, juce::String>> values;
+};
+
+// A window content that a group change leaves open, as the reference controller's windows are.
+class SparedContent : public juce::Component, public ToolWindowContent
+{
+public:
+    bool isSparedByGroupChange() const override { return true; }
 };
 
 // The framework treats the process as the program (X error handling, threads) only when it
@@ -168,8 +178,27 @@ TEST_F (Application, StartLogsItsBannerAfterTheTrimmedLog)
 
     const auto lines = logLines();
     EXPECT_TRUE (lines.contains ("Using TAV version: 5.1.1"));
-    EXPECT_TRUE (lines.contains ("Using config file: " + root.at ("etc/Hovrin/TAVv5.cfg").getFullPathName()));
     EXPECT_TRUE (lines[lines.size() - 1].startsWith ("shutdown at: ")) << lines[lines.size() - 1];
+}
+
+TEST_F (Application, ConfigFileLinesNameEachFileReadByItsRole)
+{
+    const juce::File commonFile = root.at ("etc/Hovrin/TAVv5.cfg");
+    const juce::String commonLine = "Using config file: " + commonFile.getFullPathName()
+                                    + " (common settings, read only, for keys the user settings lack)";
+    for (bool common : { false, true })
+    {
+        SCOPED_TRACE (common ? "with a common settings file" : "without one");
+        if (common)
+            writeSettings (commonFile, { { "theme", "light" } });
+        (void) logFile().deleteFile();
+
+        auto app = start();
+        app->shutdown();
+        const auto lines = logLines();
+        EXPECT_TRUE (lines.contains ("Using config file: " + userFile().getFullPathName() + " (user settings)"));
+        EXPECT_EQ (lines.contains (commonLine), common);
+    }
 }
 
 TEST_F (Application, X720AnywhereInTheCommandLineSetsTheKeyAndOtherwiseRemovesIt)
@@ -309,8 +338,8 @@ TEST_F (Application, ClearStoredLoginReportsAnEmptyLoginId)
 TEST_F (Application, ShutDownClosesToolWindowsSparedByAGroupChange)
 {
     auto app = start();
-    juce::Component::SafePointer<WindowWrapper> popup = new WindowWrapper ("popup", new PopupZ120Info());
-    juce::Component::SafePointer<WindowWrapper> settings = new WindowWrapper ("settings", new WindowZ120Acu());
+    juce::Component::SafePointer<WindowWrapper> popup = new WindowWrapper ("popup", new SparedContent());
+    juce::Component::SafePointer<WindowWrapper> settings = new WindowWrapper ("settings", new SparedContent());
     juce::Component::SafePointer<WindowWrapper> device = new WindowWrapper ("device", new juce::Component());
     openToolWindows = { popup, settings, device };
 
@@ -350,4 +379,33 @@ TEST_F (Application, ResumeSetsTheStartupLevelEvenWithTheOptionOff)
     EXPECT_TRUE (lines.contains ("System resumed - TAV system will resume."));
     EXPECT_LT (lines.indexOf ("System suspeneded - TAV system will suspend."),
                lines.indexOf ("System resumed - TAV system will resume."));
+}
+
+TEST_F (Application, OnTheSimulatedNetworkTheSimulatorsFirmwareStandsIn)
+{
+    auto app = start();
+    Adapter* adapter = mainController->getAdapter();
+    ASSERT_NE (adapter, nullptr);
+    for (int i = 0; i < 100 && ! adapter->online.load(); ++i)
+        pump (50);
+    ASSERT_TRUE (adapter->online.load());
+
+    juce::String stateText, image;
+    EXPECT_EQ (adapter->firmwareStatus (stateText), 1);
+    EXPECT_EQ (stateText, "Update available.");
+    ASSERT_NE (adapter->firmwareUpdater(), nullptr);
+    EXPECT_TRUE (adapter->firmwareUpdater()->lookupImage (adapter->versionText(), image));
+    EXPECT_EQ (image, "_Z120A_sw1_3_3_hw0_0_0_bin");
+    app->shutdown();
+}
+
+TEST_F (Application, OnTheUsbAdapterOnlyEmbeddedFirmwareCounts)
+{
+    auto app = std::make_unique<TAVv4Application>();
+    app->makeSecretStore = [this] { return std::make_unique<SharedSecretStore> (secrets); };
+    app->makeHardwareBackend = [] { return sim::makeSimHidBackend (backendchoice::defaultSimulatedNetwork()); };
+    app->initialise ("");
+    EXPECT_NE (FirmwareUpdaterFactory::installed(), nullptr);
+    EXPECT_FALSE (firmware::firmwareImageExists ("_Z120A_sw1_3_3_hw0_0_0_bin"));
+    app->shutdown();
 }

@@ -1,8 +1,17 @@
 #include "app/HidBackendChoice.h"
+#include "core/MainController.h"
+#include "hnet/hovHNetEngine.h"
+#include "node/NodeRecord.h"
 #include "platform/UsbAdapterIds.h"
+#include "sim/SimReferenceController.h"
 #include "support/CapturedLog.h"
+#include "support/ScopedPauseScale.h"
+#include "support/TemporaryRoot.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -151,4 +160,89 @@ TEST (BackendChoice, BadNetworkFilesAreRefusedWithTheirReason)
     juce::String error;
     EXPECT_TRUE (backendchoice::loadNetwork ({ backendchoice::Mode::simulatedFile, good }, network, error)) << error;
     (void) folder.deleteRecursively();
+}
+
+TEST (BackendChoice, TheSimulatedNetworkIsNamedAndItsDevicesListedInTheLog)
+{
+    const juce::File file = juce::File (TAV_FIXTURES_DIR).getChildFile ("sim-network-small.json");
+    const struct
+    {
+        backendchoice::Choice choice;
+        juce::String name;
+        std::vector<const char*> devices;
+    } rows[] = {
+        { { backendchoice::Mode::simulated, {} }, "the default simulated network",
+          { "V810A, unique id 0x10A001", "V810A, unique id 0x10A002" } },
+        { { backendchoice::Mode::automatic, {} }, "the default simulated network",
+          { "V810A, unique id 0x10A001", "V810A, unique id 0x10A002" } },
+        { { backendchoice::Mode::simulatedFile, file }, file.getFullPathName(),
+          { "V810A, unique id 0x10A001", "T630A, unique id 0x10A002", "U740A, unique id 0x10B003" } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        testsupport::CapturedLog log;
+        sim::SimNetworkDescription network;
+        juce::String error;
+        ASSERT_TRUE (backendchoice::loadNetwork (row.choice, network, error)) << error;
+        auto backend = backendchoice::makeBackend (row.choice, network, [] { return nullptr; });
+        EXPECT_TRUE (log.has ("Simulated network: " + row.name)) << log.lines().joinIntoString ("\n");
+        for (const char* device : row.devices)
+        {
+            EXPECT_TRUE (log.has (juce::String ("Simulated device: ") + device)) << device;
+        }
+    }
+}
+
+// The simulator the program runs on, polled for many passes: it answers (the devices come
+// online) and keeps no record of what it was sent.
+TEST (BackendChoice, TheProgramsSimulatorKeepsNoRecordOverManyPollPasses)
+{
+    testsupport::TemporaryRoot folders;
+    testsupport::ScopedPauseScale noPauses;
+    testsupport::CapturedLog log;
+    juce::ScopedJuceInitialiser_GUI messageManager;
+
+    const backendchoice::Choice choice { backendchoice::Mode::simulated, {} };
+    sim::SimNetworkDescription network;
+    juce::String error;
+    ASSERT_TRUE (backendchoice::loadNetwork (choice, network, error)) << error;
+    auto backend = backendchoice::makeBackend (choice, network, [] { return nullptr; });
+    auto* simulator = dynamic_cast<sim::SimHidBackend*> (backend.get());
+    ASSERT_NE (simulator, nullptr);
+    auto* referenceController = dynamic_cast<sim::SimReferenceController*> (&network.network->device (0));
+    ASSERT_NE (referenceController, nullptr);
+
+    {
+        MainController controller (std::move (backend));
+        controller.initialise ("5.1.1", MainController::ThreadStart::leaveStopped);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! controller.getEngine()->isUsbConnected() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        ASSERT_TRUE (controller.getEngine()->isUsbConnected());
+        controller.pollNetwork();
+        controller.setPower (true, "controller");
+        for (int pass = 0; pass < 50; ++pass)
+            controller.pollNetwork();
+
+        std::vector<std::shared_ptr<NodeRecord>> nodes;
+        int online = 0;
+        for (const auto& node : controller.copyNodeList (nodes))
+            online += node->online() ? 1 : 0;
+        EXPECT_EQ (online, 2);
+
+        // The stack goes with the controller's engine.
+        EXPECT_TRUE (simulator->writtenReports (sim::kSimAdapterPath).empty());
+        EXPECT_TRUE (simulator->receivedFrames (sim::kSimAdapterPath).empty());
+        EXPECT_TRUE (simulator->readTimeouts (sim::kSimAdapterPath).empty());
+        EXPECT_TRUE (simulator->framingErrors (sim::kSimAdapterPath).empty());
+    }
+
+    EXPECT_EQ (network.network->logSize(), 0u);
+    for (size_t i = 0; i < network.network->deviceCount(); ++i)
+    {
+        EXPECT_TRUE (network.network->stateOf (i).received.empty()) << "device " << i;
+    }
+    EXPECT_TRUE (referenceController->queries.empty());
+    EXPECT_TRUE (referenceController->messages.empty());
 }

@@ -3,10 +3,13 @@
 # logs. Every wait is bounded; whatever the test started is killed when it ends.
 #   program-test.sh direct PROGRAM            (on a virtual display of its own)
 #   program-test.sh launch PROGRAM LAUNCHER   (runs LAUNCHER without DISPLAY)
+#   program-test.sh run PROGRAM SCRIPTS NETWORK.json
+#       (the run command of a checkout whose program is built, from another folder, without DISPLAY)
 set -uo pipefail
 mode="$1"
 program="$2"
 launcher="${3:-}"
+network_file="${4:-}"
 
 home="$(mktemp -d)"
 started=()
@@ -58,6 +61,7 @@ direct)
     [ "$status" -eq 2 ] || fail "bad network file: exit status $status"
     [ -s "$home/bad.err" ] || fail "bad network file: nothing on standard error"
     [ -f "$log" ] && fail "bad network file: the program started"
+    grep -qF "shutdown at: " "$home/bad.err" && fail "bad network file: a shut-down line for a run that never began"
 
     HOME="$home" "$program" --simulate > "$home/first.out" 2>&1 &
     first=$!
@@ -67,6 +71,7 @@ direct)
     HOME="$home" timeout 60 "$program" --simulate > "$home/second.out" 2>&1
     status=$?
     [ "$status" -eq 0 ] || fail "second launch: exit status $status"
+    grep -qF "shutdown at: " "$home/second.out" && fail "second launch: a shut-down line for a run that never began"
     wait_for 30 log_has "Resuming UI" || fail "the first instance did not log \"Resuming UI\""
     [ "$(windows_titled)" -eq 1 ] || fail "$(windows_titled) windows after the second launch"
 
@@ -81,6 +86,44 @@ launch)
     log_has "TAV starting..." || fail "no \"TAV starting...\" in the log"
     child="$(pgrep -P "$outer" -x TAVv5 | head -n 1)"
     [ -n "$child" ] || fail "the program is not the launcher's child"
+    started+=("$child")
+
+    # The launcher names the virtual display, and the window is on it.
+    line="$(grep -F "No display found: the program runs on the virtual display :" "$home/launch.out")"
+    [ -n "$line" ] || fail "no virtual-display line: $(cat "$home/launch.out")"
+    display="$(sed -n 's/^.*virtual display \(:[0-9]*\).*$/\1/p' <<<"$line")"
+    has_window_on() { DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""; }
+    wait_for 60 has_window_on || fail "no window titled \"$title\" on display $display"
+    grep -qF "stop it with Ctrl+C here or kill $outer" <<<"$line" || fail "the line does not say how to stop it: $line"
+
+    terminate_and_check "$outer" "$child"
+    ;;
+run)
+    # A checkout whose build folder is configured and whose program is built (the program under
+    # test); cmake is a stand-in that notes its arguments.
+    checkout="$home/checkout"
+    mkdir -p "$checkout/scripts" "$checkout/build/app/src/app" "$home/bin" "$home/elsewhere"
+    cp "$launcher/run-app.sh" "$launcher/launch-app.sh" "$checkout/scripts/"
+    printf '#!/bin/sh\n' > "$checkout/scripts/install-deps.sh"
+    ln -s "$program" "$checkout/build/app/src/app/TAVv5"
+    touch "$checkout/build/app/CMakeCache.txt"
+    printf '#!/bin/sh\necho "$*" >> "%s"\n' "$home/cmake-calls" > "$home/bin/cmake"
+    chmod +x "$checkout/scripts/install-deps.sh" "$home/bin/cmake"
+    cp "$network_file" "$home/elsewhere/net.json"
+
+    cd "$home/elsewhere" || fail "no folder to run from"
+    HOME="$home" PATH="$home/bin:$PATH" env -u DISPLAY "$checkout/scripts/run-app.sh" --simulate=net.json \
+        > "$home/run.out" 2>&1 &
+    outer=$!
+    started+=("$outer")
+    wait_for 60 log_has "Simulated network: $home/elsewhere/net.json" \
+        || fail "the network file was not taken from the caller's folder: $(cat "$home/run.out")"
+    for device in "V810A, unique id 0x10A001" "T630A, unique id 0x10A002" "U740A, unique id 0x10B003"; do
+        log_has "Simulated device: $device" || fail "device \"$device\" not listed"
+    done
+    grep -q -- "-S" "$home/cmake-calls" && fail "configured again with a build folder there: $(cat "$home/cmake-calls")"
+    child="$(pgrep -P "$outer" -x TAVv5 | head -n 1)"
+    [ -n "$child" ] || fail "the program is not the run command's child"
     started+=("$child")
     terminate_and_check "$outer" "$child"
     ;;

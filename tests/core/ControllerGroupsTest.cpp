@@ -517,6 +517,7 @@ TEST_F (GroupFolderFixture, RenameCarriesTheFolderOver)
         { "before a save, a free name", false, true, true, "Jazz", 0, "Jazz", 0, 0, nullptr },
         { "before a save, a taken name", false, true, true, "Other", -1, "Music", 0, 0, "\tGroup name exists already: Music" },
         { "a taken name", true, true, true, "Other", -1, "Music", 0, 0, "\tGroup name exists already: Music" },
+        { "a taken name with outer blanks", true, true, true, " Other ", -1, "Music", 0, 0, "\tGroup name exists already: Music" },
         { "no folder", true, false, true, "Jazz", 0, "Jazz", 0, 0, "\tNOT directory." },
         { "folder copied", true, true, true, "Jazz", 0, "Jazz", 1, 1, nullptr },
         { "copy fails", true, true, false, "Jazz", -2, "Music", 1, 0, "Failed to copy directory to with a new name (RenameGroup)." },

@@ -4,6 +4,7 @@
 #include "sim/SimTwowayGen2.h"
 
 #include <array>
+#include <limits>
 
 using grouptest::addRecordingMember;
 using grouptest::OpenGroupRecord;
@@ -56,6 +57,9 @@ TEST (GroupValues, BassExtensionRangeIsKeptInsideItsLimits)
     const Row rows[] = {
         { 140, 320, 150, 250 }, { 200, 220, 170, 250 }, { 180, 200, 150, 230 },
         { 150, 200, 150, 200 }, { 160, 250, 160, 250 },
+        // Read from a file: the differences and the added 50 are worked out without overflow.
+        { std::numeric_limits<int>::min(), 200, 150, 200 },
+        { 2147483600, 100, 50, std::numeric_limits<int>::max() },
     };
     for (const auto& row : rows)
     {

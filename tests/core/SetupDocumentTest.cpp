@@ -242,7 +242,7 @@ TEST_F (SetupDocument, GoldenDocumentReadsIntoItsFieldsAndWritesBackByteForByte)
     ASSERT_EQ (first.getMembers().size(), 2u);
     EXPECT_NE (dynamic_cast<TwowayGen2*> (first.getMembers()[0].get()), nullptr);
     EXPECT_DOUBLE_EQ (first.getMembers()[0]->getLevelSensitivity(), -2.5);
-    EXPECT_EQ (first.getMembers()[1]->getClassName(), "UnKnowDevice") << "no class is built for ThreewayGen2";
+    EXPECT_EQ (first.getMembers()[1]->getClassName(), "ThreewayGen2");
     EXPECT_EQ (first.getMembers()[1]->getUniqueId(), 7340034);
     ASSERT_EQ (doc.group (2).getMembers().size(), 2u);
     EXPECT_FALSE (doc.group (2).getMembers()[1]->getGroupOn());
@@ -450,7 +450,7 @@ TEST_F (SetupDocument, ALargeWrittenSetupReadsBack)
 
 TEST_F (SetupDocument, ARecordOfAClassNotBuiltIsWrittenBackAsRead)
 {
-    const std::string record = crlf ({ "Class:ThreewayGen2", kDashes46, "Serial:7340034", "Group_ON:1",
+    const std::string record = crlf ({ "Class:TESubwooferGen2", kDashes46, "Serial:7340034", "Group_ON:1",
                                        "Level_Sensitivity:-1.5", "RateFlatness:0.82", "PhaseCalibratedWith:",
                                        "Notch:1", "Frequency:63.5", "Gain:-6.5", "Q_Value:5", "SR:48000", "Data_End:",
                                        " " });
@@ -622,6 +622,9 @@ TEST_F (SetupDocument, OldSquareGridLayoutsMoveToRingsAndSizeTheGrid)
         { "TAVv3", 9, { { 3, 4, 3, 4, 4 } }, true, 4, "medium" },
         // Grid 9 places every node, an unplaced one too.
         { "TAVv3", 9, { { -1, -1, -1, -1, -1 } }, true, 3, "small" },
+        // A ring past the largest grid the program draws leaves the node unplaced.
+        { "TAVv3", 9, { { 9, 0, -1, -1, -1 }, { 3, 4, 3, 4, 4 } }, true, 4, "medium" },
+        { "TAVv3", 7, { { 2147483647, 0, -1, -1, -1 } }, true, 3, "small" },
         // No table for 6: nothing moves.
         { "TAVv3", 6, { { 0, 0, 0, 0, 1 } }, true, 3, "small" },
         { "TAV5_v2", 9, { { 0, 8, 0, 8, 1 } }, false, 9, "" },

@@ -5,9 +5,14 @@
 #include "platform/KnownFolders.h"
 #include "sim/SimLegacyAdapter.h"
 #include "sim/SimReferenceController.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
+
+#include <unistd.h>
 
 using controllertest::ControllerRig;
 
@@ -52,6 +57,32 @@ std::string adapterBlock (const std::string& document)
     const auto end = document.find ("Data_End:", begin);
     return begin == std::string::npos || end == std::string::npos ? std::string() : document.substr (begin, end - begin);
 }
+
+// Points HOME, the folder "~" stands for, at a folder of the test for as long as it lives.
+class ScopedHome
+{
+public:
+    explicit ScopedHome (const juce::File& folder)
+    {
+        if (const char* home = std::getenv ("HOME"))
+            previous = home;
+        (void) ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome()
+    {
+        if (previous.has_value())
+            (void) ::setenv ("HOME", previous->c_str(), 1);
+        else
+            (void) ::unsetenv ("HOME");
+    }
+
+    ScopedHome (const ScopedHome&) = delete;
+    ScopedHome& operator= (const ScopedHome&) = delete;
+
+private:
+    std::optional<std::string> previous;
+};
 
 struct RecordingMidiHandler : MidiHandlerSeam
 {
@@ -586,6 +617,138 @@ TEST_F (SetupFiles, ZipArchivesPerMode)
     rig.controller->currentSetupPath = path ("S/gone.rux");
     EXPECT_FALSE (rig.controller->exportSetupZip ("SaveToCloud"));
     EXPECT_TRUE (rig.capturedLog.has ("\tCould not find setup file (.rux) for zipping! - " + path ("S/gone.rux")));
+}
+
+TEST_F (SetupFiles, AZipLeavesOutLinksAndWhatLiesOutsideTheDataFolder)
+{
+    start (5);
+    open ("S/A.rux");
+    put (at ("S/_A/Mix position/m.wav"), "samples");
+    put (at ("outside/secret.txt"), "not the setup's");
+    ASSERT_EQ (::symlink (path ("outside/secret.txt").toRawUTF8(), path ("S/_A/secret.txt").toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (path ("outside").toRawUTF8(), path ("S/_A/Mix position/more").toRawUTF8()), 0);
+
+    ASSERT_TRUE (rig.controller->exportSetupZip ("SaveToCloud"));
+    juce::ZipFile zip (setupFiles().getChildFile ("setup.zip"));
+    juce::StringArray names;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        names.add (zip.getEntry (i)->filename);
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ("A.rux", "_A/Mix position/m.wav"));
+    EXPECT_TRUE (rig.capturedLog.has ("\tSkipped a link or a file outside the data folder: " + path ("S/_A/secret.txt")));
+}
+
+// ---- disks that fail and names that do not fit ----
+
+TEST_F (SetupFiles, ADiskThatTakesOnlyPartOfTheDocumentLeavesTheOldOne)
+{
+    start (5);
+    open ("S/A.rux");
+    ASSERT_TRUE (rig.controller->WriteSetup (path ("S/B.rux"), false));
+    const std::string before = contents (at ("S/B.rux"));
+    ASSERT_LT (before.size(), 16384u) << "smaller than the stream's buffer";
+
+    bool written = true;
+    {
+        testsupport::ScopedFileSizeLimit limit (2048);
+        ASSERT_TRUE (limit.isActive());
+        written = rig.controller->WriteSetup (path ("S/B.rux"), false);
+    }
+    EXPECT_FALSE (written);
+    EXPECT_EQ (contents (at ("S/B.rux")), before) << "byte for byte";
+    EXPECT_TRUE (rig.capturedLog.has ("\tFailed to open file for writing: " + path ("S/B.rux")));
+    EXPECT_EQ (namesIn (at ("S")), juce::StringArray ("A.rux", "B.rux"));
+    EXPECT_TRUE (at ("S").findChildFiles (juce::File::findFiles, false, ".*").isEmpty()) << "no temporary file";
+}
+
+TEST_F (SetupFiles, ANameOfTwoHundredFiftyBytesIsSavedAndReadBack)
+{
+    start (5);
+    open ("S/A.rux");
+    const juce::String name = juce::String::repeatedString ("L", 246) + ".rux";
+    ASSERT_EQ (name.getNumBytesAsUTF8(), 250u);
+
+    ASSERT_TRUE (rig.controller->WriteSetup (path ("S/" + name), false));
+    EXPECT_TRUE (rig.controller->ReadSetup (path ("S/" + name)));
+    const Lock lock (rig.controller->nodeListMutex);
+    EXPECT_EQ (rig.setup().setupName, "Studio B");
+}
+
+TEST_F (SetupFiles, OpeningRemovesStaleTemporariesBesideTheDocument)
+{
+    start (5);
+    put (at ("S/A.rux"), golden());
+    put (at ("S/.0123456789abcdef.tmp"), "left by a killed save");
+    put (at ("S/.fedcba9876543210.tmp"), "a save still running");
+    ASSERT_TRUE (at ("S/.0123456789abcdef.tmp").setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (2)));
+
+    ASSERT_TRUE (rig.controller->ReadSetup (path ("S/A.rux")));
+    EXPECT_FALSE (at ("S/.0123456789abcdef.tmp").exists());
+    EXPECT_TRUE (at ("S/.fedcba9876543210.tmp").existsAsFile());
+}
+
+// ---- importing when the copy cannot be made ----
+
+TEST_F (SetupFiles, AnImportWhoseCopyCannotBeWrittenKeepsThePreviousSetup)
+{
+    start (5);
+    open ("S/A.rux");
+    const SetupModel* model = rig.controller->getSetupModel();
+    put (at ("old/Studio.rux"), replaced (golden(), "Setup_Name: Studio B", "Setup_Name: Imported"));
+    const std::string original = contents (at ("old/Studio.rux"));
+    ASSERT_TRUE (setupFiles().getChildFile ("Studio.rux").createDirectory()) << "nothing can be written there";
+
+    EXPECT_FALSE (rig.controller->importSetup (path ("old/Studio.rux")));
+    EXPECT_TRUE (rig.capturedLog.has ("\tFailed to open file for writing: " + setupFiles().getChildFile ("Studio.rux").getFullPathName()));
+    EXPECT_EQ (rig.controller->currentSetupPath, path ("S/A.rux"));
+    EXPECT_EQ (rig.controller->getSetupModel(), model);
+    {
+        const Lock lock (rig.controller->nodeListMutex);
+        EXPECT_EQ (rig.setup().setupName, "Studio B");
+    }
+    EXPECT_TRUE (rig.controller->pollingEnabled.load());
+
+    // The save at shut-down writes the setup that stayed, where it came from.
+    ASSERT_TRUE (rig.controller->WriteSetup (rig.controller->getCurrentSetupPath(), false));
+    EXPECT_EQ (contents (at ("old/Studio.rux")), original);
+}
+
+// ---- names beginning with "~" ----
+
+TEST_F (SetupFiles, NamesBeginningWithATildeStayInsideTheSetup)
+{
+    start (5);
+    put (at ("userhome/.profile"), "mine");
+    const ScopedHome home (at ("userhome"));
+    const auto homeIsUntouched = [this] {
+        EXPECT_EQ (namesIn (at ("userhome")), juce::StringArray (".profile"));
+        EXPECT_EQ (contents (at ("userhome/.profile")), "mine");
+    };
+
+    // An imported data folder holding an entry "~".
+    put (at ("old/Studio.rux"), golden());
+    put (at ("old/_Studio/~/.profile"), "theirs");
+    put (at ("old/_Studio/Tracking/t.wav"), "samples");
+    ASSERT_TRUE (rig.controller->importSetup (path ("old/Studio.rux")));
+    homeIsUntouched();
+    EXPECT_EQ (contents (setupFiles().getChildFile ("_Studio/~/.profile")), "theirs") << "copied as a folder called ~";
+
+    // Renaming the active group "Tracking" to "~".
+    juce::String name ("~");
+    EXPECT_NE (rig.controller->RenameGroup (name), 0);
+    EXPECT_FALSE (rig.setup().renameActiveGroup ("~"));
+    homeIsUntouched();
+
+    // A document whose active group is called "~": duplicated, then deleted.
+    put (at ("S/T.rux"), replaced (golden(), "Group_Name:Tracking", "Group_Name:~"));
+    put (at ("S/_T/Mix position/m.wav"), "samples");
+    ASSERT_TRUE (rig.controller->ReadSetup (path ("S/T.rux")));
+    rig.controller->duplicateCurrentGroup();
+    homeIsUntouched();
+    rig.controller->activateGroup (2);
+    rig.controller->deleteCurrentGroup();
+    homeIsUntouched();
+    EXPECT_EQ (namesIn (at ("S/_T")), juce::StringArray ("Mix position"));
 }
 } // namespace
 

@@ -162,6 +162,7 @@ TEST_F (SetupAddNode, Te615AAt12GivesNineNodesAllOutOfTheGroup)
     ASSERT_EQ (setup.nodes.size(), 9u);
     ASSERT_EQ (group (1).getMembers().size(), 9u);
     EXPECT_EQ (node (0).modelCode(), "TE615A");
+    EXPECT_EQ (node (0).className(), "TESubwooferGen1");
     const char* pairs[] = { "1A", "1B", "2A", "2B", "3A", "3B", "4A", "4B" };
     for (int n = 1; n <= 8; ++n)
     {
@@ -178,13 +179,71 @@ TEST_F (SetupAddNode, Te615AAt12GivesNineNodesAllOutOfTheGroup)
         EXPECT_EQ (channel.ring(), -1);
         EXPECT_EQ (channel.className(), "TEMonitorGen1");
         EXPECT_EQ (channel.model(), group (1).getMembers()[(size_t) n].get());
-        auto& model = dynamic_cast<RecordingModel&> (*channel.model());
-        const int c = n % 2 != 0 ? 1 : 2;
-        EXPECT_EQ (model.callsStartingWith ("setAesEbuChannels"),
-                   std::vector<std::string> { "setAesEbuChannels(" + std::to_string (c) + ",0,0,0,0,0)" });
-        EXPECT_EQ (model.outputNumber, n);
+        DeviceModel& model = *channel.model();
+        EXPECT_EQ (model.getSerialText(), channel.serialText());
+        EXPECT_EQ (model.getAesEbuChannel (1), n % 2 != 0 ? 1 : 2);
+        EXPECT_EQ (model.getOutputNumber(), n);
     }
     for (const auto& member : group (1).getMembers())
         EXPECT_FALSE (member->getGroupOn());
 }
+
+TEST_F (SetupAddNode, TeChannelsFollowTheirSubwooferToItsNewAddress)
+{
+    constexpr uint32_t kTeId = 0x700210;
+    const int firstAddress = plugIn (kTeId, "TE615A");
+    ASSERT_TRUE (setup.addNode (firstAddress));
+    ASSERT_EQ (setup.nodes.size(), 9u);
+    const auto levelOfOutput5 = [this] (int address) {
+        network().clearLog();
+        node (5).model()->setLevelSensitivity (-6.0, false);
+        return frames (0x10) == std::vector<std::string> { sim::toHex ({ (uint8_t) address }) + " 10 0A 04 40 26 E6" };
+    };
+    EXPECT_TRUE (levelOfOutput5 (firstAddress)) << ::testing::PrintToString (frames());
+
+    // The subwoofer leaves; another device takes its address; it comes back elsewhere.
+    network().leave (kTeId);
+    ASSERT_FALSE (node (0).ping());
+    plugIn (0x700211, "V830A");
+    network().rejoin (kTeId);
+    engine().discover();
+    const int newAddress = engine().findAddress (kTeId);
+    ASSERT_NE (newAddress, 0);
+    ASSERT_NE (newAddress, firstAddress);
+
+    setup.refreshNodes();
+
+    for (size_t n = 1; n <= 8; ++n)
+    {
+        SCOPED_TRACE (n);
+        EXPECT_EQ (node (n).address(), newAddress);
+        EXPECT_EQ (node (n).model()->getSerialText(), node (n).serialText()) << "re-tied to its own member";
+        EXPECT_EQ (node (n).model()->getOutputNumber(), (int) n);
+    }
+    EXPECT_TRUE (levelOfOutput5 (newAddress)) << ::testing::PrintToString (frames());
+}
 } // namespace
+
+TEST_F (SetupAddNode, RefreshOnAThreadAskedToStopBringsNoFurtherDeviceOnline)
+{
+    for (uint32_t id = 0x700200; id < 0x700204; ++id)
+        plugIn (id, "V830A");
+
+    // The refresh of a poll thread that is being stopped (the program shutting down).
+    struct StoppingPollThread : juce::Thread
+    {
+        explicit StoppingPollThread (SetupModel& s) : juce::Thread ("stopping poll"), setup (s) {}
+        void run() override
+        {
+            signalThreadShouldExit();
+            setup.refreshNodes();
+        }
+        SetupModel& setup;
+    } stopping { setup };
+    ASSERT_TRUE (stopping.startThread());
+    ASSERT_TRUE (stopping.waitForThreadToExit (-1));
+    EXPECT_TRUE (setup.nodes.empty());
+
+    setup.refreshNodes();   // the next start's refresh, on a thread not asked to stop
+    EXPECT_EQ (setup.nodes.size(), 4u);
+}

@@ -5,6 +5,8 @@
 #include "platform/Pause.h"
 #include "support/NodeTestSupport.h"
 #include "support/RecordingModel.h"
+#include "support/UnbuiltClassesRecorded.h"
+#include "support/WireAndPauses.h"
 
 #include <memory>
 #include <string>
@@ -26,77 +28,10 @@ public:
     using SetupModel::zpsSensitivity;
 };
 
-// Stands a RecordingModel in for every class that is not built yet, under its class name;
-// the built classes stay themselves.
-struct UnbuiltClassesRecorded
-{
-    UnbuiltClassesRecorded()
-    {
-        ModelFactory::setTestHook ([] (const juce::String& name, const DeviceModel* source,
-                                       bool withCalibration) -> std::unique_ptr<DeviceModel> {
-            if (nodetest::classIsBuilt (name))
-                return nullptr;
-            if (source == nullptr)
-                return std::make_unique<RecordingModel> (name);
-            return std::make_unique<RecordingModel> (*source, withCalibration);
-        });
-    }
-    ~UnbuiltClassesRecorded() { ModelFactory::setTestHook (nullptr); }
-    UnbuiltClassesRecorded (const UnbuiltClassesRecorded&) = delete;
-    UnbuiltClassesRecorded& operator= (const UnbuiltClassesRecorded&) = delete;
-};
+// Stands a RecordingModel in for every class that is not built yet (support/UnbuiltClassesRecorded.h).
+using UnbuiltClassesRecorded = testsupport::UnbuiltClassesRecorded;
 
-// Request frames and requested pauses in the order they happened: frames as plain hex, pauses
-// as "pause <ms>".
-class WireAndPauses
-{
-public:
-    explicit WireAndPauses (sim::SimNetwork& net) : network (net)
-    {
-        seenFrames = network.logSize();
-        platform::setPauseObserver ([this] (int ms) {
-            takeFrames();
-            events.push_back ("pause " + std::to_string (ms));
-        });
-    }
-    ~WireAndPauses() { platform::setPauseObserver (nullptr); }
-    WireAndPauses (const WireAndPauses&) = delete;
-    WireAndPauses& operator= (const WireAndPauses&) = delete;
-
-    std::vector<std::string> all()
-    {
-        takeFrames();
-        return events;
-    }
-
-    // Every event so far, keeping only frames with the command byte (pauses always).
-    std::vector<std::string> withCommand (uint8_t command)
-    {
-        takeFrames();
-        std::vector<std::string> kept;
-        for (const auto& event : events)
-        {
-            if (event.rfind ("pause", 0) == 0)
-                kept.push_back (event);
-            else if (sim::fromHex (event).size() > 1 && sim::fromHex (event)[1] == command)
-                kept.push_back (event);
-        }
-        return kept;
-    }
-
-private:
-    void takeFrames()
-    {
-        const auto log = network.log();
-        for (size_t i = seenFrames; i < log.size(); ++i)
-            events.push_back (log[i].plainHex());
-        seenFrames = log.size();
-    }
-
-    sim::SimNetwork& network;
-    size_t seenFrames = 0;
-    std::vector<std::string> events;
-};
+using testsupport::WireAndPauses;
 
 // A setup model on the simulated network.
 class SetupFixture : public nodetest::NetworkFixture

@@ -1,15 +1,14 @@
 #include "TwowayGen2TestRig.h"
 
 #include "devices/CalibrationImport.h"
+#include "support/CommaLocale.h"
+#include "support/MalformedJson.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
 
 #include <array>
-#include <clocale>
-#include <locale>
-#include <stdexcept>
 #include <string>
 
 using namespace twowaytest;
@@ -235,40 +234,6 @@ TEST (CalibrationImport, PlacementMechanism)
 
 namespace
 {
-// Sets a comma-decimal process locale (C and C++) for one test; restores "C" afterwards.
-class CommaDecimalLocale
-{
-public:
-    CommaDecimalLocale() : saved (std::locale())
-    {
-        for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8" })
-        {
-            try
-            {
-                std::locale::global (std::locale (name));
-            }
-            catch (const std::runtime_error&)
-            {
-                continue;
-            }
-            if (std::string (std::localeconv()->decimal_point) == ",")
-            {
-                found = true;
-                return;
-            }
-        }
-    }
-    ~CommaDecimalLocale()
-    {
-        std::locale::global (saved);
-        std::setlocale (LC_ALL, "C");
-    }
-    bool found = false;
-
-private:
-    std::locale saved;
-};
-
 const char* const kNumbersDocument = R"({"delayrel": 0.00125, "levelcorrdb": 2000.0, "filter": {"sos": [
     {"type": "NOTCH", "fc": 1234.5, "g": -2.5, "q": 0.7},
     {"type": "NOTCH", "fc": "1234,5", "g": "-1.25", "q": 1e1},
@@ -297,8 +262,8 @@ TEST (CalibrationImport, NumbersIgnoreTheProcessLocale)
         (void) m.importCalibrationJson (parse (kNumbersDocument));
         expectNumbersDocumentRead (m);
     }
-    CommaDecimalLocale locale;
-    if (! locale.found)
+    const testsupport::CommaLocale locale;
+    if (locale.name.empty())
         GTEST_SKIP() << "no comma-decimal locale is installed here (see `locale -a`)";
     OpenTwowayGen2 m;
     (void) m.importCalibrationJson (parse (kNumbersDocument));
@@ -342,7 +307,7 @@ TEST (CalibrationImport, ResultDocument)
         { "two speakers", R"({"speaker": [{"uid": "7"}, {"uid": "8"}]})", true, 2 },
         { "no speaker", R"({"result": []})", true, 0 },
         { "exponent of 10 digits", R"({"speaker": [{"uid": "7", "delayrel": 1e3191301301}]})", false, 0 },
-        { "integer of 19 digits", R"({"speaker": [{"uid": "7", "levelcorrdb": 1000000000000000000}]})", false, 0 },
+        { "integer of 19 digits", R"({"speaker": [{"uid": "7", "levelcorrdb": 1000000000000000000}]})", true, 1 },
         { "cut short", R"({"speaker": [{"uid": "7")", false, 0 },
         { "long digits in a text", R"({"speaker": [{"uid": "10000000000000000000000"}]})", true, 1 },
     };
@@ -352,5 +317,11 @@ TEST (CalibrationImport, ResultDocument)
         speakers.add (juce::var ("left over"));
         EXPECT_EQ (calibrationimport::readSpeakerObjects (c.text.data(), c.text.size(), speakers).wasOk(), c.ok);
         EXPECT_EQ (speakers.size(), c.count);
+    }
+    for (const std::string text : testsupport::kMalformedNumberTexts)
+    {
+        speakers.add (juce::var ("left over"));
+        EXPECT_TRUE (calibrationimport::readSpeakerObjects (text.data(), text.size(), speakers).failed()) << text;
+        EXPECT_TRUE (speakers.isEmpty());
     }
 }

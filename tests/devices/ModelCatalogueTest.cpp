@@ -294,6 +294,12 @@ TEST (ModelCatalogue, TwoBoxHalvesAndTheirOtherHalf)
     }
     EXPECT_TRUE (ModelCatalogue::namesWooferSystemFamily ("N920A"));
     EXPECT_TRUE (ModelCatalogue::namesWooferSystemFamily ("xN920"));
+
+    // A V870 box or one of its halves, whose codes lack the family name.
+    for (const char* code : { "V870A", "xV870", "RIDU870Z", "DUZI870D", "aDUZI870Db" })
+        EXPECT_TRUE (ModelCatalogue::isTwoBoxSystem (code)) << code;
+    for (const char* code : { "V825A", "v870a", "ridu870z", "V87", "N920A", "" })
+        EXPECT_FALSE (ModelCatalogue::isTwoBoxSystem (code)) << code;
     EXPECT_FALSE (ModelCatalogue::namesWooferSystemFamily ("N910A"));
 }
 
@@ -332,11 +338,11 @@ TEST (ModelCatalogue, PictureKeyByTypeThenFirstMatchingPart)
         { "3", "Q560A", "ThreewayQ560" },        { "3", "Q560AC", "ThreewayQ560" },
         { "3", "U750A", "ThreewayU750" },        { "3", "V825A", "ThreewayV845" },
         { "3", "V845B", "ThreewayV845" },        { "3", "V855A", "ThreewayV845" },
-        { "3", "V870A", "FSV870" },              { "3", "RIDU870Z", "TwowayV000" },
+        { "3", "V870A", "FSV870" },              { "3", "RIDU870Z", "FSV870" },
         { "3", "q560cf", "TwowayV000" },         { "3", "", "TwowayV000" },
 
         { "4", "N920A", "woofersystem" },        { "4", "N910A", "woofersystem" },
-        { "4", "xxV870yy", "FSV870" },           { "4", "DUZI870D", "" },
+        { "4", "xxV870yy", "FSV870" },           { "4", "DUZI870D", "FSV870" },
         { "4", "V845A", "" },                    { "4", "n920a", "" },
 
         { "9", "Z110A", "DZ110" },               { "9", "z110a", "DZ110" },

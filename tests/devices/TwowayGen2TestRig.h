@@ -198,10 +198,11 @@ inline Floats expectedNotch (float f, float g, float q)
     return expectedBiquad ('N', f, g, q);
 }
 
-// Magnitude in dB of the biquad as the device runs it: (b0 + b1 z^-1 + b2 z^-2) / (1 - c3 z^-1 - c4 z^-2).
-inline double magnitudeDb (const Floats& c, double freqHz)
+// Magnitude in dB of the biquad as the device runs it: (b0 + b1 z^-1 + b2 z^-2) / (1 - c3 z^-1 - c4 z^-2),
+// at the device's sample rate.
+inline double magnitudeDb (const Floats& c, double freqHz, double sampleRate = 48000.0)
 {
-    const double w = 2.0 * M_PI * freqHz / 48000.0;
+    const double w = 2.0 * M_PI * freqHz / sampleRate;
     const double nr = c[0] + c[1] * std::cos (w) + c[2] * std::cos (2 * w);
     const double ni = -(c[1] * std::sin (w) + c[2] * std::sin (2 * w));
     const double dr = 1.0 - c[3] * std::cos (w) - c[4] * std::cos (2 * w);

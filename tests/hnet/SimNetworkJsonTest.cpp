@@ -1,4 +1,5 @@
 #include "sim/SimNetworkJson.h"
+#include "support/MalformedJson.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,13 @@ TEST (SimNetworkJsonNumbers, RefusesNumbersBeyondTheirRange)
         { R"({"reportSize": -1e300})", "reportSize" },
         { R"({"latencyMicros": 1e10})", "latencyMicros" },
         { R"({"latencyMicros": 4294967296})", "latencyMicros" },  // 2^32
-        { R"({"latencyMicros": 1e999})", "latencyMicros" },       // infinite
+        { R"({"latencyMicros": 1e999})", "not JSON" },            // beyond the double range
         { R"({"adapter": {"generation": 1e10}})", "generation" },
         { R"({"adapter": {"generation": 4294967302}})", "generation" },   // 2^32 + 6
         { R"({"adapter": {"generation": -1e300}})", "generation" },
         { R"({"e":1e3191301301)", "not JSON" },
-        { R"({"reportSize": 12345678901234567890})", "not JSON" },
-        { R"({"devices": [{"model": "V810A", "id": 5, "x": -99999999999999999999}]})", "not JSON" },
+        { R"({"reportSize": 12345678901234567890})", "reportSize" },
+        { R"({"reportSize": "-2147483649"})", "reportSize" },
     };
     for (const auto& c : cases)
     {
@@ -29,6 +30,20 @@ TEST (SimNetworkJsonNumbers, RefusesNumbersBeyondTheirRange)
         juce::String error;
         EXPECT_FALSE (sim::parseSimNetworkJson (c.json, description, error)) << c.json;
         EXPECT_TRUE (error.contains (c.error)) << c.json << " gave: " << error;
+        EXPECT_EQ (description.network, nullptr);
+    }
+}
+
+TEST (SimNetworkJsonNumbers, MalformedFilesAreRefused)
+{
+    for (const std::string text : testsupport::kMalformedNumberTexts)
+    {
+        juce::TemporaryFile temp (".json");
+        ASSERT_TRUE (temp.getFile().replaceWithData (text.data(), text.size()));
+        sim::SimNetworkDescription description;
+        juce::String error;
+        EXPECT_FALSE (sim::loadSimNetworkFile (temp.getFile(), description, error)) << text;
+        EXPECT_TRUE (error.contains ("not JSON")) << text << " gave: " << error;
         EXPECT_EQ (description.network, nullptr);
     }
 }

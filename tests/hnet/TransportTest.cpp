@@ -132,6 +132,15 @@ protected:
         return rxHex();
     }
 
+    // The device answers every request with these input reports.
+    void answerWith (const std::vector<std::vector<uint8_t>>& reports)
+    {
+        handler->answer = [reports] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
+            for (const auto& r : reports)
+                out.pushReport (r);
+        };
+    }
+
     std::string rxHex() const { return sim::toHex (message.rx.data.data(), (size_t) message.rx.length); }
 
     // The reads that looked for replies: those after each request's zero-timeout reads of waiting input.
@@ -262,10 +271,7 @@ TEST_F (Transport, ReadsRepliesFromInputReports)
     {
         SCOPED_TRACE (c.what);
         connectTo (c.reportSize);
-        handler->answer = [&c] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
-            for (const auto& r : c.reports)
-                out.pushReport (r);
-        };
+        answerWith (c.reports);
         EXPECT_EQ (exchange ("01 08"), c.reply);
         EXPECT_EQ (replyReads (pathFor (c.reportSize)).size(), c.reads);
     }
@@ -361,10 +367,7 @@ TEST_F (Transport, OutcomeFollowsTheReplyStatus)
     connectTo (65);
     for (const auto& c : cases)
     {
-        handler->answer = [&c] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
-            for (const auto& r : c.reports)
-                out.pushReport (r);
-        };
+        answerWith (c.reports);
         exchange ("01 08");
         EXPECT_EQ (outcome, c.outcome) << c.what;
     }
@@ -517,19 +520,49 @@ TEST_F (Transport, RequestsThatCouldNotBeFinishedAreNotSent)
     }
 }
 
-TEST_F (Transport, ReplyIsCutAt512Bytes)
+// The reply buffer holds 512 bytes: a frame whose end flag is not among them is no reply, and
+// the rest of it is read up to its end flag, so the next request gets its own reply.
+TEST_F (Transport, AReplyFrameMustEndWithin512Bytes)
 {
-    connectTo (256);
-    handler->answer = [] (const std::vector<uint8_t>&, sim::SimReplyOut& out) {
-        for (int i = 0; i < 3; ++i)
-            out.pushReport (concat ({ 0xFF }, filled (255, 0x11)));
-        out.pushReport ({ 0x81, 0x7E });
+    using Outcome = hnet::ExchangeOutcome;
+    const std::vector<uint8_t> head { 0x01, 0x09 };
+    struct Case
+    {
+        const char* what;
+        int reportSize;
+        std::vector<std::vector<uint8_t>> reports;
+        Outcome outcome;
+        int length;
+        size_t replyReads;
     };
-    exchange ("01 08");
-    EXPECT_EQ (message.rx.length, HNetBuffer::kCapacity);
-    EXPECT_FALSE (message.rx.overflowed);
-    EXPECT_EQ (message.rx.data[HNetBuffer::kCapacity - 1], 0x11);
-    EXPECT_EQ (replyReads (kPath256).size(), 3u); // nothing read once the buffer was full
+    const auto full256 = concat (std::vector<uint8_t> { 0xFF }, concat (head, filled (253, 0x11)));
+    const auto more256 = concat ({ 0xFF }, filled (255, 0x11));
+    const auto full65 = concat ({ 0x3F }, filled (63, 0x11));
+    std::vector<std::vector<uint8_t>> frameOf567On65 { concat ({ 0x3F }, concat (head, filled (61, 0x11))) };
+    for (int i = 0; i < 8; ++i)
+        frameOf567On65.push_back (full65);
+    frameOf567On65.push_back ({ 0x81, 0x7E });
+    const Case cases[] = {
+        { "end flag as byte 512", 256, { full256, more256, { 0x82, 0x11, 0x7E } }, Outcome::Acknowledged, 512, 3 },
+        { "end flag as byte 513, in the same report", 256, { full256, more256, { 0x83, 0x11, 0x11, 0x7E } },
+          Outcome::ReplyTooLong, 0, 3 },
+        { "end flag in the next report", 256, { full256, more256, more256, { 0x81, 0x7E } }, Outcome::ReplyTooLong, 0, 4 },
+        { "567 bytes on the 65-byte device", 65, frameOf567On65, Outcome::ReplyTooLong, 0, 10 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        connectTo (c.reportSize);
+        answerWith (c.reports);
+        exchange ("01 08");
+        EXPECT_EQ (outcome, c.outcome);
+        EXPECT_EQ (message.rx.length, c.length);
+        EXPECT_EQ (replyReads (pathFor (c.reportSize)).size(), c.replyReads) << "read up to the end flag";
+
+        handler->answer = nullptr;
+        EXPECT_EQ (exchange ("01 08"), "01 09 5D E7 7E");
+        EXPECT_EQ (outcome, Outcome::Acknowledged);
+    }
 }
 
 TEST_F (Transport, MeasurementRequestsAreCaptureRequests)

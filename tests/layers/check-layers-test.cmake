@@ -17,6 +17,8 @@ set(base_files
     "src/node/NodeRecord.h|#pragma once"
     "src/app/Main.cpp|#include \"node/NodeRecord.h\""
     "sim/SimNetwork.h|#pragma once"
+    "src/ui/common/Shell.h|#pragma once"
+    "src/ui/layout/Grid.h|#pragma once"
     "tests/support/Rig.h|#pragma once")
 
 # name | file | include line | expected: "pass" or the text the failure must name
@@ -33,7 +35,13 @@ set(cases
     "src includes tests|src/devices/I.cpp|#include \"tests/support/Rig.h\"|src/devices/I.cpp: layer devices includes tests/support/Rig.h (tests)"
     "knob links platform only|src/knob/J.cpp|#include \"hnet/HNetFrame.h\"|src/knob/J.cpp: layer knob includes hnet/HNetFrame.h (hnet)"
     "knob uses platform|src/knob/K.cpp|#include \"platform/Pause.h\"|pass"
-    "a folder without a layer|src/extra/L.cpp|#include \"platform/Pause.h\"|src/extra/L.cpp: src/extra has no place in the layer order")
+    "a folder without a layer|src/extra/L.cpp|#include \"platform/Pause.h\"|src/extra/L.cpp: src/extra has no place in the layer order"
+    "ui/common includes app|src/ui/common/M.cpp|#include \"app/Main.cpp\"|src/ui/common/M.cpp: layer ui/common includes app/Main.cpp (app)"
+    "ui/common includes another ui folder|src/ui/common/N.cpp|#include \"ui/layout/Grid.h\"|src/ui/common/N.cpp: layer ui/common includes ui/layout/Grid.h (ui/layout)"
+    "calibration uses ui/common|src/calibration/O.cpp|#include \"ui/common/Shell.h\"|pass"
+    "cloud includes ui/layout|src/cloud/P.cpp|#include \"ui/layout/Grid.h\"|src/cloud/P.cpp: layer cloud includes ui/layout/Grid.h (ui/layout)"
+    "ui/layout uses ui/common by a relative path|src/ui/layout/Q.cpp|#include \"../common/Shell.h\"|pass"
+    "a folder under ui without a layer|src/ui/extra/R.cpp|#include \"platform/Pause.h\"|src/ui/extra/R.cpp: src/ui/extra has no place in the layer order")
 
 set(failures "")
 set(index 0)

@@ -553,9 +553,9 @@ TEST (NodePictureKey, ByTypeThenModelCode)
         { "3", "Q535A", "ThreewayQ560CF" },  { "3", "Q540A", "ThreewayQ560CF" },  { "3", "Q530AC", "ThreewayQ530" },
         { "3", "Q560AC", "ThreewayQ560" },   { "3", "Q550A", "ThreewayQ500" },    { "3", "Q520A", "ThreewayQ500" },
         { "3", "U750A", "ThreewayU750" },    { "3", "V845B", "ThreewayV845" },    { "3", "V825A", "ThreewayV845" },
-        { "3", "V870A", "FSV870" },          { "3", "RIDU870Z", "TwowayV000" },   { "3", "X999", "TwowayV000" },
+        { "3", "V870A", "FSV870" },          { "3", "RIDU870Z", "FSV870" },       { "3", "X999", "TwowayV000" },
         { "4", "N920A", "woofersystem" },    { "4", "N910A", "woofersystem" },    { "4", "V870B", "FSV870" },
-        { "4", "DUZI870D", "" },             { "9", "Z110A", "DZ110" },           { "9", "z110a", "DZ110" },
+        { "4", "DUZI870D", "FSV870" },       { "9", "Z110A", "DZ110" },           { "9", "z110a", "DZ110" },
         { "9", "Z110B", "DZ110B" },          { "9", "Z130A", "DZ110B" },
     };
     for (const auto& row : rows)

@@ -1,7 +1,11 @@
 #include "platform/AtomicFile.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TemporaryRoot.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -100,5 +104,94 @@ TEST (AtomicFile, CopyReplacesTheTargetOrLeavesIt)
     ASSERT_TRUE (target.loadFileAsData (copied));
     EXPECT_EQ (copied, bytes);
     EXPECT_EQ (namesIn (root.root), juce::StringArray ("source.bin", "target.bin"));
+}
+TEST (AtomicFile, AWriteCutShortBelowTheBufferLeavesTheOldFile)
+{
+    testsupport::TemporaryRoot root;
+    const juce::File target = root.at ("doc.rux");
+    const juce::File source = root.at ("source.bin");
+    const juce::String document = juce::String::repeatedString ("line of a setup\r\n", 8171 / 17 + 1).substring (0, 8171);
+    ASSERT_TRUE (source.replaceWithText (document));
+
+    struct Row
+    {
+        const char* what;
+        std::function<bool()> write;
+    };
+    const Row rows[] = {
+        { "a document", [&] { return platform::writeFileAtomically (target, writes (document)); } },
+        { "a copy", [&] { return platform::copyFileAtomically (source, target); } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        ASSERT_TRUE (target.replaceWithText ("old contents"));
+        bool written = true;
+        {
+            testsupport::ScopedFileSizeLimit limit (2048);
+            ASSERT_TRUE (limit.isActive());
+            written = row.write();
+        }
+        EXPECT_FALSE (written);
+        EXPECT_EQ (target.loadFileAsString(), "old contents");
+        EXPECT_EQ (namesIn (root.root), juce::StringArray ("doc.rux", "source.bin")) << "no temporary file stays";
+    }
+}
+
+TEST (AtomicFile, KeepsTheModeAndWritesAtTheEndOfALink)
+{
+    testsupport::TemporaryRoot root;
+    const juce::File target = root.at ("private.rux");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+
+    ASSERT_TRUE (platform::writeFileAtomically (target, writes ("new")));
+    struct stat info {};
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0600u);
+
+    ASSERT_TRUE (root.at ("real").createDirectory());
+    const juce::File real = root.at ("real/doc.rux");
+    ASSERT_TRUE (real.replaceWithText ("old"));
+    const juce::File link = root.at ("link.rux");
+    ASSERT_EQ (::symlink ("real/doc.rux", link.getFullPathName().toRawUTF8()), 0);
+
+    ASSERT_TRUE (platform::writeFileAtomically (link, writes ("through the link")));
+    EXPECT_TRUE (link.isSymbolicLink()) << "the link stays a link";
+    EXPECT_EQ (real.loadFileAsString(), "through the link");
+    EXPECT_EQ (namesIn (root.at ("real")), juce::StringArray ("doc.rux"));
+}
+
+TEST (AtomicFile, RemovesOnlyItsOwnTemporariesOlderThanAMinute)
+{
+    testsupport::TemporaryRoot root;
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (2);
+    struct Row
+    {
+        const char* name;
+        bool old;
+        bool stays;
+    };
+    const Row rows[] = {
+        { ".0123456789abcdef.tmp", true, false },
+        { ".fedcba9876543210.tmp", false, true },
+        { ".0123456789ABCDEF.tmp", true, true },
+        { ".0123456789abcdeg.tmp", true, true },
+        { ".0123456789abcde.tmp", true, true },
+        { "0123456789abcdef0.tmp", true, true },
+        { "notes.tmp", true, true },
+        { "doc.rux", true, true },
+    };
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE (root.at (row.name).replaceWithText ("x"));
+        if (row.old)
+        {
+            ASSERT_TRUE (root.at (row.name).setLastModificationTime (old));
+        }
+    }
+    platform::removeStaleTemporaries (root.root);
+    for (const auto& row : rows)
+        EXPECT_EQ (root.at (row.name).existsAsFile(), row.stays) << row.name;
 }
 } // namespace

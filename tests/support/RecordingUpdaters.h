@@ -16,7 +16,7 @@ struct UpdaterLog
     int deleted = 0;
 };
 
-class RecordingGen1Updater : public Gen1FirmwareUpdater
+class RecordingGen1Updater : public Gen1UpdaterSeam
 {
 public:
     explicit RecordingGen1Updater (UpdaterLog& sharedLog) : log (sharedLog) {}
@@ -63,7 +63,7 @@ private:
     UpdaterLog& log;
 };
 
-class RecordingGen2Updater : public Gen2FirmwareUpdater
+class RecordingGen2Updater : public Gen2UpdaterSeam
 {
 public:
     explicit RecordingGen2Updater (UpdaterLog& sharedLog) : log (sharedLog) {}
@@ -114,7 +114,7 @@ private:
 class RecordingFactory : public FirmwareUpdaterFactory
 {
 public:
-    std::unique_ptr<Gen1FirmwareUpdater> createGen1() override
+    std::unique_ptr<Gen1UpdaterSeam> createGen1() override
     {
         ++log.created;
         log.calls.push_back ("createGen1");
@@ -124,7 +124,7 @@ public:
             configureGen1 (*updater);
         return updater;
     }
-    std::unique_ptr<Gen2FirmwareUpdater> createGen2() override
+    std::unique_ptr<Gen2UpdaterSeam> createGen2() override
     {
         ++log.created;
         log.calls.push_back ("createGen2");

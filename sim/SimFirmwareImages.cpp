@@ -1,0 +1,70 @@
+#include "SimFirmwareImages.h"
+
+#include <sstream>
+
+namespace sim
+{
+namespace
+{
+// Bytes i mod 124: never a frame's flag or escape byte.
+std::vector<uint8_t> countingBytes (size_t size)
+{
+    std::vector<uint8_t> bytes (size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t> (i % 124);
+    return bytes;
+}
+
+// 0x01 throughout with the flag byte at two places, so an upload has to escape them.
+std::vector<uint8_t> bytesWithFlags()
+{
+    std::vector<uint8_t> bytes (230, 0x01);
+    bytes[20] = 0x7E;
+    bytes[60] = 0x7E;
+    return bytes;
+}
+
+// The numbers between "_sw" and "_hw" of an image name.
+std::array<int, 4> versionOf (const std::string& name)
+{
+    std::array<int, 4> version {};
+    const auto start = name.find ("_sw");
+    const auto end = name.find ("_hw");
+    if (start == std::string::npos || end == std::string::npos || end < start)
+        return version;
+    std::istringstream parts (name.substr (start + 3, end - start - 3));
+    std::string part;
+    for (size_t i = 0; i < version.size() && std::getline (parts, part, '_'); ++i)
+        version[i] = std::stoi (part);
+    return version;
+}
+
+SimFirmwareImage image (const std::string& name, std::vector<uint8_t> bytes)
+{
+    return { name, std::move (bytes), versionOf (name) };
+}
+} // namespace
+
+const std::vector<SimFirmwareImage>& simFirmwareImages()
+{
+    static const std::vector<SimFirmwareImage> images {
+        image ("_V810A_sw1_12_2_5047_hw0_2_0_bin", countingBytes (300)),
+        image ("_V845B_sw1_20_2_5009_hw0_0_0_bin", countingBytes (300)),
+        image ("_T650A_sw1_12_2_5047_hw0_1_0_bin", countingBytes (300)),
+        image ("RIDU870Z_sw1_22_2_5331_hw0_1_0_bin", countingBytes (300)),
+        image ("_R715_sw1_12_1_5027_hw0_0_0_bin", countingBytes (300)),
+        image ("TAVAdapter_sw1_3_2_5053_hw0_0_0_bin", countingBytes (300)),
+        image ("_Z120A_sw1_3_3_hw0_0_0_bin", countingBytes (1324)),
+        image ("_V820A_sw1_12_1_5027_hw0_2_0_bin", bytesWithFlags()),
+    };
+    return images;
+}
+
+const SimFirmwareImage* findSimFirmwareImage (const std::string& name)
+{
+    for (const auto& candidate : simFirmwareImages())
+        if (candidate.name == name)
+            return &candidate;
+    return nullptr;
+}
+} // namespace sim

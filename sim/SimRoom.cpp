@@ -1,0 +1,106 @@
+#include "SimRoom.h"
+
+#include "SimTwowayGen2.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim
+{
+namespace
+{
+constexpr double kFullScale = 32767.0;
+constexpr double kLevelUnity = 0x7FFFFF;
+} // namespace
+
+int SimRoomEntry::timeOfFlightSamples() const
+{
+    return (int) std::lround (timeOfFlightMs * measurementsignal::kSampleRate / 1000.0);
+}
+
+SimPlayback SimPlayback::of (const SimDevice& device)
+{
+    SimPlayback playback;
+    const auto* monitor = dynamic_cast<const SimTwowayGen2*> (&device);
+    if (monitor == nullptr)
+        return playback;
+
+    const auto& s = monitor->settings;
+    // A monitor that was never sent a level plays at its power-on 0 dB.
+    const double level = s.levelWord == 0 ? 1.0 : s.levelWord / kLevelUnity;
+    playback.gain = level * std::pow (10.0, s.optionalGainByte / 10.0 / 20.0);
+    playback.delaySamples = (int) std::min<uint32_t> (s.delaySamples, (uint32_t) measurementsignal::kStreamSamples);
+    for (const auto& band : s.bands)
+        playback.bands.push_back ({ band[0], band[1], band[2], band[3], band[4] });
+    return playback;
+}
+
+void SimRoom::setEntry (uint32_t uniqueId, const SimRoomEntry& entry)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    entries[uniqueId] = entry;
+}
+
+bool SimRoom::hasEntry (uint32_t uniqueId) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return entries.count (uniqueId) != 0;
+}
+
+SimRoomEntry SimRoom::entry (uint32_t uniqueId) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    const auto found = entries.find (uniqueId);
+    return found != entries.end() ? found->second : SimRoomEntry {};
+}
+
+std::vector<int16_t> SimRoom::render (const std::vector<Player>& players, double masterGain) const
+{
+    namespace signal = measurementsignal;
+    std::vector<double> mix ((size_t) signal::kStreamSamples, 0.0);
+
+    for (const auto& player : players)
+    {
+        const SimRoomEntry e = entry (player.uniqueId);
+        const double scale = masterGain * player.playback.gain * std::pow (10.0, e.sensitivityDb / 20.0);
+        const long delay = (long) e.latencySamples + player.playback.delaySamples + e.timeOfFlightSamples();
+
+        std::vector<biquad::Filter> chain;
+        for (const auto& band : player.playback.bands)
+            chain.emplace_back (band);
+        for (const auto& peak : e.peaks)
+            chain.emplace_back (biquad::peaking (peak.frequencyHz, peak.gainDb, peak.q));
+
+        for (long n = 0; n < signal::kStreamSamples; ++n)
+        {
+            double v = n >= delay ? signal::sample (n - delay) : 0.0;
+            for (auto& filter : chain)
+                v = filter.process (v);
+            mix[(size_t) n] += scale * v;
+        }
+    }
+
+    std::vector<int16_t> samples (mix.size());
+    for (size_t n = 0; n < mix.size(); ++n)
+        samples[n] = (int16_t) std::clamp (std::lround (mix[n] * kFullScale), -32768L, 32767L);
+    return samples;
+}
+
+SimRoom::Hearing SimRoom::evaluate (uint32_t uniqueId, const SimPlayback& playback) const
+{
+    const SimRoomEntry e = entry (uniqueId);
+    Hearing hearing;
+    hearing.arrivalSamples = e.latencySamples + playback.delaySamples + e.timeOfFlightSamples();
+    for (int k = 0; k < measurementsignal::kToneCount; ++k)
+    {
+        const double f = measurementsignal::toneFrequency (k);
+        double level = e.sensitivityDb + 20.0 * std::log10 (playback.gain);
+        for (const auto& band : playback.bands)
+            level += biquad::magnitudeDb (band, f);
+        for (const auto& peak : e.peaks)
+            level += biquad::magnitudeDb (biquad::peaking (peak.frequencyHz, peak.gainDb, peak.q), f);
+        hearing.toneLevelDb[(size_t) k] = level;
+    }
+    return hearing;
+}
+} // namespace sim

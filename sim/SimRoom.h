@@ -1,0 +1,80 @@
+#pragma once
+
+#include "SimBiquad.h"
+#include "SimMeasurementSignal.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace sim
+{
+class SimDevice;
+
+// How one device sounds at the measurement microphone.
+struct SimRoomEntry
+{
+    static constexpr int kMaxFilters = 4;
+    static constexpr int kDefaultLatencySamples = 730;   // a second-generation monitor's 15.21 ms
+
+    struct Peak
+    {
+        double frequencyHz = 1000.0;
+        double gainDb = 0.0;
+        double q = 1.0;
+    };
+
+    double timeOfFlightMs = 0.0;         // whole samples at 48 kHz
+    double sensitivityDb = -20.0;        // dBFS at the microphone at master 0 dB, device level 0 dB
+    std::vector<Peak> peaks;             // the room's fixed response here, at most kMaxFilters
+    int latencySamples = kDefaultLatencySamples;
+
+    int timeOfFlightSamples() const;
+};
+
+// What a device plays with: its level, delay and equaliser as its frames set them.
+struct SimPlayback
+{
+    double gain = 1.0;
+    int delaySamples = 0;
+    std::vector<biquad::Coefficients> bands;
+
+    // A second-generation monitor's decoded settings; any other device plays flat, 0 dB, no delay.
+    static SimPlayback of (const SimDevice& device);
+};
+
+// The measurement room behind the simulated adapter's microphone. While a network has one, a
+// measurement stream carries what the room's microphone hears in place of a sine.
+class SimRoom
+{
+public:
+    void setEntry (uint32_t uniqueId, const SimRoomEntry& entry);
+    bool hasEntry (uint32_t uniqueId) const;
+    SimRoomEntry entry (uint32_t uniqueId) const;   // the defaults for a device without one
+
+    struct Player
+    {
+        uint32_t uniqueId = 0;
+        SimPlayback playback;
+    };
+
+    // The stream of one measurement: every player's signal x master gain x its gain, through
+    // its bands, delayed by latency + its delay + time of flight, through the room's peaks,
+    // scaled by the sensitivity, summed, rounded and clipped to 16 bits.
+    std::vector<int16_t> render (const std::vector<Player>& players, double masterGain) const;
+
+    // What a listener hears of a device in normal playback at master 0 dB.
+    struct Hearing
+    {
+        int arrivalSamples = 0;
+        std::array<double, measurementsignal::kToneCount> toneLevelDb {};
+    };
+    Hearing evaluate (uint32_t uniqueId, const SimPlayback& playback) const;
+
+private:
+    mutable std::mutex lock;
+    std::map<uint32_t, SimRoomEntry> entries;
+};
+} // namespace sim

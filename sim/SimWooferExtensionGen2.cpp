@@ -1,0 +1,61 @@
+#include "SimWooferExtensionGen2.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace sim
+{
+namespace
+{
+constexpr uint8_t kDspParameter = 0x10;
+constexpr uint8_t kMemory = 0x15;
+constexpr uint8_t kBiquad = 0x0E;
+constexpr uint8_t kBwBand = 0x11;
+constexpr uint8_t kFwBand = 0x12;
+constexpr size_t kBandFrameSize = 24;   // address, 10, sub, band, 20 float bytes
+
+template <size_t N>
+void keepBand (std::array<std::array<float, 5>, N>& bands, const SimRequest& request)
+{
+    const uint8_t band = request.byte (3);
+    if (band >= N || request.plain.size() < kBandFrameSize)
+        return;
+    for (size_t i = 0; i < 5; ++i)
+        bands[band][i] = floatLittleEndian (request, 4 + 4 * i);
+}
+} // namespace
+
+SimWooferExtensionGen2Settings::SimWooferExtensionGen2Settings() : SimGen2Settings (48000)
+{
+    for (auto* bank : { &biquadBands })
+        for (auto& band : *bank)
+            band = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    for (auto* bank : { &bwBands, &fwBands })
+        for (auto& band : *bank)
+            band = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+}
+
+void SimWooferExtensionGen2::recordOwnFrame (const SimRequest& request)
+{
+    if (request.command() == kDspParameter)
+    {
+        switch (request.byte (2))
+        {
+            case kBiquad: keepBand (settings.biquadBands, request); break;
+            case kBwBand: keepBand (settings.bwBands, request); break;
+            case kFwBand: keepBand (settings.fwBands, request); break;
+            default: break;
+        }
+    }
+    else if (request.command() == kMemory && request.byte (2) == 0x34 && request.byte (3) == 0x01)
+    {
+        ++settings.coefficientResetCount;
+    }
+}
+
+bool isWooferExtensionGen2ModelCode (const std::string& modelCode)
+{
+    static const char* const codes[] { "N920A", "N910A", "DUZI870D" };
+    return std::any_of (std::begin (codes), std::end (codes), [&] (const char* c) { return modelCode == c; });
+}
+} // namespace sim

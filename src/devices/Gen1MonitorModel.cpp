@@ -1,0 +1,533 @@
+#include "Gen1MonitorModel.h"
+
+#include "CalibrationImport.h"
+#include "DeviceRecord.h"
+#include "hnet/DeviceWord.h"
+#include "hnet/Encoders.h"
+#include "hnet/FilterFrames.h"
+#include "hnet/OperatingModeFrames.h"
+#include "hnet/hovHNetEngine.h"
+#include "platform/Pause.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kFirstHighShelfByte = 0x81;
+
+constexpr float kLowShelfGainLimit = 0.0f;
+constexpr float kHighShelfGainLimit[Gen1MonitorModel::kShelfCount] { 3.0f, 0.0f };
+constexpr float kNotchGainLimit = 0.0f;   // cut only
+constexpr float kMaxQ = 30.0f;
+constexpr float kQForNonPositive = 0.1f;
+
+constexpr int kStatusByteCount = 4;
+constexpr uint8_t kMeasurementMute = 0x0C;
+constexpr float kSilentMasterLevelDb = -130.0f;
+constexpr int kInputSettleMs = 60;
+constexpr int kMeasurementSettleMs = 200;
+constexpr double kCalibrationSignalOffsetDb = 8.0;
+constexpr int32_t kNotchDrawnRate = 48000;
+constexpr int kLatencyThresholdMicroseconds = 15210;
+// Refusals of the latency read that mean "no latency to add".
+constexpr uint8_t kNoLatencyByte2 = 0x10;
+constexpr uint8_t kNoLatencyByte3 = 0x11;
+
+// The class's own keys of the device block.
+namespace OwnKey
+{
+constexpr const char* aesEbuChannel = "Input1_AES_EBUChannel";
+constexpr const char* crossover = "CrossoverFrequency(Hz)";
+constexpr const char* lowShelf = "LP_Shelve";
+constexpr const char* highShelf = "HP_Shelve";
+constexpr const char* notch = "Notch";
+} // namespace OwnKey
+
+hnet::OperatingModeInputs modeInputs (bool generator, bool pinkNoise, bool measurement, bool allDrivers, bool woofer,
+                                      bool middle, bool tweeter)
+{
+    hnet::OperatingModeInputs in;
+    in.generator = generator;
+    in.pinkNoise = pinkNoise;
+    in.measurement = measurement;
+    in.allDrivers = allDrivers;
+    in.woofer = woofer;
+    in.middle = middle;
+    in.tweeter = tweeter;
+    return in;
+}
+} // namespace
+
+// ---- construction ----
+
+Gen1MonitorModel::Gen1MonitorModel (const char* classNameOfModel, int numberOfNotches)
+    : notchCount (numberOfNotches)
+{
+    className = classNameOfModel;
+    setDefaultFilters();
+    // Until the first backupSettings, a restore gives back the values of construction.
+    backup = equaliserValues();
+}
+
+Gen1MonitorModel::Gen1MonitorModel (const Gen1MonitorModel& source, bool withCalibration,
+                                    const char* classNameOfModel)
+    : DeviceModel (source, withCalibration), notchCount (source.notchCount)
+{
+    className = classNameOfModel;
+    inputMode = source.inputMode;
+    crossoverFrequency = source.crossoverFrequency;
+    if (withCalibration)
+    {
+        lowShelves = source.lowShelves;
+        highShelves = source.highShelves;
+        notches = source.notches;
+    }
+    else
+        setDefaultFilters();
+    backup = equaliserValues();
+}
+
+void Gen1MonitorModel::setDefaultFilters()
+{
+    lowShelves.fill ({ 100.0f, 0.0f, 1.0f, 0 });
+    highShelves.fill ({ 6000.0f, 0.0f, 1.0f, 0 });
+    notches.assign ((size_t) notchCount, { 1000.0f, 0.0f, 1.0f, 0 });
+}
+
+Gen1MonitorModel::EqualiserValues Gen1MonitorModel::equaliserValues() const
+{
+    return { crossoverFrequency, lowShelves, highShelves, notches };
+}
+
+// ---- backup ----
+
+void Gen1MonitorModel::backupSettings()
+{
+    backupLevelAndDelay();
+    backup = equaliserValues();
+}
+
+void Gen1MonitorModel::restoreSettings()
+{
+    restoreLevelAndDelay();
+    crossoverFrequency = backup.crossoverFrequency;
+    // Each band takes its backed-up values and keeps its rate.
+    const auto restore = [] (auto& bands, const auto& saved) {
+        for (size_t i = 0; i < bands.size() && i < saved.size(); ++i)
+            bands[i] = { saved[i].frequency, saved[i].gain, saved[i].q, bands[i].rate };
+    };
+    restore (lowShelves, backup.lowShelves);
+    restore (highShelves, backup.highShelves);
+    restore (notches, backup.notches);
+}
+
+// ---- whole-device sequences ----
+
+void Gen1MonitorModel::sendAllSettings()
+{
+    bypass = false;
+    (void) sendActivation();   // offline sends nothing
+    setTimeOfFlightCompensation (timeOfFlight, false);
+    setLevelSensitivity (levelSensitivity, false);
+    sendOptionalGain();
+    sendEqualiser (false);
+    setCrossoverFrequency (crossoverFrequency, false);
+    endResend();
+}
+
+void Gen1MonitorModel::setBypass (bool on)
+{
+    bypass = on;
+    setTimeOfFlightCompensation (0.0, true);
+    if (on)
+    {
+        setLevelSensitivity (0.0, true);
+        setOptionalGain (0.0f, true);
+    }
+    sendEqualiser (true);
+}
+
+void Gen1MonitorModel::sendEqualiser (bool flat)
+{
+    // Each setter takes copies: it writes its clamped values back, which the stored ones must
+    // take only through the setter's own store (flat filters leave them as they are).
+    for (int i = 0; i < kShelfCount; ++i)
+    {
+        float freq = lowShelves[(size_t) i].frequency, gain = flat ? 0.0f : lowShelves[(size_t) i].gain;
+        setLowShelf (i, &freq, &gain, flat);
+    }
+    for (int i = 0; i < kShelfCount; ++i)
+    {
+        float freq = highShelves[(size_t) i].frequency, gain = flat ? 0.0f : highShelves[(size_t) i].gain;
+        setHighShelf (i, &freq, &gain, flat);
+    }
+    for (int i = 0; i < notchCount; ++i)
+    {
+        const auto& notch = notches[(size_t) i];
+        float freq = notch.frequency, gain = flat ? 0.0f : notch.gain, q = notch.q;
+        setNotch (i, &freq, &gain, &q, flat);
+    }
+}
+
+bool Gen1MonitorModel::setOperatingMode (bool generator, bool pinkNoise, bool unused, bool sineTone,
+                                         bool measurement, bool allDrivers, bool woofer, bool middle, bool tweeter,
+                                         int level, int frequency)
+{
+    if (! isOnline())
+        return false;
+    const hnet::OperatingModeInputs inputs { generator, pinkNoise, unused, sineTone, measurement, allDrivers,
+                                             woofer,    middle,    tweeter, level,    frequency };
+    const auto sendMode = [this] (const hnet::OperatingModeInputs& in) {
+        return sendWhenOnline ([&in] (HNetMessage& m, uint8_t a) { hnet::encodeGen1MonitorMode (m, a, in); });
+    };
+
+    if (generator)
+        setOptionalGain (0.0f, true);
+    else if (! (pinkNoise || sineTone || measurement || allDrivers || woofer || middle || tweeter))
+    {
+        // Normal operation: the short frame, and the generator-off frame where it is refused.
+        if (sendRequestWhenOnline (HNetCommand::OperatingMode, { 0x00, 0x00, 0x00, 0x00 }))
+            return true;
+        return sendMode ({});
+    }
+    return sendMode (inputs);
+}
+
+bool Gen1MonitorModel::switchMode (const hnet::OperatingModeInputs& in)
+{
+    return setOperatingMode (in.generator, in.pinkNoise, in.ignoredThird, in.sineTone, in.measurement, in.allDrivers,
+                             in.woofer, in.middle, in.tweeter, in.level, in.frequency);
+}
+
+bool Gen1MonitorModel::setLevelCalibrationSignal (bool on)
+{
+    // The stored level stays: switching off sends it again.
+    setLevelSensitivity (getLevelSensitivity() - (on ? kCalibrationSignalOffsetDb : 0.0), true);
+    return switchMode (modeInputs (false, on, false, false, false, false, false));
+}
+
+void Gen1MonitorModel::setInputMode (int type, bool, bool, bool send, bool noStore)
+{
+    if (! noStore)
+        inputMode = type;
+    if (! send || ! isOnline())
+        return;
+
+    // The analogue-to-digital switch of type 0 runs with every driver muted behind pink noise.
+    const bool muteAround = type == 0;
+    if (muteAround)
+        (void) switchMode (modeInputs (false, true, false, false, true, true, true));
+    hnet::encodeInputSelect (*message, (uint8_t) address, 0, type);
+    if (! exchangeMessage() || ! muteAround)
+        return;
+    (void) switchMode (modeInputs (false, false, false, true, true, true, true));
+    platform::pause (kInputSettleMs);
+    (void) switchMode (modeInputs (false, false, false, true, false, false, false));
+}
+
+bool Gen1MonitorModel::prepareMeasurement (float masterLevelDb, int, bool bypassOn, bool sendCrossover, bool)
+{
+    if (! isOnline())
+        return false;
+    if (bypassOn)
+        setBypass (true);
+    if (sendCrossover)
+    {
+        hnet::encodeGlobalFlag3D (*message, (uint8_t) address, 0x01);
+        (void) exchangeMessage();   // the measurement goes ahead whatever the reply
+    }
+    double unusedLatency = 0.0;
+    (void) getLatency (&unusedLatency);   // the device expects the read before it measures
+    (void) sendRequestWhenOnline (HNetCommand::MuteLed, { kMeasurementMute });
+    engine->setMasterLevel (kSilentMasterLevelDb);
+    for (int i = 0; i < 2; ++i)
+        setInputMode (0, false, false, true, true);
+    platform::pause (kMeasurementSettleMs);
+    engine->setMasterLevel (masterLevelDb);
+    (void) switchMode (modeInputs (false, false, true, false, false, false, false));
+    return true;
+}
+
+// ---- crossover, status, latency, store ----
+
+bool Gen1MonitorModel::setCrossoverFrequency (int value, bool noStore)
+{
+    return storeThenSend (crossoverFrequency, value, noStore,
+                          [value] (HNetMessage& m, uint8_t a) { hnet::encodeCrossoverHz (m, a, value); });
+}
+
+bool Gen1MonitorModel::readStatus (int* statusBytes, double*)
+{
+    return readGen1Status (statusBytes);
+}
+
+bool Gen1MonitorModel::isStoredSwitchOn()
+{
+    int status[kStatusByteCount] {};
+    return readStatus (status, nullptr) && (status[0] & 0x01) != 0;
+}
+
+bool Gen1MonitorModel::getLatency (double* seconds)
+{
+    double result = kDefaultLatencySeconds;
+    if (isOnline())
+    {
+        hnet::encodeLatencyRead (*message, (uint8_t) address);
+        if (exchangeMessage())
+        {
+            const int microseconds = replyByte (2) << 16 | replyByte (3) << 8 | replyByte (4);
+            if (microseconds >= kLatencyThresholdMicroseconds)
+                result = microseconds / 1000000.0;
+        }
+        else if (replyByte (2) == kNoLatencyByte2 || replyByte (3) == kNoLatencyByte3)
+            result = 0.0;
+    }
+    if (seconds != nullptr)
+        *seconds = result;
+    return true;
+}
+
+bool Gen1MonitorModel::sendStore()
+{
+    return sendRequestWhenOnline (HNetCommand::Memory, { 0x17, 0x02 });
+}
+
+void Gen1MonitorModel::sendFullStartupLevel()
+{
+    (void) setStartupLevel (0.0);
+}
+
+bool Gen1MonitorModel::setStartupLevel (double dB)
+{
+    if (! isOnline())
+        return false;
+    (void) sendGen2StartupLevel (dB);   // the same [10 01 05] frame; its reply is not read
+    return true;
+}
+
+// ---- filters ----
+
+void Gen1MonitorModel::readBandRate (BiquadBand& band, uint8_t subCommand, int bandByte)
+{
+    int32_t rate = 0;
+    if (isOnline() && readGen1BandRate (subCommand, bandByte, rate))
+        band.rate = rate;
+}
+
+void Gen1MonitorModel::storeAndSendShelf (bool low, int index, float* freqHz, float* gainDb, bool noStore)
+{
+    *gainDb = std::min (*gainDb, low ? kLowShelfGainLimit : kHighShelfGainLimit[index]);
+    auto& shelf = (low ? lowShelves : highShelves)[(size_t) index];
+    if (! noStore)
+        shelf = { *freqHz, *gainDb, shelf.q, shelf.rate };
+    if (shelf.rate == 0 || ! isOnline())
+        return;
+    const int bandByte = low ? lowShelfByte (index) : index + kFirstHighShelfByte;
+    hnet::encodeGen1Shelf (*message, (uint8_t) address, (uint8_t) bandByte, *freqHz, *gainDb, shelf.rate);
+    (void) exchangeMessage();   // the reply is not read
+}
+
+void Gen1MonitorModel::getLowShelf (int index, float* freqHz, float* gainDb)
+{
+    if (! validShelf (index))
+        return;
+    auto& shelf = lowShelves[(size_t) index];
+    if (shelf.rate == 0)
+        readBandRate (shelf, hnet::FilterReadback::MonitorShelf, lowShelfByte (index));
+    copyShelf (shelf, freqHz, gainDb);
+}
+
+void Gen1MonitorModel::getHighShelf (int index, float* freqHz, float* gainDb)
+{
+    if (! validShelf (index))
+        return;
+    auto& shelf = highShelves[(size_t) index];
+    if (shelf.rate == 0)
+        readBandRate (shelf, hnet::FilterReadback::MonitorShelf, index + kFirstHighShelfByte);
+    copyShelf (shelf, freqHz, gainDb);
+}
+
+void Gen1MonitorModel::copyShelf (const BiquadBand& shelf, float* freqHz, float* gainDb)
+{
+    if (freqHz != nullptr)
+        *freqHz = shelf.frequency;
+    if (gainDb != nullptr)
+        *gainDb = shelf.gain;
+}
+
+void Gen1MonitorModel::getNotch (int index, float* freqHz, float* gainDb, float* q)
+{
+    if (! validNotch (index))
+        return;
+    auto& notch = notches[(size_t) index];
+    if (notch.rate == 0)
+        readBandRate (notch, hnet::FilterReadback::MonitorNotch, index + 1);
+    if (freqHz != nullptr)
+        *freqHz = notch.frequency;
+    if (gainDb != nullptr)
+        *gainDb = notch.gain;
+    if (q != nullptr)
+        *q = notch.q;
+}
+
+void Gen1MonitorModel::setLowShelf (int index, float* freqHz, float* gainDb, bool noStore)
+{
+    if (! validShelf (index) || freqHz == nullptr || gainDb == nullptr)
+        return;
+    if (lowShelves[(size_t) index].rate == 0)
+        getLowShelf (index, nullptr, nullptr);
+    storeAndSendShelf (true, index, freqHz, gainDb, noStore);
+}
+
+void Gen1MonitorModel::setHighShelf (int index, float* freqHz, float* gainDb, bool noStore)
+{
+    if (! validShelf (index) || freqHz == nullptr || gainDb == nullptr)
+        return;
+    if (highShelves[(size_t) index].rate == 0)
+        getHighShelf (index, nullptr, nullptr);
+    storeAndSendShelf (false, index, freqHz, gainDb, noStore);
+}
+
+void Gen1MonitorModel::setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore)
+{
+    if (! validNotch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
+        return;
+    auto& notch = notches[(size_t) index];
+    if (notch.rate == 0)
+        getNotch (index, nullptr, nullptr, nullptr);
+    *gainDb = std::min (*gainDb, kNotchGainLimit);
+    if (*q > kMaxQ)
+        *q = kMaxQ;
+    else if (*q <= 0.0f)
+        *q = kQForNonPositive;
+    if (! noStore)
+        notch = { *freqHz, *gainDb, *q, notch.rate };
+    if (notch.rate == 0 || ! isOnline())
+        return;
+    hnet::encodeMonitorNotch (*message, (uint8_t) address, (uint8_t) (index + 1), *freqHz, *gainDb, *q, notch.rate);
+    (void) exchangeMessage();   // the reply is not read
+}
+
+std::vector<FilterBand> Gen1MonitorModel::getFilterList()
+{
+    // Shelves are drawn with Q 0.5.
+    constexpr float kDrawnShelfQ = 0.5f;
+    std::vector<FilterBand> list;
+    list.reserve ((size_t) (2 * kShelfCount + notchCount));
+    const auto describe = [&list] (const char* type, const BiquadBand& band, float q, int32_t rate) {
+        FilterBand described;
+        described.id = (int) list.size();
+        described.type = type;
+        described.frequency = band.frequency;
+        described.gain = band.gain;
+        described.q = q;
+        described.sampleRate = rate;
+        described.calculateCoefficients();
+        list.push_back (described);
+    };
+    for (const auto& shelf : lowShelves)
+        describe ("LOWSHELF", shelf, kDrawnShelfQ, drawnShelfRate (shelf));
+    for (const auto& shelf : highShelves)
+        describe ("HISHELF", shelf, kDrawnShelfQ, drawnShelfRate (shelf));
+    for (const auto& notch : notches)
+        describe ("NOTCH", notch, notch.q, kNotchDrawnRate);
+    return list;
+}
+
+// ---- imports ----
+
+bool Gen1MonitorModel::importFilterText (juce::InputStream& in)
+{
+    using filtertext::Key;
+    readFilterTextLines (in, [this] (const filtertext::KeyInfo& info, const juce::String& value) {
+        const float number = hnet::toSingle (parseLocaleFloat (value));
+        // Shelves 1 and 2 of the text are the high shelves, 3 and 4 the low ones.
+        const int n = info.number - 1;
+        BiquadBand* shelf = n >= 0 && n < kShelfCount ? &highShelves[(size_t) n]
+                          : n >= kShelfCount && n < 2 * kShelfCount ? &lowShelves[(size_t) (n - kShelfCount)]
+                                                                     : nullptr;
+        BiquadBand* notch = validNotch (n) ? &notches[(size_t) n] : nullptr;
+
+        switch (info.key)
+        {
+            case Key::TimeOfFlightS: timeOfFlight = parseLocaleFloat (value) * 1000.0; break;
+            case Key::LevelDb: levelSensitivity = parseLocaleFloat (value); break;
+            case Key::ShelfFrequencyHz: if (shelf != nullptr) shelf->frequency = number; break;
+            case Key::ShelfGainDb: if (shelf != nullptr) shelf->gain = number; break;
+            case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
+            case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
+            case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
+            case Key::Model:           // "[Model]", "[Shelf_Offset_dB]" and the rest are ignored
+            case Key::ShelfOffsetDb:
+            case Key::BassRollOff:
+            case Key::Unknown: break;
+        }
+    });
+    return false;
+}
+
+bool Gen1MonitorModel::importCalibrationJson (juce::var speaker)
+{
+    const auto* rule = calibrationimport::findPlacementRule (className);
+    if (rule == nullptr)
+        return false;
+
+    calibrationimport::ImportTarget target;
+    target.timeOfFlightMs = &timeOfFlight;
+    target.levelSensitivityDb = &levelSensitivity;
+    target.calibrationStatusFlag = &calibrationStatusFlag;
+    target.lowShelves = { lowShelves.data(), kShelfCount };
+    target.highShelves = { highShelves.data(), kShelfCount };
+    target.notches = { notches.data(), notchCount };
+    calibrationimport::applySpeakerResult (speaker, *rule, target);
+    return false;
+}
+
+// ---- setup record ----
+
+bool Gen1MonitorModel::writeSetupRecord (juce::OutputStream& out)
+{
+    using devicerecord::formatInteger;
+    writeBlockStart (out);
+    writeCommonRecordKeys (out, { CommonKey::Serial, CommonKey::GroupOn, CommonKey::LevelSensitivity,
+                                  CommonKey::CalibrationLevel });
+    writeOptionalGainLine (out);
+    writeCommonRecordKeys (out, { CommonKey::TimeOfFlight, CommonKey::VideoDelay, CommonKey::GroupSensitivity,
+                                  CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input });
+    writeRecordValue (out, OwnKey::aesEbuChannel, formatInteger (aesEbuChannel[0]));
+    writeRecordValue (out, OwnKey::crossover, formatInteger (crossoverFrequency));
+    writeBandBlocks (out, OwnKey::lowShelf, lowShelves.data(), kShelfCount, false);
+    writeBandBlocks (out, OwnKey::highShelf, highShelves.data(), kShelfCount, false);
+    writeBandBlocks (out, OwnKey::notch, notches.data(), notchCount, true);
+    writeBlockEnd (out);
+    return true;
+}
+
+bool Gen1MonitorModel::readSetupRecord (juce::InputStream& in)
+{
+    using devicerecord::parseInteger;
+    const CommonKeySet commonKeys { CommonKey::Serial,           CommonKey::LevelSensitivity, CommonKey::CalibrationLevel,
+                                    CommonKey::TimeOfFlight,     CommonKey::VideoDelay,       CommonKey::GroupSensitivity,
+                                    CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input,
+                                    CommonKey::GroupOn };
+    return readRecordBlock (in, commonKeys, [this] (const juce::String& key, const juce::String& value,
+                                                    devicerecord::BlockReader& block) {
+        if (readOptionalGainLine (key, value))
+            return;
+        if (key == OwnKey::aesEbuChannel)
+            aesEbuChannel[0] = parseInteger (value);
+        else if (key == OwnKey::crossover)
+            crossoverFrequency = parseInteger (value);
+        else if (key == OwnKey::lowShelf)
+            readBandBlock (value, block, lowShelves.data(), kShelfCount, false);
+        else if (key == OwnKey::highShelf)
+            readBandBlock (value, block, highShelves.data(), kShelfCount, false);
+        else if (key == OwnKey::notch)
+            readNotchBlock (value, block);
+    });
+}
+
+void Gen1MonitorModel::readNotchBlock (const juce::String& numberText, devicerecord::BlockReader& block)
+{
+    readBandBlock (numberText, block, notches.data(), notchCount, true);
+}

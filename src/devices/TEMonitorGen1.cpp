@@ -1,0 +1,332 @@
+#include "TEMonitorGen1.h"
+
+#include "DeviceRecord.h"
+#include "hnet/DeviceWord.h"
+#include "hnet/Encoders.h"
+#include "hnet/FilterFrames.h"
+#include "hnet/OperatingModeFrames.h"
+#include "hnet/hovHNetEngine.h"
+#include "platform/Pause.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr float kQForNonPositive = 1.0f;
+constexpr double kMinLevelDb = -120.0;
+constexpr double kSamplesPerMs = 48.0;
+constexpr uint8_t kLevelParameter = 0x0A;
+constexpr uint8_t kDelayParameter = 0x0B;
+// 15.2 ms x 48 + 0.5, truncated: the delay the output measures with.
+constexpr uint32_t kMeasurementDelaySamples = 730;
+constexpr uint8_t kMeasurementFlag2D = 0x01;
+constexpr float kSilentMasterLevelDb = -130.0f;
+constexpr int kMeasurementToneLevel = -120;
+constexpr int kMeasurementToneHz = 80;
+constexpr int kMeasurementSettleMs = 200;
+
+namespace OwnKey
+{
+constexpr const char* output = "TE_Output";
+constexpr const char* aesEbuChannel = "Input1_AES_EBUChannel";
+constexpr const char* notch = "Notch";
+} // namespace OwnKey
+
+bool validNotch (int index)
+{
+    return index >= 0 && index < TEMonitorGen1::kNotchCount;
+}
+
+BiquadBand defaultNotch()
+{
+    return { 100.0f, 0.0f, 1.0f, 0 };
+}
+} // namespace
+
+// ---- construction ----
+
+TEMonitorGen1::TEMonitorGen1()
+{
+    className = kClassName;
+    notches.fill (defaultNotch());
+    userEqBands.clear();
+    for (int id = 1; id <= kNotchCount; ++id)
+        appendUserEqBand ("NOTCH", id, 100.0, 0.0, 1.0, 48000.0);
+    backup = { notches };
+}
+
+TEMonitorGen1::TEMonitorGen1 (const TEMonitorGen1& source, bool withCalibration)
+    : DeviceModel (source, withCalibration), outputNumber (source.outputNumber)
+{
+    className = kClassName;
+    if (withCalibration)
+    {
+        userEqBands = source.userEqBands;
+        notches = source.notches;
+    }
+    else
+        notches.fill (defaultNotch());
+    backup = { notches };
+}
+
+juce::String TEMonitorGen1::getSerialText()
+{
+    const int pair = wholeNumber (outputNumber * 0.5 + 0.5);
+    serialText = juce::String ((juce::int64) uniqueId) + "_TE_" + juce::String (pair)
+                 + (outputNumber % 2 != 0 ? "A" : "B");
+    return serialText;
+}
+
+bool TEMonitorGen1::reachable()
+{
+    return outputNumber >= 1 && outputNumber <= kOutputCount && isOnline();
+}
+
+// ---- level and delay ----
+
+void TEMonitorGen1::setLevelSensitivity (double dB, bool noStore)
+{
+    if (! noStore)
+        levelSensitivity = dB;
+    if (! reachable())
+        return;
+    double level = std::clamp (dB, kMinLevelDb, 0.0);
+    if (! bypass)
+        level += groupSensitivity;
+    // An output's level never goes above full scale.
+    const double sent = std::min ((double) hnet::toSingle (level), 0.0);
+    hnet::beginRequest (*message, (uint8_t) address, HNetCommand::DspParameter);
+    message->tx.append (kLevelParameter);
+    message->tx.append (channelByte());
+    hnet::appendWord24 (message->tx, hnet::Q23 (sent));
+    hnet::endRequest (*message);
+    (void) exchangeMessage();   // the reply is not read
+}
+
+bool TEMonitorGen1::setTimeOfFlightCompensation (double ms, bool noStore)
+{
+    if (! noStore)
+        timeOfFlight = std::clamp (ms, 0.0, kMaxDelayMs);
+    if (! reachable())
+        return false;
+    // The argument itself, not the stored value held to the range.
+    const double sum = bypass ? 0.0 : (double) hnet::toSingle (ms + videoDelay);
+    const double delayMs = std::clamp (sum, 0.0, kMaxDelayMs);
+    return sendDelaySamples ((uint32_t) (hnet::toDeviceWordTruncated (delayMs * kSamplesPerMs + 0.5) & 0xFFFFFF));
+}
+
+bool TEMonitorGen1::sendDelaySamples (uint32_t samples)
+{
+    hnet::beginRequest (*message, (uint8_t) address, HNetCommand::DspParameter);
+    message->tx.append (kDelayParameter);
+    message->tx.append (channelByte());
+    hnet::appendWord24 (message->tx, samples);
+    hnet::endRequest (*message);
+    return exchangeMessage();
+}
+
+bool TEMonitorGen1::storeWithLevelOffset (float offsetDb)
+{
+    if (! reachable())
+        return false;
+    setLevelSensitivity (levelSensitivity + offsetDb, true);
+    return true;
+}
+
+// ---- notches ----
+
+void TEMonitorGen1::getNotch (int index, float* freqHz, float* gainDb, float* q)
+{
+    if (! validNotch (index))
+        return;
+    auto& notch = notches[(size_t) index];
+    int32_t rate = 0;
+    if (notch.rate == 0 && reachable() && readGen1BandRate (hnet::FilterReadback::TeMonitorNotch, notchByte (index), rate))
+        notch.rate = rate;
+    if (freqHz != nullptr)
+        *freqHz = notch.frequency;
+    if (gainDb != nullptr)
+        *gainDb = notch.gain;
+    if (q != nullptr)
+        *q = notch.q;
+}
+
+void TEMonitorGen1::setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore)
+{
+    if (! validNotch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
+        return;
+    auto& notch = notches[(size_t) index];
+    if (notch.rate == 0)
+        getNotch (index, nullptr, nullptr, nullptr);
+    // The words divide by Q: a Q that is not above 0 is taken as 1.
+    const float usedQ = *q > 0.0f ? *q : kQForNonPositive;
+    if (! noStore)
+        notch = { *freqHz, *gainDb, usedQ, notch.rate };
+    if (notch.rate == 0 || ! reachable())
+        return;
+    hnet::encodeTeMonitorNotch (*message, (uint8_t) address, notchByte (index), *freqHz, *gainDb, usedQ, notch.rate);
+    (void) exchangeMessage();   // the reply is not read
+}
+
+void TEMonitorGen1::sendNotches (bool flat)
+{
+    sendNotchesThroughSetter (notches.data(), kNotchCount, flat);
+}
+
+std::vector<FilterBand> TEMonitorGen1::getFilterList()
+{
+    // A band whose rate is not known yet is drawn flat.
+    return notchFilterList (notches.data(), kNotchCount);
+}
+
+// ---- backup ----
+
+void TEMonitorGen1::backupSettings()
+{
+    backupLevelAndDelay();
+    backup = { notches };
+}
+
+void TEMonitorGen1::restoreSettings()
+{
+    restoreLevelAndDelay();
+    restoreBandValues (notches.data(), backup.notches.data(), kNotchCount);
+}
+
+// ---- whole-output sequences ----
+
+void TEMonitorGen1::sendAllSettings()
+{
+    bypass = false;
+    (void) setTimeOfFlightCompensation (timeOfFlight, false);
+    setLevelSensitivity (levelSensitivity, false);
+    sendNotches (false);
+}
+
+void TEMonitorGen1::setBypass (bool on)
+{
+    bypass = on;
+    (void) setTimeOfFlightCompensation (0.0, true);
+    if (on)
+        setLevelSensitivity (0.0, true);
+    sendNotches (true);
+}
+
+bool TEMonitorGen1::setOperatingMode (bool generator, bool pinkNoise, bool, bool sineTone, bool measurement, bool, bool,
+                                      bool, bool, int level, int frequency)
+{
+    if (! reachable())
+        return false;
+    hnet::OperatingModeInputs inputs;
+    inputs.generator = generator;
+    inputs.pinkNoise = pinkNoise;
+    inputs.sineTone = sineTone;
+    inputs.measurement = measurement;
+    inputs.level = level;
+    inputs.frequency = frequency;
+    const int output = outputNumber;
+    const auto send = [this, &inputs, output] {
+        return sendWhenOnline ([&inputs, output] (HNetMessage& m, uint8_t a) { hnet::encodeTeMonitorMode (m, a, output, inputs); });
+    };
+    // The generator is switched with the frame sent twice.
+    if (generator)
+        (void) send();
+    return send();
+}
+
+bool TEMonitorGen1::setLevelCalibrationSignal (bool on)
+{
+    return setOperatingMode (false, on, false, false, false, false, false, false, false, 0, 0);
+}
+
+bool TEMonitorGen1::prepareMeasurement (float masterLevelDb, int, bool bypassOn, bool, bool)
+{
+    if (! reachable())
+        return false;
+    if (bypassOn)
+        setBypass (true);
+    if (! sendDelaySamples (kMeasurementDelaySamples))
+        return false;
+    hnet::encodeGlobalFlag2D (*message, (uint8_t) address, kMeasurementFlag2D);
+    (void) exchangeMessage();   // the reply is not read
+    engine->setMasterLevel (kSilentMasterLevelDb);
+    (void) setOperatingMode (false, false, false, true, false, false, false, false, false, kMeasurementToneLevel,
+                             kMeasurementToneHz);
+    engine->setMasterLevel (masterLevelDb);
+    platform::pause (kMeasurementSettleMs);
+    return setOperatingMode (false, false, false, false, true, false, false, false, false, 0, 0);
+}
+
+// ---- imports ----
+
+bool TEMonitorGen1::importFilterText (juce::InputStream& in)
+{
+    using filtertext::Key;
+    readFilterTextLines (in, [this] (const filtertext::KeyInfo& info, const juce::String& value) {
+        // The text's notches 1 and 3 are this output's two notches.
+        BiquadBand* notch = info.number == 1 ? &notches[0] : (info.number == 3 ? &notches[1] : nullptr);
+        const float number = hnet::toSingle (parseLocaleFloat (value));
+        switch (info.key)
+        {
+            case Key::TimeOfFlightS: timeOfFlight = parseLocaleFloat (value) * 1000.0; break;
+            case Key::LevelDb: levelSensitivity = parseLocaleFloat (value); break;
+            case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
+            case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
+            case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
+            case Key::Model:
+            case Key::ShelfOffsetDb:
+            case Key::BassRollOff:
+            case Key::ShelfFrequencyHz:
+            case Key::ShelfGainDb:
+            case Key::Unknown: break;
+        }
+    });
+    return false;
+}
+
+bool TEMonitorGen1::importCalibrationJson (juce::var speaker)
+{
+    importNotchCalibration (speaker, notches.data(), kNotchCount);
+    return false;
+}
+
+// ---- setup record ----
+
+bool TEMonitorGen1::writeSetupRecord (juce::OutputStream& out)
+{
+    using devicerecord::formatInteger;
+    writeBlockStart (out);
+    writeCommonRecordKeys (out, { CommonKey::Serial });
+    writeRecordValue (out, OwnKey::output, formatInteger (outputNumber));
+    writeCommonRecordKeys (out, { CommonKey::GroupOn, CommonKey::LevelSensitivity, CommonKey::CalibrationLevel,
+                                  CommonKey::TimeOfFlight, CommonKey::VideoDelay, CommonKey::GroupSensitivity,
+                                  CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input });
+    writeRecordValue (out, OwnKey::aesEbuChannel, formatInteger (aesEbuChannel[0]));
+    writeBandBlocks (out, OwnKey::notch, notches.data(), kNotchCount, true);
+    writeBlockEnd (out);
+    return true;
+}
+
+bool TEMonitorGen1::readSetupRecord (juce::InputStream& in)
+{
+    using devicerecord::parseInteger;
+    const CommonKeySet commonKeys { CommonKey::Serial,           CommonKey::LevelSensitivity, CommonKey::CalibrationLevel,
+                                    CommonKey::TimeOfFlight,     CommonKey::VideoDelay,       CommonKey::GroupSensitivity,
+                                    CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input,
+                                    CommonKey::GroupOn };
+    return readRecordBlock (in, commonKeys, [this] (const juce::String& key, const juce::String& value,
+                                                    devicerecord::BlockReader& block) {
+        if (key == OwnKey::output)
+            outputNumber = parseInteger (value);
+        else if (key == OwnKey::aesEbuChannel)
+            aesEbuChannel[0] = parseInteger (value);
+        else if (key == OwnKey::notch)
+        {
+            readBandBlock (value, block, notches.data(), kNotchCount, true);
+            // The rate is asked from the device again.
+            const int n = parseInteger (value);
+            if (n >= 1 && n <= kNotchCount)
+                notches[(size_t) n - 1].rate = 0;
+        }
+    });
+}

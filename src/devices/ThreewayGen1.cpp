@@ -1,0 +1,14 @@
+#include "ThreewayGen1.h"
+
+bool ThreewayGen1::factoryReset()
+{
+    if (! isOnline())
+        return false;
+    setBypass (false);
+    sendFullStartupLevel();
+    setCrossoverFrequency (1, true);
+    if (! sendStore())
+        return false;
+    setCrossoverFrequency (crossoverFrequency, true);
+    return true;
+}

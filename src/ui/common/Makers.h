@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class Adapter;
+class MainController;
+class NodeRecord;
+
+namespace uicommon
+{
+// The pages and window contents one subsystem opens of another. Each is made by a maker that
+// the application registers at start, so a page never depends on the folder of the page it
+// opens; the maker hands the controller (and node, tile or adapter) to the constructor.
+enum class PageKind
+{
+    layout,   // with MakerArguments::editMode
+    group,
+    monitorControlPanel,
+    calibration,
+    syncora,
+};
+
+enum class ContentKind
+{
+    nodeSettingsDialog,   // node and tile
+    nodeInformationPopup,
+    acousticEditor,
+    testControls,
+    referenceControllerPopup,
+    adapterPopup,   // adapter
+    groupReferenceControllerBlock,
+};
+
+struct MakerArguments
+{
+    NodeRecord* node = nullptr;
+    juce::Component* tile = nullptr;
+    Adapter* adapter = nullptr;
+    bool editMode = false;
+};
+
+using Maker = std::function<std::unique_ptr<juce::Component> (MainController&, const MakerArguments&)>;
+
+// An empty maker removes the kind's maker.
+void registerPageMaker (PageKind kind, Maker maker);
+void registerContentMaker (ContentKind kind, Maker maker);
+
+// What the kind's maker makes; none (and one log line) when no maker is registered.
+std::unique_ptr<juce::Component> makePage (PageKind kind, MainController& controller, const MakerArguments& arguments = {});
+std::unique_ptr<juce::Component> makeContent (ContentKind kind, MainController& controller,
+                                              const MakerArguments& arguments = {});
+} // namespace uicommon

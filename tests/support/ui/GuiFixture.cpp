@@ -1,0 +1,52 @@
+#include "GuiFixture.h"
+
+#include <dlfcn.h>
+
+namespace uitest
+{
+StandaloneProcess::StandaloneProcess() : previous (juce::JUCEApplicationBase::createInstance)
+{
+    // The framework loads the X libraries itself and unloads them at shut-down; what they keep
+    // for the whole process would then look leaked at exit. Kept loaded instead.
+    static void* const keptX11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
+    (void) keptX11;
+
+    if (previous == nullptr)
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+}
+
+StandaloneProcess::~StandaloneProcess()
+{
+    juce::JUCEApplicationBase::createInstance = previous;
+}
+
+bool pumpUntil (const std::function<bool()>& done, int limitMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, limitMs);
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return done();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+bool saveScreenshot (juce::Component& component, const juce::String& name)
+{
+    const juce::File folder (TAV_SCREENSHOTS_DIR);
+    if (! folder.createDirectory())
+        return false;
+    const juce::File file = folder.getChildFile (name + ".png");
+    (void) file.deleteFile();
+    const juce::Image image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+} // namespace uitest

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace uitest
+{
+// Runs the message loop until `done` answers true or `limitMs` passed; true when done.
+[[nodiscard]] bool pumpUntil (const std::function<bool()>& done, int limitMs = 5000);
+// Runs the message loop for `ms`.
+void pump (int ms = 20);
+
+// The framework treats the process as a program (X error handling, threads) only when it knows
+// how to make an application; without that an X error the virtual display raises for a new
+// window ends the process. Set while the framework starts and runs.
+struct StandaloneProcess
+{
+    StandaloneProcess();
+    ~StandaloneProcess();
+    StandaloneProcess (const StandaloneProcess&) = delete;
+    StandaloneProcess& operator= (const StandaloneProcess&) = delete;
+
+private:
+    juce::JUCEApplicationBase::CreateInstanceFunction previous;
+};
+
+// A test with the framework's GUI running (under a virtual display).
+class GuiFixture : public ::testing::Test
+{
+protected:
+    StandaloneProcess standalone;
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
+// Writes the component as it paints to <build>/screenshots/<name>.png, for people to look at;
+// true when the file was written.
+[[nodiscard]] bool saveScreenshot (juce::Component& component, const juce::String& name);
+} // namespace uitest
