@@ -207,6 +207,8 @@ TEST (ModelCatalogue, EachCapabilityHoldsExactlyItsCodes)
         for (const auto& text : texts)
             EXPECT_EQ (ModelCatalogue::has (text, c.capability), c.codes.count (text) == 1)
                 << c.name << " '" << text << "'";
+    // The two-box family's own name is no code of the table.
+    EXPECT_FALSE (ModelCatalogue::has ("V870A", Capability::ExtendedPhaseLinearity));
 }
 
 TEST (ModelCatalogue, ClassTraitsAndClassOrder)
