@@ -11,10 +11,11 @@
 #include "sim/SimNetworkJson.h"
 #include "support/ScopedPauseScale.h"
 #include "support/TemporaryRoot.h"
-#include "ui/common/ShellHost.h"
 #include "ui/common/Makers.h"
+#include "ui/common/ShellHost.h"
 #include "ui/common/ToolWindows.h"
 #include "ui/device/MonitorSettingsComponent.h"
+#include "ui/layout/EditGroupComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +356,16 @@ TEST_F (Application, ShutDownClosesToolWindowsSparedByAGroupChange)
     EXPECT_EQ (popup.getComponent(), nullptr);
     EXPECT_EQ (settings.getComponent(), nullptr);
     EXPECT_TRUE (openToolWindows.empty());
+}
+
+TEST_F (Application, TheGroupPageIsMadeWhileTheProgramRuns)
+{
+    auto app = start();
+    auto page = uicommon::makePage (uicommon::PageKind::group, *mainController);
+    ASSERT_NE (dynamic_cast<EditGroupComponent*> (page.get()), nullptr);
+    EXPECT_EQ (page->getComponentID(), "EditGroup");
+    page.reset();
+    app->shutdown();
 }
 
 TEST_F (Application, ResumeSetsTheStartupLevelEvenWithTheOptionOff)
