@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BiquadDesign.h"
 #include "DeviceModel.h"
 
 // What the second-generation loudspeaker classes share whatever their filters: the stored input
@@ -64,6 +65,12 @@ public:
 protected:
     Gen2DeviceModel() = default;
     Gen2DeviceModel (const Gen2DeviceModel& source, bool withCalibration) : DeviceModel (source, withCalibration) {}
+
+    // The shelf setter of the classes with shelves (wire bands 0 and 1 low, 2 and 3 high): the
+    // gain held to the shelf's limit, the values stored unless noStore, the rate set to the
+    // design rate, and the shelf's biquad sent when online. The caller checks index and pointers.
+    void storeAndSendShelf (BiquadBand& shelf, bool low, int index, float* freqHz, float* gainDb, bool noStore,
+                            int32_t designRate, double highShelfSlopeDivisor);
 
     // The common keys of the classes that belong to a woofer system (group delay and partner).
     static CommonKeySet wooferSystemRecordKeys()

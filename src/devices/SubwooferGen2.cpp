@@ -294,18 +294,8 @@ void SubwooferGen2::getNotch (int index, float* freqHz, float* gainDb, float* q)
         return;
     auto& notch = notches[(size_t) index];
     // A band with rate 0 came from a setup record: asked once, whatever the reply.
-    if (notch.rate == 0 && isOnline())
-    {
-        notch.rate = kDesignRate;
-        int32_t unusedRate = 0;
-        (void) readGen2BandRate (index, unusedRate);
-    }
-    if (freqHz != nullptr)
-        *freqHz = notch.frequency;
-    if (gainDb != nullptr)
-        *gainDb = notch.gain;
-    if (q != nullptr)
-        *q = notch.q;
+    readGen2BandOnce (notch, index, kDesignRate);
+    copyBandValues (notch, freqHz, gainDb, q);
 }
 
 void SubwooferGen2::sendNotches (bool flat)
@@ -350,18 +340,12 @@ void SubwooferGen2::sendAllSettings()
     setPhase (phaseDeg, false);
     setLfeSettings (lfeChannel, lfeCrossoverHz, lfePlus10, 0, 0, false);
     sendNotches (false);
-    endGen2Resend();
+    sendResendEnd();
 }
 
 void SubwooferGen2::setBypass (bool on)
 {
-    bypass = on;
-    (void) setTimeOfFlightCompensation (0.0, true);
-    if (on)
-    {
-        setLevelSensitivity (0.0, true);
-        (void) setOptionalGain (0.0f, true);
-    }
+    sendBypassDelayAndLevel (on);
     sendNotches (true);
 }
 
@@ -428,26 +412,7 @@ bool SubwooferGen2::prepareMeasurement (float masterLevelDb, int, bool bypassOn,
 
 bool SubwooferGen2::importFilterText (juce::InputStream& in)
 {
-    using filtertext::Key;
-    readFilterTextLines (in, [this] (const filtertext::KeyInfo& info, const juce::String& value) {
-        const int n = info.number - 1;
-        BiquadBand* notch = n >= 0 && n < kFilterTextNotchCount ? &notches[(size_t) n] : nullptr;
-        const float number = hnet::toSingle (parseLocaleFloat (value));
-        switch (info.key)
-        {
-            case Key::TimeOfFlightS: timeOfFlight = 0.0; break;   // the subwoofer keeps no measured delay
-            case Key::LevelDb: levelSensitivity = parseLocaleFloat (value); break;
-            case Key::ShelfOffsetDb: levelSensitivity -= number; break;
-            case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
-            case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
-            case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
-            case Key::Model:
-            case Key::BassRollOff:
-            case Key::ShelfFrequencyHz:
-            case Key::ShelfGainDb:
-            case Key::Unknown: break;
-        }
-    });
+    importSubwooferFilterText (in, notches.data(), kFilterTextNotchCount, std::nullopt, nullptr);
     // Bands the text cannot set are switched off.
     for (size_t i = (size_t) kFilterTextNotchCount; i < (size_t) kNotchCount; ++i)
         notches[i].gain = 0.0f;
@@ -493,11 +458,7 @@ bool SubwooferGen2::writeSetupRecord (juce::OutputStream& out)
 bool SubwooferGen2::readSetupRecord (juce::InputStream& in)
 {
     using devicerecord::parseInteger;
-    const CommonKeySet commonKeys { CommonKey::Serial,         CommonKey::LevelSensitivity, CommonKey::CalibrationLevel,
-                                    CommonKey::TimeOfFlight,   CommonKey::VideoDelay,       CommonKey::GroupSensitivity,
-                                    CommonKey::SubwooferGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input,
-                                    CommonKey::GroupOn };
-    const bool ended = readRecordBlock (in, commonKeys, [this] (const juce::String& key, const juce::String& value,
+    const bool ended = readRecordBlock (in, subwooferRecordKeys(), [this] (const juce::String& key, const juce::String& value,
                                                                 devicerecord::BlockReader& block) {
         if (key == OwnKey::aesEbuChannel)
             aesEbuChannel[0] = parseInteger (value);

@@ -105,7 +105,7 @@ public:
     bool getAutoStandby (int*, int*) override { return false; }
     bool setLedEnabled (bool on) override { return sendGen2Led (on); }
     bool reservedQuery() override { return false; }
-    bool setStartupLevel (double dB) override { return sendGen2StartupLevel (dB); }
+    bool setStartupLevel (double dB) override { return sendStartupLevelParameter (dB); }
     bool setOptionalGain (float dB, bool noStore) override;
     bool getOptionalGain (float* dB) override
     {
