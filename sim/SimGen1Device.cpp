@@ -26,7 +26,7 @@ SimGen1Device::SimGen1Device (SimDeviceState initial) : SimDevice (std::move (in
 
 void SimGen1Device::handleCommand (const SimRequest& request, SimReply& reply)
 {
-    if (request.isBroadcast() || request.address() == kAssignTarget)
+    if (! request.isAddressed())
     {
         SimDevice::handleCommand (request, reply);
         return;

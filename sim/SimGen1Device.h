@@ -41,6 +41,16 @@ struct SimGen1Settings
     void refuseReadback (uint8_t subCommand, uint8_t band) { readbackRates[{ subCommand, band }] = std::nullopt; }
 };
 
+// The N 24-bit big-endian words of a first-generation filter frame [10 sub band w1 .. wN].
+template <size_t N>
+std::array<uint32_t, N> gen1FilterWords (const SimRequest& request)
+{
+    std::array<uint32_t, N> words {};
+    for (size_t i = 0; i < N; ++i)
+        words[i] = request.bigEndianWord (4 + 3 * i, 3);
+    return words;
+}
+
 // The frames every first-generation device takes: level, start-up level, delay, crossover,
 // input select, operating mode, activation, status, latency, store and the band readbacks.
 // Every other addressed frame goes to the plain device (acknowledged). Family classes decode

@@ -65,7 +65,4 @@ protected:
 private:
     bool handleDspParameter (const SimRequest& request, SimReply& reply);
 };
-
-// Reads the floats of a biquad frame's payload from byte `first` on.
-float floatLittleEndian (const SimRequest& request, size_t first);
 } // namespace sim

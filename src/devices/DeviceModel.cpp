@@ -572,18 +572,24 @@ std::vector<FilterBand> DeviceModel::notchFilterList (const BiquadBand* bands, i
     return list;
 }
 
-void DeviceModel::appendDrawnBand (std::vector<FilterBand>& list, const char* type, float frequencyHz, float gainDb,
-                                   float q, int32_t rate)
+FilterBand DeviceModel::computedBand (const char* type, int id, double frequencyHz, double gainDb, double q,
+                                     double sampleRate)
 {
     FilterBand band;
-    band.id = (int) list.size();
+    band.id = id;
     band.type = type;
     band.frequency = frequencyHz;
     band.gain = gainDb;
     band.q = q;
-    band.sampleRate = rate;
+    band.sampleRate = sampleRate;
     band.calculateCoefficients();
-    list.push_back (band);
+    return band;
+}
+
+void DeviceModel::appendDrawnBand (std::vector<FilterBand>& list, const char* type, float frequencyHz, float gainDb,
+                                   float q, int32_t rate)
+{
+    list.push_back (computedBand (type, (int) list.size(), frequencyHz, gainDb, q, rate));
 }
 
 void DeviceModel::copyBandValues (const BiquadBand& band, float* freqHz, float* gainDb, float* q)
@@ -667,15 +673,7 @@ void DeviceModel::importShelfAndNotchCalibration (const juce::var& speaker, Biqu
 void DeviceModel::appendUserEqBand (const char* type, int id, double frequencyHz, double gainDb, double q,
                                     double sampleRate)
 {
-    FilterBand band;
-    band.id = id;
-    band.type = type;
-    band.frequency = frequencyHz;
-    band.gain = gainDb;
-    band.q = q;
-    band.sampleRate = sampleRate;
-    band.calculateCoefficients();
-    userEqBands.push_back (band);
+    userEqBands.push_back (computedBand (type, id, frequencyHz, gainDb, q, sampleRate));
 }
 
 void DeviceModel::backupLevelAndDelay()

@@ -425,6 +425,9 @@ protected:
                                     std::optional<double> levelOffsetDb, int* rollOff);
 
 private:
+    // A band of the given values with its coefficients computed.
+    static FilterBand computedBand (const char* type, int id, double frequencyHz, double gainDb, double q,
+                                    double sampleRate);
     static double roundedSum (double sum, SumPrecision precision);
     static const char* commonKeyName (CommonKey key);
     static bool findCommonKey (const juce::String& name, CommonKey& key);

@@ -5,8 +5,9 @@
 
 // What the second-generation loudspeaker classes share whatever their filters: the stored input
 // and AES/EBU selector, level, delay, video delay, optional gain and crossover fields with their
-// plain getters and setters, the status, store, reset, auto-standby and LED frames, and the
-// latency. Each class keeps its own filters, sequences, record and imports.
+// plain getters and setters, the status, store, reset, auto-standby, LED and start-up level
+// frames, the latency, and the shelf setter of the classes with shelves. Each class keeps its own
+// filters, sequences, record and imports.
 class Gen2DeviceModel : public DeviceModel
 {
 public:
@@ -52,6 +53,7 @@ public:
     bool getAutoStandby (int*, int*) override { return false; }
     bool setLedEnabled (bool on) override { return sendGen2Led (on); }
     bool reservedQuery() override { return false; }
+    bool setStartupLevel (double dB) override { return sendStartupLevelParameter (dB); }
     // Stores whole dB unless noStore; sends [10 01 09 00 00 g] when online.
     bool setOptionalGain (float dB, bool noStore) override;
     // The stored whole dB; false, as the device is never asked.

@@ -95,7 +95,8 @@ SubwooferGen2::SubwooferGen2()
     backup = { crossoverSetting, optionalGain, notches };
 }
 
-SubwooferGen2::SubwooferGen2 (const SubwooferGen2& source, bool withCalibration) : DeviceModel (source, withCalibration)
+SubwooferGen2::SubwooferGen2 (const SubwooferGen2& source, bool withCalibration)
+    : Gen2DeviceModel (source, withCalibration)
 {
     className = kClassName;
     crossoverSetting = source.crossoverSetting;
@@ -255,12 +256,6 @@ bool SubwooferGen2::setSubwooferAux (bool value, bool noStore)
         setNotch (0, &freq, &gain, &q, noStore);
     }
     return false;
-}
-
-bool SubwooferGen2::setOptionalGain (float dB, bool noStore)
-{
-    return storeThenSend (optionalGain, wholeNumber (dB), noStore,
-                          [dB] (HNetMessage& m, uint8_t a) { hnet::encodeOptionalGain (m, a, dB); });
 }
 
 // ---- status ----
