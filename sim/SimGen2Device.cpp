@@ -10,15 +10,11 @@ namespace
 {
 constexpr uint8_t kDspParameter = 0x10;
 constexpr uint8_t kMemory = 0x15;
-constexpr uint8_t kControl = 0x17;
 constexpr uint8_t kPower = 0x3A;
-constexpr uint8_t kCrossover = 0x3B;
-constexpr uint8_t kGlobalFlag3D = 0x3D;
 constexpr uint8_t kInputRouting = 0x40;
 constexpr uint8_t kStatusGen2 = 0x55;
 
 constexpr uint8_t kLevelParameter = 0x01;
-constexpr uint8_t kDelayParameter = 0x02;
 constexpr uint8_t kBiquad = 0x0E;
 constexpr uint8_t kBandReadback = 0x8E;
 } // namespace
@@ -44,6 +40,11 @@ void SimGen2Device::handleCommand (const SimRequest& request, SimReply& reply)
 
     recordOwnFrame (request);
     auto& s = gen2Settings();
+    if (recordLoudspeakerFrame (request, s))
+    {
+        SimDevice::handleCommand (request, reply);
+        return;
+    }
     switch (request.command())
     {
         case kDspParameter:
@@ -59,10 +60,6 @@ void SimGen2Device::handleCommand (const SimRequest& request, SimReply& reply)
             else if (request.byte (2) == 0x34 && request.byte (3) == 0xFF)
                 ++s.factoryResetCount;
             break;
-        case kControl:
-            if (request.byte (2) == 0x01)
-                ++s.activateCount;
-            break;
         case kPower:
             if (request.byte (2) == 0x01)
                 s.autoStandbyDelay = gen2::word32 (request, 3);
@@ -70,12 +67,6 @@ void SimGen2Device::handleCommand (const SimRequest& request, SimReply& reply)
                 s.autoStandbyThresholdDb = gen2::word32 (request, 3);
             else if (request.byte (2) == 0x06)
                 s.ledEnabled = request.byte (3);
-            break;
-        case kCrossover:
-            s.crossover = request.byte (3);
-            break;
-        case kGlobalFlag3D:
-            s.flag3D = request.byte (3);
             break;
         case kInputRouting:
             s.inputRouting = { request.byte (3), request.byte (4), request.byte (5) };
@@ -100,14 +91,8 @@ bool SimGen2Device::handleDspParameter (const SimRequest& request, SimReply& rep
     const uint8_t sub = request.byte (2);
     const uint8_t parameter = request.byte (3);
 
-    if (sub == kLevelParameter && parameter == 0x00)
-        s.levelWord = request.bigEndianWord (4, 3);
-    else if (sub == kLevelParameter && parameter == 0x05)
-        s.startupLevelWord = request.bigEndianWord (4, 3);
-    else if (sub == kLevelParameter && parameter == 0x09)
+    if (sub == kLevelParameter && parameter == 0x09)
         s.optionalGainByte = request.byte (6);
-    else if (sub == kDelayParameter && parameter == 0x00)
-        s.delaySamples = request.bigEndianWord (4, 3);
     else if (sub == kBiquad && parameter < SimGen2Settings::kBandCount)
         (void) gen2::readBiquad (request, s.bands[parameter]);   // a short frame changes nothing
     else if (sub == kBandReadback && parameter < SimGen2Settings::kBandCount)
