@@ -23,14 +23,9 @@ SimGen1Device::SimGen1Device (SimDeviceState initial) : SimDevice (std::move (in
 
 void SimGen1Device::handleCommand (const SimRequest& request, SimReply& reply)
 {
-    if (! request.isAddressed())
-    {
-        SimDevice::handleCommand (request, reply);
-        return;
-    }
-
+    // Broadcasts, address assignments and the frames both generations take get the plain answer.
     auto& s = gen1;
-    if (recordLoudspeakerFrame (request, s))
+    if (! request.isAddressed() || recordLoudspeakerFrame (request, s))
     {
         SimDevice::handleCommand (request, reply);
         return;

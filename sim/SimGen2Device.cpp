@@ -32,15 +32,11 @@ SimGen2Device::SimGen2Device (SimDeviceState initial) : SimDevice (std::move (in
 
 void SimGen2Device::handleCommand (const SimRequest& request, SimReply& reply)
 {
-    if (! request.isAddressed())
-    {
-        SimDevice::handleCommand (request, reply);
-        return;
-    }
-
-    recordOwnFrame (request);
+    // Broadcasts, address assignments and the frames both generations take get the plain answer.
     auto& s = gen2Settings();
-    if (recordLoudspeakerFrame (request, s))
+    if (request.isAddressed())
+        recordOwnFrame (request);
+    if (! request.isAddressed() || recordLoudspeakerFrame (request, s))
     {
         SimDevice::handleCommand (request, reply);
         return;
