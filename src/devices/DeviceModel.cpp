@@ -721,6 +721,27 @@ bool DeviceModel::storeAndSendDelay (double ms, bool noStore, double maxMs, SumP
                           });
 }
 
+std::optional<bool> DeviceModel::storeAndSendPhaseDelay (PhaseAsDelay& phase, double ms, bool noStore, double maxMs)
+{
+    if (! noStore)
+        timeOfFlight = std::clamp (ms, 0.0, maxMs);
+    phase.lastTimeOfFlightMs = ms;
+    if (! isOnline())
+        return std::nullopt;
+    (void) setSubwooferAux (phase.effectivePhaseDeg < 0, noStore);
+    const double delayMs = phase.frameDelayMs (ms, videoDelay, bypass, maxMs);
+    return sendWhenOnline ([delayMs] (HNetMessage& m, uint8_t a) { hnet::encodeDelay (m, a, delayMs); });
+}
+
+void DeviceModel::storeAndSendPhase (PhaseAsDelay& phase, int& phaseDeg, int degrees, bool noStore)
+{
+    if (! noStore)
+        phaseDeg = degrees;
+    phase.effectivePhaseDeg = degrees;
+    if (isOnline())
+        (void) setTimeOfFlightCompensation (phase.lastTimeOfFlightMs, noStore);
+}
+
 void DeviceModel::storeVideoDelay (int ms, bool noStore)
 {
     if (! noStore)

@@ -4,6 +4,7 @@
 #include "DeviceRecord.h"
 #include "FilterBand.h"
 #include "FilterTextParser.h"
+#include "PhaseAsDelay.h"
 #include "hnet/FilterFrames.h"
 #include "hnet/HNetCommand.h"
 #include "hnet/HNetFrame.h"
@@ -278,6 +279,13 @@ protected:
     // range. True on an ACK.
     [[nodiscard]] bool storeAndSendDelay (double ms, bool noStore, double maxMs,
                                           SumPrecision precision = SumPrecision::Double, bool zeroInBypass = true);
+    // The subwoofers' delay, with the phase carried in it: stores ms held to 0..maxMs unless
+    // noStore and keeps the argument for the phase; when online sends the phase's sign through
+    // setSubwooferAux, then the delay frame. Empty when offline, else the delay frame's ACK.
+    std::optional<bool> storeAndSendPhaseDelay (PhaseAsDelay& phase, double ms, bool noStore, double maxMs);
+    // The subwoofers' phase: stores degrees in `phaseDeg` unless noStore, puts them in the delay
+    // and, when online, sends the last delay argument again (same noStore).
+    void storeAndSendPhase (PhaseAsDelay& phase, int& phaseDeg, int degrees, bool noStore);
     // Stores the video delay unless noStore, then sends the stored delay again (same noStore).
     void storeVideoDelay (int ms, bool noStore);
     int videoDelayMs() const;

@@ -241,24 +241,13 @@ int Gen1SubwooferModel::getPhase (int* degrees)
 
 void Gen1SubwooferModel::setPhase (int degrees, bool noStore)
 {
-    if (! noStore)
-        phaseDeg = degrees;
-    phase.effectivePhaseDeg = degrees;
-    if (isOnline())
-        (void) setTimeOfFlightCompensation (phase.lastTimeOfFlightMs, noStore);
+    storeAndSendPhase (phase, phaseDeg, degrees, noStore);
 }
 
 bool Gen1SubwooferModel::setTimeOfFlightCompensation (double ms, bool noStore)
 {
-    if (! noStore)
-        timeOfFlight = std::clamp (ms, 0.0, kMaxDelayMs);
-    phase.lastTimeOfFlightMs = ms;
-    if (! isOnline())
-        return false;
-    (void) setSubwooferAux (phase.effectivePhaseDeg < 0, noStore);
-    const double delayMs = phase.frameDelayMs (ms, videoDelay, bypass, kMaxDelayMs);
-    (void) sendWhenOnline ([delayMs] (HNetMessage& m, uint8_t a) { hnet::encodeDelay (m, a, delayMs); });
-    return true;
+    // Whatever the delay frame's reply: true whenever it was online.
+    return storeAndSendPhaseDelay (phase, ms, noStore, kMaxDelayMs).has_value();
 }
 
 // ---- status ----

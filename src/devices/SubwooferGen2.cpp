@@ -222,23 +222,12 @@ bool SubwooferGen2::setCrossoverFrequency (int value, bool noStore)
 
 void SubwooferGen2::setPhase (int degrees, bool noStore)
 {
-    if (! noStore)
-        phaseDeg = degrees;
-    phase.effectivePhaseDeg = degrees;
-    if (isOnline())
-        (void) setTimeOfFlightCompensation (phase.lastTimeOfFlightMs, noStore);
+    storeAndSendPhase (phase, phaseDeg, degrees, noStore);
 }
 
 bool SubwooferGen2::setTimeOfFlightCompensation (double ms, bool noStore)
 {
-    if (! noStore)
-        timeOfFlight = std::clamp (ms, 0.0, kMaxDelayMs);
-    phase.lastTimeOfFlightMs = ms;
-    if (! isOnline())
-        return false;
-    (void) setSubwooferAux (phase.effectivePhaseDeg < 0, noStore);
-    const double delayMs = phase.frameDelayMs (ms, videoDelay, bypass, kMaxDelayMs);
-    return sendWhenOnline ([delayMs] (HNetMessage& m, uint8_t a) { hnet::encodeDelay (m, a, delayMs); });
+    return storeAndSendPhaseDelay (phase, ms, noStore, kMaxDelayMs).value_or (false);
 }
 
 int SubwooferGen2::getDelayHeadroom()
