@@ -284,6 +284,15 @@ void DeviceModel::readFilterTextLines (
 void DeviceModel::importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
                                            int shelfCount, BiquadBand* notches, int notchCount)
 {
+    importMonitorFilterText (in, lowShelves, highShelves, shelfCount, [notches, notchCount] (int number) {
+        const int n = number - 1;
+        return n >= 0 && n < notchCount ? &notches[n] : nullptr;
+    });
+}
+
+void DeviceModel::importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
+                                           int shelfCount, const FilterTextNotch& notchOf)
+{
     using filtertext::Key;
     readFilterTextLines (in, [&] (const filtertext::KeyInfo& info, const juce::String& value) {
         const float number = hnet::toSingle (parseLocaleFloat (value));
@@ -292,7 +301,7 @@ void DeviceModel::importMonitorFilterText (juce::InputStream& in, BiquadBand* lo
         BiquadBand* shelf = n >= 0 && n < shelfCount ? &highShelves[n]
                           : n >= shelfCount && n < 2 * shelfCount ? &lowShelves[n - shelfCount]
                                                                    : nullptr;
-        BiquadBand* notch = n >= 0 && n < notchCount ? &notches[n] : nullptr;
+        BiquadBand* notch = notchOf (info.number);
 
         switch (info.key)
         {

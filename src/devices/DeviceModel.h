@@ -426,6 +426,11 @@ protected:
     // high shelves and 3 and 4 into the low ones, and the text's first notchCount notches.
     void importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
                                   int shelfCount, BiquadBand* notches, int notchCount);
+    // The same with the class's own choice of band for the text's notch `number` (from 1;
+    // nullptr for a notch the class does not take).
+    using FilterTextNotch = std::function<BiquadBand* (int number)>;
+    void importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
+                                  int shelfCount, const FilterTextNotch& notchOf);
     // A subwoofer's filter text: no delay kept, the level (plus the class's offset, where it has
     // one) less the shelf offset, the text's first notchCount notches, and the bass roll-off into
     // `rollOff` (ignored when null).

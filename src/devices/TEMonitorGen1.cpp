@@ -253,25 +253,9 @@ bool TEMonitorGen1::prepareMeasurement (float masterLevelDb, int, bool bypassOn,
 
 bool TEMonitorGen1::importFilterText (juce::InputStream& in)
 {
-    using filtertext::Key;
-    readFilterTextLines (in, [this] (const filtertext::KeyInfo& info, const juce::String& value) {
-        // The text's notches 1 and 3 are this output's two notches.
-        BiquadBand* notch = info.number == 1 ? &notches[0] : (info.number == 3 ? &notches[1] : nullptr);
-        const float number = hnet::toSingle (parseLocaleFloat (value));
-        switch (info.key)
-        {
-            case Key::TimeOfFlightS: timeOfFlight = parseLocaleFloat (value) * 1000.0; break;
-            case Key::LevelDb: levelSensitivity = parseLocaleFloat (value); break;
-            case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
-            case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
-            case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
-            case Key::Model:
-            case Key::ShelfOffsetDb:
-            case Key::BassRollOff:
-            case Key::ShelfFrequencyHz:
-            case Key::ShelfGainDb:
-            case Key::Unknown: break;
-        }
+    // The text's notches 1 and 3 are this output's two notches; it has no shelves.
+    importMonitorFilterText (in, nullptr, nullptr, 0, [this] (int number) -> BiquadBand* {
+        return number == 1 ? &notches[0] : (number == 3 ? &notches[1] : nullptr);
     });
     return false;
 }
