@@ -1,7 +1,6 @@
 #include "Gen1MonitorModel.h"
 
 #include "DeviceRecord.h"
-#include "hnet/DeviceWord.h"
 #include "hnet/Encoders.h"
 #include "hnet/FilterFrames.h"
 #include "hnet/OperatingModeFrames.h"

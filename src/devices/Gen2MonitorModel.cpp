@@ -1,7 +1,6 @@
 #include "Gen2MonitorModel.h"
 
 #include "DeviceRecord.h"
-#include "hnet/DeviceWord.h"
 #include "hnet/Encoders.h"
 #include "hnet/OperatingModeFrames.h"
 
