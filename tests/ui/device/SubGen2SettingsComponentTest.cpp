@@ -471,15 +471,27 @@ TEST_F (SubGen2Settings, PhaseAlignListsTheGroupsMonitorsAndShowsThePartnerWitho
     EXPECT_EQ (sub().phasePartner, "2003");
 }
 
-TEST_F (SubGen2Settings, PhaseAlignShowsTheMonitorTheSubwooferNames)
+TEST_F (SubGen2Settings, PhaseAlignShowsTheMonitorTheSubwooferNamesElseNone)
 {
     startWith();
+    struct Case
     {
-        auto lock = lockNodes();
-        sub().phasePartner = "2002";
+        const char* partner;
+        const char* shown;
+    };
+    for (const Case& c : { Case { "2002", "Left : 2002" }, Case { "2004", "Right : 2004" }, Case { "0", "" } })
+    {
+        SCOPED_TRACE (c.partner);
+        {
+            auto lock = lockNodes();
+            sub().phasePartner = c.partner;
+        }
+        const auto dialog = open();
+        EXPECT_EQ (dialog->controls().phaseAlignCombo.getText(), c.shown);
+        uitest::pump();
+        EXPECT_TRUE (sub().calls.empty());
+        EXPECT_TRUE (recorded (kLeft).calls.empty());
     }
-    const auto dialog = open();
-    EXPECT_EQ (dialog->controls().phaseAlignCombo.getText(), "Left : 2002");
 }
 
 TEST_F (SubGen2Settings, PhaseAlignWithoutMonitorsInTheGroupIsEmpty)
