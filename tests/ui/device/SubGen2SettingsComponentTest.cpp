@@ -439,6 +439,35 @@ TEST_F (SubGen2Settings, FirstSubwooferOfTheGroupSetsGlobal85HzAndTellsTheGroupP
     EXPECT_EQ (tile.cache->invalidations, 2);
 }
 
+TEST_F (SubGen2Settings, WithoutAModelEveryControlChangesNothing)
+{
+    startWith();
+    setMember (kZ110A, true);
+    const auto dialog = open();
+    DeviceModel* own = node (kSub)->model();
+    {
+        auto lock = lockNodes();
+        node (kSub)->setModel (nullptr);
+    }
+    auto& rows = dialog->controls();
+    for (auto* toggle : { &rows.analogToggle, &rows.channelAToggle, &rows.plus10Toggle, &rows.z110aToggle,
+                          &rows.highPassToggle })
+        toggle->setToggleState (! toggle->getToggleState(), juce::sendNotificationSync);
+    rows.groupStatusCombo.setSelectedId (2, juce::sendNotificationSync);
+    rows.crossoverCombo.setSelectedItemIndex (3, juce::sendNotificationSync);
+    rows.phaseAlignCombo.setSelectedItemIndex (1, juce::sendNotificationSync);
+    rows.lfeLevelSlider.setValue (-3.0, juce::sendNotificationSync);
+    rows.subwooferGroupSlider.setValue (4.0, juce::sendNotificationSync);
+    {
+        auto lock = lockNodes();
+        node (kSub)->setModel (own);
+    }
+    EXPECT_TRUE (sub().calls.empty());
+    EXPECT_TRUE (recorded (kAB).calls.empty());
+    EXPECT_EQ (sub().getSubwooferGroupId(), 0);
+    EXPECT_TRUE (node (kSub)->inGroup());
+}
+
 // ---- phase alignment ----
 
 TEST_F (SubGen2Settings, PhaseAlignListsTheGroupsMonitorsAndShowsThePartnerWithoutAssigning)
