@@ -151,6 +151,10 @@ public:
     void setGroupOn (bool on) { groupOn = on; }
     int getCalibrationGroupId() const { return calibrationGroupId; }
     void setCalibrationGroupId (int pair) { calibrationGroupId = pair; }
+    // Subwoofers sharing an id 1..100 are calibrated as one subwoofer group; 0 individually.
+    // Stored only: nothing is sent.
+    int getSubwooferGroupId() const { return subwooferGroupId; }
+    void setSubwooferGroupId (int id) { subwooferGroupId = id; }
     void setAddress (int newAddress) { address = newAddress; }
     void setEngine (hovHNetEngine* newEngine) { engine = newEngine; }
     double getLfeLevel() const { return lfeLevel; }
