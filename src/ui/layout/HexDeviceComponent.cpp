@@ -21,8 +21,8 @@ constexpr int kMaxCaptionHeight = 24;
 const juce::Colour kDragHoverFill (0x80FFFF00);
 const juce::Colour kAlarmPictureColour (0xFFFF0000);
 constexpr float kStateRingWidth = 5.0f;
-// The operating mode a device reports while it does not play.
-constexpr int kSilentOperatingMode = 2;
+// A device reporting this operating mode is shown as offline.
+constexpr int kOfflineOperatingMode = 2;
 
 // A text the adapter keeps either plainly or as a record read whole.
 template <typename Field>
@@ -41,7 +41,7 @@ juce::Colour colourOf (const juce::Component& component, int colourId)
 
 bool isOffline (const NodeRecord& node)
 {
-    return ! node.online() || node.statusMode() == kSilentOperatingMode;
+    return ! node.online() || node.statusMode() == kOfflineOperatingMode;
 }
 
 std::vector<std::shared_ptr<NodeRecord>> snapshotOf (MainController& controller)
