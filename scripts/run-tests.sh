@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every test with the sanitizers and runs them all with ctest.
+# Installs what is missing, builds every test with the sanitizers and runs them all with ctest;
+# then builds the suite once more with ThreadSanitizer and runs it again there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 # Let ccache share objects between checkouts in different folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON -DTAV_BUILD_TESTS=ON
-cmake --build build/test -j"$(nproc)"
-cd build/test
+jobs="$(nproc)"
+
 # GUI tests need a display; a virtual one is started when none is there.
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a ctest --output-on-failure -j"$(nproc)"
-fi
-exec ctest --output-on-failure -j"$(nproc)"
+run_ctest() {
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+        xvfb-run -a ctest --output-on-failure -j"$jobs" "$@"
+    else
+        ctest --output-on-failure -j"$jobs" "$@"
+    fi
+}
+
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON -DTAV_BUILD_TESTS=ON
+cmake --build build/test -j"$jobs"
+(cd build/test && run_ctest)
+
+# A data race fails the test that ran into it (the tests set TSAN_OPTIONS=halt_on_error=1).
+# The program's own launch tests run in the first build only.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DTAV_THREAD_SANITIZER=ON -DTAV_BUILD_TESTS=ON -DTAV_BUILD_BENCH=OFF
+cmake --build build/tsan -j"$jobs"
+(cd build/tsan && TSAN_OPTIONS=halt_on_error=1 run_ctest -E '^program_')

@@ -70,24 +70,30 @@ void Adapter::connect (bool on)
 
 bool Adapter::poll()
 {
-    if (online.load() && ! busy.load() && engine != nullptr)
-    {
-        if (isReferenceController())
-            return true;
-
-        std::lock_guard<std::mutex> lock (framesLock);
-        if (name != kUsbAdapterName)
-            name = kUsbAdapterName;
-        hnet::encodeRequest (*frames, hnet::kAdapterAddress, HNetCommand::Ping);
-        if (exchangeFrames() || exchangeFrames())
-        {
-            parseKeyEvents();
-            return true;
-        }
-    }
+    if (online.load() && pingAndParse())
+        return true;
 
     online.store (false);
     resetRemoteFields();
+    return false;
+}
+
+bool Adapter::pingAndParse()
+{
+    if (busy.load() || engine == nullptr)
+        return false;
+    if (isReferenceController())
+        return true;
+
+    std::lock_guard<std::mutex> lock (framesLock);
+    if (name.get() != kUsbAdapterName)
+        name.set (kUsbAdapterName);
+    hnet::encodeRequest (*frames, hnet::kAdapterAddress, HNetCommand::Ping);
+    if (exchangeFrames() || exchangeFrames())
+    {
+        parseKeyEvents();
+        return true;
+    }
     return false;
 }
 
@@ -112,17 +118,22 @@ int Adapter::generation()
     return generationCode.load();
 }
 
+// Polls whatever `online` says, and leaves it as it was while the adapter answers: a poll pass
+// running meanwhile never sees an adapter online that it has not linked.
 std::optional<float> Adapter::readWiredPotentiometerAfterLoad (int polls)
 {
-    const bool wasOnline = online.load();
-    online.store (true);
-    for (int i = 0; i < polls; ++i)
-        (void) poll();   // an adapter that does not answer has no knob to read
+    bool answered = true;
+    for (int i = 0; i < polls && answered; ++i)
+        answered = pingAndParse();
+    if (! answered)
+    {
+        // An adapter that does not answer has no knob to read.
+        online.store (false);
+        resetRemoteFields();
+    }
     std::optional<float> level;
     if (hasWiredPotentiometer())
         level = potentiometerLevelDb();
-    if (! wasOnline)
-        online.store (false);
     return level;
 }
 
@@ -135,20 +146,21 @@ bool Adapter::isUsbLinkUp()
 
 juce::String Adapter::modelName() const
 {
-    return ModelCatalogue::isReferenceController (model) ? juce::String (kReferenceControllerKind) : kind;
+    return ModelCatalogue::isReferenceController (model.get()) ? juce::String (kReferenceControllerKind) : kind.get();
 }
 
 juce::String Adapter::displayName()
 {
-    if (isReferenceController() && name != kReferenceControllerName)
-        name = kReferenceControllerName;
-    return name;
+    if (isReferenceController() && name.get() != kReferenceControllerName)
+        name.set (kReferenceControllerName);
+    return name.get();
 }
 
 juce::String Adapter::versionText()
 {
-    versionKey = model + " " + type + " " + hardwareVersion + " " + microSwVersion;
-    return versionKey;
+    const juce::String key = model.get() + " " + type.get() + " " + hardwareVersion.get() + " " + microSwVersion.get();
+    versionKey.set (key);
+    return key;
 }
 
 Gen2UpdaterSeam* Adapter::firmwareUpdater()

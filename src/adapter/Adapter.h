@@ -42,7 +42,7 @@ public:
     // The kind of device at address 1, as the controller names it when it links one.
     static constexpr const char* kReferenceControllerKind = "Z120";
     static constexpr const char* kUsbAdapterKind = "adapter";
-    void setKind (const juce::String& newKind) { kind = newKind; }
+    void setKind (const juce::String& newKind) { kind.set (newKind); }
     // The cached generation, probing once while it is not known.
     int generation();
     // Clears `online` while the USB transport is down; returns `online`.
@@ -181,8 +181,7 @@ public:
     bool hasWiredPotentiometer() const;
     // The wired knob's level right after a setup load, which leaves the adapter offline until the
     // controller connects it afresh: the adapter is polled `polls` times as if online and `online`
-    // is left as it was. Nothing when no knob answers. The caller holds the node-list lock, so no
-    // poll pass sees the adapter online meanwhile.
+    // is left as it was (cleared when it stops answering). Nothing when no knob answers.
     std::optional<float> readWiredPotentiometerAfterLoad (int polls);
     int takeVolumeStep();
     int takeMuteRequest();
@@ -214,7 +213,7 @@ public:
     GuardedRecord<Z120MonitorValues> mon;
     GuardedRecord<Z120UserEq> ueq;
     std::atomic<int> generationCode { 0 };
-    int networkAddress = 1;
+    std::atomic<int> networkAddress { 1 };
     GuardedRecord<juce::String> lastKey { juce::String ("-") };
     std::atomic<int> wiredPotentiometerCount { 0 };
     std::atomic<int> microphonePresent { 0 };
@@ -235,19 +234,24 @@ public:
     int zPos = 1;
     std::atomic<bool> online { true };
     int serialNumber = 0;
-    juce::String name { "TAV Adapter" };
+    // The identity texts: written by a connect on the controller thread or after a refused set
+    // message, read by pages; each is read and replaced whole.
+    GuardedRecord<juce::String> name { juce::String ("TAV Adapter") };
     juce::String uniqueId;
-    juce::String type;
-    juce::String model;
-    juce::String kind { kUsbAdapterKind };
-    juce::String hardwareVersion;
-    juce::String dspSwVersion;
-    juce::String microSwVersion;
-    juce::String versionKey;
-    juce::String barcode;
+    GuardedRecord<juce::String> type;
+    GuardedRecord<juce::String> model;
+    GuardedRecord<juce::String> kind { juce::String (kUsbAdapterKind) };
+    GuardedRecord<juce::String> hardwareVersion;
+    GuardedRecord<juce::String> dspSwVersion;
+    GuardedRecord<juce::String> microSwVersion;
+    GuardedRecord<juce::String> versionKey;
+    GuardedRecord<juce::String> barcode;
     GuardedRecord<juce::String> microphoneSerial { juce::String ("000000") };
 
 private:
+    // One ping of a USB adapter (none for a reference controller) and the parse of its reply,
+    // whatever `online` says; true when it answered.
+    [[nodiscard]] bool pingAndParse();
     // Clears the knob, microphone and key fields of a USB adapter that stopped answering.
     void resetRemoteFields();
     void readKnobLevel (int32_t tenthsDb);

@@ -228,7 +228,7 @@ void Adapter::readKnobLevel (int32_t tenthsDb)
 bool Adapter::decodeKey (int32_t code)
 {
     const bool knobAttached = wiredPotentiometerCount.load() != 0;
-    if (leadingInteger (dspSwVersion) >= kNewKeySchemeBuild)
+    if (leadingInteger (dspSwVersion.get()) >= kNewKeySchemeBuild)
     {
         decodeNewSchemeKey (code, knobAttached);
         return true;
@@ -320,23 +320,32 @@ bool Adapter::readVersion()
     if (engine == nullptr)
         return false;
 
-    const bool read = engine->readVersion (hnet::kAdapterAddress, model, type, hardwareVersion, microSwVersion, dspSwVersion);
+    juce::String readModel = model.get(), readType = type.get(), hardware = hardwareVersion.get(),
+                 micro = microSwVersion.get(), dsp = dspSwVersion.get();
+    const bool read = engine->readVersion (hnet::kAdapterAddress, readModel, readType, hardware, micro, dsp);
     const int found = generation();
     if (found == AdapterReferenceController)
     {
-        model = ModelCatalogue::kReferenceControllerModelCode;
-        type = "0";
-        hardwareVersion = "1000";
+        model.set (ModelCatalogue::kReferenceControllerModelCode);
+        type.set ("0");
+        hardwareVersion.set ("1000");
+        microSwVersion.set (micro);
+        dspSwVersion.set (dsp);
         return true;
     }
-    if (found == AdapterNone || ! read || model.isEmpty())
+    model.set (readModel);
+    type.set (readType);
+    hardwareVersion.set (hardware);
+    microSwVersion.set (micro);
+    dspSwVersion.set (dsp);
+    if (found == AdapterNone || ! read || readModel.isEmpty())
         return false;
 
     // The fourth part of the software version is the build number.
     juce::StringArray parts;
-    parts.addTokens (microSwVersion.trim(), ".", "");
+    parts.addTokens (micro.trim(), ".", "");
     if (parts.size() > 3)
-        dspSwVersion = parts[3];
+        dspSwVersion.set (parts[3]);
     return true;
 }
 
@@ -357,7 +366,7 @@ bool Adapter::readBarcode()
     juce::String text;
     for (int i = 0; i < count && reply.data[(size_t) (2 + i)] != 0; ++i)
         text += (juce::juce_wchar) reply.data[(size_t) (2 + i)];
-    barcode = text;
+    barcode.set (text);
     return true;
 }
 
@@ -457,7 +466,7 @@ bool Adapter::exchangeFrames()
 
 bool Adapter::firmwareAbove2704() const
 {
-    return leadingInteger (dspSwVersion) > 2704;
+    return leadingInteger (dspSwVersion.get()) > 2704;
 }
 
 float Adapter::potentiometerLevelDb() const

@@ -39,15 +39,15 @@ struct BlockKey
 };
 
 const BlockKey kBlockKeys[] = {
-    { "Model", [] (Adapter& a, const juce::String& v) { a.model = v; } },
+    { "Model", [] (Adapter& a, const juce::String& v) { a.model.set (v); } },
     { "Serial", [] (Adapter& a, const juce::String& v) { a.serialNumber = devicerecord::parseInteger (v); } },
-    { "Name", [] (Adapter& a, const juce::String& v) { a.name = v; } },
+    { "Name", [] (Adapter& a, const juce::String& v) { a.name.set (v); } },
     { "Uniq_ID", [] (Adapter& a, const juce::String& v) { a.uniqueId = v; } },
-    { "Barcode", [] (Adapter& a, const juce::String& v) { a.barcode = v; } },
-    { "Type", [] (Adapter& a, const juce::String& v) { a.type = v; } },
-    { "Hardware_Version", [] (Adapter& a, const juce::String& v) { a.hardwareVersion = v; } },
-    { "DSP_Sw_Version", [] (Adapter& a, const juce::String& v) { a.dspSwVersion = v; } },
-    { "Micro_Sw_Version", [] (Adapter& a, const juce::String& v) { a.microSwVersion = v; } },
+    { "Barcode", [] (Adapter& a, const juce::String& v) { a.barcode.set (v); } },
+    { "Type", [] (Adapter& a, const juce::String& v) { a.type.set (v); } },
+    { "Hardware_Version", [] (Adapter& a, const juce::String& v) { a.hardwareVersion.set (v); } },
+    { "DSP_Sw_Version", [] (Adapter& a, const juce::String& v) { a.dspSwVersion.set (v); } },
+    { "Micro_Sw_Version", [] (Adapter& a, const juce::String& v) { a.microSwVersion.set (v); } },
     { "MicrophoneSerial", [] (Adapter& a, const juce::String& v) { a.microphoneSerial.set (v); } },
     { "MicrophoneSensitivity", [] (Adapter& a, const juce::String& v) { a.setMicrophoneSensitivity (number (v)); } },
     { "MicrophoneSensitivityCorrection",
@@ -127,14 +127,14 @@ bool Adapter::writeSetupRecord (juce::OutputStream& out)
 {
     using namespace devicerecord;
     const std::pair<juce::String, juce::String> lines[] = {
-        { "Model:", model },
+        { "Model:", model.get() },
         { kAdapterHyphenLine, {} },
-        { "Type:", type },
-        { "Name:", name },
-        { "Barcode:", barcode },
-        { "Hardware_Version:", hardwareVersion },
-        { "DSP_Sw_Version:", dspSwVersion },
-        { "Micro_Sw_Version:", microSwVersion },
+        { "Type:", type.get() },
+        { "Name:", name.get() },
+        { "Barcode:", barcode.get() },
+        { "Hardware_Version:", hardwareVersion.get() },
+        { "DSP_Sw_Version:", dspSwVersion.get() },
+        { "Micro_Sw_Version:", microSwVersion.get() },
         { "MicrophoneSerial:", microphoneSerial.get() },
         { "MicrophoneSensitivity:", formatDecimal (microphoneSensitivity()) },
         { "MicrophoneSensitivityCorrection:", formatDecimal (microphoneSensitivityCorrection()) },
@@ -172,14 +172,14 @@ bool Adapter::readSetupRecord (juce::InputStream& in)
 Adapter::SetupBlockState Adapter::setupBlockState() const
 {
     SetupBlockState state;
-    state.model = model;
-    state.name = name;
+    state.model = model.get();
+    state.name = name.get();
     state.uniqueId = uniqueId;
-    state.barcode = barcode;
-    state.type = type;
-    state.hardwareVersion = hardwareVersion;
-    state.dspSwVersion = dspSwVersion;
-    state.microSwVersion = microSwVersion;
+    state.barcode = barcode.get();
+    state.type = type.get();
+    state.hardwareVersion = hardwareVersion.get();
+    state.dspSwVersion = dspSwVersion.get();
+    state.microSwVersion = microSwVersion.get();
     state.microphoneSerial = microphoneSerial.get();
     state.serialNumber = serialNumber;
     state.microphoneSensitivity = microphoneSensitivity();
@@ -198,14 +198,14 @@ Adapter::SetupBlockState Adapter::setupBlockState() const
 
 void Adapter::restoreSetupBlockState (const SetupBlockState& state)
 {
-    model = state.model;
-    name = state.name;
+    model.set (state.model);
+    name.set (state.name);
     uniqueId = state.uniqueId;
-    barcode = state.barcode;
-    type = state.type;
-    hardwareVersion = state.hardwareVersion;
-    dspSwVersion = state.dspSwVersion;
-    microSwVersion = state.microSwVersion;
+    barcode.set (state.barcode);
+    type.set (state.type);
+    hardwareVersion.set (state.hardwareVersion);
+    dspSwVersion.set (state.dspSwVersion);
+    microSwVersion.set (state.microSwVersion);
     microphoneSerial.set (state.microphoneSerial);
     serialNumber = state.serialNumber;
     setMicrophoneSensitivity (state.microphoneSensitivity);

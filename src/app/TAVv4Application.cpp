@@ -16,7 +16,10 @@
 #include "platform/KnownFolders.h"
 #include "cloud/CloudDialogMakers.h"
 #include "ui/common/CloudDialogs.h"
+#include "ui/common/Makers.h"
 #include "ui/common/ShellHost.h"
+#include "ui/device/DeviceSettingsDialogs.h"
+#include "ui/layout/EditGroupComponent.h"
 
 #include <iostream>
 
@@ -155,6 +158,10 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     cloudStandIn = std::make_unique<CloudStandIn>();
     CloudHook::install (cloudStandIn.get());
     uicommon::installCloudDialogs (cloud::makeCloudDialogs());
+    uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, devicesettings::makeNodeSettingsDialog);
+    uicommon::registerPageMaker (uicommon::PageKind::group, [] (MainController& controller, const uicommon::MakerArguments&) {
+        return std::unique_ptr<juce::Component> (std::make_unique<EditGroupComponent> (controller));
+    });
     static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
     FirmwareUpdaterFactory::install (&firmwareUpdaters);
     bool simulated = false;
@@ -257,6 +264,8 @@ void TAVv4Application::shutdown()
     FirmwareUpdaterFactory::install (nullptr);
     simulatedfirmware::uninstall();
     uicommon::installCloudDialogs ({});
+    uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, {});
+    uicommon::registerPageMaker (uicommon::PageKind::group, {});
 
     // 10. and 11. Only a run that got as far as its log ends it with a shut-down line: a start
     // turned away (a bad network file, a second start handing over) has nothing to close.

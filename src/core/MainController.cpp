@@ -53,12 +53,7 @@ MainController::~MainController()
     stopThread (-1);
     pollingEnabled.store (false);
 
-    std::unique_ptr<SetupModel> oldSetup;
-    {
-        const Lock lock (nodeListMutex);
-        oldSetup = std::move (setupModel);
-    }
-    oldSetup.reset();
+    replaceSetupModel (nullptr);
     engine.reset();
     frames.reset();
     adapter.reset();

@@ -34,10 +34,12 @@ extern std::atomic<bool> calibrationBypassActive;
 // The control hub: owns the HNet engine, the adapter, the open setup and the change
 // broadcasters, and polls the network on a thread of its own every 100 ms.
 //
-// Locks: `nodeListMutex` is the node-list lock handed to every setup model. A poll pass holds it
-// throughout, and every operation here that walks the nodes holds it while it does; nothing that
-// holds it waits for the controller thread. The controller's own frames are built under
-// framesMutex(), taken after the node-list lock and before the engine lock.
+// Locks: `nodeListMutex` is the node-list lock handed to every setup model. It is held for one
+// step at a time: a poll pass takes it for each node's exchanges, a user's action (volume, mute,
+// dim, a key or knob step) holds it for its whole run, and the long operations (power, group
+// activation) take it per frame or member and stop when their group is no longer the active
+// one. Nothing that holds it waits for the controller thread. The controller's own frames are
+// built under framesMutex(), taken after the node-list lock and before the engine lock.
 class MainController : public juce::Thread, public juce::ChangeListener
 {
 public:
@@ -356,6 +358,18 @@ private:
     std::optional<juce::File> groupDataFolder (const juce::String& name) const;
     float volumeMaxLimit();
     std::vector<std::shared_ptr<NodeRecord>> nodesUnderLock() const;
+    // The setup, kept alive for the caller; taken under the node-list lock.
+    std::shared_ptr<SetupModel> currentSetup();
+    // Makes `fresh` the setup under the node-list lock; the old one is retired, and deleted once
+    // the lock is released and no step uses it any more.
+    void replaceSetupModel (std::unique_ptr<SetupModel> fresh);
+    // Stops the controller thread without a time limit; true when it was running.
+    bool stopControllerThread();
+    // Steps of the full pass, each under the node-list lock.
+    void pingUnmatchedEntry (int address);
+    // The gap between two steps of a long operation: lets waiting threads have the node-list
+    // lock; true while `group` (null: no group) is still the active group of the same setup.
+    bool nextStepOf (const SetupModel* model, const GroupRecord* group);
 
     // Steps of the setup operations (SetupFiles.cpp).
     struct LoadedSetup;
@@ -373,7 +387,9 @@ private:
 
     std::unique_ptr<platform::HidBackend> pendingBackend;
     std::unique_ptr<hovHNetEngine> engine;
-    std::unique_ptr<SetupModel> setupModel;
+    // Shared, so that a step that lets other threads in keeps the model it works on alive
+    // when the setup is replaced meanwhile.
+    std::shared_ptr<SetupModel> setupModel;
     std::unique_ptr<Adapter> adapter;
     std::unique_ptr<HNetMessage> frames;
     std::mutex framesLock;

@@ -178,6 +178,9 @@ void MainController::AdapterLink::storeActiveGroupUi (const Z120UiSettings& sett
 
 // ---- activation ----
 
+// Under the node-list lock, which the pause and the walks over the devices release between two
+// devices; the activation stops when another group became active or the setup was replaced
+// meanwhile.
 void MainController::activateGroup (int n)
 {
     if (adapter == nullptr)
@@ -195,19 +198,29 @@ void MainController::activateGroup (int n)
         }
 
         const Z120VolumeSettings kept = adapter->volumeSettings();
+        const std::shared_ptr<SetupModel> model = setupModel;
 
         // Silence while the devices change.
         applyVolume (kLowestVolumeDb);
         if (engine != nullptr)
             engine->setMasterLevel (kSilenceDb);
-        platform::pause (kGroupSwitchSilencePauseMs);
+        nodeListMutex.whileReleased ([] { platform::pause (kGroupSwitchSilencePauseMs); });
+        if (setupModel != model)
+            return;
 
-        setupModel->activateGroup (n);
+        model->activateGroup (n);
+        const GroupRecord* activated = getActiveGroup();
+        if (setupModel != model || model->getActiveGroupIndex() != n)
+            return;
         headphoneSerial = applyGroupSettingsLocked();
-        setupModel->setMuteAll (setupModel->volumeMute);
+        if (! nextStepOf (model.get(), activated))
+            return;
+        model->setMuteAll (model->volumeMute);
+        if (! nextStepOf (model.get(), activated))
+            return;
         applyVolume (hnet::toSingle (kept.level));
 
-        if (const GroupRecord* group = getActiveGroup())
+        if (const GroupRecord* group = activated)
         {
             Z120ConnectorSettings conn = adapter->connectorSettings();
             const Z120ConnectorSettings groupConn = group->connector.get();
@@ -303,8 +316,11 @@ juce::String MainController::applyGroupSettingsLocked()
     if (group == nullptr || adapter == nullptr)
         return {};
 
+    const SetupModel* setup = setupModel.get();
     for (const auto& node : nodesUnderLock())
     {
+        if (! nextStepOf (setup, group))
+            return {};
         DeviceModel* model = node->model();
         if (model == nullptr)
             continue;

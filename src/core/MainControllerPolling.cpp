@@ -30,13 +30,15 @@ void takeNodeOffline (NodeRecord& node)
 }
 } // namespace
 
+// The adapter is linked and the network discovered without the node-list lock (they use the
+// adapter's and the engine's own locks); each node's step takes it, so that a user's action
+// waits at most one step.
 void MainController::pollNetwork()
 {
     if (! pollingEnabled.load() || ! networkPollAllowed.load() || adapter == nullptr || engine == nullptr
         || adapter->busy.load())
         return;
 
-    const Lock lock (nodeListMutex);
     if (! linkAdapter())
         return;
 
@@ -46,6 +48,12 @@ void MainController::pollNetwork()
 
     if (full ? fullPass() : shortPass())
         refreshAfterChange();
+}
+
+std::shared_ptr<SetupModel> MainController::currentSetup()
+{
+    const Lock lock (nodeListMutex);
+    return setupModel;
 }
 
 // While the adapter is offline: finds it and connects it. False when the pass ends here.
@@ -81,7 +89,11 @@ bool MainController::linkAdapter()
         return false;
     }
 
-    const bool powerUp = setupModel != nullptr && (setupModel->automaticPowerUp || setupModel->systemPowerStatus == 1);
+    bool powerUp = false;
+    {
+        const Lock lock (nodeListMutex);
+        powerUp = setupModel != nullptr && (setupModel->automaticPowerUp || setupModel->systemPowerStatus == 1);
+    }
     setPower (powerUp, kControllerSource);
     if (adapter->generationCode.load() < AdapterReferenceController)
         loadMicrophoneSensitivity (adapter->readMicrophoneSerial());
@@ -96,8 +108,8 @@ bool MainController::shortPass()
     {
         // The adapter came online by other means: the network starts afresh.
         engine->resetNetwork();
-        if (setupModel != nullptr)
-            setupModel->refreshNodes();
+        if (const auto model = currentSetup())
+            model->refreshNodes();
         networkChanged.store (true);
         return true;
     }
@@ -121,16 +133,18 @@ bool MainController::shortPass()
     return true;
 }
 
-// Every fifth pass: discovery, then every device the table knows is matched to its node and pinged.
+// Every fifth pass: discovery, then every device the table knows is matched to its node and
+// pinged, one address per step; then the entries no node stands for are pinged.
 bool MainController::fullPass()
 {
-    if (setupModel == nullptr)
+    if (currentSetup() == nullptr)
         return true;
 
     if (adapter->generation() != AdapterReferenceController)
         (void) adapter->poll();   // a failed poll leaves the adapter offline; the pass goes on
 
-    if (! pollingEnabled.load() && ! nodesUnderLock().empty())
+    std::vector<std::shared_ptr<NodeRecord>> snapshot;
+    if (! pollingEnabled.load() && ! copyNodeList (snapshot).empty())
     {
         engine->setMasterLevel (kSilenceDb);
         return false;
@@ -140,12 +154,22 @@ bool MainController::fullPass()
     if (engine->discover())
         networkChanged.store (true);
 
+    const auto stepsGoOn = [this] { return pollingEnabled.load() && ! threadShouldExit(); };
+
     bool changed = false;
     for (int address = hnet::kFirstNodeAddress; address <= hnet::kLastNodeAddress; ++address)
     {
-        if (threadShouldExit())
+        if (! stepsGoOn())
             return false;
+        const Lock lock (nodeListMutex);
         matchAddress (address, changed);
+    }
+    for (int address = hnet::kFirstNodeAddress; address <= hnet::kLastNodeAddress; ++address)
+    {
+        if (! stepsGoOn())
+            return false;
+        const Lock lock (nodeListMutex);
+        pingUnmatchedEntry (address);
     }
 
     if (signalDetectionArmed.load())
@@ -155,6 +179,8 @@ bool MainController::fullPass()
     return true;
 }
 
+// The node (looked up afresh: the list may have changed since the last step) of the device the
+// table holds at the address.
 void MainController::matchAddress (int address, bool& changed)
 {
     const uint32_t uniqueId = engine->getUniqueId (address);
@@ -193,6 +219,24 @@ void MainController::matchAddress (int address, bool& changed)
     }
 }
 
+// A table entry no node stands for: a device that answers is one the refresh has still to take
+// in (its identification may have failed), so the network counts as changed; one that stays
+// silent through the pings has left, and its address is free again.
+void MainController::pingUnmatchedEntry (int address)
+{
+    const uint32_t uniqueId = engine->getUniqueId (address);
+    if (uniqueId == 0)
+        return;
+    for (const auto& node : nodesUnderLock())
+        if (node->uniqueId() == (int64_t) uniqueId)
+            return;
+
+    if (engine->ping (address, NodeRecord::kPingTries))
+        networkChanged.store (true);
+    else
+        engine->releaseEntry (address, uniqueId);
+}
+
 void MainController::setTeChannelsOnline (const NodeRecord& subwoofer, bool online)
 {
     for (const auto& node : nodesUnderLock())
@@ -206,27 +250,42 @@ void MainController::setTeChannelsOnline (const NodeRecord& subwoofer, bool onli
     }
 }
 
+// One node per step.
 void MainController::takeEveryNodeOffline()
 {
-    for (const auto& node : nodesUnderLock())
+    std::vector<std::shared_ptr<NodeRecord>> snapshot;
+    for (const auto& node : copyNodeList (snapshot))
+    {
+        const Lock lock (nodeListMutex);
         takeNodeOffline (*node);
+    }
 }
 
-// Runs only while the system is powered up; until then the change stays pending.
+// Runs only while the system is powered up; until then the change stays pending. The refresh
+// takes the node-list lock per address, and the bypass per node.
 void MainController::refreshAfterChange()
 {
-    if (! networkChanged.load() || setupModel == nullptr || setupModel->systemPowerStatus != 1)
-        return;
+    const auto model = currentSetup();
+    {
+        const Lock lock (nodeListMutex);
+        if (! networkChanged.load() || model == nullptr || model->systemPowerStatus != 1)
+            return;
+    }
 
     // Cleared first, so that a change reported while the refresh runs is kept for the next pass.
     networkChanged.store (false);
-    setupModel->refreshNodes();
+    model->refreshNodes();
     sendBassManagementBypass (bassManagementBypassActive.load());
 
     if (calibrationBypassActive.load())
-        for (const auto& node : nodesUnderLock())
+    {
+        for (const auto& node : model->copyNodeList())
+        {
+            const Lock lock (nodeListMutex);
             if (node->online() && node->model() != nullptr && node->inGroup())
                 node->model()->setBypass (false);
+        }
+    }
 
     systemChanged.sendChangeMessage();
 }

@@ -82,21 +82,21 @@ float MainController::volumeMaxLimit()
     return setupModel != nullptr ? setupModel->getMaxLevelLimit() : kHighestVolumeDb;
 }
 
+// One operation under the node-list lock: the wire, the setup and the adapter's record end with
+// the same level when another thread sets the volume meanwhile.
 void MainController::setVolume (float dB, const juce::String&)
 {
     if (adapter == nullptr)
         return;
 
+    const Lock lock (nodeListMutex);
     const Z120VolumeSettings atStart = adapter->volumeSettings();
     const float limit = volumeMaxLimit();
     const float v = atLeastLowest (dB > limit ? limit : dB);
 
     applyVolume (v);
-    {
-        const Lock lock (nodeListMutex);
-        if (setupModel != nullptr)
-            setupModel->storeVolumeLevel (v);
-    }
+    if (setupModel != nullptr)
+        setupModel->storeVolumeLevel (v);
 
     Z120VolumeSettings afterApply = adapter->volumeSettings();
     afterApply.level = v;
@@ -113,12 +113,12 @@ void MainController::applyVolume (float dB)
     if (adapter == nullptr)
         return;
 
+    const Lock lock (nodeListMutex);
     const float v = atLeastLowest (dB);
 
     double offset = 0.0;
     if (calibrationBypassActive.load())
     {
-        const Lock lock (nodeListMutex);
         if (const GroupRecord* group = getActiveGroup())
         {
             juce::String status, text;
@@ -163,6 +163,7 @@ void MainController::volumeUp()
     if (adapter == nullptr || adapter->hasWiredPotentiometer())
         return;
 
+    const Lock lock (nodeListMutex);
     const double level = adapter->volumeSettings().level;
     float v = hnet::toSingle (level + kVolumeStepDb);
     if (v > kHighestVolumeDb)
@@ -179,6 +180,7 @@ void MainController::volumeDown()
     if (adapter == nullptr || adapter->hasWiredPotentiometer())
         return;
 
+    const Lock lock (nodeListMutex);
     const double level = adapter->volumeSettings().level;
     const float v = atLeastLowest (hnet::toSingle (level - kVolumeStepDb));
 
@@ -192,19 +194,21 @@ float MainController::getVolume() const
 
 // ---- mute and dim ----
 
+// One operation under the node-list lock; only the walk over the nodes lets waiting threads in
+// between two nodes.
 void MainController::setMute (bool on, const juce::String&)
 {
     if (adapter == nullptr)
         return;
 
+    const Lock lock (nodeListMutex);
     applyVolume (hnet::toSingle (adapter->volumeSettings().level));
+    if (setupModel != nullptr)
     {
-        const Lock lock (nodeListMutex);
-        if (setupModel != nullptr)
-        {
-            setupModel->volumeMute = on;
-            setupModel->setMuteAll (on);
-        }
+        setupModel->volumeMute = on;
+        // Kept alive while the walk lets other threads in.
+        const std::shared_ptr<SetupModel> model = setupModel;
+        model->setMuteAll (on);
     }
 
     // A mute the remote asked for is answered by this one.
@@ -222,13 +226,11 @@ void MainController::setDim (bool on, const juce::String&)
     if (adapter == nullptr)
         return;
 
+    const Lock lock (nodeListMutex);
     dimActive.store (on);
     applyVolume (hnet::toSingle (adapter->volumeSettings().level));
-    {
-        const Lock lock (nodeListMutex);
-        if (setupModel != nullptr)
-            setupModel->volumeDim = on;
-    }
+    if (setupModel != nullptr)
+        setupModel->volumeDim = on;
 
     Z120VolumeSettings record = adapter->volumeSettings();
     record.dim = on;
@@ -257,15 +259,31 @@ void MainController::sendPowerFrame (uint8_t address, hnet::PowerState state)
     (void) engine->exchange (*frames);   // sent once; a device that misses it keeps its state
 }
 
-// Walks the nodes under the node-list lock; the waits belong to the devices' power sequence.
+bool MainController::nextStepOf (const SetupModel* model, const GroupRecord* group)
+{
+    nodeListMutex.letWaitersIn();
+    return setupModel.get() == model && getActiveGroup() == group;
+}
+
+// Frame by frame under the node-list lock, which is released during the waits between them (they
+// belong to the devices' power sequence) and lets waiting threads in between two devices. The
+// sequence stops when the setup or its active group changed meanwhile.
 void MainController::setPower (bool on, const juce::String&)
 {
     if (adapter == nullptr)
         return;
 
     const Lock lock (nodeListMutex);
-    if (setupModel != nullptr)
-        setupModel->systemPowerStatus = on ? 1 : 0;
+    const std::shared_ptr<SetupModel> model = setupModel;
+    const GroupRecord* group = getActiveGroup();
+    if (model != nullptr)
+        model->systemPowerStatus = on ? 1 : 0;
+
+    // A pause without the lock; false when the sequence is to stop.
+    const auto pauseThenGoOn = [&] (int ms) {
+        nodeListMutex.whileReleased ([ms] { platform::pause (ms); });
+        return nextStepOf (model.get(), group);
+    };
 
     if (! on)
     {
@@ -273,33 +291,44 @@ void MainController::setPower (bool on, const juce::String&)
         signalDetectionArmed.store (false);
         resetSignalDetection();
         sendPowerFrame (hnet::kBroadcast, PowerState::Standby);
-        platform::pause (kPowerFramePauseMs);
+        if (! pauseThenGoOn (kPowerFramePauseMs))
+            return;
         sendPowerFrame (hnet::kBroadcast, PowerState::Standby);
-        platform::pause (kPowerFramePauseMs);
+        if (! pauseThenGoOn (kPowerFramePauseMs))
+            return;
         sendPowerFrame (hnet::kBroadcast, PowerState::Off);
-        platform::pause (kPowerFramePauseMs);
+        if (! pauseThenGoOn (kPowerFramePauseMs))
+            return;
         sendPowerFrame (hnet::kBroadcast, PowerState::Off);
     }
     else
     {
         resetSignalDetection();
-        platform::pause (kPowerFramePauseMs);
+        if (! pauseThenGoOn (kPowerFramePauseMs))
+            return;
         sendPowerFrame (hnet::kBroadcast, PowerState::Wake);
-        platform::pause (kPowerFramePauseMs);
+        if (! pauseThenGoOn (kPowerFramePauseMs))
+            return;
         sendPowerFrame (hnet::kBroadcast, PowerState::Wake);
-        platform::pause (kPowerOnPauseMs);
+        if (! pauseThenGoOn (kPowerOnPauseMs))
+            return;
         sendPowerFrame (hnet::kBroadcast, PowerState::On);
-        platform::pause (kPowerFramePauseMs);
+        if (! pauseThenGoOn (kPowerFramePauseMs))
+            return;
         for (const auto& node : nodesUnderLock())
         {
-            // Addresses are those the engine gave out, 2 to 124.
-            if (node->address() == 0)
+            if (! nextStepOf (model.get(), group))
+                return;
+            // Addresses are those the engine gave out, 2 to 124. A TE channel shares its
+            // subwoofer's address, whose frame stands for it.
+            if (node->address() == 0 || node->isTeChannel())
                 continue;
             sendPowerFrame ((uint8_t) node->address(), node->inGroup() ? PowerState::On : PowerState::Standby);
         }
     }
 
-    platform::pause (kPowerFramePauseMs);
+    if (! pauseThenGoOn (kPowerFramePauseMs))
+        return;
     adapter->setVolume (adapter->volumeSettings(), false);
     controllerStateChanged.sendChangeMessage();
 }
@@ -422,6 +451,7 @@ bool MainController::getMeterLevels (int& rms, int& peak)
 
 void MainController::applyLevelStep (double level, float d)
 {
+    const Lock lock (nodeListMutex);
     float v = hnet::toSingle (level + (double) d);
     if (v > kHighestVolumeDb)
         v = kHighestVolumeDb;
@@ -432,22 +462,20 @@ void MainController::applyLevelStep (double level, float d)
         setVolume (v, kControllerSource);
 }
 
-// The reader is taken and read under the node-list lock, under which the setup detaches it
-// before deleting it; the volume and mute are set after the lock is released.
+// One operation under the node-list lock: the reader is read (the setup detaches it under that
+// lock before deleting it) and its step applied.
 void MainController::handlePowerMateEvents()
 {
     if (adapter == nullptr)
         return;
 
+    const Lock lock (nodeListMutex);
     float delta = 0.0f;
     bool pressed = false;
     bool read = false;
-    {
-        const Lock lock (nodeListMutex);
-        if (setupModel != nullptr)
-            if (hovPowerMateUSB* knob = setupModel->getPowerMate())
-                read = knob->readAndReset (delta, pressed);
-    }
+    if (setupModel != nullptr)
+        if (hovPowerMateUSB* knob = setupModel->getPowerMate())
+            read = knob->readAndReset (delta, pressed);
     if (! read)
         return;
 
@@ -462,16 +490,14 @@ void MainController::handlePowerMateEvents()
     controllerStateChanged.sendChangeMessage();
 }
 
+// One operation under the node-list lock (a group step lets waiting threads in between devices).
 void MainController::handleRemoteControlEvents()
 {
     if (adapter == nullptr)
         return;
 
-    bool enabled = false;
-    {
-        const Lock lock (nodeListMutex);
-        enabled = setupModel != nullptr && setupModel->rfRemoteEnabled;
-    }
+    const Lock lock (nodeListMutex);
+    const bool enabled = setupModel != nullptr && setupModel->rfRemoteEnabled;
     if (! enabled || ! adapter->keyPending.load())
         return;
 
@@ -486,13 +512,10 @@ void MainController::handleRemoteControlEvents()
 
     int active = 0;
     int count = 0;
+    if (setupModel != nullptr)
     {
-        const Lock lock (nodeListMutex);
-        if (setupModel != nullptr)
-        {
-            active = setupModel->getActiveGroupIndex();
-            count = setupModel->groupCount();
-        }
+        active = setupModel->getActiveGroupIndex();
+        count = setupModel->groupCount();
     }
     if (groupStep == -1 && active > 1)
         activatePreviousGroup();

@@ -1,7 +1,7 @@
 // Opening, saving, importing and exporting setup documents.
 //
 // A load reads into a new model while the current one stays; the new one becomes the setup only
-// when the read succeeded, swapped in under the node-list lock (a poll pass holds it throughout).
+// when the read succeeded, swapped in under the node-list lock (a poll step holds it throughout).
 // Old models are deleted after the lock is released; no lock is held while a thread is stopped
 // or waited for. Documents are replaced whole or not at all.
 #include "MainController.h"
@@ -69,7 +69,7 @@ struct MainController::LoadedSetup
     explicit LoadedSetup (const Adapter& a) : adapterBefore (a.setupBlockState()) {}
 
     std::unique_ptr<SetupModel> model;
-    std::unique_ptr<SetupModel> previous;   // the model it replaced, kept until the load stands
+    std::shared_ptr<SetupModel> previous;   // the model it replaced, kept until the load stands
     bool read = false;
     Adapter::SetupBlockState adapterBefore;
     int activeGroupBefore = 0;
@@ -103,6 +103,8 @@ void MainController::takeLoadedModel (LoadedSetup& loaded)
 {
     const Lock lock (nodeListMutex);
     loaded.previous = std::move (setupModel);
+    if (loaded.previous != nullptr)
+        loaded.previous->setRetired (true);
     setupModel = std::move (loaded.model);
     // They pointed at the old setup's nodes.
     pairingBassUnit = nullptr;
@@ -113,17 +115,47 @@ void MainController::takeLoadedModel (LoadedSetup& loaded)
 // to the devices, which the read of the new one had switched.
 void MainController::putBackPreviousModel (LoadedSetup& loaded)
 {
+    std::shared_ptr<SetupModel> refused;
     {
         const Lock lock (nodeListMutex);
-        loaded.model = std::move (setupModel);
+        refused = std::move (setupModel);
+        if (refused != nullptr)
+            refused->setRetired (true);
         setupModel = std::move (loaded.previous);
+        if (setupModel != nullptr)
+            setupModel->setRetired (false);
         pairingBassUnit = nullptr;
         pairingMonitor = nullptr;
     }
-    loaded.model.reset();
+    refused.reset();
     adapter->restoreSetupBlockState (loaded.adapterBefore);
     if (loaded.activeGroupBefore >= 1)
         activateGroup (loaded.activeGroupBefore);
+}
+
+// Stopped as the destructor stops it: a thread killed mid-pass could hold a lock.
+bool MainController::stopControllerThread()
+{
+    const bool wasRunning = isThreadRunning();
+    if (wasRunning)
+        stopThread (-1);
+    return wasRunning;
+}
+
+void MainController::replaceSetupModel (std::unique_ptr<SetupModel> fresh)
+{
+    std::shared_ptr<SetupModel> old;
+    {
+        const Lock lock (nodeListMutex);
+        old = std::move (setupModel);
+        if (old != nullptr)
+            old->setRetired (true);
+        setupModel = std::move (fresh);
+        // They pointed at the old setup's nodes.
+        pairingBassUnit = nullptr;
+        pairingMonitor = nullptr;
+    }
+    old.reset();
 }
 
 void MainController::dropLoadedModel (LoadedSetup& loaded)
@@ -143,10 +175,7 @@ bool MainController::ReadSetup (const juce::String& path)
     if (midiHandler != nullptr)
         midiHandler->setEnabledFromSettings (true);
 
-    // Stopped as the destructor stops it: a thread killed mid-pass could hold a lock.
-    const bool threadWasRunning = isThreadRunning();
-    if (threadWasRunning)
-        stopThread (-1);
+    const bool threadWasRunning = stopControllerThread();
     log ("ReadSetup START");
 
     const auto restartThread = [this, threadWasRunning] {
@@ -241,12 +270,20 @@ bool MainController::importSetup (const juce::String& path)
         return false;
     }
 
+    // The adapter's setup-block state is saved and put back while no pass relinks it.
+    const bool threadWasRunning = stopControllerThread();
+    const auto restartThread = [this, threadWasRunning] {
+        if (threadWasRunning)
+            startThread();
+    };
+
     platform::removeStaleTemporaries (file->getParentDirectory());   // left by saves that were killed
     std::unique_ptr<LoadedSetup> loaded;
     {
         juce::FileInputStream in (*file);
         if (! in.openedOk())
         {
+            restartThread();
             setupOpen.store (false);
             return false;
         }
@@ -259,6 +296,7 @@ bool MainController::importSetup (const juce::String& path)
     if (! loaded->read)
     {
         dropLoadedModel (*loaded);
+        restartThread();
         setupOpen.store (false);
         return false;
     }
@@ -266,6 +304,7 @@ bool MainController::importSetup (const juce::String& path)
     const juce::String pathBefore = currentSetupPath;
     const bool openBefore = setupOpen.load();
     takeLoadedModel (*loaded);
+    restartThread();
     {
         const Lock lock (nodeListMutex);
         (void) setupModel->convertOldLayout();   // either form is saved below
@@ -395,15 +434,7 @@ void MainController::newSetup()
     adapter->setEngine (engine.get());
     fresh->addGroup();
 
-    std::unique_ptr<SetupModel> old;
-    {
-        const Lock lock (nodeListMutex);
-        old = std::move (setupModel);
-        setupModel = std::move (fresh);
-        pairingBassUnit = nullptr;
-        pairingMonitor = nullptr;
-    }
-    old.reset();
+    replaceSetupModel (std::move (fresh));
 
     // The setters store the records back into the new active group.
     Z120HeadphoneSettings hp;

@@ -72,6 +72,10 @@ std::vector<std::shared_ptr<NodeRecord>> SetupModel::copyNodeList() const
 
 void SetupModel::setMaxLevelLimit (float dB)
 {
+    // A level that is not a number leaves the limit as it was.
+    if (std::isnan (dB))
+        return;
+    const Lock lock (nodeListLock);
     if (dB > 0.0f)
         volumeMaxLimit = 0.0f;
     else if (dB < -60.0f)
@@ -80,29 +84,52 @@ void SetupModel::setMaxLevelLimit (float dB)
         volumeMaxLimit = dB;
 }
 
+float SetupModel::getMaxLevelLimit() const
+{
+    const Lock lock (nodeListLock);
+    return volumeMaxLimit;
+}
+
 void SetupModel::setInputMode (int mode)
 {
+    const Lock lock (nodeListLock);
     if (mode >= 0 && mode <= 3)
         inputMode = mode;
 }
 
 int SetupModel::getInputMode() const
 {
+    const Lock lock (nodeListLock);
     return inputMode >= 0 && inputMode <= 2 ? inputMode : 3;
 }
 
 void SetupModel::setZpsDelay (float value)
 {
+    const Lock lock (nodeListLock);
     zpsDelay = truncateToInt (value);
+}
+
+float SetupModel::getZpsDelay() const
+{
+    const Lock lock (nodeListLock);
+    return (float) zpsDelay;
 }
 
 void SetupModel::setZpsSensitivity (float value)
 {
+    const Lock lock (nodeListLock);
     zpsSensitivity = truncateToInt (value);
+}
+
+float SetupModel::getZpsSensitivity() const
+{
+    const Lock lock (nodeListLock);
+    return (float) zpsSensitivity;
 }
 
 void SetupModel::setVolumeLevel (float dB)
 {
+    const Lock lock (nodeListLock);
     volume = dB;
     if (adapter == nullptr)
         return;
@@ -111,21 +138,66 @@ void SetupModel::setVolumeLevel (float dB)
     adapter->setVolume (settings, false);
 }
 
+void SetupModel::storeVolumeLevel (float dB)
+{
+    const Lock lock (nodeListLock);
+    volume = dB;
+}
+
+float SetupModel::getVolumeLevel() const
+{
+    const Lock lock (nodeListLock);
+    return volume;
+}
+
+int SetupModel::getLedState() const
+{
+    const Lock lock (nodeListLock);
+    return ledOff;
+}
+
+void SetupModel::setLayoutStyle (const juce::String& style)
+{
+    const Lock lock (nodeListLock);
+    layoutStyle = style;
+}
+
+// One node at a time, letting waiting threads in between.
 void SetupModel::setLedStateAll (int state)
 {
     const Lock lock (nodeListLock);
     ledOff = state;
-    for (auto& node : nodes)
+    for (const auto& node : copyNodeList())
     {
+        if (! nextStep())
+            return;
         node->setLedsOff (state);
         node->updateState();
     }
+}
+
+bool SetupModel::nextStep()
+{
+    nodeListLock.letWaitersIn();
+    return ! retired;
+}
+
+bool SetupModel::nextStepOf (const GroupRecord& group)
+{
+    return nextStep() && activeGroupRecord() == &group;
+}
+
+void SetupModel::setRetired (bool isRetired)
+{
+    const Lock lock (nodeListLock);
+    retired = isRetired;
 }
 
 // ---- knob reader ----
 
 void SetupModel::setPowerMateEnabled (bool enabled)
 {
+    const Lock lock (nodeListLock);
     powerMateKnobEnabled = enabled ? 1 : 0;
     if (enabled)
         createPowerMate();

@@ -25,8 +25,12 @@ class NodeRecord;
 // before the groups go, so such a node then has no model rather than a freed one. Each node's
 // model is a member of the active group or null.
 //
-// Locking: every operation that changes or walks the node, group or member lists holds the
-// node-list lock (re-entrant) for its whole run. Code outside the model walks copyNodeList
+// Locking: every operation that changes or walks the node, group or member lists, and every
+// header setter, holds the node-list lock (re-entrant). The long walks that send to every node
+// or member (refreshNodes, activateGroup, setLedStateAll, setMuteAll, countUnstoredDevices) let
+// waiting threads in between two nodes; after each such gap they go on only while the model is
+// still the controller's and the group they started with is still the active one (by object),
+// and they walk snapshots, never the list itself. Code outside the model walks copyNodeList
 // snapshots, and holds the lock while it uses a node's model or getActiveGroupRecord.
 class SetupModel
 {
@@ -36,6 +40,10 @@ public:
     ~SetupModel();
     SetupModel (const SetupModel&) = delete;
     SetupModel& operator= (const SetupModel&) = delete;
+
+    // Set while the owner has replaced this model: a long walk that is still running stops at
+    // its next gap. Cleared when the model becomes the setup again.
+    void setRetired (bool isRetired);
 
     // Set by the owner after construction; the model works without them (and sends nothing
     // without an engine).
@@ -147,25 +155,25 @@ public:
     void updateSubwooferAesEbuPairing();
 
     // ---- header values with behaviour ----
-    // Stored within -60..0 dB.
+    // Stored within -60..0 dB; a level that is not a number is ignored.
     void setMaxLevelLimit (float dB);
-    float getMaxLevelLimit() const { return volumeMaxLimit; }
+    float getMaxLevelLimit() const;
     // Only 0..3 are stored; the getter reads anything but 0..2 as 3 (automatic).
     void setInputMode (int mode);
     int getInputMode() const;
     // Stored truncated to an integer (NaN as 0, beyond int at its limits).
     void setZpsDelay (float value);
-    float getZpsDelay() const { return (float) zpsDelay; }
+    float getZpsDelay() const;
     void setZpsSensitivity (float value);
-    float getZpsSensitivity() const { return (float) zpsSensitivity; }
+    float getZpsSensitivity() const;
     // Stores the master volume and hands it to the reference controller's volume record.
     void setVolumeLevel (float dB);
-    float getVolumeLevel() const { return volume; }
+    float getVolumeLevel() const;
     // Stores the master volume only; the controller hands the adapter its record itself.
-    void storeVolumeLevel (float dB) { volume = dB; }
+    void storeVolumeLevel (float dB);
     // Stores the LED state and applies it to every node.
     void setLedStateAll (int state);
-    int getLedState() const { return ledOff; }
+    int getLedState() const;
     // Creates the knob reader (true) or ends it (false).
     void setPowerMateEnabled (bool enabled);
     bool isPowerMateEnabled() const { return powerMateKnobEnabled != 0; }
@@ -174,7 +182,7 @@ public:
     // The knob reader, null when there is none. The caller holds the node-list lock while it
     // uses it; the reader is detached under that lock before it is deleted.
     hovPowerMateUSB* getPowerMate() const;
-    void setLayoutStyle (const juce::String& style) { layoutStyle = style; }
+    void setLayoutStyle (const juce::String& style);
     // Stamps the setup with the program version and the moment it was made:
     // "5.1.1 [18 Jul 2024 3:07pm]".
     void setStamp (const juce::String& appVersion);
@@ -264,6 +272,13 @@ protected:
     template <typename Predicate>
     void takeForward (size_t& next, Predicate&& takes);
     void pairTwoBoxHalves();
+    // The gap between two steps of a long walk: lets waiting threads have the node-list lock,
+    // then whether the walk may go on (the model is not retired; nextStepOf: and the group is
+    // still the active one).
+    bool nextStep();
+    bool nextStepOf (const GroupRecord& group);
+    // One address of refreshNodes.
+    void refreshAddress (int address);
     // Node states: true when the node is in the list; applies the states unless the system is muted.
     bool isListed (const NodeRecord& node) const;
     void applyStatesUnlessMuted();
@@ -306,4 +321,5 @@ protected:
     void sendVolumeToController();
     void sendConnectorsToController();
     int groupsAnnounced = 0;              // "Groups" as read from a document
+    bool retired = false;
 };

@@ -259,12 +259,13 @@ void SetupModel::pairTwoBoxHalves()
         DeviceModel* upperModel = upper->model();
         if (upperModel == nullptr || ! ModelCatalogue::isTwoBoxUpperHalf (upper->modelCode()))
             continue;
+        // Empty for an unread serial number, which pairs with nothing.
+        const juce::String lowerSerial = ModelCatalogue::otherHalfSerialNumber (upper->modelCode(), upper->serialNumber());
         for (const auto& lower : snapshot)
         {
             DeviceModel* lowerModel = lower->model();
-            // An unread serial number pairs with nothing.
             if (lowerModel == nullptr || ! ModelCatalogue::isTwoBoxLowerHalf (lower->modelCode())
-                || upper->serialNumber().isEmpty() || lower->serialNumber() != upper->serialNumber())
+                || lowerSerial.isEmpty() || lower->serialNumber() != lowerSerial)
                 continue;
             upperModel->setWooferSystemSerial (lowerModel->getSerialText());
             lowerModel->setWooferSystemSerial (upperModel->getSerialText());
@@ -422,9 +423,15 @@ void SetupModel::countInGroupSubwoofers (int& out) const
 int SetupModel::countUnstoredDevices()
 {
     const Lock lock (nodeListLock);
+    const GroupRecord* group = activeGroupRecord();
     int unstored = 0;
-    for (const auto& node : nodes)
+    if (group == nullptr)
+        return unstored;
+    // One device at a time; the count ends when another group became active in a gap.
+    for (const auto& node : copyNodeList())
     {
+        if (! nextStepOf (*group))
+            break;
         if (! node->inGroup() || ! node->hasStoredSwitch())
             continue;
         if (engine != nullptr)

@@ -72,7 +72,7 @@ bool SetupModel::addNode (int address)
 
     auto node = std::make_shared<NodeRecord>();
     node->setEngine (engine);
-    if (! node->initFromNetwork (uniqueId) && ! node->initFromNetwork (uniqueId))
+    if (! node->initFromNetwork (uniqueId, address) && ! node->initFromNetwork (uniqueId, address))
         return false;
 
     nodes.push_back (node);
@@ -138,39 +138,45 @@ void SetupModel::refreshNodes()
     const Lock lock (nodeListLock);
     if (activeGroupRecord() == nullptr || engine == nullptr)
         return;
-
     for (int address = hnet::kFirstNodeAddress; address <= hnet::kLastNodeAddress; ++address)
     {
         // A poll thread asked to stop leaves the devices not yet brought online to the next start.
-        if (juce::Thread::currentThreadShouldExit())
+        if (juce::Thread::currentThreadShouldExit() || ! nextStep())
             return;
-        const auto uniqueId = (int64_t) engine->getUniqueId (address);
-        if (uniqueId == 0)
-            continue;
-
-        std::vector<std::shared_ptr<NodeRecord>> known;
-        for (const auto& node : nodes)
-            if (! node->isTeChannel() && node->uniqueId() == uniqueId)
-                known.push_back (node);
-
-        if (known.empty())
-        {
-            platform::pause (kBeforeAddingPauseMs);
-            engine->broadcastCommand4();
-            addNode (address);
-            continue;
-        }
-
-        for (const auto& node : known)
-        {
-            if (node->seen())
-                continue;
-            retieNode (*node, address);
-            if (ModelCatalogue::hasTeChannels (node->modelCode()))
-                retieTeChannels (*node, address);
-        }
+        refreshAddress (address);
     }
-    setLedStateAll (ledOff);
+    setLedStateAll (getLedState());
+}
+
+void SetupModel::refreshAddress (int address)
+{
+    if (activeGroupRecord() == nullptr || engine == nullptr)
+        return;
+    const auto uniqueId = (int64_t) engine->getUniqueId (address);
+    if (uniqueId == 0)
+        return;
+
+    std::vector<std::shared_ptr<NodeRecord>> known;
+    for (const auto& node : nodes)
+        if (! node->isTeChannel() && node->uniqueId() == uniqueId)
+            known.push_back (node);
+
+    if (known.empty())
+    {
+        platform::pause (kBeforeAddingPauseMs);
+        engine->broadcastCommand4();
+        (void) addNode (address);   // one that fails is tried again after the next full pass
+        return;
+    }
+
+    for (const auto& node : known)
+    {
+        if (node->seen())
+            continue;
+        retieNode (*node, address);
+        if (ModelCatalogue::hasTeChannels (node->modelCode()))
+            retieTeChannels (*node, address);
+    }
 }
 
 // The member becomes the node's model and gets its settings again.
@@ -250,6 +256,8 @@ void SetupModel::retieTeChannels (const NodeRecord& subwoofer, int address)
 
 // ---- activating a group ----
 
+// The members are applied one at a time; between two the node-list lock lets waiting threads
+// in, and the activation stops when another group became active meanwhile.
 void SetupModel::activateGroup (int n)
 {
     const Lock lock (nodeListLock);
@@ -259,10 +267,13 @@ void SetupModel::activateGroup (int n)
     if (n < 1)
     {
         activeGroup = 0;
-        for (auto& node : nodes)
+        for (const auto& node : copyNodeList())
         {
+            if (! nextStep() || activeGroup != 0)
+                return;
             node->setModel (nullptr);
-            if (shutDownGroupOffDevices)
+            // A TE channel's subwoofer takes the frame for it.
+            if (shutDownGroupOffDevices && ! node->isTeChannel())
             {
                 sendPowerFrame (node->address(), PowerState::Standby);
                 platform::pause (kPowerFramePauseMs);
@@ -306,8 +317,13 @@ void SetupModel::activateGroup (int n)
         platform::pause (kPowerFramePauseMs);
     }
 
-    for (const auto& member : group.getMembers())
-        applyMemberOfActiveGroup (*member);
+    // By index: a device added in a gap appends a member.
+    for (size_t i = 0; i < group.getMembers().size(); ++i)
+    {
+        if (! nextStepOf (group))
+            return;
+        applyMemberOfActiveGroup (*group.getMembers()[i]);
+    }
 
     refreshNodes();
 }
@@ -331,7 +347,10 @@ void SetupModel::applyMemberOfActiveGroup (DeviceModel& member)
     node->setModel (&member);
     member.setAddress (node->address());
 
-    const bool addressed = node->address() != 0;
+    // A TE channel shares its subwoofer's serial text and address; the subwoofer's own member
+    // takes the power frames for it.
+    const bool teChannel = node->isTeChannel() || member.getClassName() == ModelCatalogue::kTEMonitorGen1;
+    const bool addressed = node->address() != 0 && ! teChannel;
     if (! member.getGroupOn())
     {
         if (passesThroughOutOfGroup (member))

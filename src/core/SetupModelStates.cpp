@@ -92,8 +92,13 @@ void SetupModel::setMuteAll (bool on)
         (void) adapter->sendMute (on ? 1 : 0);
     for (const auto& node : nodes)
         node->storeState (on ? kMuted : kNormal);
-    for (const auto& node : nodes)
+    // One node's frame at a time, letting waiting threads in between.
+    for (const auto& node : copyNodeList())
+    {
+        if (! nextStep())
+            return;
         node->updateState();
+    }
 }
 
 void SetupModel::refreshNodeStates()

@@ -35,6 +35,7 @@ constexpr uint32_t kPlacedInterface8Channels3 = bit (Capability::PlacedInterface
 constexpr uint32_t kPlacedAlsoChannel3 = bit (Capability::PlacedAlsoChannel3);
 constexpr uint32_t kTogglesOnlyInAnalogGroup = bit (Capability::TogglesOnlyInAnalogGroup);
 constexpr uint32_t kX610Node = bit (Capability::X610Node);
+constexpr uint32_t kExtendedPhaseLinearity = bit (Capability::ExtendedPhaseLinearity);
 
 constexpr uint32_t kStatusRecords = bit (ClassTrait::StatusRecords);
 constexpr uint32_t kStateCodeGate = bit (ClassTrait::StateCodeGate);
@@ -138,11 +139,14 @@ const std::vector<ModelCatalogue::ModelEntry>& ModelCatalogue::modelEntries()
         { "U730A", kTwowayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
         { "U740A", kTwowayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
 
-        { "V825A", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
-        { "V835A", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
-        { "V845B", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kOptionalGain },
-        { "V855A", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kOptionalGain },
-        { "RIDU870Z", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kOptionalGain | kWooferMemberByVersion },
+        { "V825A", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kExtendedPhaseLinearity },
+        { "V835A", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kExtendedPhaseLinearity },
+        { "V845B", kThreewayGen2, MemberChannels::NodeChannel,
+          kKnown | kStoredSwitch | kOptionalGain | kExtendedPhaseLinearity },
+        { "V855A", kThreewayGen2, MemberChannels::NodeChannel,
+          kKnown | kStoredSwitch | kOptionalGain | kExtendedPhaseLinearity },
+        { "RIDU870Z", kThreewayGen2, MemberChannels::NodeChannel,
+          kKnown | kOptionalGain | kWooferMemberByVersion | kExtendedPhaseLinearity },
 
         { "U750A", kThreewayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
         { "Q560CF", kThreewayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },

@@ -77,6 +77,7 @@ public:
         PlacedAlsoChannel3 = 1u << 16,        // placing: channels (3, 0, 0, 0) after the side channel
         TogglesOnlyInAnalogGroup = 1u << 17,  // membership toggles only while the group is analog
         X610Node = 1u << 18,                  // what hasX610Node looks for; its AES/EBU selector assigns no channel
+        ExtendedPhaseLinearity = 1u << 19,    // offers extended phase linearity (the group's delay compensation)
     };
 
     // Rules over the class name of a node's model (exact, case-sensitive).

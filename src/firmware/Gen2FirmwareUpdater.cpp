@@ -20,7 +20,7 @@ bool Gen2FirmwareUpdater::lookupImage (const juce::String& versionText, juce::St
     return result.found;
 }
 
-bool Gen2FirmwareUpdater::prepare (int*, const juce::String&, hovHNetEngine*, juce::ThreadWithProgressWindow*)
+bool Gen2FirmwareUpdater::prepare (std::atomic<int>*, const juce::String&, hovHNetEngine*, juce::ThreadWithProgressWindow*)
 {
     return false;
 }

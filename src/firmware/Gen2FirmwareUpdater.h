@@ -12,7 +12,7 @@ public:
     int getUpdateState (const juce::String& versionText, juce::String& statusText) override;
     [[nodiscard]] bool lookupImage (const juce::String& versionText, juce::String& imageName) override;
     bool isBusy() const override { return false; }
-    [[nodiscard]] bool prepare (int* address, const juce::String& imageName, hovHNetEngine* engine,
+    [[nodiscard]] bool prepare (std::atomic<int>* address, const juce::String& imageName, hovHNetEngine* engine,
                                 juce::ThreadWithProgressWindow* window) override;
     [[nodiscard]] bool start() override;
 

@@ -125,6 +125,23 @@ void hovHNetEngine::setUniqueId (int address, uint32_t uniqueId)
     uniqueIds[(size_t) address].store (uniqueId);
 }
 
+void hovHNetEngine::releaseEntry (int address, uint32_t uniqueId)
+{
+    if (address < 0 || address >= (int) uniqueIds.size() || uniqueId == 0)
+        return;
+    uint32_t expected = uniqueId;
+    (void) uniqueIds[(size_t) address].compare_exchange_strong (expected, 0);
+}
+
+void hovHNetEngine::recordAssignment (int address, uint32_t uniqueId)
+{
+    std::lock_guard<std::mutex> lock (engineLock);
+    for (int other = hnet::kFirstNodeAddress; other <= hnet::kLastNodeAddress; ++other)
+        if (other != address)
+            releaseEntry (other, uniqueId);
+    setUniqueId (address, uniqueId);
+}
+
 int hovHNetEngine::findAddress (uint32_t uniqueId) const
 {
     if (uniqueId == 0)
@@ -174,7 +191,7 @@ bool hovHNetEngine::assignAddresses()
         hnet::encodeRequest (message, hnet::kAssignTarget, HNetCommand::AssignAddress, { id[0], id[1], id[2], (uint8_t) address });
         if (hnet::isAcknowledged (exchange (message)))
         {
-            setUniqueId (address, uniqueId);
+            recordAssignment (address, uniqueId);
             assigned = true;
             continue;
         }
@@ -198,25 +215,28 @@ bool hovHNetEngine::discover()
 
 bool hovHNetEngine::pingAll()
 {
-    HNetMessage message;
     bool cleared = false;
     for (int address = hnet::kFirstNodeAddress; address <= hnet::kLastNodeAddress; ++address)
     {
-        if (getUniqueId (address) == 0)
+        if (getUniqueId (address) == 0 || ping (address, 2))
             continue;
-
-        hnet::encodeRequest (message, (uint8_t) address, HNetCommand::Ping);
-        if (hnet::isAcknowledged (exchange (message)))
-            continue;
-
-        message.rx.clear();
-        if (hnet::isAcknowledged (exchange (message)))
-            continue;
-
         setUniqueId (address, 0);
         cleared = true;
     }
     return cleared;
+}
+
+bool hovHNetEngine::ping (int address, int tries)
+{
+    HNetMessage message;
+    hnet::encodeRequest (message, (uint8_t) address, HNetCommand::Ping);
+    for (int attempt = 0; attempt < tries; ++attempt)
+    {
+        message.rx.clear();
+        if (hnet::isAcknowledged (exchange (message)))
+            return true;
+    }
+    return false;
 }
 
 void hovHNetEngine::forgetAdapterGeneration()
@@ -262,8 +282,14 @@ int32_t hovHNetEngine::probeAdapter()
 bool hovHNetEngine::readIdentity (uint32_t uniqueId, juce::String& model, juce::String& type, juce::String& hardwareVersion,
                                   juce::String& microVersion, juce::String& dspVersion)
 {
-    const int address = findAddress (uniqueId);
-    if (address == 0)
+    return readIdentityAt (findAddress (uniqueId), uniqueId, model, type, hardwareVersion, microVersion, dspVersion);
+}
+
+bool hovHNetEngine::readIdentityAt (int address, uint32_t uniqueId, juce::String& model, juce::String& type,
+                                    juce::String& hardwareVersion, juce::String& microVersion, juce::String& dspVersion)
+{
+    if (uniqueId == 0 || address < hnet::kFirstNodeAddress || address > hnet::kLastNodeAddress
+        || getUniqueId (address) != uniqueId)
         return false;
 
     HNetMessage message;

@@ -35,14 +35,22 @@ public:
 
     // Gives the unaddressed devices addresses in rotation through 2..124. Always ends: when no
     // address is free, and when one device has refused its address three times in this call.
+    // An entry that still holds the id of a device being addressed is freed with the assignment,
+    // so the table never holds one id twice.
     bool assignAddresses();
     // assignAddresses, then the remembered master level for the devices just addressed.
     bool discover();
     // Pings every address in the table (twice before giving up); true when an entry was cleared.
     bool pingAll();
+    // Pings the device at the address up to `tries` times; true at the first acknowledgement.
+    [[nodiscard]] bool ping (int address, int tries);
     // Presence and generation of the device at address 1; the generation is cached until a probe fails.
     int32_t probeAdapter();
-    // Identity texts of the device holding the unique id ([22]); false leaves the texts as they were.
+    // Identity texts of the device the table holds at the address ([22] to that address); false
+    // leaves the texts as they were, and so does an address whose entry holds another id.
+    [[nodiscard]] bool readIdentityAt (int address, uint32_t uniqueId, juce::String& model, juce::String& type,
+                                       juce::String& hardwareVersion, juce::String& microVersion, juce::String& dspVersion);
+    // The same at the address whose entry holds the unique id (the table holds an id once).
     [[nodiscard]] bool readIdentity (uint32_t uniqueId, juce::String& model, juce::String& type, juce::String& hardwareVersion,
                                      juce::String& microVersion, juce::String& dspVersion);
     // Version texts of a device ([39]); a reply under 20 bytes counts as read and changes nothing.
@@ -65,6 +73,8 @@ public:
     // The address table: unique id of the device holding each address, 0 when free.
     uint32_t getUniqueId (int address) const;
     void setUniqueId (int address, uint32_t uniqueId);
+    // Frees the address when its entry still holds the id.
+    void releaseEntry (int address, uint32_t uniqueId);
     // First address 2..124 whose entry holds the id, 0 when none (id 0 matches nothing).
     int findAddress (uint32_t uniqueId) const;
 
@@ -82,6 +92,9 @@ private:
     void forgetAdapterGeneration();
 
     std::unique_ptr<hovUSB> transport;
+    // Writes an assigned address into the table, freeing every other entry of the id.
+    void recordAssignment (int address, uint32_t uniqueId);
+
     std::mutex engineLock;
     std::array<std::atomic<uint32_t>, 256> uniqueIds {};
     std::atomic<float> masterLevel { -150.0f };

@@ -34,11 +34,15 @@ hovUSB::hovUSB (std::unique_ptr<platform::HidBackend> hidBackend, platform::UsbA
     startThread();
 }
 
+// The thread checks for exit between its waits and open attempts; it is waited for without a
+// lock held and without a time limit (a thread killed in an open could leave the backend's
+// state half changed), and the device is closed once it has ended.
 hovUSB::~hovUSB()
 {
+    signalThreadShouldExit();
+    notify();
+    stopThread (-1);
     std::lock_guard<std::mutex> lock (transferMutex);
-    // stopThread signals the exit and notifies the thread, which wakes it from its wait.
-    stopThread (1000);
     closeDevice();
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 
 class hovHNetEngine;
@@ -57,7 +58,7 @@ public:
     virtual bool isBusy() const = 0;
     // Keeps the pointer to the device's address for the whole upload (the address is read
     // through it), the engine and the window, and opens the image; false when it cannot.
-    [[nodiscard]] virtual bool prepare (int* address, const juce::String& imageName, hovHNetEngine* engine,
+    [[nodiscard]] virtual bool prepare (std::atomic<int>* address, const juce::String& imageName, hovHNetEngine* engine,
                                         juce::ThreadWithProgressWindow* window) = 0;
     // Runs the upload on the calling thread unless one is already running.
     [[nodiscard]] virtual bool start() = 0;

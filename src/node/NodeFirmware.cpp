@@ -53,11 +53,11 @@ int NodeRecord::getFirmwareUpdateState (juce::String& statusText)
     {
         case UpdaterKind::Gen1:
             if (auto* updater = gen1Updater())
-                return updater->getUpdateState (versionText_, statusText);
+                return updater->getUpdateState (versionText_.get(), statusText);
             break;
         case UpdaterKind::Gen2:
             if (auto* updater = gen2Updater())
-                return updater->getUpdateState (versionText_, statusText);
+                return updater->getUpdateState (versionText_.get(), statusText);
             break;
         case UpdaterKind::None:
             break;
@@ -93,7 +93,7 @@ bool NodeRecord::updateFirmware (juce::ThreadWithProgressWindow* window)
 bool NodeRecord::flashGen1 (Gen1UpdaterSeam& updater, juce::ThreadWithProgressWindow* window)
 {
     juce::String imageName ("Not available");
-    updater.lookupGen1FirmwareImage (versionText_, imageName);
+    updater.lookupGen1FirmwareImage (versionText_.get(), imageName);
 
     updater.setEngine (engine_);
     updater.setWindow (window);
@@ -104,7 +104,7 @@ bool NodeRecord::flashGen1 (Gen1UpdaterSeam& updater, juce::ThreadWithProgressWi
         return false;
 
     const auto listed = unitLists->gen1FlashSerialTexts.find (uniqueId_);
-    updater.setSerialText (listed != unitLists->gen1FlashSerialTexts.end() ? listed->second : serialNumber_);
+    updater.setSerialText (listed != unitLists->gen1FlashSerialTexts.end() ? listed->second : serialNumber_.get());
     updater.run();
     return true;
 }
@@ -112,12 +112,12 @@ bool NodeRecord::flashGen1 (Gen1UpdaterSeam& updater, juce::ThreadWithProgressWi
 bool NodeRecord::uploadGen2 (Gen2UpdaterSeam& updater, juce::ThreadWithProgressWindow* window)
 {
     juce::String imageName ("Not available");
-    (void) updater.lookupImage (versionText_, imageName);   // no image found: the name stays as set
+    (void) updater.lookupImage (versionText_.get(), imageName);   // no image found: the name stays as set
 
     // Preparing a busy updater would replace the stream of the upload that is running.
     if (updater.isBusy())
         return false;
-    if (! updater.prepare (&address_, imageName, engine_, window))
+    if (! updater.prepare (&address_, imageName, engine_.load(), window))
         return false;
     (void) updater.start();   // refuses only while busy, checked above
     return true;

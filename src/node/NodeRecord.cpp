@@ -24,17 +24,17 @@ NodeRecord::~NodeRecord()
     updaterGen2_.reset();
 }
 
-bool NodeRecord::initFromNetwork (int64_t id)
+bool NodeRecord::initFromNetwork (int64_t id, int address)
 {
     uniqueId_ = id;
-    if (! readIdentity() || ! isKnownModel())
+    if (! readIdentityFrom (address) || ! isKnownModel())
         return false;
 
-    const juce::String discoveredType = ModelCatalogue::typeOnDiscovery (modelCode_);
+    const juce::String discoveredType = ModelCatalogue::typeOnDiscovery (modelCode_.get());
     if (discoveredType.isNotEmpty())
         type_ = discoveredType;
 
-    name_ = modelCode_ + " - " + juce::String (uniqueId_);
+    name_ = modelCode_.get() + " - " + juce::String (uniqueId_);
     online_ = true;
     seen_ = true;
     ring_ = index_ = -1;
@@ -59,11 +59,11 @@ bool NodeRecord::initTeChannel (int64_t id)
 void NodeRecord::setAddress (int newAddress)
 {
     if (address_ != 0 && address_ != newAddress && engine_ != nullptr
-        && engine_->getUniqueId (address_) == (uint32_t) uniqueId_)
-        engine_->setUniqueId (address_, 0);
+        && engine_.load()->getUniqueId (address_) == (uint32_t) uniqueId_)
+        engine_.load()->setUniqueId (address_, 0);
 
     if (model_ != nullptr)
-        model_->setAddress (newAddress);
+        model_.load()->setAddress (newAddress);
 
     if (newAddress == address_)
         return;
@@ -74,28 +74,29 @@ void NodeRecord::setAddress (int newAddress)
 
 juce::String NodeRecord::serialText()
 {
-    serialText_ = juce::String (uniqueId_);
+    juce::String text (uniqueId_.load());
     if (isTeChannel())
-        serialText_ << "_TE_" << ((juce::int64) teOutput_ + 1) / 2 << (teOutput_ % 2 != 0 ? "A" : "B");
-    return serialText_;
+        text << "_TE_" << ((juce::int64) teOutput_ + 1) / 2 << (teOutput_ % 2 != 0 ? "A" : "B");
+    serialText_ = text;
+    return text;
 }
 
 juce::String NodeRecord::className() const
 {
-    return model_ != nullptr ? model_->getClassName() : juce::String();
+    return model_ != nullptr ? model_.load()->getClassName() : juce::String();
 }
 
 bool NodeRecord::inGroup() const
 {
-    return model_ != nullptr && model_->getGroupOn();
+    return model_ != nullptr && model_.load()->getGroupOn();
 }
 
 void NodeRecord::applyModelDefaults()
 {
     if (address_ == 0 || model_ == nullptr)
         return;
-    model_->setModelCode (modelCode_);
-    model_->sendAllSettings();
+    model_.load()->setModelCode (modelCode_.get());
+    model_.load()->sendAllSettings();
 }
 
 bool NodeRecord::ensureCrossoverSent()
@@ -105,8 +106,8 @@ bool NodeRecord::ensureCrossoverSent()
     if (model_ == nullptr)
         return false;
     int stored = 0;
-    model_->getCrossoverFrequency (&stored);
-    if (model_->setCrossoverFrequency (stored, true))
+    model_.load()->getCrossoverFrequency (&stored);
+    if (model_.load()->setCrossoverFrequency (stored, true))
         crossoverSent_ = true;
     return crossoverSent_;
 }
@@ -127,32 +128,37 @@ int NodeRecord::layoutPositionIndex() const
     return (int) std::min<juce::int64> ((juce::int64) index_ + offset, std::numeric_limits<int>::max());
 }
 
+std::array<int, 4> NodeRecord::statusWords() const
+{
+    return { statusWords_[0].load(), statusWords_[1].load(), statusWords_[2].load(), statusWords_[3].load() };
+}
+
 bool NodeRecord::isTeChannel() const
 {
-    return ModelCatalogue::isTeChannel (modelCode_);
+    return ModelCatalogue::isTeChannel (modelCode_.get());
 }
 
 bool NodeRecord::isKnownModel() const
 {
-    return ModelCatalogue::has (modelCode_, Capability::Known);
+    return ModelCatalogue::has (modelCode_.get(), Capability::Known);
 }
 
 bool NodeRecord::hasStoredSwitch() const
 {
-    return ModelCatalogue::has (modelCode_, Capability::StoredSwitch);
+    return ModelCatalogue::has (modelCode_.get(), Capability::StoredSwitch);
 }
 
 bool NodeRecord::hasOptionalGain() const
 {
-    return ModelCatalogue::has (modelCode_, Capability::OptionalGain);
+    return ModelCatalogue::has (modelCode_.get(), Capability::OptionalGain);
 }
 
 bool NodeRecord::isAddressed() const
 {
-    return address_ != 0 && engine_ != nullptr && engine_->getUniqueId (address_) == (uint32_t) uniqueId_;
+    return address_ != 0 && engine_ != nullptr && engine_.load()->getUniqueId (address_) == (uint32_t) uniqueId_;
 }
 
 bool NodeRecord::isModelOnline() const
 {
-    return model_ != nullptr && model_->isOnline();
+    return model_ != nullptr && model_.load()->isOnline();
 }

@@ -2,11 +2,13 @@
 
 #include "FirmwareUpdaterSeam.h"
 #include "NodeUnitLists.h"
+#include "NodeText.h"
 #include "hnet/HNetFrame.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -19,7 +21,9 @@ class hovHNetEngine;
 // It holds what the network told about the device, where the user placed it, its display
 // state and the status values of the last poll, and points to the device's model of the
 // active group. Records are owned by the setup model and used under the controller's
-// node-list lock; they take no lock of their own.
+// node-list lock. Pages read them without that lock (through copyNodeList snapshots), so the
+// fields the poll writes are atomics, and the texts are read and replaced whole under the node's
+// own leaf lock (`textLock`); every getter copies out.
 class NodeRecord
 {
 public:
@@ -32,7 +36,9 @@ public:
     NodeRecord& operator= (const NodeRecord&) = delete;
 
     // ---- construction and identity ----
-    [[nodiscard]] bool initFromNetwork (int64_t uniqueId);
+    // Reads the identity of the device the table holds at the address (by the unique id alone
+    // when the address is 0).
+    [[nodiscard]] bool initFromNetwork (int64_t uniqueId, int address = 0);
     bool initTeChannel (int64_t uniqueId);
     // Moves the node to an address: releases the engine's entry at the old address when it
     // still holds this node's id (it never writes an entry), and re-reads the identity.
@@ -65,6 +71,7 @@ public:
 
     // ---- identity and status polling ----
     [[nodiscard]] bool readIdentity();
+    static constexpr int kPingTries = 4;
     [[nodiscard]] bool readSerial();
     // Pings the device (up to four tries); takes the node offline when none is answered.
     [[nodiscard]] bool ping();
@@ -117,7 +124,7 @@ public:
     Gen1UpdaterSeam* updaterGen1() const { return updaterGen1_.get(); }
     Gen2UpdaterSeam* updaterGen2() const { return updaterGen2_.get(); }
     int statusValue48() const { return statusValue48_; }
-    const std::array<int, 4>& statusWords() const { return statusWords_; }
+    std::array<int, 4> statusWords() const;
     int ring() const { return ring_; }
     int index() const { return index_; }
     int layer() const { return layer_; }
@@ -131,16 +138,16 @@ public:
     int64_t uniqueId() const { return uniqueId_; }
     int teOutput() const { return teOutput_; }
     int teInput() const { return teInput_; }
-    const juce::String& name() const { return name_; }
-    const juce::String& uniqIdText() const { return uniqIdText_; }
-    const juce::String& type() const { return type_; }
-    const juce::String& modelCode() const { return modelCode_; }
-    const juce::String& state() const { return state_; }
-    const juce::String& hardwareVersion() const { return hardwareVersion_; }
-    const juce::String& dspVersion() const { return dspVersion_; }
-    const juce::String& microVersion() const { return microVersion_; }
-    const juce::String& serialNumber() const { return serialNumber_; }
-    const juce::String& versionText() const { return versionText_; }
+    juce::String name() const { return name_.get(); }
+    juce::String uniqIdText() const { return uniqIdText_.get(); }
+    juce::String type() const { return type_.get(); }
+    juce::String modelCode() const { return modelCode_.get(); }
+    juce::String state() const { return state_.get(); }
+    juce::String hardwareVersion() const { return hardwareVersion_.get(); }
+    juce::String dspVersion() const { return dspVersion_.get(); }
+    juce::String microVersion() const { return microVersion_.get(); }
+    juce::String serialNumber() const { return serialNumber_.get(); }
+    juce::String versionText() const { return versionText_.get(); }
     bool crossoverSent() const { return crossoverSent_; }
     bool sineToneSupported() const { return sineToneSupported_; }
     int level46() const { return level46_; }
@@ -152,6 +159,9 @@ private:
     // True while address is not 0 and the engine's table holds uniqueId there.
     bool isAddressed() const;
     bool isStatusClass() const;
+    // readIdentity; a device without the version request is asked at `identityAddress` (by its
+    // unique id alone when that is 0).
+    [[nodiscard]] bool readIdentityFrom (int identityAddress);
     bool isModelOnline() const;
     void resetStatusValues();
     void applyStateTable();
@@ -164,50 +174,51 @@ private:
     bool flashGen1 (Gen1UpdaterSeam& updater, juce::ThreadWithProgressWindow* window);
     bool uploadGen2 (Gen2UpdaterSeam& updater, juce::ThreadWithProgressWindow* window);
 
-    int statusValue48_ = 0;
-    std::array<int, 4> statusWords_ {};
-    DeviceModel* model_ = nullptr;
+    mutable std::mutex textLock;   // the leaf lock of the texts below
+    std::atomic<int> statusValue48_ { 0 };
+    std::array<std::atomic<int>, 4> statusWords_ {};
+    std::atomic<DeviceModel*> model_ { nullptr };
     std::unique_ptr<Gen1UpdaterSeam> updaterGen1_;
     std::unique_ptr<Gen2UpdaterSeam> updaterGen2_;
-    hovHNetEngine* engine_ = nullptr;
+    std::atomic<hovHNetEngine*> engine_ { nullptr };
     std::unique_ptr<HNetMessage> message;
-    int ring_ = -1;
-    int index_ = -1;
-    int layer_ = 1;
-    int address_ = 0;
-    bool online_ = false;
-    bool seen_ = false;
-    int ledsOff_ = 0;
-    int statusMode_ = 0;
-    int64_t uniqueId_ = 0;
-    int teOutput_ = 0;
-    juce::String name_;
-    juce::String serialText_;
-    juce::String uniqIdText_;
-    juce::String type_;
-    juce::String modelCode_;
-    juce::String pictureKey_;
-    juce::String state_ { "notplaced" };
-    juce::String hardwareVersion_;
-    juce::String dspVersion_;
-    juce::String microVersion_;
-    juce::String serialNumber_;
-    juce::String versionText_;
-    bool crossoverSent_ = false;
-    bool sineToneSupported_ = false;
-    bool protectionOn_ = false;
-    bool clipOn_ = false;
-    int temperature_ = 0;
-    int inputLevel_ = kNoLevel;
-    int level46_ = kNoLevel;
-    int outputLevel43_ = kNoLevel;
-    int outputLevel44_ = kNoLevel;
-    int outputLevel45_ = kNoLevel;
-    int teInput_ = 0;
-    bool signalPresent_ = true;
-    int silenceCount_ = 0;
-    int zpsDelay_ = 0;
-    int zpsThreshold_ = -75;             // dB
+    std::atomic<int> ring_ { -1 };
+    std::atomic<int> index_ { -1 };
+    std::atomic<int> layer_ { 1 };
+    std::atomic<int> address_ { 0 };
+    std::atomic<bool> online_ { false };
+    std::atomic<bool> seen_ { false };
+    std::atomic<int> ledsOff_ { 0 };
+    std::atomic<int> statusMode_ { 0 };
+    std::atomic<int64_t> uniqueId_ { 0 };
+    std::atomic<int> teOutput_ { 0 };
+    NodeText name_ { textLock };
+    NodeText serialText_ { textLock };
+    NodeText uniqIdText_ { textLock };
+    NodeText type_ { textLock };
+    NodeText modelCode_ { textLock };
+    NodeText pictureKey_ { textLock };
+    NodeText state_ { textLock, "notplaced" };
+    NodeText hardwareVersion_ { textLock };
+    NodeText dspVersion_ { textLock };
+    NodeText microVersion_ { textLock };
+    NodeText serialNumber_ { textLock };
+    NodeText versionText_ { textLock };
+    std::atomic<bool> crossoverSent_ { false };
+    std::atomic<bool> sineToneSupported_ { false };
+    std::atomic<bool> protectionOn_ { false };
+    std::atomic<bool> clipOn_ { false };
+    std::atomic<int> temperature_ { 0 };
+    std::atomic<int> inputLevel_ { kNoLevel };
+    std::atomic<int> level46_ { kNoLevel };
+    std::atomic<int> outputLevel43_ { kNoLevel };
+    std::atomic<int> outputLevel44_ { kNoLevel };
+    std::atomic<int> outputLevel45_ { kNoLevel };
+    std::atomic<int> teInput_ { 0 };
+    std::atomic<bool> signalPresent_ { true };
+    std::atomic<int> silenceCount_ { 0 };
+    std::atomic<int> zpsDelay_ { 0 };
+    std::atomic<int> zpsThreshold_ { -75 };             // dB
 
     const NodeUnitLists* unitLists = &NodeUnitLists::builtIn();
     FirmwareUpdaterFactory* updaterFactory = FirmwareUpdaterFactory::installed();

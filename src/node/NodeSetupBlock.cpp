@@ -12,16 +12,16 @@ bool NodeRecord::writeSetupRecord (juce::OutputStream& out)
 {
     using namespace devicerecord;
     // A failing line is not reported: the next line is still written.
-    writeLine (out, "Model:", modelCode_);
+    writeLine (out, "Model:", modelCode_.get());
     writeLine (out, kNodeHyphenLine, {});
-    writeLine (out, "Type:", type_);
+    writeLine (out, "Type:", type_.get());
     writeLine (out, "Serial:", formatInteger (uniqueId_));
-    writeLine (out, "Name:", name_);
-    writeLine (out, "Uniq_ID:", uniqIdText_);
-    writeLine (out, "Barcode:", serialNumber_);
-    writeLine (out, "Hardware_Version:", hardwareVersion_);
-    writeLine (out, "DSP_Sw_Version:", dspVersion_);
-    writeLine (out, "Micro_Sw_Version:", microVersion_);
+    writeLine (out, "Name:", name_.get());
+    writeLine (out, "Uniq_ID:", uniqIdText_.get());
+    writeLine (out, "Barcode:", serialNumber_.get());
+    writeLine (out, "Hardware_Version:", hardwareVersion_.get());
+    writeLine (out, "DSP_Sw_Version:", dspVersion_.get());
+    writeLine (out, "Micro_Sw_Version:", microVersion_.get());
     writeLine (out, "DBM_Filter:", formatFlag (crossoverSent_));
     writeLine (out, "SineTone_Supported:", formatFlag (false));
     writeLine (out, "XPos:", formatInteger (ring_));

@@ -91,9 +91,9 @@ void NodeRecord::sendMuteLed (bool audible, bool bit1, bool bit2, bool bit3)
     if (! isModelOnline())
         return;
 
-    if (ModelCatalogue::has (modelCode_, Capability::MutedThroughLevel))
+    if (ModelCatalogue::has (modelCode_.get(), Capability::MutedThroughLevel))
     {
-        model_->setLevelSensitivity (audible ? model_->getLevelSensitivity() : kSilentLevelDb, true);
+        model_.load()->setLevelSensitivity (audible ? model_.load()->getLevelSensitivity() : kSilentLevelDb, true);
         return;
     }
 
@@ -102,7 +102,7 @@ void NodeRecord::sendMuteLed (bool audible, bool bit1, bool bit2, bool bit3)
     const auto bits = (uint8_t) ((audible ? 0 : 1) | (bit1 ? 2 : 0) | (bit2 ? 4 : 0) | (bit3 ? 8 : 0));
     HNetMessage muteLedMessage;
     hnet::encodeRequest (muteLedMessage, (uint8_t) address_, HNetCommand::MuteLed, { bits });
-    (void) engine_->exchange (muteLedMessage);   // reply not examined
+    (void) engine_.load()->exchange (muteLedMessage);   // reply not examined
 }
 
 void NodeRecord::updateState()
@@ -111,10 +111,10 @@ void NodeRecord::updateState()
         return;
 
     if (ring_ < 0)
-        model_->setGroupOn (false);
+        model_.load()->setGroupOn (false);
 
     const bool gatedByStateCode = ModelCatalogue::hasTrait (className(), ModelCatalogue::ClassTrait::StateCodeGate);
-    if (model_->isOnline() && (statusMode_ == 1 || ! gatedByStateCode))
+    if (model_.load()->isOnline() && (statusMode_ == 1 || ! gatedByStateCode))
         applyStateTable();
 
     pictureKey();
@@ -126,42 +126,42 @@ void NodeRecord::applyStateTable()
     const bool member = inGroup();
     const bool ledsOn = ledsOff_ == 0;
 
-    if (state_ == "notplaced")
+    if (state_.get() == "notplaced")
         send (k07);
-    else if (state_ == "layout")
+    else if (state_.get() == "layout")
         send (k05);
-    else if (state_ == "layout_flashing")
+    else if (state_.get() == "layout_flashing")
     {
         send (k0D);
         send (k0C);
     }
-    else if (state_ == "layout_flashing_mute")
+    else if (state_.get() == "layout_flashing_mute")
         send (k0D);
-    else if (state_ == "normal")
+    else if (state_.get() == "normal")
     {
         if (! member)
             state_ = "groupoff";
         send (member ? (ledsOn ? k04 : k08) : (ledsOn ? k07 : k09));
     }
-    else if (state_ == "normal_flashing")
+    else if (state_.get() == "normal_flashing")
         send (k0C);
-    else if (state_ == "muted" && member)
+    else if (state_.get() == "muted" && member)
         send (k03);
-    else if (state_ == "soloed" && member)
+    else if (state_.get() == "soloed" && member)
         send (k04);
-    else if (state_ == "ingroup")
+    else if (state_.get() == "ingroup")
     {
         if (! member)
             state_ = "groupoff";
         send (member ? k05 : k07);
     }
-    else if (state_ == "ingroup_flashing")
+    else if (state_.get() == "ingroup_flashing")
     {
         if (! member)
             state_ = "groupoff_flashing";
         send (member ? k0D : k0F);
     }
-    else if (state_ == "groupoff")
+    else if (state_.get() == "groupoff")
     {
         if (ledsOn)
         {
@@ -171,9 +171,9 @@ void NodeRecord::applyStateTable()
         else
             send (k09);
     }
-    else if (state_ == "groupoff_flashing")
+    else if (state_.get() == "groupoff_flashing")
         send (k0F);
-    else if (state_.isEmpty())
+    else if (state_.get().isEmpty())
         send (k07);
 }
 
@@ -186,7 +186,7 @@ void NodeRecord::setState (const juce::String& text)
 void NodeRecord::setInGroup (bool on)
 {
     if (model_ != nullptr)
-        model_->setGroupOn (on);
+        model_.load()->setGroupOn (on);
     if (! on)
         state_ = "groupoff";
     updateState();
@@ -198,44 +198,44 @@ void NodeRecord::setLayoutMode (int groupAudio)
         return;
     if (ring_ < 0 || index_ < 0 || layer_ < 0)
     {
-        model_->setGroupOn (false);
+        model_.load()->setGroupOn (false);
         return;
     }
 
     // Every input mode set here is only stored in the model.
-    const auto storeInput = [this] (int mode) { model_->setInputMode (mode, false, false, false, false); };
+    const auto storeInput = [this] (int mode) { model_.load()->setInputMode (mode, false, false, false, false); };
 
     if (groupAudio == kAnalogGroupAudio)
     {
-        if (ModelCatalogue::has (modelCode_, Capability::OutOfGroupOnAnalog))
+        if (ModelCatalogue::has (modelCode_.get(), Capability::OutOfGroupOnAnalog))
         {
-            model_->setGroupOn (false);
+            model_.load()->setGroupOn (false);
             storeInput (0);
             state_ = "groupoff";
         }
         else
         {
             storeInput (4);
-            model_->setMultiChannelAesEbu (0, false);
+            model_.load()->setMultiChannelAesEbu (0, false);
             state_ = "layout";
         }
         updateState();
         return;
     }
 
-    if (ModelCatalogue::has (modelCode_, Capability::OutOfGroupOnDigital))
+    if (ModelCatalogue::has (modelCode_.get(), Capability::OutOfGroupOnDigital))
     {
-        model_->setGroupOn (false);
+        model_.load()->setGroupOn (false);
         storeInput (0);
         state_ = "groupoff";
     }
-    else if (ModelCatalogue::has (modelCode_, Capability::InGroupOnDigitalInput3))
+    else if (ModelCatalogue::has (modelCode_.get(), Capability::InGroupOnDigitalInput3))
     {
         storeInput (3);
-        model_->setGroupOn (true);
+        model_.load()->setGroupOn (true);
         state_ = "layout";
     }
-    else if (ModelCatalogue::has (modelCode_, Capability::DigitalInput3))
+    else if (ModelCatalogue::has (modelCode_.get(), Capability::DigitalInput3))
     {
         storeInput (3);
         state_ = "layout";
@@ -247,7 +247,7 @@ void NodeRecord::setLayoutMode (int groupAudio)
     }
     else
     {
-        storeInput (model_->getAesEbuChannel (1));
+        storeInput (model_.load()->getAesEbuChannel (1));
         state_ = "layout";
     }
     updateState();
@@ -257,7 +257,7 @@ void NodeRecord::setLayoutMode (int groupAudio)
 void NodeRecord::muteAllDrivers()
 {
     if (model_ != nullptr)
-        model_->setOperatingMode (false, false, false, false, false, true, false, false, false, 0, 0);
+        model_.load()->setOperatingMode (false, false, false, false, false, true, false, false, false, 0, 0);
 }
 
 void NodeRecord::placeInLayout (int ring, int index, int layer, bool keepGroup)
@@ -265,7 +265,7 @@ void NodeRecord::placeInLayout (int ring, int index, int layer, bool keepGroup)
     ring_ = ring;
     index_ = index;
     layer_ = layer;
-    name_ = modelCode_;
+    name_ = modelCode_.get();
 
     if (ring < 0 && index < 0)
     {
@@ -278,53 +278,53 @@ void NodeRecord::placeInLayout (int ring, int index, int layer, bool keepGroup)
     const CellLabel cell = cellLabel (ring, index);
     if (model_ != nullptr)
     {
-        model_->setCalibrationGroupId (cell.pair);
+        model_.load()->setCalibrationGroupId (cell.pair);
 
-        if (type_ != ModelCatalogue::kTypeSubwoofer && type_ != ModelCatalogue::kTypeAesEbuInterface && ! isTeChannel())
-            model_->setAesEbuChannels (cell.rightSide ? 2 : 1, 0, 0, 0, true, false);
+        if (type_.get() != ModelCatalogue::kTypeSubwoofer && type_.get() != ModelCatalogue::kTypeAesEbuInterface && ! isTeChannel())
+            model_.load()->setAesEbuChannels (cell.rightSide ? 2 : 1, 0, 0, 0, true, false);
 
         const bool placed = ring >= 0 && index >= 0 && layer >= 0;
         if (! placed)
-            model_->setGroupOn (false);
+            model_.load()->setGroupOn (false);
         else if (! keepGroup)
-            model_->setGroupOn (true);
+            model_.load()->setGroupOn (true);
 
         const auto setGroupUnlessKept = [this, keepGroup] (bool on) {
             if (! keepGroup)
-                model_->setGroupOn (on);
+                model_.load()->setGroupOn (on);
         };
-        if (ModelCatalogue::has (modelCode_, Capability::PlacedSubwooferChannel3))
+        if (ModelCatalogue::has (modelCode_.get(), Capability::PlacedSubwooferChannel3))
         {
-            model_->setCalibrationGroupId (0);
-            model_->setAesEbuChannels (3, 0, 0, 0, true, false);
+            model_.load()->setCalibrationGroupId (0);
+            model_.load()->setAesEbuChannels (3, 0, 0, 0, true, false);
             setGroupUnlessKept (true);
         }
-        else if (ModelCatalogue::has (modelCode_, Capability::PlacedAllChannels3))
+        else if (ModelCatalogue::has (modelCode_.get(), Capability::PlacedAllChannels3))
         {
-            model_->setCalibrationGroupId (0);
-            model_->setAesEbuChannels (3, 3, 3, 3, true, false);
+            model_.load()->setCalibrationGroupId (0);
+            model_.load()->setAesEbuChannels (3, 3, 3, 3, true, false);
             setGroupUnlessKept (false);
         }
         else if (isTeChannel())
             setGroupUnlessKept (false);
-        else if (ModelCatalogue::has (modelCode_, Capability::PlacedInterface4Channels3))
+        else if (ModelCatalogue::has (modelCode_.get(), Capability::PlacedInterface4Channels3))
         {
-            model_->setAesEbuChannels (3, 3, 3, 3, true, false);
+            model_.load()->setAesEbuChannels (3, 3, 3, 3, true, false);
             setGroupUnlessKept (false);
         }
-        else if (ModelCatalogue::has (modelCode_, Capability::PlacedInterface8Channels3))
+        else if (ModelCatalogue::has (modelCode_.get(), Capability::PlacedInterface8Channels3))
         {
-            model_->setAesEbuChannels8 (3, 3, 3, 3, 3, 3, 3, 3, true, false);
+            model_.load()->setAesEbuChannels8 (3, 3, 3, 3, 3, 3, 3, 3, true, false);
             setGroupUnlessKept (false);
         }
-        else if (ModelCatalogue::has (modelCode_, Capability::PlacedAlsoChannel3))
-            model_->setAesEbuChannels (3, 0, 0, 0, true, false);
+        else if (ModelCatalogue::has (modelCode_.get(), Capability::PlacedAlsoChannel3))
+            model_.load()->setAesEbuChannels (3, 0, 0, 0, true, false);
     }
 
     if (isTeChannel())
         name_ = cell.label + juce::String (((juce::int64) teOutput_ + 1) / 2) + (teOutput_ % 2 != 0 ? "A" : "B");
     else
-        name_ = cell.label + modelCode_;
+        name_ = cell.label + modelCode_.get();
 
     setState ("layout_flashing_mute");
     muteAllDrivers();
@@ -333,8 +333,8 @@ void NodeRecord::placeInLayout (int ring, int index, int layer, bool keepGroup)
 
 juce::String NodeRecord::pictureKey()
 {
-    const juce::String key = ModelCatalogue::pictureKeyFor (type_, modelCode_);
+    const juce::String key = ModelCatalogue::pictureKeyFor (type_.get(), modelCode_.get());
     if (key.isNotEmpty())
         pictureKey_ = key;
-    return pictureKey_;
+    return pictureKey_.get();
 }

@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr int kPingTries = 4;
 constexpr int64_t kStatusRepliesPerDelayStep = 60;
 constexpr int kMinSerialReply = 10;      // header, more than four text bytes, CRC and end flag
 constexpr int kMaxSerialTextBytes = 99;
@@ -66,17 +65,24 @@ bool NodeRecord::isStatusClass() const
 
 bool NodeRecord::readIdentity()
 {
+    return readIdentityFrom (0);
+}
+
+bool NodeRecord::readIdentityFrom (int identityAddress)
+{
     const bool versionRequest = isStatusClass();
     if (versionRequest || ! isTeChannel())
     {
         if (engine_ == nullptr)
             return false;
 
-        juce::String model = modelCode_, type = type_, hardware = hardwareVersion_, micro = microVersion_,
-                     dsp = dspVersion_;
-        const bool answered = versionRequest ? engine_->readVersion (address_, model, type, hardware, micro, dsp)
-                                             : engine_->readIdentity ((uint32_t) uniqueId_, model, type, hardware, micro, dsp);
-        if (! answered && modelCode_.isNotEmpty())
+        juce::String model = modelCode_.get(), type = type_.get(), hardware = hardwareVersion_.get(), micro = microVersion_.get(),
+                     dsp = dspVersion_.get();
+        const bool answered = versionRequest ? engine_.load()->readVersion (address_, model, type, hardware, micro, dsp)
+                                             : identityAddress != 0
+                                                 ? engine_.load()->readIdentityAt (identityAddress, (uint32_t) uniqueId_, model, type, hardware, micro, dsp)
+                                                 : engine_.load()->readIdentity ((uint32_t) uniqueId_, model, type, hardware, micro, dsp);
+        if (! answered && modelCode_.get().isNotEmpty())
             return false;
 
         modelCode_ = model;
@@ -87,21 +93,21 @@ bool NodeRecord::readIdentity()
 
         if (versionRequest)
         {
-            const juce::String repliedType = ModelCatalogue::typeAfterVersionReply (modelCode_);
+            const juce::String repliedType = ModelCatalogue::typeAfterVersionReply (modelCode_.get());
             if (repliedType.isNotEmpty())
                 type_ = repliedType;
 
             juce::StringArray pieces;
-            pieces.addTokens (microVersion_.trimStart(), ".", "");
+            pieces.addTokens (microVersion_.get().trimStart(), ".", "");
             if (pieces.size() >= 4)
                 dspVersion_ = pieces[3];
 
-            versionText_ = modelCode_ + " " + type_ + " " + hardwareVersion_ + " " + microVersion_;
+            versionText_ = modelCode_.get() + " " + type_.get() + " " + hardwareVersion_.get() + " " + microVersion_.get();
             return true;
         }
     }
 
-    versionText_ = modelCode_ + " " + type_ + " " + hardwareVersion_ + " " + microVersion_ + " " + dspVersion_;
+    versionText_ = modelCode_.get() + " " + type_.get() + " " + hardwareVersion_.get() + " " + microVersion_.get() + " " + dspVersion_.get();
     return true;
 }
 
@@ -111,7 +117,7 @@ bool NodeRecord::readSerial()
         return false;
 
     HNetMessage serialMessage;
-    sendRequest (*engine_, serialMessage, (uint8_t) address_, HNetCommand::SerialText, { kSerialTextSub });
+    sendRequest (*engine_.load(), serialMessage, (uint8_t) address_, HNetCommand::SerialText, { kSerialTextSub });
 
     const HNetBuffer& reply = serialMessage.rx;
     const int length = replyLength (reply);
@@ -127,7 +133,7 @@ bool NodeRecord::readSerial()
 
     sendSerialFixUps();
 
-    if (! serialNumber_.contains (ModelCatalogue::kSerialTrimmedModelCode))
+    if (! serialNumber_.get().contains (ModelCatalogue::kSerialTrimmedModelCode))
         return true;
 
     const auto fixed = unitLists->v870FixedSerialTexts.find (uniqueId_);
@@ -135,25 +141,25 @@ bool NodeRecord::readSerial()
         serialNumber_ = fixed->second;
     else if (std::find (unitLists->v870ResendUniqueIds.begin(), unitLists->v870ResendUniqueIds.end(), uniqueId_)
              != unitLists->v870ResendUniqueIds.end())
-        sendRequest (*engine_, *message, (uint8_t) address_, kV870Resend, { 0x01, 0x01 });
+        sendRequest (*engine_.load(), *message, (uint8_t) address_, kV870Resend, { 0x01, 0x01 });
 
-    const int start = serialNumber_.indexOf (ModelCatalogue::kSerialTrimmedModelCode);
+    const int start = serialNumber_.get().indexOf (ModelCatalogue::kSerialTrimmedModelCode);
     if (start > 0)
-        serialNumber_ = serialNumber_.substring (start);
+        serialNumber_ = serialNumber_.get().substring (start);
     return true;
 }
 
 void NodeRecord::sendSerialFixUps()
 {
     const auto& ids = unitLists->fixUpUniqueIds;
-    if (! unitLists->fixUpSerialNumbers.contains (serialNumber_)
+    if (! unitLists->fixUpSerialNumbers.contains (serialNumber_.get())
         || std::find (ids.begin(), ids.end(), uniqueId_) == ids.end())
         return;
 
     const auto address = (uint8_t) address_;
-    sendRequest (*engine_, *message, address, HNetCommand::DspParameter, { 0x01, 0x01, 0x00, 0x00, 0x00 });
-    sendRequest (*engine_, *message, address, HNetCommand::DspParameter, { 0x01, 0x02, 0x00, 0x00, 0x00 });
-    sendRequest (*engine_, *message, address, HNetCommand::Memory, { 0x17, 0x02 });
+    sendRequest (*engine_.load(), *message, address, HNetCommand::DspParameter, { 0x01, 0x01, 0x00, 0x00, 0x00 });
+    sendRequest (*engine_.load(), *message, address, HNetCommand::DspParameter, { 0x01, 0x02, 0x00, 0x00, 0x00 });
+    sendRequest (*engine_.load(), *message, address, HNetCommand::Memory, { 0x17, 0x02 });
 }
 
 bool NodeRecord::ping()
@@ -167,12 +173,12 @@ bool NodeRecord::ping()
         for (int attempt = 0; attempt < kPingTries; ++attempt)
         {
             message->rx.clear();
-            (void) engine_->exchange (*message);   // the reply's status decides
+            (void) engine_.load()->exchange (*message);   // the reply's status decides
             if (hnet::isAcknowledged (message->rx))
                 return seen_ = true;
         }
 
-        engine_->setUniqueId (address_, 0);
+        engine_.load()->setUniqueId (address_, 0);
         address_ = 0;
         statusMode_ = 0;
     }
@@ -295,19 +301,20 @@ void NodeRecord::senseSignal()
 
 int NodeRecord::temperature() const
 {
-    return isStatusClass() ? temperature_ : kNotAvailable;
+    return isStatusClass() ? temperature_.load() : kNotAvailable;
 }
 
 int NodeRecord::inputLevel() const
 {
-    return isStatusClass() ? inputLevel_ : kNotAvailable;
+    return isStatusClass() ? inputLevel_.load() : kNotAvailable;
 }
 
 int NodeRecord::outputLevel() const
 {
     if (! isStatusClass())
         return kNotAvailable;
-    return outputLevel43_ > outputLevel45_ ? outputLevel43_ : std::max (outputLevel44_, outputLevel45_);
+    const int level43 = outputLevel43_, level44 = outputLevel44_, level45 = outputLevel45_;
+    return level43 > level45 ? level43 : std::max (level44, level45);
 }
 
 bool NodeRecord::isProtectionOn() const
@@ -325,13 +332,13 @@ juce::String NodeRecord::ipAddressText()
     if (! isModelOnline() || engine_ == nullptr)
         return {};
 
-    sendRequest (*engine_, *message, (uint8_t) address_, kIpAddressRead, { 0x81, 0x00 });
+    sendRequest (*engine_.load(), *message, (uint8_t) address_, kIpAddressRead, { 0x81, 0x00 });
     if (hnet::isAcknowledged (message->rx))
         return dottedQuad (message->rx, 2);
 
     if (message->rx.data[2] == kIpAddressRefused)
     {
-        sendRequest (*engine_, *message, (uint8_t) address_, kIpAddressReadAlt, { 0x81, 0x00 });
+        sendRequest (*engine_.load(), *message, (uint8_t) address_, kIpAddressReadAlt, { 0x81, 0x00 });
         if (hnet::isAcknowledged (message->rx))
             return dottedQuad (message->rx, 4);
     }

@@ -106,9 +106,9 @@ TEST_F (UsbAdapterCommands, BarcodeIsACStringOfAtMost99Bytes)
     for (const auto& row : rows)
     {
         usb->barcode = row.sent;
-        adapter->barcode = "old";
+        adapter->barcode.set ("old");
         EXPECT_TRUE (adapter->readBarcode());
-        EXPECT_EQ (adapter->barcode.toStdString(), row.kept) << row.sent.size();
+        EXPECT_EQ (adapter->barcode.get().toStdString(), row.kept) << row.sent.size();
     }
     EXPECT_EQ (frames().back(), "01 19 01");
 }
@@ -151,7 +151,7 @@ TEST_F (UsbAdapterCommands, BuildNumberAbove2704)
     };
     for (const auto& row : rows)
     {
-        adapter->dspSwVersion = row.dspSwVersion;
+        adapter->dspSwVersion.set (row.dspSwVersion);
         EXPECT_EQ (adapter->firmwareAbove2704(), row.above) << "'" << row.dspSwVersion << "'";
     }
 }

@@ -44,12 +44,12 @@ TEST_F (AdapterConnection, UsbAdapterIsReadOfflineThenBroughtOnline)
             << "an offline adapter keeps its microphone serial number";
         EXPECT_TRUE (adapter.online.load());
 
-        EXPECT_EQ (adapter.model, "Z105");
-        EXPECT_EQ (adapter.type, "0");
-        EXPECT_EQ (adapter.hardwareVersion, "2");
-        EXPECT_EQ (adapter.microSwVersion, "1.2.0.3100");
-        EXPECT_EQ (adapter.dspSwVersion, "3100") << "the build number of the software version";
-        EXPECT_EQ (adapter.barcode, "Z105-000123");
+        EXPECT_EQ (adapter.model.get(), "Z105");
+        EXPECT_EQ (adapter.type.get(), "0");
+        EXPECT_EQ (adapter.hardwareVersion.get(), "2");
+        EXPECT_EQ (adapter.microSwVersion.get(), "1.2.0.3100");
+        EXPECT_EQ (adapter.dspSwVersion.get(), "3100") << "the build number of the software version";
+        EXPECT_EQ (adapter.barcode.get(), "Z105-000123");
         EXPECT_EQ (adapter.microphoneSerial.get(), "M12345");
     }
 }
@@ -73,8 +73,8 @@ TEST_F (AdapterConnection, FailedReadsLeaveTheUsbAdapterOffline)
     {
         SCOPED_TRACE (row.what);
         auto adapter = onlineAdapter();
-        adapter->model = "";
-        adapter->barcode = "kept";
+        adapter->model.set ("");
+        adapter->barcode.set ("kept");
         network().findDevice (adapterId)->state.versionText = row.versionText;
         if (row.command != 0)
             setFault (row.command, sim::SimFault::refusal());
@@ -82,7 +82,7 @@ TEST_F (AdapterConnection, FailedReadsLeaveTheUsbAdapterOffline)
         adapter->connect (true);
         EXPECT_FALSE (adapter->online.load());
         EXPECT_EQ (frames(), row.sent);
-        EXPECT_EQ (adapter->barcode, "kept");
+        EXPECT_EQ (adapter->barcode.get(), "kept");
         network().clearFaults();
         network().findDevice (adapterId)->state.versionText = usbAdapterVersion();
     }
@@ -99,12 +99,12 @@ TEST_F (AdapterConnection, ReferenceControllerGetsFixedTextsAndNoVersionReadWhen
     adapter->connect (true);
     EXPECT_TRUE (adapter->online.load());
     EXPECT_EQ (adapter->generationCode.load(), 6);
-    EXPECT_EQ (adapter->model, "Z120A");
-    EXPECT_EQ (adapter->type, "0");
-    EXPECT_EQ (adapter->hardwareVersion, "1000");
+    EXPECT_EQ (adapter->model.get(), "Z120A");
+    EXPECT_EQ (adapter->type.get(), "0");
+    EXPECT_EQ (adapter->hardwareVersion.get(), "1000");
     EXPECT_EQ (adapter->modelName(), "Z120");
     EXPECT_EQ (adapter->displayName(), "Hovrin Z120");
-    EXPECT_EQ (adapter->name, "Hovrin Z120");
+    EXPECT_EQ (adapter->name.get(), "Hovrin Z120");
 }
 
 TEST_F (AdapterConnection, GenerationIsProbedOnlyWhileUnknown)
@@ -149,11 +149,11 @@ TEST_F (AdapterPoll, AnswerOnTheSecondTryCounts)
 {
     addUsbAdapter();
     auto adapter = onlineAdapter();
-    adapter->name = "Desk";
+    adapter->name.set ("Desk");
     setFault (0x08, sim::SimFault::refusal (1));
     EXPECT_TRUE (adapter->poll());
     EXPECT_TRUE (adapter->online.load());
-    EXPECT_EQ (adapter->name, "TAV Adapter");
+    EXPECT_EQ (adapter->name.get(), "TAV Adapter");
     EXPECT_EQ (frames(), Frames ({ "01 08", "01 08", "01 08" })) << "ping, its retry, and the parse's probe";
 }
 
@@ -224,7 +224,7 @@ TEST (AdapterNames, ModelNameIsZ120OnlyForTheExactModelCode)
     for (const auto& row : rows)
     {
         Adapter adapter;
-        adapter.model = row.model;
+        adapter.model.set (row.model);
         adapter.setKind (row.kind);
         EXPECT_EQ (adapter.modelName(), row.expected) << "'" << row.model << "'";
     }
@@ -233,19 +233,19 @@ TEST (AdapterNames, ModelNameIsZ120OnlyForTheExactModelCode)
 TEST (AdapterNames, VersionTextKeepsEmptyParts)
 {
     Adapter adapter;
-    adapter.model = "Z105";
-    adapter.type = "";
-    adapter.hardwareVersion = "2";
-    adapter.microSwVersion = "1.2.0.3100";
+    adapter.model.set ("Z105");
+    adapter.type.set ("");
+    adapter.hardwareVersion.set ("2");
+    adapter.microSwVersion.set ("1.2.0.3100");
     EXPECT_EQ (adapter.versionText(), "Z105  2 1.2.0.3100");
-    EXPECT_EQ (adapter.versionKey, "Z105  2 1.2.0.3100");
+    EXPECT_EQ (adapter.versionKey.get(), "Z105  2 1.2.0.3100");
 }
 
 TEST (AdapterNames, DisplayNameOfAUsbAdapterIsItsName)
 {
     Adapter adapter;
     EXPECT_EQ (adapter.displayName(), "TAV Adapter");
-    adapter.name = "Desk";
+    adapter.name.set ("Desk");
     adapter.generationCode = 4;
     EXPECT_EQ (adapter.displayName(), "Desk");
 }

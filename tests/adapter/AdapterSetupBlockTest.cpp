@@ -29,13 +29,13 @@ std::string written (Adapter& adapter)
 // The adapter whose block is the fixture.
 void fillAsFixture (Adapter& adapter)
 {
-    adapter.model = "Z120A";
-    adapter.type = "Z120";
-    adapter.name = juce::String::fromUTF8 ("R\xc3\xa9gie Z120");
-    adapter.barcode = "Z1200457";
-    adapter.hardwareVersion = "3";
-    adapter.dspSwVersion = "1.6.2";
-    adapter.microSwVersion = "1.6.5";
+    adapter.model.set ("Z120A");
+    adapter.type.set ("Z120");
+    adapter.name.set (juce::String::fromUTF8 ("R\xc3\xa9gie Z120"));
+    adapter.barcode.set ("Z1200457");
+    adapter.hardwareVersion.set ("3");
+    adapter.dspSwVersion.set ("1.6.2");
+    adapter.microSwVersion.set ("1.6.5");
     adapter.microphoneSerial.set ("231087");
     adapter.setMicrophoneSensitivity (0.25);
     adapter.setMicrophoneSensitivityCorrection (-1.5);
@@ -95,8 +95,8 @@ TEST (AdapterSetupBlock, ReadsTheFixtureBackAndWritesTheSameBytes)
     adapter.setPosition (3, 4, 0);
     ASSERT_TRUE (adapter.readSetupRecord (in));
 
-    EXPECT_EQ (adapter.model, "Z120A");
-    EXPECT_EQ (adapter.name, juce::String::fromUTF8 ("R\xc3\xa9gie Z120"));
+    EXPECT_EQ (adapter.model.get(), "Z120A");
+    EXPECT_EQ (adapter.name.get(), juce::String::fromUTF8 ("R\xc3\xa9gie Z120"));
     EXPECT_EQ (adapter.microphoneSerial.get(), "231087");
     EXPECT_EQ (adapter.microphoneSensitivity(), 0.25);
     EXPECT_EQ (adapter.microphoneSensitivityCorrection(), -1.5);
@@ -114,7 +114,7 @@ TEST (AdapterSetupBlock, ReadsTheFixtureBackAndWritesTheSameBytes)
 TEST (AdapterSetupBlock, ReaderTable)
 {
     using Field = std::function<std::string (Adapter&)>;
-    const Field name = [] (Adapter& a) { return text (a.name); };
+    const Field name = [] (Adapter& a) { return text (a.name.get()); };
     const Field out = [] (Adapter& a) { return text (a.conn.get().out); };
     const Field adjA = [] (Adapter& a) { return text (a.conn.get().adjA); };
     const Field userEq = [] (Adapter& a) { return text (a.ueq.get().enabled); };
@@ -209,15 +209,15 @@ TEST_F (AdapterSetupBlockOnline, EveryKeyReachesItsFieldAndNothingIsSent)
     const auto ueq = adapter->ueq.get();
     const auto& bands = ueq.channel.bands;
     const std::vector<std::pair<std::string, std::string>> rows = {
-        { text (adapter->model), "Z120B" },
+        { text (adapter->model.get()), "Z120B" },
         { text (adapter->serialNumber), "4711" },
-        { text (adapter->name), "Desk" },
+        { text (adapter->name.get()), "Desk" },
         { text (adapter->uniqueId), "0A0B0C" },
-        { text (adapter->barcode), "BC1" },
-        { text (adapter->type), "T6" },
-        { text (adapter->hardwareVersion), "H2" },
-        { text (adapter->dspSwVersion), "D3" },
-        { text (adapter->microSwVersion), "M4" },
+        { text (adapter->barcode.get()), "BC1" },
+        { text (adapter->type.get()), "T6" },
+        { text (adapter->hardwareVersion.get()), "H2" },
+        { text (adapter->dspSwVersion.get()), "D3" },
+        { text (adapter->microSwVersion.get()), "M4" },
         { text (adapter->microphoneSerial.get()), "MS5" },
         { text (adapter->microphoneSensitivity()), "-1.25" },
         { text (adapter->microphoneSensitivityCorrection()), "2.5" },
@@ -248,7 +248,7 @@ TEST (AdapterSetupBlock, StreamsThatEndEarly)
         const std::string block = "Name:Cut\r\nXPos:4\r\nYPos:-1";
         juce::MemoryInputStream in (block.data(), block.size(), false);
         EXPECT_FALSE (adapter.readSetupRecord (in));
-        EXPECT_EQ (adapter.name, "Cut");
+        EXPECT_EQ (adapter.name.get(), "Cut");
         EXPECT_EQ (adapter.xPos, 4);
         EXPECT_EQ (adapter.yPos, -1);
     }
@@ -268,7 +268,7 @@ TEST (AdapterSetupBlock, ALineBreakInATextCannotStartALineOfItsOwn)
 {
     Adapter adapter;
     fillAsFixture (adapter);
-    adapter.name = "Desk\r\nXPos:5";
+    adapter.name.set ("Desk\r\nXPos:5");
     const std::string bytes = written (adapter);
     EXPECT_NE (bytes.find ("\r\nName:Desk  XPos:5\r\nBarcode:"), std::string::npos) << bytes;
 

@@ -11,8 +11,11 @@
 #include "sim/SimNetworkJson.h"
 #include "support/ScopedPauseScale.h"
 #include "support/TemporaryRoot.h"
+#include "ui/common/Makers.h"
 #include "ui/common/ShellHost.h"
 #include "ui/common/ToolWindows.h"
+#include "ui/device/MonitorSettingsComponent.h"
+#include "ui/layout/EditGroupComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +358,16 @@ TEST_F (Application, ShutDownClosesToolWindowsSparedByAGroupChange)
     EXPECT_TRUE (openToolWindows.empty());
 }
 
+TEST_F (Application, TheGroupPageIsMadeWhileTheProgramRuns)
+{
+    auto app = start();
+    auto page = uicommon::makePage (uicommon::PageKind::group, *mainController);
+    ASSERT_NE (dynamic_cast<EditGroupComponent*> (page.get()), nullptr);
+    EXPECT_EQ (page->getComponentID(), "EditGroup");
+    page.reset();
+    app->shutdown();
+}
+
 TEST_F (Application, ResumeSetsTheStartupLevelEvenWithTheOptionOff)
 {
     auto app = start();
@@ -407,5 +420,21 @@ TEST_F (Application, OnTheUsbAdapterOnlyEmbeddedFirmwareCounts)
     app->initialise ("");
     EXPECT_NE (FirmwareUpdaterFactory::installed(), nullptr);
     EXPECT_FALSE (firmware::firmwareImageExists ("_Z120A_sw1_3_3_hw0_0_0_bin"));
+    app->shutdown();
+}
+
+TEST_F (Application, NodeSettingsDialogsAreMadeWhileTheProgramRuns)
+{
+    auto app = start();
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    for (int i = 0; i < 200 && mainController->copyNodeList (nodes).empty(); ++i)
+        pump (50);
+    ASSERT_FALSE (nodes.empty());
+    uicommon::MakerArguments arguments;
+    arguments.node = nodes.front().get();
+    EXPECT_NE (dynamic_cast<MonitorSettingsComponent*> (
+                   uicommon::makeContent (uicommon::ContentKind::nodeSettingsDialog, *mainController, arguments).get()),
+               nullptr);
+    nodes.clear();
     app->shutdown();
 }

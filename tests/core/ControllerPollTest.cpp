@@ -68,7 +68,7 @@ TEST (ControllerPoll, TheFirstPassLinksTheAdapter)
         rig.dispatch();
         EXPECT_TRUE (rig.controller->adapterLinked.load());
         EXPECT_TRUE (rig.adapter().online.load());
-        EXPECT_EQ (rig.adapter().kind, row.kind);
+        EXPECT_EQ (rig.adapter().kind.get(), row.kind);
         EXPECT_EQ (rig.setup().systemPowerStatus, row.powerAfter);
         EXPECT_EQ (contains (rig.frames(), "01 51 82"), row.readsMicrophoneSerial);
         EXPECT_EQ (rig.adapterConnected.count, 1);
@@ -258,6 +258,97 @@ TEST (ControllerPoll, AnOfflineDeviceIsFoundAgainWithItsSettings)
     EXPECT_TRUE (subwoofer->online());
     EXPECT_EQ (rig.recordedModel (0x700302)->callsStartingWith ("sendAllSettings").size(), 1u);
     EXPECT_TRUE (node->ping());
+}
+
+// A device whose identification failed stays on the table without a node: the full pass finds
+// it answering and the refresh tries it again.
+TEST (ControllerPoll, ADeviceWhoseIdentificationFailedIsTriedAgain)
+{
+    constexpr uint32_t kId = 0x100031;
+    ControllerRig rig;
+    rig.addAdapter (5);
+    rig.addDevice (kId, "T630A");
+    rig.network().setFault (kId, 0x22, sim::SimFault::silence());
+    ASSERT_TRUE (rig.start());
+    rig.passes (5);
+    const int address = rig.engine().findAddress (kId);
+    ASSERT_NE (address, 0) << "discovered";
+    ASSERT_EQ (rig.node (kId), nullptr) << "its identity could not be read";
+    ASSERT_FALSE (rig.controller->networkChanged.load());
+
+    rig.network().clearFaults();
+    rig.untilFullPass();
+    rig.passes (5);
+    ASSERT_NE (rig.node (kId), nullptr);
+    EXPECT_EQ (rig.node (kId)->address(), address);
+}
+
+// Entries no node stands for are pinged after the node steps: four tries, and a silent one is
+// released.
+TEST (ControllerPoll, AnEntryWithoutANodeIsPingedAndReleasedWhenSilent)
+{
+    constexpr uint32_t kGone = 0x1000AA;
+    ControllerRig rig;
+    rig.addAdapter (5);
+    rig.addDevice (0x100032, "T630A");
+    ASSERT_TRUE (rig.start());
+    rig.passes (5);
+    const int kept = rig.engine().findAddress (0x100032);
+    ASSERT_NE (rig.node (0x100032), nullptr);
+    rig.engine().setUniqueId (40, kGone);
+
+    rig.network().clearLog();
+    rig.untilFullPass();
+    const auto pings = rig.frames (kPing);
+    EXPECT_EQ (std::count (pings.begin(), pings.end(), "28 08"), 4);
+    EXPECT_EQ (rig.engine().getUniqueId (40), 0u) << "released";
+    EXPECT_EQ (rig.engine().getUniqueId (kept), 0x100032u) << "the node's entry stays";
+}
+
+// A device that leaves and comes back at another address while a document is opened: the table
+// keeps one entry per device and the device is taken in again.
+TEST (ControllerPoll, ADeviceBackAtANewAddressIsTakenInAgain)
+{
+    constexpr uint32_t kX = 0x100041;
+    constexpr uint32_t kY = 0x100042;
+    ControllerRig rig;
+    rig.addAdapter (5);
+    rig.addDevice (kX, "T630A");
+    rig.addDevice (kY, "T630A");
+    rig.network().leave (kX);
+    ASSERT_TRUE (rig.start());
+    rig.passes (5);
+    ASSERT_EQ (rig.nodes().size(), 1u) << "a setup of Y alone";
+    const juce::String document = rig.folders.at ("S/Y.rux").getFullPathName();
+    ASSERT_TRUE (rig.folders.at ("S").createDirectory().wasOk());
+    ASSERT_TRUE (rig.controller->WriteSetup (document, false));
+
+    // X returns and is addressed.
+    rig.network().rejoin (kX);
+    rig.untilFullPass();
+    const int first = rig.engine().findAddress (kX);
+    ASSERT_NE (first, 0);
+    ASSERT_NE (rig.node (kX), nullptr);
+
+    // X leaves again; the saved document is opened, whose refresh cannot identify X.
+    rig.network().leave (kX);
+    ASSERT_TRUE (rig.controller->ReadSetup (document));
+    ASSERT_EQ (rig.node (kX), nullptr);
+
+    // X returns unaddressed.
+    rig.network().rejoin (kX);
+    for (int full = 0; full < 2 && rig.node (kX) == nullptr; ++full)
+        rig.untilFullPass();
+
+    ASSERT_NE (rig.node (kX), nullptr) << "taken in again";
+    const int second = rig.network().stateOfId (kX).address;
+    EXPECT_NE (second, first);
+    EXPECT_EQ (rig.node (kX)->address(), second);
+    int entries = 0;
+    for (int address = 2; address <= 124; ++address)
+        entries += rig.engine().getUniqueId (address) == kX ? 1 : 0;
+    EXPECT_EQ (entries, 1) << "the table holds X once";
+    EXPECT_EQ (rig.engine().getUniqueId (first), 0u) << "its old address is free";
 }
 
 TEST (ControllerPoll, ChangesWaitForPowerUp)

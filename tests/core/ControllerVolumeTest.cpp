@@ -233,6 +233,63 @@ TEST (ControllerPower, SwitchingSendsThePowerSequence)
     }
 }
 
+// A TE615A's eight channel nodes share its address: the subwoofer's own frame is the only one
+// that address gets, on power-up and when a group activation shuts group-off devices down.
+TEST (ControllerPower, ATeSubwooferGetsOnePowerFrameForItsChannels)
+{
+    ControllerRig rig;
+    rig.addAdapter (6);
+    rig.addDevice (0x700301, "TE615A");
+    ASSERT_TRUE (rig.start());
+    rig.passes (5);
+    ASSERT_EQ (rig.nodes().size(), 9u) << "the subwoofer and its eight channels";
+    auto subwoofer = rig.node (0x700301);
+    ASSERT_NE (subwoofer, nullptr);
+    const int address = subwoofer->address();
+    ASSERT_NE (address, 0);
+    const auto toSubwoofer = [address] (uint8_t state) { return sim::toHex ({ (uint8_t) address, 0x3A, 0x03, state }); };
+    const auto framesToSubwoofer = [&rig, address] {
+        Frames kept;
+        for (const auto& frame : rig.frames (kPower))
+            if (sim::fromHex (frame)[0] == address)
+                kept.push_back (frame);
+        return kept;
+    };
+
+    struct Row
+    {
+        const char* what;
+        bool inGroup;
+        Frames expected;
+    };
+    const Row rows[] = {
+        { "in the group: on", true, { toSubwoofer (0x01) } },
+        { "out of the group: standby", false, { toSubwoofer (0x02) } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        if (row.inGroup)
+            ASSERT_TRUE (rig.joinGroup (*subwoofer, 0));
+        else
+            subwoofer->setInGroup (false);
+        rig.network().clearLog();
+        rig.controller->setPower (true, "tav");
+        EXPECT_EQ (framesToSubwoofer(), row.expected) << "the subwoofer ends in its own state";
+    }
+
+    // Shutting group-off devices down: the subwoofer out of the group gets one standby frame.
+    subwoofer->placeInLayout (-1, -1, -1, false);
+    rig.setup().shutDownGroupOffDevices = true;
+    rig.network().clearLog();
+    rig.controller->activateGroup (1);
+    EXPECT_EQ (framesToSubwoofer(), Frames { toSubwoofer (0x02) });
+
+    rig.network().clearLog();
+    rig.setup().activateGroup (0);
+    EXPECT_EQ (framesToSubwoofer(), Frames { toSubwoofer (0x02) }) << "no group: standby once";
+}
+
 TEST (ControllerPower, StartupAndShutDownFollowTheSetup)
 {
     const struct

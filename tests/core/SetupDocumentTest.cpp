@@ -170,7 +170,7 @@ TEST_F (SetupDocument, GoldenDocumentReadsIntoItsFieldsAndWritesBackByteForByte)
     EXPECT_EQ (m.groupCount(), 2);
     EXPECT_EQ (m.getActiveGroupIndex(), 2);
 
-    EXPECT_EQ (doc.adapter.name, "Control Room Z120");
+    EXPECT_EQ (doc.adapter.name.get(), "Control Room Z120");
     EXPECT_DOUBLE_EQ (doc.adapter.microphoneSensitivityCorrection(), -1.5);
 
     ASSERT_EQ (m.nodes.size(), 2u);

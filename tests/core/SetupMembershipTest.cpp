@@ -466,7 +466,8 @@ TEST (SetupOrdering, LoudspeakersRingByRingThenSubwoofersThenTheRest)
     EXPECT_EQ (rest, (std::set<std::string> { "ls -1,-1", "sub -1,-1" }));
 }
 
-TEST (SetupOrdering, TwoBoxHalvesWithEqualSerialNumbersArePaired)
+// The lower half's serial number is the upper half's with "TOP" replaced by "BTM".
+TEST (SetupOrdering, TwoBoxHalvesArePairedByTheirSerialNumbers)
 {
     Membership m;
     NodeRecord& upper = m.add ("RIDU870Z", "ThreewayGen2", 1, 0, true);
@@ -474,9 +475,9 @@ TEST (SetupOrdering, TwoBoxHalvesWithEqualSerialNumbersArePaired)
     NodeRecord& lower = m.add ("DUZI870D", "WooferExtensionGen2", -1, -1, false);
     NodeRecord& unreadUpper = m.add ("RIDU870Z", "ThreewayGen2", -1, -1, false);
     NodeRecord& unreadLower = m.add ("DUZI870D", "WooferExtensionGen2", -1, -1, false);
-    upper.setSerialNumber ("V870A-0042");
-    lower.setSerialNumber ("V870A-0042");
-    stranger.setSerialNumber ("V870A-0043");
+    upper.setSerialNumber ("V870A-TOP-0042");
+    lower.setSerialNumber ("V870A-BTM-0042");
+    stranger.setSerialNumber ("V870A-TOP-0042");
 
     m.setup.sortNodesByLayout();
 

@@ -115,6 +115,19 @@ TEST_F (SetupAddNode, TwowayGen2AtAddress5IsSetUpOverTheWire)
     EXPECT_EQ (frames (0x2B).size(), 0u) << "a TwowayGen2 in state code 0 gets no state frame";
 }
 
+// A stale entry of the same id at a lower address is not where the identity is asked.
+TEST_F (SetupAddNode, TheIdentityIsReadAtTheAddressBeingAdded)
+{
+    ASSERT_TRUE (placeNode (0x700010, 6, "T630A"));
+    engine().setUniqueId (5, 0x700010);
+    network().clearLog();
+    ASSERT_NE (addToSetup (6), nullptr);
+    const auto identityReads = frames (0x22);
+    ASSERT_FALSE (identityReads.empty());
+    for (const auto& frame : identityReads)
+        EXPECT_EQ (frame, "06 22");
+}
+
 TEST_F (SetupAddNode, DeviceThatNeverAnswersItsIdentityIsAskedTwiceAndNotAdded)
 {
     const int address = plugIn (0x700150, "V830A");

@@ -53,6 +53,9 @@ TEST (SetupHeader, SettersClampAndTruncate)
         setup.setMaxLevelLimit (c.in);
         EXPECT_EQ (setup.getMaxLevelLimit(), c.stored) << c.in;
     }
+    setup.setMaxLevelLimit (-12.0f);
+    setup.setMaxLevelLimit (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (setup.getMaxLevelLimit(), -12.0f) << "a level that is not a number is ignored";
 
     setup.setInputMode (1);
     setup.setInputMode (7);

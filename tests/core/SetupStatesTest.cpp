@@ -186,13 +186,23 @@ TEST_F (SetupStates, RefreshSendsEveryNodeItsStateAgain)
     EXPECT_EQ (muteBits(), (std::array<int, kNodeCount> { 0x03, 0x04, 0x04, 0x04, 0x07 }));
 }
 
-// The controller thread matches the network while the message thread sorts, swaps, toggles and mutes.
+// The controller thread matches the network, taking in devices that join, while the message
+// thread sorts, swaps, toggles, mutes and adds and removes groups.
 TEST_F (SetupStates, OperationsRaceTheNetworkMatching)
 {
+    constexpr uint32_t kJoining = 0x720100;
+    constexpr int kJoiningCount = 6;
     std::atomic<bool> stop { false };
+    std::atomic<int> joined { 0 };
     std::thread poll ([&] {
         while (! stop.load())
         {
+            if (joined.load() < kJoiningCount)
+            {
+                addDevice (kJoining + (uint32_t) joined.load(), "V830A");
+                ++joined;
+                (void) engine().discover();
+            }
             {
                 const std::lock_guard<NodeListLock> lock (nodeListLock);
                 for (const auto& each : setup.nodes)
@@ -213,17 +223,31 @@ TEST_F (SetupStates, OperationsRaceTheNetworkMatching)
         setup.setDeviceSoloed (some, true, false);
         setup.setMute (round % 4 == 0);
         setup.setAllNormal();
+        if (round % 10 == 3)
+            setup.addGroupCopy();
+        else if (round % 10 == 7)
+            setup.activateGroup (setup.removeActiveGroup());
     }
+    while (joined.load() < kJoiningCount)
+        std::this_thread::yield();
     stop = true;
     poll.join();
+    setup.refreshNodes();
 
     const auto after = setup.copyNodeList();
-    ASSERT_EQ (after.size(), kNodeCount);
-    const std::set<NodeRecord*> distinct { after[0].get(), after[1].get(), after[2].get(), after[3].get(), after[4].get() };
-    EXPECT_EQ (distinct.size(), kNodeCount);
+    ASSERT_EQ (after.size(), kNodeCount + kJoiningCount);
+    const std::set<NodeRecord*> distinct = [&after] {
+        std::set<NodeRecord*> pointers;
+        for (const auto& each : after)
+            pointers.insert (each.get());
+        return pointers;
+    }();
+    EXPECT_EQ (distinct.size(), after.size());
     for (const auto& each : snapshot)
         EXPECT_EQ (distinct.count (each.get()), 1u);
-    EXPECT_EQ (setup.groups.at (0)->getMembers().size(), kNodeCount);
+    const std::lock_guard<NodeListLock> lock (nodeListLock);
+    ASSERT_NE (setup.getActiveGroupRecord(), nullptr);
+    EXPECT_EQ (setup.getActiveGroupRecord()->getMembers().size(), after.size());
 }
 
 class SetupStoredSwitch : public SetupFixture

@@ -198,6 +198,8 @@ TEST (ModelCatalogue, EachCapabilityHoldsExactlyItsCodes)
         { "PlacedAlsoChannel3", Capability::PlacedAlsoChannel3, { "X610A" } },
         { "TogglesOnlyInAnalogGroup", Capability::TogglesOnlyInAnalogGroup, { "V810A" } },
         { "X610Node", Capability::X610Node, { "X610A" } },
+        { "ExtendedPhaseLinearity", Capability::ExtendedPhaseLinearity,
+          { "V825A", "V835A", "V845B", "V855A", "RIDU870Z" } },   // not V845A, V870A or DUZI870D
     };
 
     const auto texts = allTexts();
@@ -205,6 +207,8 @@ TEST (ModelCatalogue, EachCapabilityHoldsExactlyItsCodes)
         for (const auto& text : texts)
             EXPECT_EQ (ModelCatalogue::has (text, c.capability), c.codes.count (text) == 1)
                 << c.name << " '" << text << "'";
+    // The two-box family's own name is no code of the table.
+    EXPECT_FALSE (ModelCatalogue::has ("V870A", Capability::ExtendedPhaseLinearity));
 }
 
 TEST (ModelCatalogue, ClassTraitsAndClassOrder)

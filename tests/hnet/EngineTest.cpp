@@ -197,6 +197,36 @@ TEST_F (EngineOnSimNetwork, DeviceThatLeftAndReturnedGetsANewAddress)
     EXPECT_EQ (net.stateOfId (kFirstId).address, 3);
 }
 
+// A device that left without its entry being cleared comes back unaddressed: its new address
+// takes the id, the old entry is freed and is the next free address again.
+TEST_F (EngineOnSimNetwork, AssigningAnIdTheTableHoldsReleasesTheOldEntry)
+{
+    addNodes (2);
+    ASSERT_TRUE (engine.discover());
+    ASSERT_EQ (engine.findAddress (kFirstId), 2);
+
+    net.leave (kFirstId);
+    net.rejoin (kFirstId);
+    ASSERT_TRUE (engine.discover());
+    EXPECT_EQ (engine.getUniqueId (2), 0u) << "the stale entry is free";
+    EXPECT_EQ (engine.getUniqueId (4), kFirstId);
+    EXPECT_EQ (engine.findAddress (kFirstId), 4);
+    EXPECT_EQ (engine.getUniqueId (3), kFirstId + 1) << "other entries stay";
+}
+
+// The identity is asked at the address given; an entry there holding another id sends nothing.
+TEST_F (EngineOnSimNetwork, ReadIdentityAtAnAddressAsksThatAddress)
+{
+    placeNode (kFirstId, 6);
+    engine.setUniqueId (5, kFirstId + 1);
+    juce::String f[5];
+    net.clearLog();
+    ASSERT_TRUE (engine.readIdentityAt (6, kFirstId, f[0], f[1], f[2], f[3], f[4]));
+    EXPECT_EQ (f[0], "V810A");
+    EXPECT_FALSE (engine.readIdentityAt (5, kFirstId, f[0], f[1], f[2], f[3], f[4]));
+    EXPECT_EQ (sent(), Frames { "06 22" });
+}
+
 TEST_F (EngineOnSimNetwork, ResetNetworkClearsTableAndLastAddressButKeepsTheCandidate)
 {
     addNodes (2);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -660,4 +661,52 @@ TEST (SimHidBackend, ReadWaitsForInputUnlessToldToReturnAtOnce)
     backend.setSilentReadsReturnAtOnce (true);
     EXPECT_EQ (device->readTimeout (report.data(), report.size(), 60000), 0);
     EXPECT_EQ (backend.readTimeouts ("p"), std::vector<int> ({ 1, 5000, 60000 }));
+}
+
+// ---- shutting down ----
+
+namespace
+{
+// A backend whose one device takes longer to open than any time limit a shutdown could set.
+class SlowOpeningBackend : public platform::HidBackend
+{
+public:
+    struct Seen
+    {
+        std::atomic<bool> openEntered { false };
+        std::atomic<bool> openReturned { false };
+    };
+
+    explicit SlowOpeningBackend (std::shared_ptr<Seen> seenBy) : seen (std::move (seenBy)) {}
+
+    bool init() override { return true; }
+    void exit() override {}
+    std::vector<platform::HidDeviceInfo> enumerate (uint16_t vendorId, uint16_t productId) override
+    {
+        return { { vendorId, productId, "slow", L"SLOW" } };
+    }
+    std::unique_ptr<platform::HidDevice> openPath (const std::string&) override
+    {
+        seen->openEntered.store (true);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+        seen->openReturned.store (true);
+        return nullptr;
+    }
+
+private:
+    std::shared_ptr<Seen> seen;
+};
+} // namespace
+
+TEST (TransportShutdown, WaitsForAnOpenInProgressToReturn)
+{
+    testsupport::ScopedPauseScale pauses (0.0);
+    testsupport::CapturedLog log;
+    auto seen = std::make_shared<SlowOpeningBackend::Seen>();
+    auto transport = std::make_unique<hovUSB> (std::make_unique<SlowOpeningBackend> (seen), platform::UsbAdapterIds {});
+    while (! seen->openEntered.load())
+        std::this_thread::yield();
+
+    transport.reset();
+    EXPECT_TRUE (seen->openReturned.load()) << "the opening thread ended on its own, never killed";
 }

@@ -162,7 +162,7 @@ TEST (NodeSetupBlock, AStreamWithoutALengthReadsNothing)
 // Latin-1 characters, and nothing past a string's buffer is ever read.
 TEST (NodeSetupBlock, BytesThatAreNotUtf8ReadThroughEveryFileReader)
 {
-    using Getter = const juce::String& (NodeRecord::*) () const;
+    using Getter = juce::String (NodeRecord::*) () const;
     struct Row
     {
         std::string line;

@@ -2,19 +2,78 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <unistd.h>
 
 namespace testsupport
 {
-CapturedLog::CapturedLog() : previousLogger (juce::Logger::getCurrentLogger())
+namespace
 {
+// The one framework logger of a test process, installed before main and never replaced while
+// threads may log: captures come and go in its list instead, and the newest one takes each line.
+// Without a capture a line goes where the framework writes it without a logger.
+class ProcessLogger : public juce::Logger
+{
+public:
+    static ProcessLogger& instance()
+    {
+        static ProcessLogger* const logger = new ProcessLogger();   // lives as long as the process
+        return *logger;
+    }
+
+    // Installs it unless it is the framework's logger already (a test of the program may have
+    // set and cleared its own).
+    void install()
+    {
+        if (juce::Logger::getCurrentLogger() != this)
+            juce::Logger::setCurrentLogger (this);
+    }
+
+    void add (CapturedLog& capture)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        captures.push_back (&capture);
+    }
+
+    void remove (CapturedLog& capture)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        captures.erase (std::remove (captures.begin(), captures.end(), &capture), captures.end());
+    }
+
+    void logMessage (const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (captures.empty())
+            std::fprintf (stderr, "%s\n", message.toRawUTF8());
+        else
+            captures.back()->logMessage (message);
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<CapturedLog*> captures;
+};
+
+const bool installedBeforeMain = [] {
+    ProcessLogger::instance().install();
+    return true;
+}();
+} // namespace
+
+CapturedLog::CapturedLog()
+{
+    (void) installedBeforeMain;
     sendOutputAside();
-    juce::Logger::setCurrentLogger (this);
+    ProcessLogger::instance().install();
+    ProcessLogger::instance().add (*this);
 }
 
 CapturedLog::~CapturedLog()
 {
-    juce::Logger::setCurrentLogger (previousLogger);
+    ProcessLogger::instance().remove (*this);
     const bool failed = ::testing::Test::HasFailure();
     takeOutputBack (failed);
     if (failed)

@@ -12,8 +12,10 @@ namespace testsupport
 // the capture ends, what it held is written out after all (the output as it was, the log lines
 // to the standard error, where the framework writes them when no logger is set).
 //
-// Install it before any thread that logs starts and let it go after that thread stopped: a rig
-// holds it ahead of its engine for that reason. Captures nest; each puts back what it found.
+// The framework's logger is one object for the whole test process, installed before main; a
+// capture only joins and leaves its list, so a second rig's capture never swaps the logger while
+// the first rig's transport thread logs. Captures nest: the newest one takes the lines. Start it
+// before the threads whose lines it is to hold (a rig holds it ahead of its engine).
 class CapturedLog : public juce::Logger
 {
 public:
@@ -35,7 +37,6 @@ private:
 
     mutable std::mutex mutex;
     juce::StringArray captured;
-    juce::Logger* previousLogger = nullptr;
     int savedOutput = -1;         // the standard output's descriptor while it is sent aside
     std::FILE* aside = nullptr;   // where it goes meanwhile
 };

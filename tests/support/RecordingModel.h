@@ -61,6 +61,7 @@ public:
     void restoreSettings() override;
     void setVideoDelay (int ms, bool noStore) override;
     int getDelayHeadroom() override { return delayHeadroom; }
+    std::vector<FilterBand> getFilterList() override { return filterList; }
 
     hovHNetEngine* getEngine() const { return engine; }
     int getAddress() const { return address; }
@@ -68,6 +69,7 @@ public:
     int crossover = 85;
     int outputNumber = 0;
     int delayHeadroom = 0;   // ms, what getDelayHeadroom answers
+    std::vector<FilterBand> filterList;   // what getFilterList answers
 
 private:
     void record (const std::string& name, std::initializer_list<double> args);

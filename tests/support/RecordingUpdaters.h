@@ -73,7 +73,7 @@ public:
     juce::String imageFound = "gen2_image.bin";   // empty: the table has no image for the text
     bool busy = false;
     bool prepares = true;
-    int* keptAddress = nullptr;
+    std::atomic<int>* keptAddress = nullptr;
 
     int getUpdateState (const juce::String& versionText, juce::String& statusText) override
     {
@@ -94,10 +94,10 @@ public:
         log.calls.push_back ("isBusy");
         return busy;
     }
-    bool prepare (int* address, const juce::String& imageName, hovHNetEngine*, juce::ThreadWithProgressWindow* window) override
+    bool prepare (std::atomic<int>* address, const juce::String& imageName, hovHNetEngine*, juce::ThreadWithProgressWindow* window) override
     {
         keptAddress = address;
-        add ("prepare " + juce::String (*address) + " " + imageName + (window != nullptr ? " window" : " no window"));
+        add ("prepare " + juce::String (address->load()) + " " + imageName + (window != nullptr ? " window" : " no window"));
         return prepares;
     }
     bool start() override

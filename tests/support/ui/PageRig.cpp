@@ -30,7 +30,11 @@ PageRig::~PageRig()
 {
     controllerRig.addAdapter (addressOne == AddressOne::adapter ? 5 : 6);
     for (const auto& node : nodes)
+    {
         controllerRig.addDevice (node.uniqueId, node.modelCode);
+        if (! node.serialNumber.empty())
+            controllerRig.device (node.uniqueId).state.serialNumber = node.serialNumber;
+    }
 
     if (auto started = controllerRig.start(); ! started)
         return started;

@@ -17,7 +17,8 @@
 
 namespace uitest
 {
-// One device of a page test's network, and where it stands on the layout grid.
+// One device of a page test's network, and where it stands on the layout grid. An empty serial
+// number keeps the simulator's own.
 struct RigNode
 {
     uint32_t uniqueId;
@@ -25,6 +26,7 @@ struct RigNode
     int ring;
     int index;
     bool inGroup;
+    std::string serialNumber {};
 };
 
 // Everything a page needs around it: the controller on a simulated network (with a

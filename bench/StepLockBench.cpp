@@ -1,0 +1,149 @@
+// How long a user's volume or mute change waits while the controller's own thread polls a full
+// network: 123 two-way devices behind a USB adapter, every report taking 1 ms on the simulated
+// link. Each iteration times one setVolume or setMute from this thread at a moment unrelated to
+// the passes, with the poll thread running ("Polled") and stopped ("Idle"); the difference is
+// the wait for the node-list lock. A mute walks every device itself, so its own time is long;
+// only its wait is compared. Target: the worst wait at most one node step plus 5 ms (a known
+// device's step is one exchange, below 20 ms here).
+//
+//   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
+//   cmake --build build/bench --target StepLockBench && build/bench/bench/StepLockBench
+#include "core/MainController.h"
+#include "core/SetupModel.h"
+#include "hnet/hovHNetEngine.h"
+#include "platform/KnownFolders.h"
+#include "platform/Pause.h"
+#include "sim/SimNetworkJson.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace
+{
+constexpr int kDevices = 123;
+constexpr int kReportMicros = 1000;
+
+using Clock = std::chrono::steady_clock;
+
+// The controller on its simulated network, every device taken into the setup, its thread polling.
+class PolledNetwork
+{
+public:
+    PolledNetwork()
+    {
+        root.createDirectory();
+        platform::setKnownFolderRoot (root);
+        platform::setPauseScale (0.0);   // the intake and the power frames need no waits here
+
+        sim::SimNetworkDescription description;
+        description.network = std::make_shared<sim::SimNetwork>();
+        (void) description.network->addAdapter (5);
+        for (int i = 0; i < kDevices; ++i)
+            (void) description.network->addNode (0x600000 + (uint32_t) i, "V830A");
+        auto backend = sim::makeSimHidBackend (description);
+        backend->setSilentReadsReturnAtOnce (true);
+        hid = backend.get();
+        network = description.network;
+        network->setRecording (false);
+
+        controller = std::make_unique<MainController> (std::move (backend));
+        controller->initialise ("5.1.1", MainController::ThreadStart::leaveStopped);
+        const auto deadline = Clock::now() + std::chrono::seconds (10);
+        while (! controller->getEngine()->isUsbConnected() && Clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        for (int pass = 0; pass < 10; ++pass)
+            controller->pollNetwork();
+
+        hid->setLatencyMicros (kReportMicros);
+    }
+
+    void setPolling (bool on)
+    {
+        if (on && ! controller->isThreadRunning())
+            controller->startThread();
+        else if (! on && controller->isThreadRunning())
+            controller->stopThread (-1);
+    }
+
+    ~PolledNetwork()
+    {
+        controller->stopThread (-1);
+        controller.reset();
+        platform::setKnownFolderRoot ({});
+        root.deleteRecursively();
+    }
+
+    size_t nodeCount()
+    {
+        std::vector<std::shared_ptr<NodeRecord>> list;
+        return controller->copyNodeList (list).size();
+    }
+
+    juce::ScopedJuceInitialiser_GUI messageManager;
+    juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("StepLockBench", {}, false) };
+    std::shared_ptr<sim::SimNetwork> network;
+    sim::SimHidBackend* hid = nullptr;
+    std::unique_ptr<MainController> controller;
+};
+
+PolledNetwork& polledNetwork()
+{
+    static PolledNetwork instance;
+    return instance;
+}
+
+// Times one call per iteration; the gaps between calls fall anywhere in the passes.
+template <class Change>
+void timeWhilePolled (benchmark::State& state, Change&& change)
+{
+    PolledNetwork& net = polledNetwork();
+    if (net.nodeCount() != (size_t) kDevices)
+    {
+        state.SkipWithError ("not every device was taken in");
+        return;
+    }
+    double worstMs = 0.0;
+    int i = 0;
+    for (auto _ : state)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (3 + (i * 7) % 23));
+        const auto start = Clock::now();
+        change (*net.controller, i++);
+        const double ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        worstMs = std::max (worstMs, ms);
+        state.SetIterationTime (ms / 1000.0);
+    }
+    state.counters["worst_ms"] = worstMs;
+}
+
+void setVolume (MainController& controller, int i)
+{
+    controller.setVolume (i % 2 == 0 ? -20.0f : -30.0f, "tav");
+}
+
+void setMute (MainController& controller, int i)
+{
+    controller.setMute (i % 2 == 0, "tav");
+}
+
+void BM_SetVolume (benchmark::State& state)
+{
+    polledNetwork().setPolling (state.range (0) != 0);
+    timeWhilePolled (state, setVolume);
+}
+
+void BM_SetMute (benchmark::State& state)
+{
+    polledNetwork().setPolling (state.range (0) != 0);
+    timeWhilePolled (state, setMute);
+}
+} // namespace
+
+BENCHMARK (BM_SetVolume)->ArgName ("Polled")->Arg (0)->Arg (1)->UseManualTime()->Iterations (300)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SetMute)->ArgName ("Polled")->Arg (0)->Arg (1)->UseManualTime()->Iterations (60)->Unit (benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,74 @@
+#include "DeviceSettingsDialogs.h"
+
+#include "MonGen1SettingsComponent.h"
+#include "MonitorSettingsComponent.h"
+#include "core/MainController.h"
+#include "core/NodeListLock.h"
+#include "devices/ModelCatalogue.h"
+#include "node/NodeRecord.h"
+
+#include <functional>
+#include <mutex>
+#include <utility>
+
+namespace devicesettings
+{
+namespace
+{
+using DialogMaker = std::function<std::unique_ptr<juce::Component> (MainController&, std::shared_ptr<NodeRecord>,
+                                                                      juce::Component*)>;
+
+template <typename Dialog>
+DialogMaker dialogOf()
+{
+    return [] (MainController& controller, std::shared_ptr<NodeRecord> node, juce::Component* tile) {
+        return std::make_unique<Dialog> (controller, std::move (node), tile);
+    };
+}
+
+struct DialogRow
+{
+    const char* className;
+    DialogMaker make;
+};
+
+// Which dialog each model class has.
+const std::vector<DialogRow>& dialogTable()
+{
+    static const std::vector<DialogRow> rows {
+        { ModelCatalogue::kTwowayGen1, dialogOf<MonGen1SettingsComponent>() },
+        { ModelCatalogue::kThreewayGen1, dialogOf<MonGen1SettingsComponent>() },
+        { ModelCatalogue::kThreewayGen1_1, dialogOf<MonGen1SettingsComponent>() },
+        { ModelCatalogue::kTwowayGen2, dialogOf<MonitorSettingsComponent>() },
+        { ModelCatalogue::kThreewayGen2, dialogOf<MonitorSettingsComponent>() },
+    };
+    return rows;
+}
+} // namespace
+
+std::unique_ptr<juce::Component> createDeviceSettingsDialog (MainController& controller,
+                                                             std::shared_ptr<NodeRecord> node, juce::Component* tile)
+{
+    if (node == nullptr)
+        return nullptr;
+    juce::String className;
+    {
+        const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
+        className = node->className();
+    }
+    for (const auto& row : dialogTable())
+        if (className == row.className)
+            return row.make (controller, std::move (node), tile);
+    return nullptr;
+}
+
+std::unique_ptr<juce::Component> makeNodeSettingsDialog (MainController& controller,
+                                                         const uicommon::MakerArguments& arguments)
+{
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    for (auto& each : controller.copyNodeList (nodes))
+        if (each.get() == arguments.node)
+            return createDeviceSettingsDialog (controller, std::move (each), arguments.tile);
+    return nullptr;
+}
+} // namespace devicesettings

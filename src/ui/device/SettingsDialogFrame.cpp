@@ -1,0 +1,122 @@
+#include "SettingsDialogFrame.h"
+
+namespace settingsframe
+{
+namespace
+{
+constexpr float kCaptionHeight = 15.0f;
+constexpr float kNoteHeight = 10.0f;
+constexpr float kNoteKerning = 0.14f;
+constexpr int kNumberBoxWidth = 50;
+constexpr int kNumberBoxHeight = 20;
+constexpr int kFirstCrossoverHz = 45;   // item index i stands for 45 + 5 x i Hz
+constexpr int kCrossoverStepHz = 5;
+constexpr int kCrossoverItemCount = 12;
+
+juce::Font regularFont (float height)
+{
+    return juce::Font (height).withTypefaceStyle ("Regular");
+}
+
+void setUpCombo (juce::ComboBox& combo, const juce::String& tooltip)
+{
+    combo.setEditableText (false);
+    combo.setJustificationType (juce::Justification::centredLeft);
+    combo.setTextWhenNothingSelected ({});
+    combo.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
+    combo.setTooltip (TRANS (tooltip));
+}
+
+void setUpFilledLabel (juce::Label& rule, juce::Colour colour)
+{
+    rule.setText ({}, juce::dontSendNotification);
+    rule.setEditable (false, false, false);
+    rule.setColour (juce::Label::backgroundColourId, colour);
+}
+} // namespace
+
+void setUpCaption (juce::Label& label, const juce::String& text)
+{
+    label.setText (TRANS (text), juce::dontSendNotification);
+    label.setFont (regularFont (kCaptionHeight));
+    label.setJustificationType (juce::Justification::centredLeft);
+    label.setEditable (false, false, false);
+    label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+}
+
+void setUpGlobalNote (juce::Label& label)
+{
+    setUpCaption (label, "<- Set Globally");
+    label.setFont (regularFont (kNoteHeight).withExtraKerningFactor (kNoteKerning));
+}
+
+void setUpNameRule (juce::Label& rule)
+{
+    setUpFilledLabel (rule, kNameRuleColour);
+}
+
+void setUpRule (juce::Label& rule)
+{
+    setUpFilledLabel (rule, kRuleColour);
+    rule.setColour (juce::Label::outlineColourId, kRuleOutlineColour);
+}
+
+void setUpNameEditor (juce::TextEditor& editor, const juce::String& tooltip)
+{
+    editor.setMultiLine (false);
+    editor.setReturnKeyStartsNewLine (false);
+    editor.setReadOnly (false);
+    editor.setScrollbarsShown (true);
+    editor.setCaretVisible (true);
+    editor.setPopupMenuEnabled (true);
+    editor.setText (TRANS ("Monitor Name"), false);
+    editor.setTooltip (TRANS (tooltip));
+}
+
+void setUpGroupStatusCombo (juce::ComboBox& combo, const juce::String& tooltip)
+{
+    setUpCombo (combo, tooltip);
+    combo.addItem (TRANS ("On"), kGroupOnId);
+    combo.addItem (TRANS ("Off"), kGroupOffId);
+}
+
+void setUpCalibrationSlider (juce::Slider& slider, const juce::String& tooltip)
+{
+    slider.setSliderStyle (juce::Slider::IncDecButtons);
+    slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, kNumberBoxWidth, kNumberBoxHeight);
+    slider.setRange (0.0, 100.0, 1.0);
+    slider.setTooltip (TRANS (tooltip));
+}
+
+void setUpToggle (juce::ToggleButton& toggle, const juce::String& text, const juce::String& tooltip)
+{
+    toggle.setButtonText (TRANS (text));
+    toggle.setTooltip (TRANS (tooltip));
+}
+
+void setUpCrossoverCombo (juce::ComboBox& combo, const juce::String& tooltip)
+{
+    setUpCombo (combo, tooltip);
+    combo.addItem (TRANS ("Full Band"), 1);
+    for (int index = 1; index < kCrossoverItemCount; ++index)
+        combo.addItem (TRANS (juce::String (crossoverForItemIndex (index)) + "Hz"), index + 1);
+}
+
+int crossoverForItemIndex (int index)
+{
+    return index == 0 ? kFullBand : kFirstCrossoverHz + kCrossoverStepHz * index;
+}
+
+void showCrossover (juce::ComboBox& combo, int crossover)
+{
+    if (crossover == kFullBand)
+        combo.setSelectedItemIndex (0, juce::dontSendNotification);
+    else
+        combo.setText (juce::String (crossover) + "Hz", juce::dontSendNotification);
+}
+
+void paintBackground (juce::Component& dialog, juce::Graphics& g)
+{
+    g.fillAll (dialog.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+} // namespace settingsframe
