@@ -93,14 +93,13 @@ protected:
         rig.controllerRig.device (kLowerBox).state.serialNumber = lower.toStdString();
     }
 
+    RecordingFactory firmware;   // outlives the nodes whose updaters log into it
     uitest::PageRig rig;
 };
 
 TEST_F (CellStates, FirstMatchingRowOfTheStateTable)
 {
-    RecordingFactory firmware;
     juce::String firmwareText = "Up-to-date.";
-    firmware.configureGen2 = [&firmwareText] (RecordingGen2Updater& updater) { updater.stateText = firmwareText; };
     node (kMonitor)->setFirmwareUpdaterFactory (&firmware);
     const auto cell = cellFor (kMonitor);
 
@@ -136,9 +135,10 @@ TEST_F (CellStates, FirstMatchingRowOfTheStateTable)
         firmwareText = "Up-to-date.";
         monitor.storeState ("normal");
         c.set();
+        poll();
+        // The updater comes with the first question about the firmware: the plain case's.
         if (firmware.gen2 != nullptr)
             firmware.gen2->stateText = firmwareText;
-        poll();
         const auto state = cell->appearance().state;
         EXPECT_EQ (describe (state), describe (c.expected));
     }
@@ -383,10 +383,10 @@ namespace
 {
 TEST (ReferenceControllerCell, StateRowsFromLinkMonitorValuesAndFirmware)
 {
+    RecordingFactory firmware;   // outlives the adapter whose updater logs into it
     uitest::PageRig rig;
     ASSERT_TRUE (rig.start (uitest::PageRig::AddressOne::referenceController));
     auto& adapter = rig.controllerRig.adapter();
-    RecordingFactory firmware;
     adapter.setFirmwareUpdaterFactory (&firmware);
     HexDeviceComponent cell (rig.controller(), 0, 0, false);
     cell.setName ("Center");
