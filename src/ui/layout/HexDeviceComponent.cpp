@@ -4,10 +4,14 @@
 #include "adapter/Adapter.h"
 #include "core/AppProperties.h"
 #include "core/MainController.h"
+#include "core/NodeListLock.h"
+#include "devices/DeviceModel.h"
+#include "devices/ModelCatalogue.h"
 #include "node/NodeRecord.h"
 #include "ui/common/ThemeColours.h"
 
 #include <algorithm>
+#include <mutex>
 #include <type_traits>
 
 namespace
@@ -15,6 +19,10 @@ namespace
 constexpr int kCellSize = 100;
 constexpr int kMaxCaptionHeight = 24;
 const juce::Colour kDragHoverFill (0x80FFFF00);
+const juce::Colour kAlarmPictureColour (0xFFFF0000);
+constexpr float kStateRingWidth = 5.0f;
+// A device reporting this operating mode is shown as offline.
+constexpr int kOfflineOperatingMode = 2;
 
 // A text the adapter keeps either plainly or as a record read whole.
 template <typename Field>
@@ -28,8 +36,19 @@ juce::String copyText (const Field& field)
 
 juce::Colour colourOf (const juce::Component& component, int colourId)
 {
-    auto& lookAndFeel = component.getLookAndFeel();
-    return lookAndFeel.isColourSpecified (colourId) ? lookAndFeel.findColour (colourId) : juce::Colours::black;
+    return hexlayout::themeColour (component, colourId);
+}
+
+bool isOffline (const NodeRecord& node)
+{
+    return ! node.online() || node.statusMode() == kOfflineOperatingMode;
+}
+
+std::vector<std::shared_ptr<NodeRecord>> snapshotOf (MainController& controller)
+{
+    std::vector<std::shared_ptr<NodeRecord>> list;
+    controller.copyNodeList (list);
+    return list;
 }
 } // namespace
 
@@ -99,7 +118,83 @@ void HexDeviceComponent::clearDevice()
 
 void HexDeviceComponent::refresh()
 {
+    if (node_ == nullptr)
+    {
+        if (referenceController_ == nullptr)
+            return;
+        if (picture_ != nullptr)
+        {
+            caption_.setVisible (false);
+            picture_->setPictureColour (colourOf (*this, themeBackgroundColourId));
+        }
+        caption_.setText (referenceController_->displayName(), juce::dontSendNotification);
+        repaint();
+        return;
+    }
+
+    caption_.setVisible (false);
+    if (picture_ != nullptr)
+    {
+        const bool alarm = node_->inGroup() && (node_->isClipOn() || node_->isProtectionOn());
+        picture_->setPictureColour (alarm ? kAlarmPictureColour : colourOf (*this, themeBackgroundColourId));
+    }
+    caption_.toFront (false);
+    updateCaptionForPage();
     repaint();
+}
+
+void HexDeviceComponent::updateCaptionForPage()
+{
+    const auto* host = HexGridHost::findFor (*this);
+    if (host == nullptr)
+        return;
+    using Kind = HexGridHost::Kind;
+    switch (host->hexGridHostKind())
+    {
+        case Kind::syncora:
+            showCaptionText (pairCaption (hexlayout::PairKind::syncora));
+            break;
+        case Kind::wooferExtension:
+        case Kind::calibration:
+            // The two-box loudspeaker is a woofer system of its own: no partner numbers.
+            if (! ModelCatalogue::isTwoBoxSystem (node_->modelCode()))
+                showCaptionText (pairCaption (hexlayout::PairKind::wooferSystem));
+            break;
+        case Kind::storeSettingsDialog:
+            showCaptionText (storedSwitchText());
+            break;
+        case Kind::monitorControlPanel:
+        case Kind::layoutPage:
+        case Kind::groupPage:
+        case Kind::referenceLevel:
+            break;
+    }
+}
+
+void HexDeviceComponent::showCaptionText (const juce::String& text)
+{
+    caption_.setText (text, juce::dontSendNotification);
+    caption_.setVisible (true);
+}
+
+juce::String HexDeviceComponent::pairCaption (hexlayout::PairKind kind)
+{
+    const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
+    return hexlayout::pairCaptionText (hexlayout::pairCounts (snapshotOf (controller), *node_, kind));
+}
+
+juce::String HexDeviceComponent::storedSwitchText()
+{
+    if (! node_->hasStoredSwitch())
+        return TRANS ("N/A");
+    bool on = false;
+    {
+        // Asks the device; the node-list lock covers this one node's exchange.
+        const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
+        if (auto* model = node_->model())
+            on = model->isStoredSwitchOn();
+    }
+    return TRANS (on ? "On" : "Off");
 }
 
 void HexDeviceComponent::setLayer (int layer)
@@ -161,6 +256,116 @@ void HexDeviceComponent::resized()
     picture_->setBounds (content);
 }
 
+hexlayout::CellAppearance HexDeviceComponent::appearance()
+{
+    hexlayout::CellAppearance result;
+    if (isBorder_)
+        return result;
+    if (node_ != nullptr)
+    {
+        if (showLevelMeter_)
+            result.meter = hexlayout::levelMeterPolygon (shape_, getWidth(), getHeight(), node_->outputLevel());
+        result.state = nodeState (*node_);
+        return result;
+    }
+    if (referenceController_ != nullptr && picture_ != nullptr)
+        result.state = referenceControllerState (*referenceController_);
+    result.drawsName = true;
+    result.clearsTooltip = referenceController_ == nullptr;
+    return result;
+}
+
+std::optional<hexlayout::StateRow> HexDeviceComponent::nodeState (NodeRecord& node)
+{
+    hexlayout::NodeStatusReading reading;
+    reading.state = node.state();
+    reading.offline = isOffline (node);
+    reading.clip = node.isClipOn();
+    reading.protection = node.isProtectionOn();
+    if (ModelCatalogue::isTwoBoxUpperHalf (node.modelCode()))
+    {
+        // The pair is judged as one, and offline only while its lower box is known.
+        const auto lower = pairWithLowerBox (node);
+        reading.offline = lower != nullptr && (reading.offline || isOffline (*lower));
+        if (lower != nullptr)
+        {
+            reading.clip = reading.clip || lower->isClipOn();
+            reading.protection = reading.protection || lower->isProtectionOn();
+        }
+        reading.quieterRowsApply = picture_ != nullptr;
+    }
+    const hexlayout::StateColours colours { colourOf (*this, themeRedColourId), colourOf (*this, themeGreenColourId) };
+    return hexlayout::nodeStateRow (reading, colours,
+                                    [&node]
+                                    {
+                                        juce::String statusText;
+                                        return node.getFirmwareUpdateState (statusText);
+                                    });
+}
+
+hexlayout::StateRow HexDeviceComponent::referenceControllerState (Adapter& adapter)
+{
+    const auto monitor = adapter.monitorValues();
+    return hexlayout::referenceControllerRow (adapter.isUsbLinkUp(), monitor.inClip, monitor.outClip,
+                                              [&adapter]
+                                              {
+                                                  juce::String statusText;
+                                                  return adapter.firmwareStatus (statusText);
+                                              });
+}
+
+std::shared_ptr<NodeRecord> HexDeviceComponent::pairWithLowerBox (NodeRecord& upper)
+{
+    const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
+    const auto lowerSerial = ModelCatalogue::otherHalfSerialNumber (upper.modelCode(), upper.serialNumber());
+    if (lowerSerial.isEmpty())
+        return nullptr;
+    for (const auto& candidate : snapshotOf (controller))
+    {
+        if (candidate == nullptr || candidate.get() == &upper || ! ModelCatalogue::isTwoBoxLowerHalf (candidate->modelCode())
+            || candidate->serialNumber() != lowerSerial)
+            continue;
+        auto* upperModel = upper.model();
+        auto* lowerModel = candidate->model();
+        if (upperModel != nullptr && lowerModel != nullptr)
+        {
+            upperModel->setWooferSystemSerial (lowerModel->getSerialText());
+            lowerModel->setWooferSystemSerial (upperModel->getSerialText());
+        }
+        return candidate;
+    }
+    return nullptr;
+}
+
+void HexDeviceComponent::paintState (juce::Graphics& g, const hexlayout::StateRow& state)
+{
+    using Mark = hexlayout::StateRow::Mark;
+    g.setColour (state.colour);
+    if (state.mark == Mark::fill)
+        g.fillPath (shape_.outline);
+    else if (state.mark == Mark::ring)
+        g.strokePath (shape_.innerOutline, juce::PathStrokeType (kStateRingWidth));
+    if (picture_ != nullptr)
+        picture_->setState (state.icon);
+    setTooltip (TRANS (state.tooltip));
+}
+
+void HexDeviceComponent::mouseEnter (const juce::MouseEvent& event)
+{
+    if (picture_ != nullptr)
+        picture_->mouseEnter (event);
+}
+
+void HexDeviceComponent::mouseExit (const juce::MouseEvent& event)
+{
+    if (picture_ != nullptr)
+        picture_->mouseExit (event);
+    const auto* host = HexGridHost::findFor (*this);
+    if (host != nullptr && host->hexGridHostKind() == HexGridHost::Kind::monitorControlPanel
+        && ! getLocalBounds().contains (event.getEventRelativeTo (this).getPosition()))
+        repaint();
+}
+
 void HexDeviceComponent::paint (juce::Graphics& g)
 {
     const auto* adapter = controller.getAdapter();
@@ -181,16 +386,31 @@ void HexDeviceComponent::paint (juce::Graphics& g)
         g.fillPath (shape_.outline);
     }
 
+    const auto look = appearance();
+    if (! look.meter.empty())
+    {
+        juce::Path meter;
+        meter.startNewSubPath (look.meter.front());
+        for (size_t i = 1; i < look.meter.size(); ++i)
+            meter.lineTo (look.meter[i]);
+        meter.closeSubPath();
+        g.setColour (hexlayout::meterColour (cellColour_));
+        g.fillPath (meter);
+    }
+
     g.setColour (cellColour_);
     g.strokePath (shape_.outline, juce::PathStrokeType (1.0f));
 
-    if (node_ == nullptr)
+    if (look.state.has_value())
+        paintState (g, *look.state);
+
+    if (look.drawsName)
     {
         g.setColour (colourOf (*this, juce::Label::textColourId));
         g.drawText (getName(), getLocalBounds(), juce::Justification::centred);
-        if (referenceController_ == nullptr)
-            setTooltip ({});
     }
+    if (look.clearsTooltip)
+        setTooltip ({});
 }
 
 bool HexDeviceComponent::isInterestedInDragSource (const SourceDetails&)

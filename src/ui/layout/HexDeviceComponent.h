@@ -1,7 +1,9 @@
 #pragma once
 
+#include "HexCellAppearance.h"
 #include "HexCellShape.h"
 #include "HexDeviceImageComponent.h"
+#include "HexPairCaptions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,8 +36,14 @@ public:
     // Drops the node, the picture and the caption text without touching the node: the grid's
     // way to empty a cell whose node the page does not show.
     void clearDevice();
-    // Brings picture and caption up to date with the device and the page.
+    // Brings picture and caption up to date with the device and the page: the picture red
+    // while a node of the active group clips or protects itself, and on the calibration pages
+    // and the store-settings dialog the caption line.
     void refresh();
+
+    // What paint draws over the hexagon, from the device's values read once. For the upper box
+    // of a two-box loudspeaker it also pairs the two boxes' models with each other.
+    hexlayout::CellAppearance appearance();
 
     // Stores the layer and its tag colour (1 blue, 2 orange, 0 and 3 red; other layers keep
     // the colour) and repaints.
@@ -60,6 +68,8 @@ public:
     const hexlayout::HexCellShape& shape() const { return shape_; }
 
     // ---- Component ----
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override {}
     // The wheel and pinch stop at the cell: they do not scroll or zoom the page.
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
@@ -86,6 +96,16 @@ public:
 private:
     void showPicture (std::unique_ptr<HexDeviceImageComponent> newPicture);
     void updatePageFlags();
+    std::optional<hexlayout::StateRow> nodeState (NodeRecord& node);
+    hexlayout::StateRow referenceControllerState (Adapter& adapter);
+    // The lower box of the two-box loudspeaker whose upper box is `upper`; null when the
+    // network has none. Found, and both boxes' models told of each other, under the node-list lock.
+    std::shared_ptr<NodeRecord> pairWithLowerBox (NodeRecord& upper);
+    void updateCaptionForPage();
+    void showCaptionText (const juce::String& text);
+    juce::String storedSwitchText();
+    juce::String pairCaption (hexlayout::PairKind kind);
+    void paintState (juce::Graphics& g, const hexlayout::StateRow& state);
 
     MainController& controller;
     const int ring_;
