@@ -57,7 +57,7 @@ struct LinkedReferenceController
     sim::SimReferenceController* device = nullptr;
 };
 
-// Both of the controller's switches that a report can touch are left off.
+// The controller's measurement flag is left off.
 struct MeasurementOff
 {
     explicit MeasurementOff (MainController& c) : controller (c) {}
