@@ -77,10 +77,30 @@ void SimReferenceController::handleCommand (const SimRequest& request, SimReply&
 void SimReferenceController::turnLevel (double level)
 {
     volume.level = level;
+    changes.vol = true;
+}
+
+void SimReferenceController::pressMute()
+{
+    volume.mute = ! volume.mute;
+    changes.vol = true;
+}
+
+void SimReferenceController::pressDim()
+{
+    volume.dim = ! volume.dim;
+    changes.vol = true;
+}
+
+void SimReferenceController::pickGroup (int n)
+{
+    group.active = n;
+    changes.group = true;
 }
 
 void SimReferenceController::pressPreset()
 {
+    changes.vol = true;
     volume.presetState = ! volume.presetState;
     if (volume.presetState)
     {
@@ -117,6 +137,33 @@ std::string SimReferenceController::sectionText (const std::string& section) con
                             { "ainTrim", connectors.ainTrim },
                             { "dinTrim", connectors.dinTrim },
                             { "usbTrim", connectors.usbTrim } });
+    else if (section == "dev")
+        members = object ({ { "sn", juce::String (device.sn) }, { "fwVer", juce::String (device.fwVer) }, { "hwVer", juce::String (device.hwVer) } });
+    else if (section == "group")
+    {
+        juce::Array<juce::var> names;
+        for (const auto& name : group.names)
+            names.add (juce::String (name));
+        members = object ({ { "active", group.active }, { "name", names } });
+    }
+    else if (section == "mon")
+        members = object ({ { "inPeak", juce::Array<juce::var> { monitor.inPeak[0], monitor.inPeak[1] } },
+                            { "outPeak", juce::Array<juce::var> { monitor.outPeak[0], monitor.outPeak[1] } },
+                            { "micRms", monitor.micRms },
+                            { "micPeak", monitor.micPeak },
+                            { "dose", monitor.dose },
+                            { "cpu", monitor.cpu },
+                            { "inClip", monitor.inClip },
+                            { "outClip", monitor.outClip },
+                            { "micPlugged", monitor.micPlugged },
+                            { "outSplRms", monitor.outSplRms },
+                            { "power", juce::String (monitor.power) } });
+    else if (section == "upd")
+        members = object ({ { "vol", changes.vol },
+                            { "audio", changes.audio },
+                            { "group", changes.group },
+                            { "conn", changes.conn },
+                            { "mic", changes.mic } });
     else
         members = object ({});
 
@@ -138,6 +185,8 @@ void SimReferenceController::answerQuery (const SimRequest& request, SimReply& r
         queries.push_back (section);
     const auto raw = rawReplies.find (section);
     const std::string replyText = raw != rawReplies.end() ? raw->second : sectionText (section);
+    if (section == "upd")
+        changes = {};
 
     pendingChunks.clear();
     sentChunks = 0;
@@ -238,5 +287,32 @@ void SimReferenceController::applyMessage (const std::string& text)
     take (conn, "ainTrim", connectors.ainTrim);
     take (conn, "dinTrim", connectors.dinTrim);
     take (conn, "usbTrim", connectors.usbTrim);
+
+    const auto groupSection = message["group"];
+    if (groupSection.hasProperty ("active"))
+        group.active = (int) groupSection["active"];
+    if (const auto* names = groupSection["name"].getArray())
+    {
+        group.names.clear();
+        for (const auto& name : *names)
+            group.names.push_back (name.toString().toStdString());
+    }
+
+    recordRequests (message);
+}
+
+void SimReferenceController::recordRequests (const juce::var& message)
+{
+    if (message.hasProperty ("store"))
+        ++storeRequests;
+    const auto display = message["display"];
+    if (display.isObject())
+    {
+        displayText = display["msg"].toString().toStdString();
+        displaySeconds = (int) display["dur"];
+    }
+    const auto dev = message["dev"];
+    if (dev.hasProperty ("power"))
+        powerRequests.push_back (dev["power"].toString().toStdString());
 }
 } // namespace sim

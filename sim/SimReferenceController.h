@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace juce
+{
+class var;
+}
+
 namespace sim
 {
 // The reference controller's own settings, as its sections hold them.
@@ -44,6 +49,44 @@ struct SimConnectorSection
     double usbTrim = 0.0;
 };
 
+struct SimDeviceSection
+{
+    std::string sn = "123";
+    std::string fwVer = "2.1";
+    std::string hwVer = "A";
+};
+
+struct SimGroupSection
+{
+    int active = 1;
+    std::vector<std::string> names { "", "", "", "" };
+};
+
+struct SimMonitorSection
+{
+    double inPeak[2] = { -100.0, -100.0 };
+    double outPeak[2] = { -100.0, -100.0 };
+    double micRms = -100.0;
+    double micPeak = -100.0;
+    double dose = 0.0;
+    double cpu = 0.0;
+    bool inClip = false;
+    bool outClip = false;
+    bool micPlugged = false;
+    double outSplRms = 0.0;
+    std::string power;   // reported in every reply until cleared
+};
+
+// The sections changed on the controller itself since the last "upd" reply.
+struct SimChangeFlags
+{
+    bool vol = false;
+    bool audio = false;
+    bool group = false;
+    bool conn = false;
+    bool mic = false;
+};
+
 // The reference controller at address 1 (generation 6). Beyond what every device answers it
 // speaks the JSON settings texts of command 0x70:
 // - [01 70 81 text]: a query {"query":["<section>"]}; the reply {"<section>": {...}} goes out in
@@ -51,7 +94,9 @@ struct SimConnectorSection
 // - [01 70 82]: the next chunk of the reply (refused when none is waiting);
 // - [01 70 00 + 220 bytes]: a part of a set message, up to its first zero byte; the chunk that
 //   holds a zero byte ends the message, which is logged and, when it is JSON, applied.
-// Sections it knows: "vol", "audio" and "conn"; any other is answered with an empty object.
+// Sections it knows: "vol", "audio", "conn", "dev", "group", "mon" and "upd" (whose flags each
+// reply clears); any other is answered with an empty object. Set messages of "group" are
+// applied; "store", "display" and the "dev" power requests are recorded.
 class SimReferenceController : public SimDevice
 {
 public:
@@ -62,11 +107,17 @@ public:
     SimVolumeSection volume;
     SimAudioSection audio;
     SimConnectorSection connectors;
+    SimDeviceSection device;
+    SimGroupSection group;
+    SimMonitorSection monitor;
+    SimChangeFlags changes;
 
     // Actions on the controller itself (its knob and keys).
+    // Each raises its change flag.
     void turnLevel (double level);
-    void pressMute() { volume.mute = ! volume.mute; }
-    void pressDim() { volume.dim = ! volume.dim; }
+    void pressMute();
+    void pressDim();
+    void pickGroup (int n);
     // Turning the preset on goes to its level; turning it off back to the level held before.
     void pressPreset();
     void selectMode (const std::string& mode) { audio.mode = mode; }
@@ -85,6 +136,10 @@ public:
     // What it was sent (while the network records).
     std::vector<std::string> queries;                // the section of each query
     std::vector<std::string> messages;               // every complete set message, exactly as sent
+    int storeRequests = 0;                           // "store" messages received
+    std::string displayText;                         // the last "display" message's text and seconds
+    int displaySeconds = 0;
+    std::vector<std::string> powerRequests;          // the "power" of every "dev" message
 
     // The reply text of a section built from the state (what a query gets without a raw reply).
     std::string sectionText (const std::string& section) const;
@@ -94,6 +149,7 @@ private:
     void sendNextChunk (SimReply& reply);
     void takeSetChunk (const SimRequest& request, SimReply& reply);
     void applyMessage (const std::string& text);
+    void recordRequests (const juce::var& message);
 
     std::vector<std::string> pendingChunks;          // reply chunks not yet sent
     size_t sentChunks = 0;

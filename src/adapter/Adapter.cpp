@@ -208,22 +208,7 @@ Z120UiSettings Adapter::currentGroupUiSettings() const
     return {};
 }
 
-bool Adapter::pushGroupSettings()
-{
-    return true;
-}
-
 bool Adapter::queryHeadphone()
-{
-    return false;
-}
-
-bool Adapter::queryMonitor()
-{
-    return false;
-}
-
-bool Adapter::queryUpdates()
 {
     return false;
 }
@@ -234,11 +219,6 @@ bool Adapter::queryMicrophone()
 }
 
 bool Adapter::queryDose()
-{
-    return false;
-}
-
-bool Adapter::queryDevice()
 {
     return false;
 }

@@ -86,8 +86,19 @@ public:
     // Sends what differs (all when forced), then the volume section twice ("ref" 0, then the
     // stored "ref") so the controller re-reads its levels; stores the settings in every case.
     void setConnectors (Z120ConnectorSettings settings, bool force);
-    // Store the record; sending it to the reference controller comes with its section.
+    // Sends "active" and "name" when they differ from the stored record (both when forced) to
+    // a reference controller; stores them whatever the adapter is.
     void setGroup (Z120GroupSettings settings, bool force);
+    // Reads the controller's active group; a number other than 0 is stored and the group is
+    // activated through the link, also when it was active already. True then.
+    bool queryGroup();
+    // A "REBOOT" or "DOWN" request to a reference controller, which is then re-probed and left
+    // offline until the controller thread connects it again. Any other text: nothing.
+    void setPower (Z120DeviceInfo info);
+    // Asks a reference controller to store all its settings.
+    void storeParams();
+    // Shows a text on a reference controller's screen for `seconds`.
+    void showMessage (juce::String text, int seconds);
     // These store the record in the active group preset as well, through the controller link.
     void setHeadphone (Z120HeadphoneSettings settings, bool force);
     void setUserEq (Z120UserEq settings, bool force);
@@ -96,19 +107,25 @@ public:
     void setUi (const Z120UiSettings& settings, bool force);
     // The active group preset's display settings; the defaults while there is none.
     Z120UiSettings currentGroupUiSettings() const;
-    // Sends the active group's settings to the reference controller; nothing yet, always true.
-    [[nodiscard]] bool pushGroupSettings();
+    // Sends the active group preset's settings to a reference controller, every key, and reads
+    // back what it holds. Probes the generation afresh; nothing without a setup or for a USB
+    // adapter. Always true.
+    bool pushGroupSettings();
     // Reads the reference controller's headphone section into the adapter's record and the
     // active group's copy; true when a value changed. Nothing is read yet: always false.
     bool queryHeadphone();
-    // The reference controller's monitor values and change flags, asked by every short poll
-    // pass; true when something changed. Nothing is asked yet: false, nothing sent.
+    // The reference controller's monitor values, asked by every short poll pass: stored whole,
+    // then (unless a measurement runs) its power event passed on and monitorUpdated fired; true
+    // then. False while offline or busy, when nothing was read, or while measuring.
     bool queryMonitor();
-    bool queryUpdates();
+    // The reference controller's change flags: each raised flag's section is read again, in a
+    // fixed order, and names itself in lastChange. Nothing while measuring.
+    void queryUpdates();
+    // Reads serial number and versions into `dev`; true when one of them changed.
+    bool queryDevice();
     // Sections still to come: nothing is asked yet, always false.
     bool queryMicrophone();
     bool queryDose();
-    bool queryDevice();
     bool queryUi();
 
     // ---- the reference controller's JSON channel ----
@@ -198,7 +215,9 @@ public:
     std::atomic<bool> busy { false };
     juce::ChangeBroadcaster potentiometerChanged;
     juce::ChangeBroadcaster monitorUpdated;
-    juce::String lastChange;
+    // The section the last raised change flag named ("Volume" .. "Microphone"); written on the
+    // controller thread, read by pages.
+    GuardedRecord<juce::String> lastChange;
     GuardedRecord<Z120DeviceInfo> dev;
     GuardedRecord<Z120ConnectorSettings> conn;
     GuardedRecord<Z120VolumeSettings> vol;

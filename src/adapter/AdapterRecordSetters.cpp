@@ -2,12 +2,6 @@
 // record whatever the adapter is; the per-group sections go into the active group preset too.
 #include "Adapter.h"
 
-void Adapter::setGroup (Z120GroupSettings settings, bool force)
-{
-    juce::ignoreUnused (force);
-    group.set (settings);
-}
-
 // The link takes the node-list lock: these setters hold none of the adapter's locks when they
 // call it.
 void Adapter::setHeadphone (Z120HeadphoneSettings settings, bool force)

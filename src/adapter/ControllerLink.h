@@ -4,7 +4,29 @@
 
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <optional>
+
+// What the setup holds for the reference controller when the active group's settings are pushed:
+// a copy taken under the controller's lock, so that the push sends without it.
+struct GroupPushValues
+{
+    int activeGroup = 0;                   // 1-based; 0 none
+    std::array<juce::String, 4> groupNames {};   // of group presets 1 to 4, "" where there are fewer
+    float maxLevelLimit = 0.0f;
+    float startupLevel = -60.0f;
+    bool hasBassManagedSubwoofer = false;
+    // The active group preset's records; nothing while no group is active.
+    struct ActiveGroup
+    {
+        float presetLevel = 0.0f;          // its first volume preset
+        Z120UserEq userEq;
+        Z120OutputSettings analogOut, digitalOut;
+        Z120ConnectorSettings connectors;
+        Z120HeadphoneSettings headphone;
+    };
+    std::optional<ActiveGroup> group;
+};
 
 // What the adapter needs of the controller above it. The controller implements it and hands
 // itself to the adapter; without a link the adapter broadcasts nothing and sees no group.
@@ -28,6 +50,16 @@ public:
     virtual void setMute (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
     virtual void setDim (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
     virtual void setBassManagementBypass (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
+
+    // Makes group n (1-based) active, as the reference controller reports it. Called without
+    // the adapter lock held.
+    virtual void activateGroup (int n) { juce::ignoreUnused (n); }
+    // Switches the system power, as the reference controller reports it.
+    virtual void setPower (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
+    // True while a measurement runs: the reference controller's reports are then not followed.
+    virtual bool isMeasurementRunning() { return false; }
+    // The setup's values for a push of the active group; nothing without a setup.
+    virtual std::optional<GroupPushValues> groupPushValues() { return std::nullopt; }
 
     // Replace the active group preset's copy of a record; nothing while none is active (and
     // nothing for a link that keeps no groups). The controller's take its node-list lock, so

@@ -1,5 +1,6 @@
 #include "JsonSection.h"
 
+#include "devices/DeviceModel.h"
 #include "platform/JsonWriter.h"
 
 #include <array>
@@ -76,6 +77,12 @@ void Reader::read (const char* key, juce::String& field) const
         field = value->toString();
 }
 
+void Reader::read (const char* key, int& field) const
+{
+    if (const auto value = number (key))
+        field = DeviceModel::wholeNumber (value->value);
+}
+
 Reader Reader::nested (const char* key) const
 {
     if (const auto* value = find (key))
@@ -120,6 +127,14 @@ void Writer::add (const char* key, int value)
     std::array<char, 16> buffer {};
     const auto result = std::to_chars (buffer.data(), buffer.data() + buffer.size(), value);
     members.emplace_back (key, std::string (buffer.data(), result.ptr));
+}
+
+void Writer::add (const char* key, const std::vector<juce::String>& texts)
+{
+    std::string text = "[";
+    for (size_t i = 0; i < texts.size(); ++i)
+        text += (i > 0 ? ", " : "") + stringText (texts[i]);
+    members.emplace_back (key, text + "]");
 }
 
 void Writer::add (const char* key, bool value)

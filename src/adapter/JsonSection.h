@@ -33,13 +33,17 @@ public:
     void read (const char* key, double& field) const;
     void read (const char* key, bool& field) const;
     void read (const char* key, juce::String& field) const;
+    // A whole number: truncated toward zero and held at the int limits, so that a huge or
+    // fractional value never wraps around.
+    void read (const char* key, int& field) const;
     // The value of `key` read as a number; nothing when the key is absent.
     std::optional<platform::JsonNumber> number (const char* key) const;
     // The nested object of `key`; reads nothing when it is absent or not an object.
     Reader nested (const char* key) const;
+    // The value of `key` itself; nothing when the key is absent.
+    const juce::var* find (const char* key) const;
 
 private:
-    const juce::var* find (const char* key) const;
 
     juce::var object;
 };
@@ -57,6 +61,8 @@ public:
     void add (const char* key, bool value);
     void add (const char* key, const juce::String& value);
     void add (const char* key, const char* value) { add (key, juce::String (value)); }
+    // An array of texts, in order.
+    void add (const char* key, const std::vector<juce::String>& texts);
     template <typename Value>
     void addIf (bool include, const char* key, const Value& value)
     {

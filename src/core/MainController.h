@@ -119,6 +119,11 @@ public:
     void handlePowerMateEvents();
     void handleRemoteControlEvents();
 
+    // ---- layout mode ----
+    // Silences the system and puts every device into layout mode with a neutral input (not
+    // stored); true.
+    bool enterLayoutMode();
+
     // ---- groups ----
     // Silences the system, makes group n (1-based, 0 none) active, sends its settings and
     // restores the level; an n outside 0..group count is logged and ignored.
@@ -327,6 +332,11 @@ private:
         {
             controller.setBassManagementBypass (on, source);
         }
+        void activateGroup (int n) override { controller.activateGroup (n); }
+        void setPower (bool on, const juce::String& source) override { controller.setPower (on, source); }
+        bool isMeasurementRunning() override { return controller.measurementRunning.load(); }
+        // Copied under the node-list lock, which is released before the adapter sends.
+        std::optional<GroupPushValues> groupPushValues() override;
 
     private:
         MainController& controller;

@@ -176,6 +176,34 @@ void MainController::AdapterLink::storeActiveGroupUi (const Z120UiSettings& sett
     changeActiveGroup (controller.nodeListMutex, controller, [&] (GroupRecord& group) { group.ui.set (settings); });
 }
 
+std::optional<GroupPushValues> MainController::AdapterLink::groupPushValues()
+{
+    const Lock lock (controller.nodeListMutex);
+    const SetupModel* setup = controller.setupModel.get();
+    if (setup == nullptr)
+        return std::nullopt;
+
+    GroupPushValues values;
+    values.activeGroup = setup->getActiveGroupIndex();
+    for (int n = 1; n <= (int) values.groupNames.size(); ++n)
+        values.groupNames[(size_t) n - 1] = setup->groupName (n);
+    values.maxLevelLimit = setup->getMaxLevelLimit();
+    values.startupLevel = setup->startupLevel;
+    values.hasBassManagedSubwoofer = setup->hasBassManagedSubwoofer();
+    if (const GroupRecord* group = controller.getActiveGroup())
+    {
+        GroupPushValues::ActiveGroup active;
+        active.presetLevel = group->getPresetLevel (1);
+        active.userEq = group->userEq.get();
+        active.analogOut = group->analogOut.get();
+        active.digitalOut = group->digitalOut.get();
+        active.connectors = group->connector.get();
+        active.headphone = group->headphone.get();
+        values.group = active;
+    }
+    return values;
+}
+
 // ---- activation ----
 
 // Under the node-list lock, which the pause and the walks over the devices release between two

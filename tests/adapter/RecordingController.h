@@ -67,8 +67,18 @@ struct RecordingController : ControllerLink
         stateChanged.sendChangeMessage();
     }
 
+    void activateGroup (int n) override { record ("activateGroup " + juce::String (n)); }
+    void setPower (bool on, const juce::String& source) override
+    {
+        record ("setPower " + juce::String (on ? "true" : "false") + " " + source);
+    }
+    bool isMeasurementRunning() override { return measuring; }
+    std::optional<GroupPushValues> groupPushValues() override { return pushValues; }
+
     Adapter& adapter;
     hovHNetEngine& engine;
+    bool measuring = false;
+    std::optional<GroupPushValues> pushValues;
     juce::ChangeBroadcaster stateChanged;
     double volumeMaxLimit = 0.0;
     bool hasBassManagedSubwoofer = false;

@@ -233,7 +233,7 @@ TEST (ControllerOperations, WithoutAnUpdaterNothingIsListed)
     EXPECT_EQ (names, "unchanged");
 }
 
-TEST (ControllerOperations, InitialiseLeavesAFreshSetupAndTheStubsInPlace)
+TEST (ControllerOperations, InitialiseLeavesAFreshSetup)
 {
     ControllerRig rig;
     rig.addAdapter (6);
@@ -248,9 +248,5 @@ TEST (ControllerOperations, InitialiseLeavesAFreshSetupAndTheStubsInPlace)
     EXPECT_EQ (rig.controller->getReferenceLevelResult(), 0);
     EXPECT_FALSE (rig.controller->isThreadRunning());
 
-    rig.network().clearLog();
-    EXPECT_FALSE (rig.adapter().queryMonitor());
-    EXPECT_FALSE (rig.adapter().queryUpdates());
-    EXPECT_TRUE (rig.frames().empty()) << "the stubs send nothing";
 }
 } // namespace
