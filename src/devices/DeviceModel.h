@@ -149,6 +149,9 @@ public:
     void setGroupOn (bool on) { groupOn = on; }
     int getCalibrationGroupId() const { return calibrationGroupId; }
     void setCalibrationGroupId (int pair) { calibrationGroupId = pair; }
+    // "SubwooferGroupID": 0 none, 1..100 the subwoofer group the model belongs to.
+    int getSubwooferGroupId() const { return subwooferGroupId; }
+    void setSubwooferGroupId (int id) { subwooferGroupId = id; }
     void setAddress (int newAddress) { address = newAddress; }
     void setEngine (hovHNetEngine* newEngine) { engine = newEngine; }
     double getLfeLevel() const { return lfeLevel; }
