@@ -82,9 +82,10 @@ TEST_F (EngineRunnerTest, TheEngineRunsInTheWorkingFolderWithItsArguments)
     EXPECT_EQ (timerStarts, 1);
     EXPECT_EQ (timerStops, 1);
 
-    // One loudspeaker at three positions does not fit the file: the engine says so.
-    EXPECT_EQ (calibration::runEngine (engineRun ({ 1, 3 })).kind, EngineOutcome::Kind::failed);
-    EXPECT_TRUE (file ("error.txt").existsAsFile());
+    // Two loudspeakers at one position do not fit the file: the engine says so.
+    const EngineOutcome misfit = calibration::runEngine (engineRun ({ 2, 1 }));
+    EXPECT_EQ (misfit.kind, EngineOutcome::Kind::failed);
+    EXPECT_TRUE (misfit.message.contains ("6 lines, not 4")) << misfit.message;
 }
 
 TEST_F (EngineRunnerTest, TheEnginesMessageIsTheOutcome)
