@@ -101,8 +101,12 @@ TEST_F (CalibrationResults, TheLevelsFileHoldsOneRecordPerMember)
     (void) member (1002, 1, 2, -1.0);
     const auto levels = working().getChildFile ("fitora_levels.txt");
     ASSERT_TRUE (levels.replaceWithText (juce::String::repeatedString ("older and longer ", 20)));
+    rig.network().clearLog();
     EXPECT_TRUE (rig.controller->normaliseCalibrationLevels());
     EXPECT_EQ (levels.loadFileAsString(), "1001\t-3.5\t0\n\r\n1002\t0\t0\n\r\n");
+    // One [FF 04] per member while the minimum is found and one per member set (the recording
+    // stand-ins send nothing themselves).
+    EXPECT_EQ (rig.broadcasts (0x04).size(), 4u);
 }
 
 TEST_F (CalibrationResults, MirroredPairsOfOneModelTakeTheSmallerDelay)
