@@ -13,7 +13,7 @@ SimAesEbuInterface::SimAesEbuInterface (SimDeviceState initial) : SimDevice (std
 
 void SimAesEbuInterface::handleCommand (const SimRequest& request, SimReply& reply)
 {
-    if (! request.isBroadcast() && request.address() != kAssignTarget)
+    if (request.isAddressed())
     {
         auto& s = settings;
         const uint8_t command = request.command();

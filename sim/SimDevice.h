@@ -41,6 +41,8 @@ struct SimRequest
     }
     size_t payloadSize() const { return plain.size() - 2; }
     bool isBroadcast() const { return address() == kBroadcast; }
+    // Sent to one device by its address: neither a broadcast nor an address assignment.
+    bool isAddressed() const { return ! isBroadcast() && address() != kAssignTarget; }
 };
 
 // What a device answers to one request, collected in order and sent once it is handled,

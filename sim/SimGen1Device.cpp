@@ -10,10 +10,7 @@ constexpr uint8_t kInputSelect = 0x0D;
 constexpr uint8_t kDspParameter = 0x10;
 constexpr uint8_t kMemory = 0x15;
 constexpr uint8_t kControl = 0x17;
-constexpr uint8_t kCrossover = 0x3B;
-constexpr uint8_t kGlobalFlag3D = 0x3D;
 
-constexpr uint8_t kLevelParameter = 0x01;
 constexpr uint8_t kDelayParameter = 0x02;
 constexpr uint8_t kValueRead = 0x82;
 constexpr uint8_t kFirstBandReadback = 0x85;
@@ -26,13 +23,13 @@ SimGen1Device::SimGen1Device (SimDeviceState initial) : SimDevice (std::move (in
 
 void SimGen1Device::handleCommand (const SimRequest& request, SimReply& reply)
 {
-    if (request.isBroadcast() || request.address() == kAssignTarget)
+    // Broadcasts, address assignments and the frames both generations take get the plain answer.
+    auto& s = gen1;
+    if (! request.isAddressed() || recordLoudspeakerFrame (request, s))
     {
         SimDevice::handleCommand (request, reply);
         return;
     }
-
-    auto& s = gen1;
     switch (request.command())
     {
         case kDspParameter:
@@ -52,19 +49,11 @@ void SimGen1Device::handleCommand (const SimRequest& request, SimReply& reply)
                 ++s.storeCount;
             break;
         case kControl:
-            if (request.byte (2) == 0x01)
-                ++s.activateCount;
-            else if (request.byte (2) == 0x04)
+            if (request.byte (2) == 0x04)
             {
                 acknowledge (reply, { s.statusBytes.begin(), s.statusBytes.end() });
                 return;
             }
-            break;
-        case kCrossover:
-            s.crossover = request.byte (3);
-            break;
-        case kGlobalFlag3D:
-            s.flag3D = request.byte (3);
             break;
         default:
             break;
@@ -79,13 +68,7 @@ bool SimGen1Device::handleDspParameter (const SimRequest& request, SimReply& rep
     const uint8_t sub = request.byte (2);
     const uint8_t parameter = request.byte (3);
 
-    if (sub == kLevelParameter && parameter == 0x00)
-        s.levelWord = request.bigEndianWord (4, 3);
-    else if (sub == kLevelParameter && parameter == 0x05)
-        s.startupLevelWord = request.bigEndianWord (4, 3);
-    else if (sub == kDelayParameter && parameter == 0x00)
-        s.delaySamples = request.bigEndianWord (4, 3);
-    else if (sub == kDelayParameter && parameter == 0x81)
+    if (sub == kDelayParameter && parameter == 0x81)
         ++s.delayControlCount;
     else if (sub == kValueRead && parameter == 0x84)
     {

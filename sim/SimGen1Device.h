@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SimDevice.h"
+#include "SimLoudspeakerFrames.h"
 
 #include <array>
 #include <cstdint>
@@ -12,18 +13,12 @@
 namespace sim
 {
 // What every first-generation device keeps of the frames it is sent, and what it answers.
-struct SimGen1Settings
+struct SimGen1Settings : SimLoudspeakerSettings
 {
-    uint32_t levelWord = 0;                 // Q23 of [10 01 00 w]
-    uint32_t startupLevelWord = 0;          // Q23 of [10 01 05 w]
-    uint32_t delaySamples = 0;              // [10 02 00 s]
     int delayControlCount = 0;              // [10 02 81 00 00 03]
-    uint8_t crossover = 0;                  // [3B 00 v]
-    uint8_t flag3D = 0;                     // [3D 00 v]
     std::array<uint8_t, 2> inputSelect {};  // f, v of the last [0D f v]
     int inputSelectCount = 0;
     std::vector<std::vector<uint8_t>> operatingModes; // payload of every [05 ...], in order, while recording
-    int activateCount = 0;                  // [17 01]
     int storeCount = 0;                     // [15 17 02]
 
     // Answers: the four status bytes of [17 04]; the status and three data bytes of the latency
@@ -40,6 +35,16 @@ struct SimGen1Settings
     void setReadbackRate (uint8_t subCommand, uint8_t band, int32_t rate) { readbackRates[{ subCommand, band }] = rate; }
     void refuseReadback (uint8_t subCommand, uint8_t band) { readbackRates[{ subCommand, band }] = std::nullopt; }
 };
+
+// The N 24-bit big-endian words of a first-generation filter frame [10 sub band w1 .. wN].
+template <size_t N>
+std::array<uint32_t, N> gen1FilterWords (const SimRequest& request)
+{
+    std::array<uint32_t, N> words {};
+    for (size_t i = 0; i < N; ++i)
+        words[i] = request.bigEndianWord (4 + 3 * i, 3);
+    return words;
+}
 
 // The frames every first-generation device takes: level, start-up level, delay, crossover,
 // input select, operating mode, activation, status, latency, store and the band readbacks.

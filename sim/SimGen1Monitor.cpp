@@ -12,15 +12,6 @@ constexpr uint8_t kShelf = 0x06;
 constexpr uint8_t kNotch = 0x07;
 constexpr size_t kShelfFrameSize = 4 + 4 * 3;   // address, 10, 06, band, four words
 constexpr size_t kNotchFrameSize = 4 + 6 * 3;   // address, 10, 07, band, six words
-
-template <size_t N>
-std::array<uint32_t, N> wordsOf (const SimRequest& request)
-{
-    std::array<uint32_t, N> words {};
-    for (size_t i = 0; i < N; ++i)
-        words[i] = request.bigEndianWord (4 + 3 * i, 3);
-    return words;
-}
 } // namespace
 
 SimGen1Monitor::SimGen1Monitor (SimDeviceState initial) : SimGen1Device (std::move (initial))
@@ -29,8 +20,7 @@ SimGen1Monitor::SimGen1Monitor (SimDeviceState initial) : SimGen1Device (std::mo
 
 void SimGen1Monitor::handleCommand (const SimRequest& request, SimReply& reply)
 {
-    const bool addressed = ! request.isBroadcast() && request.address() != kAssignTarget;
-    if (addressed && request.command() == kDspParameter && handleDspParameter (request, reply))
+    if (request.isAddressed() && request.command() == kDspParameter && handleDspParameter (request, reply))
         return;
     SimGen1Device::handleCommand (request, reply);
 }
@@ -43,9 +33,9 @@ bool SimGen1Monitor::handleDspParameter (const SimRequest& request, SimReply& re
     const uint8_t parameter = request.byte (3);
 
     if (sub == kShelf && request.plain.size() >= kShelfFrameSize)
-        m.shelfWords[parameter] = wordsOf<4> (request);
+        m.shelfWords[parameter] = gen1FilterWords<4> (request);
     else if (sub == kNotch && request.plain.size() >= kNotchFrameSize)
-        m.notchWords[parameter] = wordsOf<6> (request);
+        m.notchWords[parameter] = gen1FilterWords<6> (request);
     else if (sub == 0x01 && parameter == 0xFF)
     {
         m.optionalGainSteps = request.byte (6);

@@ -19,20 +19,6 @@ constexpr uint8_t kGlobalFlag2D = 0x2D;
 constexpr size_t kSubwooferNotchFrameSize = 4 + 4 * 3;   // address, 10, 05, band, four words
 constexpr size_t kTeNotchFrameSize = 4 + 6 * 3;          // address, 10, 0D, notch byte, six words
 constexpr size_t kOutputCount = 8;
-
-template <size_t N>
-std::array<uint32_t, N> wordsOf (const SimRequest& request)
-{
-    std::array<uint32_t, N> words {};
-    for (size_t i = 0; i < N; ++i)
-        words[i] = request.bigEndianWord (4 + 3 * i, 3);
-    return words;
-}
-
-bool addressed (const SimRequest& request)
-{
-    return ! request.isBroadcast() && request.address() != kAssignTarget;
-}
 } // namespace
 
 SimGen1Subwoofer::SimGen1Subwoofer (SimDeviceState initial) : SimGen1Device (std::move (initial))
@@ -41,7 +27,7 @@ SimGen1Subwoofer::SimGen1Subwoofer (SimDeviceState initial) : SimGen1Device (std
 
 void SimGen1Subwoofer::handleCommand (const SimRequest& request, SimReply& reply)
 {
-    if (addressed (request))
+    if (request.isAddressed())
     {
         auto& s = subwoofer;
         switch (request.command())
@@ -90,7 +76,7 @@ bool SimGen1Subwoofer::handleDspParameter (const SimRequest& request)
     else if (sub == 0x08 && parameter == 0x00)
         s.rollOff = request.byte (6);
     else if (sub == 0x05 && request.plain.size() >= kSubwooferNotchFrameSize)
-        s.notchWords[parameter] = wordsOf<4> (request);
+        s.notchWords[parameter] = gen1FilterWords<4> (request);
     else
         return false;
     return true;
@@ -102,7 +88,7 @@ SimTeSubwoofer::SimTeSubwoofer (SimDeviceState initial) : SimGen1Subwoofer (std:
 
 void SimTeSubwoofer::handleCommand (const SimRequest& request, SimReply& reply)
 {
-    if (addressed (request))
+    if (request.isAddressed())
     {
         const bool own = request.command() == kDspParameter ? handleDspParameter (request)
                        : request.command() == kStartupLevel;
@@ -129,7 +115,7 @@ bool SimTeSubwoofer::handleDspParameter (const SimRequest& request)
     else if (sub == 0x0B && parameter < kOutputCount)
         t.outputDelaySamples[parameter] = request.bigEndianWord (4, 3);
     else if (sub == 0x0D && request.plain.size() >= kTeNotchFrameSize)
-        t.outputNotchWords[parameter] = wordsOf<6> (request);
+        t.outputNotchWords[parameter] = gen1FilterWords<6> (request);
     else if (sub == 0x09 && request.bigEndianWord (3, 4) == 0x000000FF)
         ++t.activationParameterCount;
     else

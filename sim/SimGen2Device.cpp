@@ -1,6 +1,7 @@
 #include "SimGen2Device.h"
 
-#include <cstring>
+#include "SimGen2Frames.h"
+
 #include <utility>
 
 namespace sim
@@ -9,38 +10,14 @@ namespace
 {
 constexpr uint8_t kDspParameter = 0x10;
 constexpr uint8_t kMemory = 0x15;
-constexpr uint8_t kControl = 0x17;
 constexpr uint8_t kPower = 0x3A;
-constexpr uint8_t kCrossover = 0x3B;
-constexpr uint8_t kGlobalFlag3D = 0x3D;
 constexpr uint8_t kInputRouting = 0x40;
 constexpr uint8_t kStatusGen2 = 0x55;
 
 constexpr uint8_t kLevelParameter = 0x01;
-constexpr uint8_t kDelayParameter = 0x02;
 constexpr uint8_t kBiquad = 0x0E;
 constexpr uint8_t kBandReadback = 0x8E;
-
-constexpr size_t kBiquadFrameSize = 24;   // address, 10, 0E, band, 20 float bytes (the 00 follows)
-constexpr int kReadbackDataSize = 20;
-
-int32_t word32 (const SimRequest& request, size_t first)
-{
-    const uint32_t w = request.bigEndianWord (first, 4);
-    int32_t value;
-    std::memcpy (&value, &w, sizeof (value));
-    return value;
-}
 } // namespace
-
-float floatLittleEndian (const SimRequest& request, size_t first)
-{
-    const uint32_t bits = (uint32_t) request.byte (first) | ((uint32_t) request.byte (first + 1) << 8)
-                          | ((uint32_t) request.byte (first + 2) << 16) | ((uint32_t) request.byte (first + 3) << 24);
-    float value;
-    std::memcpy (&value, &bits, sizeof (value));
-    return value;
-}
 
 SimGen2Settings::SimGen2Settings (int32_t readbackRate)
 {
@@ -55,14 +32,15 @@ SimGen2Device::SimGen2Device (SimDeviceState initial) : SimDevice (std::move (in
 
 void SimGen2Device::handleCommand (const SimRequest& request, SimReply& reply)
 {
-    if (request.isBroadcast() || request.address() == kAssignTarget)
+    // Broadcasts, address assignments and the frames both generations take get the plain answer.
+    auto& s = gen2Settings();
+    if (request.isAddressed())
+        recordOwnFrame (request);
+    if (! request.isAddressed() || recordLoudspeakerFrame (request, s))
     {
         SimDevice::handleCommand (request, reply);
         return;
     }
-
-    recordOwnFrame (request);
-    auto& s = gen2Settings();
     switch (request.command())
     {
         case kDspParameter:
@@ -78,23 +56,13 @@ void SimGen2Device::handleCommand (const SimRequest& request, SimReply& reply)
             else if (request.byte (2) == 0x34 && request.byte (3) == 0xFF)
                 ++s.factoryResetCount;
             break;
-        case kControl:
-            if (request.byte (2) == 0x01)
-                ++s.activateCount;
-            break;
         case kPower:
             if (request.byte (2) == 0x01)
-                s.autoStandbyDelay = word32 (request, 3);
+                s.autoStandbyDelay = gen2::word32 (request, 3);
             else if (request.byte (2) == 0x02)
-                s.autoStandbyThresholdDb = word32 (request, 3);
+                s.autoStandbyThresholdDb = gen2::word32 (request, 3);
             else if (request.byte (2) == 0x06)
                 s.ledEnabled = request.byte (3);
-            break;
-        case kCrossover:
-            s.crossover = request.byte (3);
-            break;
-        case kGlobalFlag3D:
-            s.flag3D = request.byte (3);
             break;
         case kInputRouting:
             s.inputRouting = { request.byte (3), request.byte (4), request.byte (5) };
@@ -102,9 +70,7 @@ void SimGen2Device::handleCommand (const SimRequest& request, SimReply& reply)
         case kStatusGen2:
             if (request.byte (2) == 0x84)
             {
-                std::vector<uint8_t> data (s.statusBytes.begin(), s.statusBytes.end());
-                data.insert (data.end(), { 0x00, 0x00, 0x00, s.statusLevelByte });
-                answer (reply, kAck, data);
+                answer (reply, kAck, gen2::statusData (s.statusBytes, s.statusLevelByte));
                 return;
             }
             break;
@@ -121,29 +87,13 @@ bool SimGen2Device::handleDspParameter (const SimRequest& request, SimReply& rep
     const uint8_t sub = request.byte (2);
     const uint8_t parameter = request.byte (3);
 
-    if (sub == kLevelParameter && parameter == 0x00)
-        s.levelWord = request.bigEndianWord (4, 3);
-    else if (sub == kLevelParameter && parameter == 0x05)
-        s.startupLevelWord = request.bigEndianWord (4, 3);
-    else if (sub == kLevelParameter && parameter == 0x09)
+    if (sub == kLevelParameter && parameter == 0x09)
         s.optionalGainByte = request.byte (6);
-    else if (sub == kDelayParameter && parameter == 0x00)
-        s.delaySamples = request.bigEndianWord (4, 3);
-    else if (sub == kBiquad && parameter < SimGen2Settings::kBandCount
-             && request.plain.size() >= kBiquadFrameSize)
-    {
-        for (size_t i = 0; i < 5; ++i)
-            s.bands[parameter][i] = floatLittleEndian (request, 4 + 4 * i);
-    }
+    else if (sub == kBiquad && parameter < SimGen2Settings::kBandCount)
+        (void) gen2::readBiquad (request, s.bands[parameter]);   // a short frame changes nothing
     else if (sub == kBandReadback && parameter < SimGen2Settings::kBandCount)
     {
-        const int32_t rate = s.bandRates[parameter];
-        std::vector<uint8_t> data (kReadbackDataSize, 0x00);
-        data[0] = parameter;
-        data[3] = (uint8_t) (rate >> 16);
-        data[4] = (uint8_t) (rate >> 8);
-        data[5] = (uint8_t) rate;
-        answer (reply, kAck, data);
+        answer (reply, kAck, gen2::bandReadbackData (parameter, s.bandRates[parameter]));
         return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SimDevice.h"
+#include "SimLoudspeakerFrames.h"
 
 #include <array>
 #include <cstdint>
@@ -10,24 +11,18 @@
 namespace sim
 {
 // What a second-generation device keeps of the frames every such device takes.
-struct SimGen2Settings
+struct SimGen2Settings : SimLoudspeakerSettings
 {
     static constexpr int kBandCount = 20;   // low shelves 0, 1; high shelves 2, 3; notches 4..19
 
-    uint32_t levelWord = 0;                 // Q23 of [10 01 00 w]
-    uint32_t startupLevelWord = 0;          // Q23 of [10 01 05 w]
     uint8_t optionalGainByte = 0;           // g of [10 01 09 00 00 g]
-    uint32_t delaySamples = 0;              // [10 02 00 s]
     // b0, b1, b2, -a1, -a2 of [10 0E band ...]; the identity until a band is written.
     std::array<std::array<float, 5>, kBandCount> bands {};
-    uint8_t crossover = 0;                  // [3B 00 v]
-    uint8_t flag3D = 0;                     // [3D 00 v]
     std::array<uint8_t, 3> inputRouting {}; // p1 p2 p3 of [40 00 p1 p2 p3]
     int32_t autoStandbyDelay = 0;           // [3A 01 d(4)]
     int32_t autoStandbyThresholdDb = 0;     // [3A 02 t(4)]
     uint8_t ledEnabled = 1;                 // [3A 06 v]
     std::vector<uint8_t> operatingMode;     // payload of the last [05 ...]
-    int activateCount = 0;                  // [17 01]
     int storeCount = 0;                     // [15 33 00]
     int factoryResetCount = 0;              // [15 34 FF]
 
@@ -65,7 +60,4 @@ protected:
 private:
     bool handleDspParameter (const SimRequest& request, SimReply& reply);
 };
-
-// Reads the floats of a biquad frame's payload from byte `first` on.
-float floatLittleEndian (const SimRequest& request, size_t first);
 } // namespace sim

@@ -1,5 +1,7 @@
 #include "SimWooferExtensionGen2.h"
 
+#include "SimGen2Frames.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -12,16 +14,13 @@ constexpr uint8_t kMemory = 0x15;
 constexpr uint8_t kBiquad = 0x0E;
 constexpr uint8_t kBwBand = 0x11;
 constexpr uint8_t kFwBand = 0x12;
-constexpr size_t kBandFrameSize = 24;   // address, 10, sub, band, 20 float bytes
 
 template <size_t N>
 void keepBand (std::array<std::array<float, 5>, N>& bands, const SimRequest& request)
 {
     const uint8_t band = request.byte (3);
-    if (band >= N || request.plain.size() < kBandFrameSize)
-        return;
-    for (size_t i = 0; i < 5; ++i)
-        bands[band][i] = floatLittleEndian (request, 4 + 4 * i);
+    if (band < N)
+        (void) gen2::readBiquad (request, bands[band]);   // a short frame changes nothing
 }
 } // namespace
 

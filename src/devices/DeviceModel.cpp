@@ -235,6 +235,29 @@ void DeviceModel::readBandBlock (const juce::String& numberText, devicerecord::B
         band.rate = parseInteger (values[next]);
 }
 
+void DeviceModel::forgetBandRate (const juce::String& numberText, BiquadBand* bands, int count)
+{
+    const int32_t n = devicerecord::parseInteger (numberText);
+    if (n >= 1 && n <= count)
+        bands[n - 1].rate = 0;
+}
+
+DeviceModel::CommonKeySet DeviceModel::monitorRecordKeys()
+{
+    return { CommonKey::Serial,           CommonKey::LevelSensitivity,      CommonKey::CalibrationLevel,
+             CommonKey::TimeOfFlight,     CommonKey::VideoDelay,            CommonKey::GroupSensitivity,
+             CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input,
+             CommonKey::GroupOn };
+}
+
+DeviceModel::CommonKeySet DeviceModel::subwooferRecordKeys()
+{
+    return { CommonKey::Serial,         CommonKey::LevelSensitivity,      CommonKey::CalibrationLevel,
+             CommonKey::TimeOfFlight,   CommonKey::VideoDelay,            CommonKey::GroupSensitivity,
+             CommonKey::SubwooferGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input,
+             CommonKey::GroupOn };
+}
+
 // ---- filter-text import ----
 
 bool DeviceModel::parseFilterText (juce::InputStream& in, juce::String& key, juce::String& value)
@@ -256,6 +279,74 @@ void DeviceModel::readFilterTextLines (
         apply (filtertext::classifyKey (key), value);
     }
     calibrationStatusFlag = 1;
+}
+
+void DeviceModel::importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
+                                           int shelfCount, BiquadBand* notches, int notchCount)
+{
+    importMonitorFilterText (in, lowShelves, highShelves, shelfCount, [notches, notchCount] (int number) {
+        const int n = number - 1;
+        return n >= 0 && n < notchCount ? &notches[n] : nullptr;
+    });
+}
+
+void DeviceModel::importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
+                                           int shelfCount, const FilterTextNotch& notchOf)
+{
+    using filtertext::Key;
+    readFilterTextLines (in, [&] (const filtertext::KeyInfo& info, const juce::String& value) {
+        const float number = hnet::toSingle (parseLocaleFloat (value));
+        // Shelves 1 and 2 of the text are the high shelves, 3 and 4 the low ones.
+        const int n = info.number - 1;
+        BiquadBand* shelf = n >= 0 && n < shelfCount ? &highShelves[n]
+                          : n >= shelfCount && n < 2 * shelfCount ? &lowShelves[n - shelfCount]
+                                                                   : nullptr;
+        BiquadBand* notch = notchOf (info.number);
+
+        switch (info.key)
+        {
+            case Key::TimeOfFlightS: timeOfFlight = parseLocaleFloat (value) * 1000.0; break;
+            case Key::LevelDb: levelSensitivity = parseLocaleFloat (value); break;
+            case Key::ShelfFrequencyHz: if (shelf != nullptr) shelf->frequency = number; break;
+            case Key::ShelfGainDb: if (shelf != nullptr) shelf->gain = number; break;
+            case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
+            case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
+            case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
+            case Key::Model:           // "[Model]", "[Shelf_Offset_dB]" and the rest are ignored
+            case Key::ShelfOffsetDb:
+            case Key::BassRollOff:
+            case Key::Unknown: break;
+        }
+    });
+}
+
+void DeviceModel::importSubwooferFilterText (juce::InputStream& in, BiquadBand* notches, int notchCount,
+                                             std::optional<double> levelOffsetDb, int* rollOff)
+{
+    using filtertext::Key;
+    readFilterTextLines (in, [&] (const filtertext::KeyInfo& info, const juce::String& value) {
+        const int n = info.number - 1;
+        BiquadBand* notch = n >= 0 && n < notchCount ? &notches[n] : nullptr;
+        const float number = hnet::toSingle (parseLocaleFloat (value));
+        switch (info.key)
+        {
+            case Key::TimeOfFlightS: timeOfFlight = 0.0; break;   // the subwoofer keeps no measured delay
+            case Key::LevelDb:
+                levelSensitivity = parseLocaleFloat (value);
+                if (levelOffsetDb.has_value())
+                    levelSensitivity = levelSensitivity + *levelOffsetDb;
+                break;
+            case Key::ShelfOffsetDb: levelSensitivity -= number; break;
+            case Key::BassRollOff: if (rollOff != nullptr) *rollOff = wholeNumber (parseLocaleFloat (value)); break;
+            case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
+            case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
+            case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
+            case Key::Model:
+            case Key::ShelfFrequencyHz:
+            case Key::ShelfGainDb:
+            case Key::Unknown: break;
+        }
+    });
 }
 
 // ---- base behaviour of the slots most classes leave alone ----
@@ -440,6 +531,15 @@ bool DeviceModel::readGen2BandRate (int band, int32_t& rate)
     return hnet::parseFilterReadSampleRate (message->rx, rate);
 }
 
+void DeviceModel::readGen2BandOnce (BiquadBand& stored, int band, int32_t designRate)
+{
+    if (stored.rate != 0 || ! isOnline())
+        return;
+    stored.rate = designRate;
+    int32_t unusedRate = 0;
+    (void) readGen2BandRate (band, unusedRate);
+}
+
 bool DeviceModel::readGen1BandRate (uint8_t subCommand, int band, int32_t& rate)
 {
     hnet::encodeFilterRead (*message, (uint8_t) address, (uint8_t) band, subCommand);
@@ -460,6 +560,11 @@ bool DeviceModel::readGen1Status (int* statusBytes)
     return true;
 }
 
+bool DeviceModel::sendGen1Store()
+{
+    return sendRequestWhenOnline (HNetCommand::Memory, { 0x17, 0x02 });
+}
+
 uint8_t DeviceModel::replyByte (int index) const
 {
     // The reply's length counts CRC and end flag after its data.
@@ -472,26 +577,74 @@ std::vector<FilterBand> DeviceModel::notchFilterList (const BiquadBand* bands, i
     std::vector<FilterBand> list;
     list.reserve ((size_t) std::max (count, 0));
     for (int i = 0; i < count; ++i)
-    {
-        FilterBand band;
-        band.id = i;
-        band.type = "NOTCH";
-        band.frequency = bands[i].frequency;
-        band.gain = bands[i].gain;
-        band.q = bands[i].q;
-        band.sampleRate = bands[i].rate;
-        band.calculateCoefficients();
-        list.push_back (band);
-    }
+        appendDrawnBand (list, "NOTCH", bands[i].frequency, bands[i].gain, bands[i].q, bands[i].rate);
     return list;
 }
 
+FilterBand DeviceModel::computedBand (const char* type, int id, double frequencyHz, double gainDb, double q,
+                                     double sampleRate)
+{
+    FilterBand band;
+    band.id = id;
+    band.type = type;
+    band.frequency = frequencyHz;
+    band.gain = gainDb;
+    band.q = q;
+    band.sampleRate = sampleRate;
+    band.calculateCoefficients();
+    return band;
+}
+
+void DeviceModel::appendDrawnBand (std::vector<FilterBand>& list, const char* type, float frequencyHz, float gainDb,
+                                   float q, int32_t rate)
+{
+    list.push_back (computedBand (type, (int) list.size(), frequencyHz, gainDb, q, rate));
+}
+
+void DeviceModel::copyBandValues (const BiquadBand& band, float* freqHz, float* gainDb, float* q)
+{
+    if (freqHz != nullptr)
+        *freqHz = band.frequency;
+    if (gainDb != nullptr)
+        *gainDb = band.gain;
+    if (q != nullptr)
+        *q = band.q;
+}
+
+// Each setter takes copies: it writes its clamped values back, which the stored ones must take
+// only through the setter's own store (flat filters leave them as they are).
 void DeviceModel::sendNotchesThroughSetter (const BiquadBand* bands, int count, bool flat)
 {
     for (int i = 0; i < count; ++i)
     {
         float freq = bands[i].frequency, gain = flat ? 0.0f : bands[i].gain, q = bands[i].q;
         setNotch (i, &freq, &gain, &q, flat);
+    }
+}
+
+void DeviceModel::sendShelvesThroughSetters (const BiquadBand* lowShelves, const BiquadBand* highShelves, int count,
+                                             bool flat)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        float freq = lowShelves[i].frequency, gain = flat ? 0.0f : lowShelves[i].gain;
+        setLowShelf (i, &freq, &gain, flat);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        float freq = highShelves[i].frequency, gain = flat ? 0.0f : highShelves[i].gain;
+        setHighShelf (i, &freq, &gain, flat);
+    }
+}
+
+void DeviceModel::sendBypassDelayAndLevel (bool on)
+{
+    bypass = on;
+    (void) setTimeOfFlightCompensation (0.0, true);
+    if (on)
+    {
+        setLevelSensitivity (0.0, true);
+        (void) setOptionalGain (0.0f, true);
     }
 }
 
@@ -503,6 +656,13 @@ void DeviceModel::restoreBandValues (BiquadBand* bands, const BiquadBand* saved,
 
 void DeviceModel::importNotchCalibration (const juce::var& speaker, BiquadBand* notches, int count)
 {
+    importShelfAndNotchCalibration (speaker, nullptr, nullptr, 0, notches, count);
+}
+
+void DeviceModel::importShelfAndNotchCalibration (const juce::var& speaker, BiquadBand* lowShelves,
+                                                  BiquadBand* highShelves, int shelfCount, BiquadBand* notches,
+                                                  int notchCount)
+{
     const auto* rule = calibrationimport::findPlacementRule (className);
     if (rule == nullptr)
         return;
@@ -510,22 +670,19 @@ void DeviceModel::importNotchCalibration (const juce::var& speaker, BiquadBand* 
     target.timeOfFlightMs = &timeOfFlight;
     target.levelSensitivityDb = &levelSensitivity;
     target.calibrationStatusFlag = &calibrationStatusFlag;
-    target.notches = { notches, count };
+    if (shelfCount > 0)
+    {
+        target.lowShelves = { lowShelves, shelfCount };
+        target.highShelves = { highShelves, shelfCount };
+    }
+    target.notches = { notches, notchCount };
     calibrationimport::applySpeakerResult (speaker, *rule, target);
 }
 
 void DeviceModel::appendUserEqBand (const char* type, int id, double frequencyHz, double gainDb, double q,
                                     double sampleRate)
 {
-    FilterBand band;
-    band.id = id;
-    band.type = type;
-    band.frequency = frequencyHz;
-    band.gain = gainDb;
-    band.q = q;
-    band.sampleRate = sampleRate;
-    band.calculateCoefficients();
-    userEqBands.push_back (band);
+    userEqBands.push_back (computedBand (type, id, frequencyHz, gainDb, q, sampleRate));
 }
 
 void DeviceModel::backupLevelAndDelay()
@@ -571,6 +728,27 @@ bool DeviceModel::storeAndSendDelay (double ms, bool noStore, double maxMs, SumP
                               const double sent = bypass && zeroInBypass ? 0.0 : ms + videoDelay;
                               hnet::encodeDelay (m, a, heldTo (roundedSum (sent, precision), 0.0, maxMs));
                           });
+}
+
+std::optional<bool> DeviceModel::storeAndSendPhaseDelay (PhaseAsDelay& phase, double ms, bool noStore, double maxMs)
+{
+    if (! noStore)
+        timeOfFlight = std::clamp (ms, 0.0, maxMs);
+    phase.lastTimeOfFlightMs = ms;
+    if (! isOnline())
+        return std::nullopt;
+    (void) setSubwooferAux (phase.effectivePhaseDeg < 0, noStore);
+    const double delayMs = phase.frameDelayMs (ms, videoDelay, bypass, maxMs);
+    return sendWhenOnline ([delayMs] (HNetMessage& m, uint8_t a) { hnet::encodeDelay (m, a, delayMs); });
+}
+
+void DeviceModel::storeAndSendPhase (PhaseAsDelay& phase, int& phaseDeg, int degrees, bool noStore)
+{
+    if (! noStore)
+        phaseDeg = degrees;
+    phase.effectivePhaseDeg = degrees;
+    if (isOnline())
+        (void) setTimeOfFlightCompensation (phase.lastTimeOfFlightMs, noStore);
 }
 
 void DeviceModel::storeVideoDelay (int ms, bool noStore)
@@ -638,7 +816,7 @@ void DeviceModel::beginGen2Resend (bool broadcastStart)
         engine->broadcastCommand4();
 }
 
-void DeviceModel::endGen2Resend (uint8_t value)
+void DeviceModel::sendResendEnd (uint8_t value)
 {
     if (address == 0 || engine == nullptr)
         return;
@@ -684,7 +862,7 @@ bool DeviceModel::sendGen2AutoStandby (int delaySetting, int sensitivity)
     return exchangeMessage();
 }
 
-bool DeviceModel::sendGen2StartupLevel (double dB)
+bool DeviceModel::sendStartupLevelParameter (double dB)
 {
     return sendWhenOnline ([dB] (HNetMessage& m, uint8_t a) {
         hnet::beginRequest (m, a, HNetCommand::DspParameter);

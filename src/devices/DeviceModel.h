@@ -4,6 +4,7 @@
 #include "DeviceRecord.h"
 #include "FilterBand.h"
 #include "FilterTextParser.h"
+#include "PhaseAsDelay.h"
 #include "hnet/FilterFrames.h"
 #include "hnet/HNetCommand.h"
 #include "hnet/HNetFrame.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -149,7 +151,8 @@ public:
     void setGroupOn (bool on) { groupOn = on; }
     int getCalibrationGroupId() const { return calibrationGroupId; }
     void setCalibrationGroupId (int pair) { calibrationGroupId = pair; }
-    // "SubwooferGroupID": 0 none, 1..100 the subwoofer group the model belongs to.
+    // Subwoofers sharing an id 1..100 are calibrated as one subwoofer group; 0 individually.
+    // Stored only: nothing is sent.
     int getSubwooferGroupId() const { return subwooferGroupId; }
     void setSubwooferGroupId (int id) { subwooferGroupId = id; }
     void setAddress (int newAddress) { address = newAddress; }
@@ -197,26 +200,44 @@ protected:
     // ACK, with the reply's rate).
     void sendGen2Biquad (int band, const hnet::BiquadFloats& biquad);
     [[nodiscard]] bool readGen2BandRate (int band, int32_t& rate);
+    // A second-generation band whose rate is 0 (from a setup record) is read back once when
+    // online, whatever the reply, and takes the design rate.
+    void readGen2BandOnce (BiquadBand& stored, int band, int32_t designRate);
     // First-generation band readback [10 sub band] (sub one of hnet::FilterReadback): true on
     // an ACK that carries the rate (reply bytes 5..7); `rate` is untouched otherwise.
     [[nodiscard]] bool readGen1BandRate (uint8_t subCommand, int band, int32_t& rate);
     // First-generation status [17 04]: reply bytes 2..5 are the four status bytes (each may be
     // null). False when offline or not ACKed.
     [[nodiscard]] bool readGen1Status (int* statusBytes);
+    // First-generation store [15 17 02]; true on an ACK.
+    [[nodiscard]] bool sendGen1Store();
     // Reply byte i of the last exchange, 0 past the reply's data.
     uint8_t replyByte (int index) const;
 
     // The notch list of getFilterList: ids from 0, type "NOTCH", each band's values and rate (a
     // band whose rate is not known yet, 0, is drawn flat).
     static std::vector<FilterBand> notchFilterList (const BiquadBand* bands, int count);
+    // Appends one band of getFilterList: its id is its position in the list; coefficients computed.
+    static void appendDrawnBand (std::vector<FilterBand>& list, const char* type, float frequencyHz, float gainDb,
+                                 float q, int32_t rate);
+    // A band getter's out-parameters (each may be null).
+    static void copyBandValues (const BiquadBand& band, float* freqHz, float* gainDb, float* q = nullptr);
     // Every notch through the class's setNotch: the stored values, or (flat) gain 0 at the stored
     // frequency and Q with noStore, as bypass sends them. The setter gets copies to clamp.
     void sendNotchesThroughSetter (const BiquadBand* bands, int count, bool flat);
+    // The same for the low shelves, then the high shelves, through setLowShelf and setHighShelf.
+    void sendShelvesThroughSetters (const BiquadBand* lowShelves, const BiquadBand* highShelves, int count, bool flat);
+    // The first bypass steps: the bypass flag, delay 0 and, when on, level and optional gain 0 dB,
+    // none of them stored.
+    void sendBypassDelayAndLevel (bool on);
     // Each band takes the saved frequency, gain and Q and keeps its rate.
     static void restoreBandValues (BiquadBand* bands, const BiquadBand* saved, int count);
     // A calibration result for a class whose only bands are notches: delay, level and notches by
     // the class's placement rule, calibration status 3. Stores only.
     void importNotchCalibration (const juce::var& speaker, BiquadBand* notches, int count);
+    // The same for a class with low and high shelves (shelfCount each) besides its notches.
+    void importShelfAndNotchCalibration (const juce::var& speaker, BiquadBand* lowShelves, BiquadBand* highShelves,
+                                         int shelfCount, BiquadBand* notches, int notchCount);
 
     // Appends a user-EQ band with its coefficients computed.
     void appendUserEqBand (const char* type, int id, double frequencyHz, double gainDb, double q, double sampleRate);
@@ -262,6 +283,13 @@ protected:
     // range. True on an ACK.
     [[nodiscard]] bool storeAndSendDelay (double ms, bool noStore, double maxMs,
                                           SumPrecision precision = SumPrecision::Double, bool zeroInBypass = true);
+    // The subwoofers' delay, with the phase carried in it: stores ms held to 0..maxMs unless
+    // noStore and keeps the argument for the phase; when online sends the phase's sign through
+    // setSubwooferAux, then the delay frame. Empty when offline, else the delay frame's ACK.
+    std::optional<bool> storeAndSendPhaseDelay (PhaseAsDelay& phase, double ms, bool noStore, double maxMs);
+    // The subwoofers' phase: stores degrees in `phaseDeg` unless noStore, puts them in the delay
+    // and, when online, sends the last delay argument again (same noStore).
+    void storeAndSendPhase (PhaseAsDelay& phase, int& phaseDeg, int degrees, bool noStore);
     // Stores the video delay unless noStore, then sends the stored delay again (same noStore).
     void storeVideoDelay (int ms, bool noStore);
     int videoDelayMs() const;
@@ -280,8 +308,9 @@ protected:
     // and, unless `broadcastStart` is false, the [FF 04] broadcast, online or not, which the
     // other devices take as its start.
     void beginGen2Resend (bool broadcastStart = true);
-    // End of a full resend: [3D 00 value] while the model has an address (reply not read).
-    void endGen2Resend (uint8_t value = 0x00);
+    // End of a full resend, either generation: [3D 00 value] while the model has an address
+    // (reply not read).
+    void sendResendEnd (uint8_t value = 0x00);
     // Status [55 84]: reply bytes 2..9 are the eight status bytes, byte 13 gives
     // value = -byte / 10. False when offline or not ACKed.
     [[nodiscard]] bool readGen2Status (int* statusBytes, double* value);
@@ -291,8 +320,8 @@ protected:
     // Auto-standby delay, then (only when that was ACKed) the threshold: -75 dB for
     // sensitivity 0, -68 dB for 1, -61 dB otherwise. True when both were ACKed.
     [[nodiscard]] bool sendGen2AutoStandby (int delaySetting, int sensitivity);
-    // Start-up level [10 01 05 Q23(min(dB, 0))]; true on an ACK.
-    [[nodiscard]] bool sendGen2StartupLevel (double dB);
+    // Start-up level [10 01 05 Q23(min(dB, 0))], either generation; true on an ACK.
+    [[nodiscard]] bool sendStartupLevelParameter (double dB);
     // Front LED [3A 06 on]; true on an ACK.
     [[nodiscard]] bool sendGen2Led (bool on);
 
@@ -356,6 +385,11 @@ protected:
         uint32_t bits = 0;
     };
 
+    // The common keys a monitor's record reads (with the calibration group), and a subwoofer's
+    // (with the subwoofer group).
+    static CommonKeySet monitorRecordKeys();
+    static CommonKeySet subwooferRecordKeys();
+
     // Block frame of the setup file: "Class:" with the class name and the hyphen line; and
     // "Data_End:" with the one-space line after it.
     void writeBlockStart (juce::OutputStream& out);
@@ -373,6 +407,9 @@ protected:
     // outside 1..count reads past the block and keeps nothing.
     static void readBandBlock (const juce::String& numberText, devicerecord::BlockReader& block, BiquadBand* bands,
                                int count, bool withQ);
+    // After readBandBlock, for bands whose rate the device reports: the band numbered
+    // `numberText` (1..count) gets rate 0, so that it is asked from the device again.
+    static void forgetBandRate (const juce::String& numberText, BiquadBand* bands, int count);
 
     // Reads one device block up to its "Data_End:" line: the lines of the common keys in
     // `commonKeys` set their base fields; every other line's key and value (the hyphen line's
@@ -389,8 +426,25 @@ protected:
     // (calibrationStatusFlag 1). Stores only; sends nothing.
     void readFilterTextLines (juce::InputStream& in,
                               const std::function<void (const filtertext::KeyInfo& key, const juce::String& value)>& apply);
+    // A monitor's filter text: time of flight (s), level, shelves 1 and 2 of the text into the
+    // high shelves and 3 and 4 into the low ones, and the text's first notchCount notches.
+    void importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
+                                  int shelfCount, BiquadBand* notches, int notchCount);
+    // The same with the class's own choice of band for the text's notch `number` (from 1;
+    // nullptr for a notch the class does not take).
+    using FilterTextNotch = std::function<BiquadBand* (int number)>;
+    void importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
+                                  int shelfCount, const FilterTextNotch& notchOf);
+    // A subwoofer's filter text: no delay kept, the level (plus the class's offset, where it has
+    // one) less the shelf offset, the text's first notchCount notches, and the bass roll-off into
+    // `rollOff` (ignored when null).
+    void importSubwooferFilterText (juce::InputStream& in, BiquadBand* notches, int notchCount,
+                                    std::optional<double> levelOffsetDb, int* rollOff);
 
 private:
+    // A band of the given values with its coefficients computed.
+    static FilterBand computedBand (const char* type, int id, double frequencyHz, double gainDb, double q,
+                                    double sampleRate);
     static double roundedSum (double sum, SumPrecision precision);
     static const char* commonKeyName (CommonKey key);
     static bool findCommonKey (const juce::String& name, CommonKey& key);

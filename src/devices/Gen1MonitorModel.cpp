@@ -1,8 +1,6 @@
 #include "Gen1MonitorModel.h"
 
-#include "CalibrationImport.h"
 #include "DeviceRecord.h"
-#include "hnet/DeviceWord.h"
 #include "hnet/Encoders.h"
 #include "hnet/FilterFrames.h"
 #include "hnet/OperatingModeFrames.h"
@@ -111,14 +109,9 @@ void Gen1MonitorModel::restoreSettings()
 {
     restoreLevelAndDelay();
     crossoverFrequency = backup.crossoverFrequency;
-    // Each band takes its backed-up values and keeps its rate.
-    const auto restore = [] (auto& bands, const auto& saved) {
-        for (size_t i = 0; i < bands.size() && i < saved.size(); ++i)
-            bands[i] = { saved[i].frequency, saved[i].gain, saved[i].q, bands[i].rate };
-    };
-    restore (lowShelves, backup.lowShelves);
-    restore (highShelves, backup.highShelves);
-    restore (notches, backup.notches);
+    restoreBandValues (lowShelves.data(), backup.lowShelves.data(), kShelfCount);
+    restoreBandValues (highShelves.data(), backup.highShelves.data(), kShelfCount);
+    restoreBandValues (notches.data(), backup.notches.data(), (int) std::min (notches.size(), backup.notches.size()));
 }
 
 // ---- whole-device sequences ----
@@ -137,36 +130,14 @@ void Gen1MonitorModel::sendAllSettings()
 
 void Gen1MonitorModel::setBypass (bool on)
 {
-    bypass = on;
-    setTimeOfFlightCompensation (0.0, true);
-    if (on)
-    {
-        setLevelSensitivity (0.0, true);
-        setOptionalGain (0.0f, true);
-    }
+    sendBypassDelayAndLevel (on);
     sendEqualiser (true);
 }
 
 void Gen1MonitorModel::sendEqualiser (bool flat)
 {
-    // Each setter takes copies: it writes its clamped values back, which the stored ones must
-    // take only through the setter's own store (flat filters leave them as they are).
-    for (int i = 0; i < kShelfCount; ++i)
-    {
-        float freq = lowShelves[(size_t) i].frequency, gain = flat ? 0.0f : lowShelves[(size_t) i].gain;
-        setLowShelf (i, &freq, &gain, flat);
-    }
-    for (int i = 0; i < kShelfCount; ++i)
-    {
-        float freq = highShelves[(size_t) i].frequency, gain = flat ? 0.0f : highShelves[(size_t) i].gain;
-        setHighShelf (i, &freq, &gain, flat);
-    }
-    for (int i = 0; i < notchCount; ++i)
-    {
-        const auto& notch = notches[(size_t) i];
-        float freq = notch.frequency, gain = flat ? 0.0f : notch.gain, q = notch.q;
-        setNotch (i, &freq, &gain, &q, flat);
-    }
+    sendShelvesThroughSetters (lowShelves.data(), highShelves.data(), kShelfCount, flat);
+    sendNotchesThroughSetter (notches.data(), notchCount, flat);
 }
 
 bool Gen1MonitorModel::setOperatingMode (bool generator, bool pinkNoise, bool unused, bool sineTone,
@@ -287,11 +258,6 @@ bool Gen1MonitorModel::getLatency (double* seconds)
     return true;
 }
 
-bool Gen1MonitorModel::sendStore()
-{
-    return sendRequestWhenOnline (HNetCommand::Memory, { 0x17, 0x02 });
-}
-
 void Gen1MonitorModel::sendFullStartupLevel()
 {
     (void) setStartupLevel (0.0);
@@ -301,7 +267,7 @@ bool Gen1MonitorModel::setStartupLevel (double dB)
 {
     if (! isOnline())
         return false;
-    (void) sendGen2StartupLevel (dB);   // the same [10 01 05] frame; its reply is not read
+    (void) sendStartupLevelParameter (dB);   // its reply is not read
     return true;
 }
 
@@ -334,7 +300,7 @@ void Gen1MonitorModel::getLowShelf (int index, float* freqHz, float* gainDb)
     auto& shelf = lowShelves[(size_t) index];
     if (shelf.rate == 0)
         readBandRate (shelf, hnet::FilterReadback::MonitorShelf, lowShelfByte (index));
-    copyShelf (shelf, freqHz, gainDb);
+    copyBandValues (shelf, freqHz, gainDb);
 }
 
 void Gen1MonitorModel::getHighShelf (int index, float* freqHz, float* gainDb)
@@ -344,15 +310,7 @@ void Gen1MonitorModel::getHighShelf (int index, float* freqHz, float* gainDb)
     auto& shelf = highShelves[(size_t) index];
     if (shelf.rate == 0)
         readBandRate (shelf, hnet::FilterReadback::MonitorShelf, index + kFirstHighShelfByte);
-    copyShelf (shelf, freqHz, gainDb);
-}
-
-void Gen1MonitorModel::copyShelf (const BiquadBand& shelf, float* freqHz, float* gainDb)
-{
-    if (freqHz != nullptr)
-        *freqHz = shelf.frequency;
-    if (gainDb != nullptr)
-        *gainDb = shelf.gain;
+    copyBandValues (shelf, freqHz, gainDb);
 }
 
 void Gen1MonitorModel::getNotch (int index, float* freqHz, float* gainDb, float* q)
@@ -362,12 +320,7 @@ void Gen1MonitorModel::getNotch (int index, float* freqHz, float* gainDb, float*
     auto& notch = notches[(size_t) index];
     if (notch.rate == 0)
         readBandRate (notch, hnet::FilterReadback::MonitorNotch, index + 1);
-    if (freqHz != nullptr)
-        *freqHz = notch.frequency;
-    if (gainDb != nullptr)
-        *gainDb = notch.gain;
-    if (q != nullptr)
-        *q = notch.q;
+    copyBandValues (notch, freqHz, gainDb, q);
 }
 
 void Gen1MonitorModel::setLowShelf (int index, float* freqHz, float* gainDb, bool noStore)
@@ -414,23 +367,12 @@ std::vector<FilterBand> Gen1MonitorModel::getFilterList()
     constexpr float kDrawnShelfQ = 0.5f;
     std::vector<FilterBand> list;
     list.reserve ((size_t) (2 * kShelfCount + notchCount));
-    const auto describe = [&list] (const char* type, const BiquadBand& band, float q, int32_t rate) {
-        FilterBand described;
-        described.id = (int) list.size();
-        described.type = type;
-        described.frequency = band.frequency;
-        described.gain = band.gain;
-        described.q = q;
-        described.sampleRate = rate;
-        described.calculateCoefficients();
-        list.push_back (described);
-    };
     for (const auto& shelf : lowShelves)
-        describe ("LOWSHELF", shelf, kDrawnShelfQ, drawnShelfRate (shelf));
+        appendDrawnBand (list, "LOWSHELF", shelf.frequency, shelf.gain, kDrawnShelfQ, drawnShelfRate (shelf));
     for (const auto& shelf : highShelves)
-        describe ("HISHELF", shelf, kDrawnShelfQ, drawnShelfRate (shelf));
+        appendDrawnBand (list, "HISHELF", shelf.frequency, shelf.gain, kDrawnShelfQ, drawnShelfRate (shelf));
     for (const auto& notch : notches)
-        describe ("NOTCH", notch, notch.q, kNotchDrawnRate);
+        appendDrawnBand (list, "NOTCH", notch.frequency, notch.gain, notch.q, kNotchDrawnRate);
     return list;
 }
 
@@ -438,48 +380,14 @@ std::vector<FilterBand> Gen1MonitorModel::getFilterList()
 
 bool Gen1MonitorModel::importFilterText (juce::InputStream& in)
 {
-    using filtertext::Key;
-    readFilterTextLines (in, [this] (const filtertext::KeyInfo& info, const juce::String& value) {
-        const float number = hnet::toSingle (parseLocaleFloat (value));
-        // Shelves 1 and 2 of the text are the high shelves, 3 and 4 the low ones.
-        const int n = info.number - 1;
-        BiquadBand* shelf = n >= 0 && n < kShelfCount ? &highShelves[(size_t) n]
-                          : n >= kShelfCount && n < 2 * kShelfCount ? &lowShelves[(size_t) (n - kShelfCount)]
-                                                                     : nullptr;
-        BiquadBand* notch = validNotch (n) ? &notches[(size_t) n] : nullptr;
-
-        switch (info.key)
-        {
-            case Key::TimeOfFlightS: timeOfFlight = parseLocaleFloat (value) * 1000.0; break;
-            case Key::LevelDb: levelSensitivity = parseLocaleFloat (value); break;
-            case Key::ShelfFrequencyHz: if (shelf != nullptr) shelf->frequency = number; break;
-            case Key::ShelfGainDb: if (shelf != nullptr) shelf->gain = number; break;
-            case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
-            case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
-            case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
-            case Key::Model:           // "[Model]", "[Shelf_Offset_dB]" and the rest are ignored
-            case Key::ShelfOffsetDb:
-            case Key::BassRollOff:
-            case Key::Unknown: break;
-        }
-    });
+    importMonitorFilterText (in, lowShelves.data(), highShelves.data(), kShelfCount, notches.data(), notchCount);
     return false;
 }
 
 bool Gen1MonitorModel::importCalibrationJson (juce::var speaker)
 {
-    const auto* rule = calibrationimport::findPlacementRule (className);
-    if (rule == nullptr)
-        return false;
-
-    calibrationimport::ImportTarget target;
-    target.timeOfFlightMs = &timeOfFlight;
-    target.levelSensitivityDb = &levelSensitivity;
-    target.calibrationStatusFlag = &calibrationStatusFlag;
-    target.lowShelves = { lowShelves.data(), kShelfCount };
-    target.highShelves = { highShelves.data(), kShelfCount };
-    target.notches = { notches.data(), notchCount };
-    calibrationimport::applySpeakerResult (speaker, *rule, target);
+    importShelfAndNotchCalibration (speaker, lowShelves.data(), highShelves.data(), kShelfCount, notches.data(),
+                                    notchCount);
     return false;
 }
 
@@ -506,11 +414,7 @@ bool Gen1MonitorModel::writeSetupRecord (juce::OutputStream& out)
 bool Gen1MonitorModel::readSetupRecord (juce::InputStream& in)
 {
     using devicerecord::parseInteger;
-    const CommonKeySet commonKeys { CommonKey::Serial,           CommonKey::LevelSensitivity, CommonKey::CalibrationLevel,
-                                    CommonKey::TimeOfFlight,     CommonKey::VideoDelay,       CommonKey::GroupSensitivity,
-                                    CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input,
-                                    CommonKey::GroupOn };
-    return readRecordBlock (in, commonKeys, [this] (const juce::String& key, const juce::String& value,
+    return readRecordBlock (in, monitorRecordKeys(), [this] (const juce::String& key, const juce::String& value,
                                                     devicerecord::BlockReader& block) {
         if (readOptionalGainLine (key, value))
             return;

@@ -77,7 +77,7 @@ public:
     [[nodiscard]] bool importCalibrationJson (juce::var speaker) override;
     bool getLatency (double* seconds) override;
     bool storeWithLevelOffset (float offsetDb) override { return sendLevelOffsetAndStore (offsetDb); }
-    bool storeSettings() override { return sendStore(); }
+    bool storeSettings() override { return sendGen1Store(); }
     bool activateControl() override { return sendActivation(); }
     bool setAutoStandby (int, int) override { return false; }
     bool getAutoStandby (int*, int*) override { return false; }
@@ -117,14 +117,10 @@ protected:
     // Reads the band's rate from the device into `band` when online; an unanswered read keeps it.
     void readBandRate (BiquadBand& band, uint8_t subCommand, int bandByte);
     static int lowShelfByte (int index) { return index + 1; }
-    // A getter's out-parameters (each may be null).
-    static void copyShelf (const BiquadBand& shelf, float* freqHz, float* gainDb);
 
     // Every shelf and notch through its setter: the stored values (noStore false, clamped again),
     // or flat, at the stored frequencies and Q, with noStore true.
     void sendEqualiser (bool flat);
-    // [15 17 02]; true on an ACK.
-    [[nodiscard]] bool sendStore();
     // The start-up level frame of 0 dB; the reply is not read.
     void sendFullStartupLevel();
 
@@ -133,7 +129,7 @@ protected:
     // Sent by sendAllSettings right after the level.
     virtual void sendOptionalGain() {}
     // The last frame of sendAllSettings: [3D 00 00] while the model has an address.
-    virtual void endResend() { endGen2Resend(); }
+    virtual void endResend() { sendResendEnd(); }
     // The optional record line between "Calibration_Level:" and "Time-of-flight_Compensation:",
     // and its reading; true when the key was the class's.
     virtual void writeOptionalGainLine (juce::OutputStream&) {}

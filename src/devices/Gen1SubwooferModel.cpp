@@ -1,7 +1,6 @@
 #include "Gen1SubwooferModel.h"
 
 #include "DeviceRecord.h"
-#include "hnet/DeviceWord.h"
 #include "hnet/Encoders.h"
 #include "hnet/FilterFrames.h"
 #include "hnet/OperatingModeFrames.h"
@@ -241,24 +240,13 @@ int Gen1SubwooferModel::getPhase (int* degrees)
 
 void Gen1SubwooferModel::setPhase (int degrees, bool noStore)
 {
-    if (! noStore)
-        phaseDeg = degrees;
-    phase.effectivePhaseDeg = degrees;
-    if (isOnline())
-        (void) setTimeOfFlightCompensation (phase.lastTimeOfFlightMs, noStore);
+    storeAndSendPhase (phase, phaseDeg, degrees, noStore);
 }
 
 bool Gen1SubwooferModel::setTimeOfFlightCompensation (double ms, bool noStore)
 {
-    if (! noStore)
-        timeOfFlight = std::clamp (ms, 0.0, kMaxDelayMs);
-    phase.lastTimeOfFlightMs = ms;
-    if (! isOnline())
-        return false;
-    (void) setSubwooferAux (phase.effectivePhaseDeg < 0, noStore);
-    const double delayMs = phase.frameDelayMs (ms, videoDelay, bypass, kMaxDelayMs);
-    (void) sendWhenOnline ([delayMs] (HNetMessage& m, uint8_t a) { hnet::encodeDelay (m, a, delayMs); });
-    return true;
+    // Whatever the delay frame's reply: true whenever it was online.
+    return storeAndSendPhaseDelay (phase, ms, noStore, kMaxDelayMs).has_value();
 }
 
 // ---- status ----
@@ -285,12 +273,7 @@ void Gen1SubwooferModel::getNotch (int index, float* freqHz, float* gainDb, floa
     const auto& notch = notches[(size_t) index];
     if (notch.rate == 0)
         readBandRate (index);
-    if (freqHz != nullptr)
-        *freqHz = notch.frequency;
-    if (gainDb != nullptr)
-        *gainDb = notch.gain;
-    if (q != nullptr)
-        *q = notch.q;
+    copyBandValues (notch, freqHz, gainDb, q);
 }
 
 void Gen1SubwooferModel::setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore)
@@ -403,10 +386,7 @@ bool Gen1SubwooferModel::setOperatingMode (bool generator, bool pinkNoise, bool 
 
 void Gen1SubwooferModel::setBypass (bool on)
 {
-    bypass = on;
-    (void) setTimeOfFlightCompensation (0.0, true);
-    if (on)
-        setLevelSensitivity (0.0, true);
+    sendBypassDelayAndLevel (on);
     setRollOff (0, true);
     sendNotches (true);
 }
@@ -446,17 +426,12 @@ bool Gen1SubwooferModel::runMeasurementSetUp (bool bypassOn, double bypassLevelD
     return true;
 }
 
-bool Gen1SubwooferModel::sendStore()
-{
-    return sendRequestWhenOnline (HNetCommand::Memory, { 0x17, 0x02 });
-}
-
 bool Gen1SubwooferModel::pauseAndStore (bool broadcastStart, bool pauseAfter)
 {
     platform::pause (kBeforeStoreMs);
     if (broadcastStart)
         engine->broadcastCommand4();
-    const bool stored = sendStore();
+    const bool stored = sendGen1Store();
     if (pauseAfter)
         platform::pause (kAfterStoreMs);
     return stored;
@@ -467,7 +442,7 @@ bool Gen1SubwooferModel::storeWithLevelOffset (float offsetDb)
     if (! isOnline())
         return false;
     setLevelSensitivity (levelSensitivity + offsetDb, true);
-    return sendStore();
+    return sendGen1Store();
 }
 
 bool Gen1SubwooferModel::finishFactoryReset()
@@ -484,26 +459,7 @@ bool Gen1SubwooferModel::finishFactoryReset()
 
 bool Gen1SubwooferModel::importFilterText (juce::InputStream& in)
 {
-    using filtertext::Key;
-    readFilterTextLines (in, [this] (const filtertext::KeyInfo& info, const juce::String& value) {
-        const int n = info.number - 1;
-        BiquadBand* notch = validNotch (n) ? &notches[(size_t) n] : nullptr;
-        const float number = hnet::toSingle (parseLocaleFloat (value));
-        switch (info.key)
-        {
-            case Key::TimeOfFlightS: timeOfFlight = 0.0; break;   // the subwoofer keeps no measured delay
-            case Key::LevelDb: levelSensitivity = parseLocaleFloat (value) + variant.filterTextLevelOffsetDb; break;
-            case Key::ShelfOffsetDb: levelSensitivity -= number; break;
-            case Key::BassRollOff: rollOff = wholeNumber (parseLocaleFloat (value)); break;
-            case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
-            case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
-            case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
-            case Key::Model:
-            case Key::ShelfFrequencyHz:
-            case Key::ShelfGainDb:
-            case Key::Unknown: break;
-        }
-    });
+    importSubwooferFilterText (in, notches.data(), kNotchCount, variant.filterTextLevelOffsetDb, &rollOff);
     return false;
 }
 
@@ -545,11 +501,7 @@ bool Gen1SubwooferModel::readSetupRecord (juce::InputStream& in)
 {
     using devicerecord::parseFlag;
     using devicerecord::parseInteger;
-    const CommonKeySet commonKeys { CommonKey::Serial,         CommonKey::LevelSensitivity, CommonKey::CalibrationLevel,
-                                    CommonKey::TimeOfFlight,   CommonKey::VideoDelay,       CommonKey::GroupSensitivity,
-                                    CommonKey::SubwooferGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input,
-                                    CommonKey::GroupOn };
-    const bool ended = readRecordBlock (in, commonKeys, [this] (const juce::String& key, const juce::String& value,
+    const bool ended = readRecordBlock (in, subwooferRecordKeys(), [this] (const juce::String& key, const juce::String& value,
                                                                 devicerecord::BlockReader& block) {
         for (int i = 0; i < kSelectorCount; ++i)
             if (key == OwnKey::aesEbuChannel[i])

@@ -180,6 +180,4 @@ private:
     void sendNotches (bool flat);
     bool sendModeFrame (const hnet::OperatingModeInputs& inputs);
     void readBandRate (int index);
-    // [15 17 02]; true on an ACK.
-    [[nodiscard]] bool sendStore();
 };

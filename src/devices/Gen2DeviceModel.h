@@ -1,11 +1,13 @@
 #pragma once
 
+#include "BiquadDesign.h"
 #include "DeviceModel.h"
 
 // What the second-generation loudspeaker classes share whatever their filters: the stored input
 // and AES/EBU selector, level, delay, video delay, optional gain and crossover fields with their
-// plain getters and setters, the status, store, reset, auto-standby and LED frames, and the
-// latency. Each class keeps its own filters, sequences, record and imports.
+// plain getters and setters, the status, store, reset, auto-standby, LED and start-up level
+// frames, the latency, and the shelf setter of the classes with shelves. Each class keeps its own
+// filters, sequences, record and imports.
 class Gen2DeviceModel : public DeviceModel
 {
 public:
@@ -51,6 +53,7 @@ public:
     bool getAutoStandby (int*, int*) override { return false; }
     bool setLedEnabled (bool on) override { return sendGen2Led (on); }
     bool reservedQuery() override { return false; }
+    bool setStartupLevel (double dB) override { return sendStartupLevelParameter (dB); }
     // Stores whole dB unless noStore; sends [10 01 09 00 00 g] when online.
     bool setOptionalGain (float dB, bool noStore) override;
     // The stored whole dB; false, as the device is never asked.
@@ -64,6 +67,12 @@ public:
 protected:
     Gen2DeviceModel() = default;
     Gen2DeviceModel (const Gen2DeviceModel& source, bool withCalibration) : DeviceModel (source, withCalibration) {}
+
+    // The shelf setter of the classes with shelves (wire bands 0 and 1 low, 2 and 3 high): the
+    // gain held to the shelf's limit, the values stored unless noStore, the rate set to the
+    // design rate, and the shelf's biquad sent when online. The caller checks index and pointers.
+    void storeAndSendShelf (BiquadBand& shelf, bool low, int index, float* freqHz, float* gainDb, bool noStore,
+                            int32_t designRate, double highShelfSlopeDivisor);
 
     // The common keys of the classes that belong to a woofer system (group delay and partner).
     static CommonKeySet wooferSystemRecordKeys()

@@ -1,8 +1,6 @@
 #include "Gen2MonitorModel.h"
 
-#include "CalibrationImport.h"
 #include "DeviceRecord.h"
-#include "hnet/DeviceWord.h"
 #include "hnet/Encoders.h"
 #include "hnet/OperatingModeFrames.h"
 
@@ -122,36 +120,17 @@ void Gen2MonitorModel::restoreSettings()
     restoreLevelAndDelay();
     optionalGain = backup.optionalGain;
     crossoverFrequency = backup.crossoverFrequency;
-    // Each band takes its backed-up values and keeps its rate.
-    const auto restore = [] (auto& bands, const auto& saved) {
-        for (size_t i = 0; i < bands.size(); ++i)
-            bands[i] = { saved[i].frequency, saved[i].gain, saved[i].q, bands[i].rate };
-    };
-    restore (lowShelves, backup.lowShelves);
-    restore (highShelves, backup.highShelves);
-    restore (notches, backup.notches);
+    restoreBandValues (lowShelves.data(), backup.lowShelves.data(), kShelfCount);
+    restoreBandValues (highShelves.data(), backup.highShelves.data(), kShelfCount);
+    restoreBandValues (notches.data(), backup.notches.data(), kNotchCount);
 }
 
 // ---- whole-device steps ----
 
 void Gen2MonitorModel::sendEqualiser (bool flat)
 {
-    // Each setter takes copies: it writes its clamped values back, which the stored ones must
-    // take only through the setter's own store (flat filters leave them as they are).
-    const auto send = [this, flat] (int i, const BiquadBand& band, auto setter) {
-        float freq = band.frequency, gain = flat ? 0.0f : band.gain;
-        (this->*setter) (i, &freq, &gain, flat);
-    };
-    for (int i = 0; i < kShelfCount; ++i)
-        send (i, lowShelves[(size_t) i], &Gen2MonitorModel::setLowShelf);
-    for (int i = 0; i < kShelfCount; ++i)
-        send (i, highShelves[(size_t) i], &Gen2MonitorModel::setHighShelf);
-    for (int i = 0; i < kNotchCount; ++i)
-    {
-        const auto& notch = notches[(size_t) i];
-        float freq = notch.frequency, gain = flat ? 0.0f : notch.gain, q = notch.q;
-        setNotch (i, &freq, &gain, &q, flat);
-    }
+    sendShelvesThroughSetters (lowShelves.data(), highShelves.data(), kShelfCount, flat);
+    sendNotchesThroughSetter (notches.data(), kNotchCount, flat);
 }
 
 bool Gen2MonitorModel::setOperatingMode (bool generator, bool pinkNoise, bool unused, bool sineTone, bool measurement,
@@ -204,15 +183,8 @@ void Gen2MonitorModel::setShelf (bool low, int index, float* freqHz, float* gain
 {
     if (! validShelf (index) || freqHz == nullptr || gainDb == nullptr)
         return;
-    *gainDb = std::min (*gainDb, biquad::gen2ShelfGainLimit (low, index));
-    auto& shelf = (low ? lowShelves : highShelves)[(size_t) index];
-    if (! noStore)
-        shelf = { *freqHz, *gainDb, shelf.q, shelf.rate };
-    shelf.rate = traits.designRate;
-    if (isOnline())
-        sendGen2Biquad (index + (low ? 0 : kFirstHighShelfBand),
-                        biquad::gen2Shelf (low, *freqHz, *gainDb, traits.highShelfSlopeDivisor,
-                                           (float) traits.designRate));
+    storeAndSendShelf ((low ? lowShelves : highShelves)[(size_t) index], low, index, freqHz, gainDb, noStore,
+                       traits.designRate, traits.highShelfSlopeDivisor);
 }
 
 void Gen2MonitorModel::setLowShelf (int index, float* freqHz, float* gainDb, bool noStore)
@@ -251,10 +223,7 @@ void Gen2MonitorModel::getShelf (BiquadBand& shelf, int band, float* freqHz, flo
         if (readGen2BandRate (band, rate) && traits.shelfReadbackKeepsRate)
             shelf.rate = rate;
     }
-    if (freqHz != nullptr)
-        *freqHz = shelf.frequency;
-    if (gainDb != nullptr)
-        *gainDb = shelf.gain;
+    copyBandValues (shelf, freqHz, gainDb);
 }
 
 void Gen2MonitorModel::getLowShelf (int index, float* freqHz, float* gainDb)
@@ -275,18 +244,8 @@ void Gen2MonitorModel::getNotch (int index, float* freqHz, float* gainDb, float*
         return;
     auto& notch = notches[(size_t) index];
     // A notch is asked once, whatever the reply; its data is not used.
-    if (notch.rate == 0 && isOnline())
-    {
-        notch.rate = traits.designRate;
-        int32_t unusedRate = 0;
-        (void) readGen2BandRate (index + kFirstNotchBand, unusedRate);
-    }
-    if (freqHz != nullptr)
-        *freqHz = notch.frequency;
-    if (gainDb != nullptr)
-        *gainDb = notch.gain;
-    if (q != nullptr)
-        *q = notch.q;
+    readGen2BandOnce (notch, index + kFirstNotchBand, traits.designRate);
+    copyBandValues (notch, freqHz, gainDb, q);
 }
 
 std::vector<FilterBand> Gen2MonitorModel::getFilterList()
@@ -295,23 +254,12 @@ std::vector<FilterBand> Gen2MonitorModel::getFilterList()
     constexpr float kDrawnShelfQ = 0.5f;
     std::vector<FilterBand> list;
     list.reserve (2 * kShelfCount + kNotchCount);
-    const auto describe = [&list] (const char* type, const BiquadBand& band, float q) {
-        FilterBand described;
-        described.id = (int) list.size();
-        described.type = type;
-        described.frequency = band.frequency;
-        described.gain = band.gain;
-        described.q = q;
-        described.sampleRate = band.rate;
-        described.calculateCoefficients();
-        list.push_back (described);
-    };
     for (const auto& shelf : lowShelves)
-        describe ("LOWSHELF", shelf, kDrawnShelfQ);
+        appendDrawnBand (list, "LOWSHELF", shelf.frequency, shelf.gain, kDrawnShelfQ, shelf.rate);
     for (const auto& shelf : highShelves)
-        describe ("HISHELF", shelf, kDrawnShelfQ);
+        appendDrawnBand (list, "HISHELF", shelf.frequency, shelf.gain, kDrawnShelfQ, shelf.rate);
     for (const auto& notch : notches)
-        describe ("NOTCH", notch, notch.q);
+        appendDrawnBand (list, "NOTCH", notch.frequency, notch.gain, notch.q, notch.rate);
     return list;
 }
 
@@ -319,32 +267,8 @@ std::vector<FilterBand> Gen2MonitorModel::getFilterList()
 
 bool Gen2MonitorModel::importFilterText (juce::InputStream& in)
 {
-    using filtertext::Key;
-    readFilterTextLines (in, [this] (const filtertext::KeyInfo& info, const juce::String& value) {
-        const float number = hnet::toSingle (parseLocaleFloat (value));
-        // Shelves 1 and 2 of the text are the high shelves, 3 and 4 the low ones.
-        const int n = info.number - 1;
-        BiquadBand* shelf = n >= 0 && n < kShelfCount ? &highShelves[(size_t) n]
-                          : n >= kShelfCount && n < 2 * kShelfCount ? &lowShelves[(size_t) (n - kShelfCount)]
-                                                                     : nullptr;
-        BiquadBand* notch = n >= 0 && n < kFilterTextNotchCount ? &notches[(size_t) n] : nullptr;
-
-        switch (info.key)
-        {
-            case Key::TimeOfFlightS: timeOfFlight = parseLocaleFloat (value) * 1000.0; break;
-            case Key::LevelDb: levelSensitivity = parseLocaleFloat (value); break;
-            case Key::ShelfFrequencyHz: if (shelf != nullptr) shelf->frequency = number; break;
-            case Key::ShelfGainDb: if (shelf != nullptr) shelf->gain = number; break;
-            case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
-            case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
-            case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
-            case Key::Model:           // "[Model]", "[Shelf_Offset_dB]" and the rest are ignored
-            case Key::ShelfOffsetDb:
-            case Key::BassRollOff:
-            case Key::Unknown: break;
-        }
-    });
-
+    importMonitorFilterText (in, lowShelves.data(), highShelves.data(), kShelfCount, notches.data(),
+                             kFilterTextNotchCount);
     // Notches the text cannot set are switched off.
     for (size_t i = (size_t) kFilterTextNotchCount; i < (size_t) kNotchCount; ++i)
         notches[i].gain = 0.0f;
@@ -353,18 +277,8 @@ bool Gen2MonitorModel::importFilterText (juce::InputStream& in)
 
 bool Gen2MonitorModel::importCalibrationJson (juce::var speaker)
 {
-    const auto* rule = calibrationimport::findPlacementRule (className);
-    if (rule == nullptr)
-        return false;
-
-    calibrationimport::ImportTarget target;
-    target.timeOfFlightMs = &timeOfFlight;
-    target.levelSensitivityDb = &levelSensitivity;
-    target.calibrationStatusFlag = &calibrationStatusFlag;
-    target.lowShelves = { lowShelves.data(), kShelfCount };
-    target.highShelves = { highShelves.data(), kShelfCount };
-    target.notches = { notches.data(), kNotchCount };
-    calibrationimport::applySpeakerResult (speaker, *rule, target);
+    importShelfAndNotchCalibration (speaker, lowShelves.data(), highShelves.data(), kShelfCount, notches.data(),
+                                    kNotchCount);
     return false;
 }
 

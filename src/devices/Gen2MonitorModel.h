@@ -51,7 +51,6 @@ public:
     bool setCrossoverFrequency (int value, bool noStore) override;
     [[nodiscard]] bool importFilterText (juce::InputStream& in) override;
     [[nodiscard]] bool importCalibrationJson (juce::var speaker) override;
-    bool setStartupLevel (double dB) override { return sendGen2StartupLevel (dB); }
     bool setLevelCalibrationSignal (bool on) override;
     std::vector<FilterBand> getFilterList() override;
 

@@ -36,6 +36,7 @@ constexpr uint32_t kPlacedAlsoChannel3 = bit (Capability::PlacedAlsoChannel3);
 constexpr uint32_t kTogglesOnlyInAnalogGroup = bit (Capability::TogglesOnlyInAnalogGroup);
 constexpr uint32_t kX610Node = bit (Capability::X610Node);
 constexpr uint32_t kExtendedPhaseLinearity = bit (Capability::ExtendedPhaseLinearity);
+constexpr uint32_t kAnalogOutputHighPass = bit (Capability::AnalogOutputHighPass);
 
 constexpr uint32_t kStatusRecords = bit (ClassTrait::StatusRecords);
 constexpr uint32_t kStateCodeGate = bit (ClassTrait::StateCodeGate);
@@ -164,11 +165,13 @@ const std::vector<ModelCatalogue::ModelEntry>& ModelCatalogue::modelEntries()
         { "Q570A", kThreewayGen1_1, MemberChannels::NodeChannel, kKnown },
 
         { "T630A", kSubwooferGen2, MemberChannels::Three, kKnown | kSubwooferOnDiscovery | kPlacedSubwooferChannel3 },
-        { "T640A", kSubwooferGen2, MemberChannels::Three, kKnown | kStoredSwitch | kPlacedSubwooferChannel3 },
-        { "T650A", kSubwooferGen2, MemberChannels::Three, kKnown | kStoredSwitch | kPlacedSubwooferChannel3 },
-        { "T655A", kSubwooferGen2, MemberChannels::Three, kKnown | kStoredSwitch },
+        { "T640A", kSubwooferGen2, MemberChannels::Three,
+          kKnown | kStoredSwitch | kPlacedSubwooferChannel3 | kAnalogOutputHighPass },
+        { "T650A", kSubwooferGen2, MemberChannels::Three,
+          kKnown | kStoredSwitch | kPlacedSubwooferChannel3 | kAnalogOutputHighPass },
+        { "T655A", kSubwooferGen2, MemberChannels::Three, kKnown | kStoredSwitch | kAnalogOutputHighPass },
         { "T660A", kSubwooferGen2, MemberChannels::Three,
-          kKnown | kStoredSwitch | kOptionalGain | kPlacedSubwooferChannel3 },
+          kKnown | kStoredSwitch | kOptionalGain | kPlacedSubwooferChannel3 | kAnalogOutputHighPass },
         { "T665A", kSubwooferGen2, MemberChannels::Three, kKnown | kOptionalGain | kPlacedSubwooferChannel3 },
 
         { "T610A", kSubwooferGen1, MemberChannels::AllThree,

@@ -78,6 +78,7 @@ public:
         TogglesOnlyInAnalogGroup = 1u << 17,  // membership toggles only while the group is analog
         X610Node = 1u << 18,                  // what hasX610Node looks for; its AES/EBU selector assigns no channel
         ExtendedPhaseLinearity = 1u << 19,    // offers extended phase linearity (the group's delay compensation)
+        AnalogOutputHighPass = 1u << 20,      // a subwoofer that can high-pass its analog outputs at 85 Hz
     };
 
     // Rules over the class name of a node's model (exact, case-sensitive).

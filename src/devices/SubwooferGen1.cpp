@@ -35,7 +35,7 @@ void SubwooferGen1::sendAllSettings()
     // Plain operation, twice.
     for (int i = 0; i < 2; ++i)
         (void) setOperatingMode (false, false, false, false, false, false, false, false, false, 0, 0);
-    endGen2Resend();
+    sendResendEnd();
 }
 
 bool SubwooferGen1::prepareMeasurement (float, int, bool bypassOn, bool sendCrossover, bool)

@@ -95,7 +95,8 @@ SubwooferGen2::SubwooferGen2()
     backup = { crossoverSetting, optionalGain, notches };
 }
 
-SubwooferGen2::SubwooferGen2 (const SubwooferGen2& source, bool withCalibration) : DeviceModel (source, withCalibration)
+SubwooferGen2::SubwooferGen2 (const SubwooferGen2& source, bool withCalibration)
+    : Gen2DeviceModel (source, withCalibration)
 {
     className = kClassName;
     crossoverSetting = source.crossoverSetting;
@@ -221,23 +222,12 @@ bool SubwooferGen2::setCrossoverFrequency (int value, bool noStore)
 
 void SubwooferGen2::setPhase (int degrees, bool noStore)
 {
-    if (! noStore)
-        phaseDeg = degrees;
-    phase.effectivePhaseDeg = degrees;
-    if (isOnline())
-        (void) setTimeOfFlightCompensation (phase.lastTimeOfFlightMs, noStore);
+    storeAndSendPhase (phase, phaseDeg, degrees, noStore);
 }
 
 bool SubwooferGen2::setTimeOfFlightCompensation (double ms, bool noStore)
 {
-    if (! noStore)
-        timeOfFlight = std::clamp (ms, 0.0, kMaxDelayMs);
-    phase.lastTimeOfFlightMs = ms;
-    if (! isOnline())
-        return false;
-    (void) setSubwooferAux (phase.effectivePhaseDeg < 0, noStore);
-    const double delayMs = phase.frameDelayMs (ms, videoDelay, bypass, kMaxDelayMs);
-    return sendWhenOnline ([delayMs] (HNetMessage& m, uint8_t a) { hnet::encodeDelay (m, a, delayMs); });
+    return storeAndSendPhaseDelay (phase, ms, noStore, kMaxDelayMs).value_or (false);
 }
 
 int SubwooferGen2::getDelayHeadroom()
@@ -255,12 +245,6 @@ bool SubwooferGen2::setSubwooferAux (bool value, bool noStore)
         setNotch (0, &freq, &gain, &q, noStore);
     }
     return false;
-}
-
-bool SubwooferGen2::setOptionalGain (float dB, bool noStore)
-{
-    return storeThenSend (optionalGain, wholeNumber (dB), noStore,
-                          [dB] (HNetMessage& m, uint8_t a) { hnet::encodeOptionalGain (m, a, dB); });
 }
 
 // ---- status ----
@@ -294,18 +278,8 @@ void SubwooferGen2::getNotch (int index, float* freqHz, float* gainDb, float* q)
         return;
     auto& notch = notches[(size_t) index];
     // A band with rate 0 came from a setup record: asked once, whatever the reply.
-    if (notch.rate == 0 && isOnline())
-    {
-        notch.rate = kDesignRate;
-        int32_t unusedRate = 0;
-        (void) readGen2BandRate (index, unusedRate);
-    }
-    if (freqHz != nullptr)
-        *freqHz = notch.frequency;
-    if (gainDb != nullptr)
-        *gainDb = notch.gain;
-    if (q != nullptr)
-        *q = notch.q;
+    readGen2BandOnce (notch, index, kDesignRate);
+    copyBandValues (notch, freqHz, gainDb, q);
 }
 
 void SubwooferGen2::sendNotches (bool flat)
@@ -350,18 +324,12 @@ void SubwooferGen2::sendAllSettings()
     setPhase (phaseDeg, false);
     setLfeSettings (lfeChannel, lfeCrossoverHz, lfePlus10, 0, 0, false);
     sendNotches (false);
-    endGen2Resend();
+    sendResendEnd();
 }
 
 void SubwooferGen2::setBypass (bool on)
 {
-    bypass = on;
-    (void) setTimeOfFlightCompensation (0.0, true);
-    if (on)
-    {
-        setLevelSensitivity (0.0, true);
-        (void) setOptionalGain (0.0f, true);
-    }
+    sendBypassDelayAndLevel (on);
     sendNotches (true);
 }
 
@@ -428,26 +396,7 @@ bool SubwooferGen2::prepareMeasurement (float masterLevelDb, int, bool bypassOn,
 
 bool SubwooferGen2::importFilterText (juce::InputStream& in)
 {
-    using filtertext::Key;
-    readFilterTextLines (in, [this] (const filtertext::KeyInfo& info, const juce::String& value) {
-        const int n = info.number - 1;
-        BiquadBand* notch = n >= 0 && n < kFilterTextNotchCount ? &notches[(size_t) n] : nullptr;
-        const float number = hnet::toSingle (parseLocaleFloat (value));
-        switch (info.key)
-        {
-            case Key::TimeOfFlightS: timeOfFlight = 0.0; break;   // the subwoofer keeps no measured delay
-            case Key::LevelDb: levelSensitivity = parseLocaleFloat (value); break;
-            case Key::ShelfOffsetDb: levelSensitivity -= number; break;
-            case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
-            case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
-            case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
-            case Key::Model:
-            case Key::BassRollOff:
-            case Key::ShelfFrequencyHz:
-            case Key::ShelfGainDb:
-            case Key::Unknown: break;
-        }
-    });
+    importSubwooferFilterText (in, notches.data(), kFilterTextNotchCount, std::nullopt, nullptr);
     // Bands the text cannot set are switched off.
     for (size_t i = (size_t) kFilterTextNotchCount; i < (size_t) kNotchCount; ++i)
         notches[i].gain = 0.0f;
@@ -493,11 +442,7 @@ bool SubwooferGen2::writeSetupRecord (juce::OutputStream& out)
 bool SubwooferGen2::readSetupRecord (juce::InputStream& in)
 {
     using devicerecord::parseInteger;
-    const CommonKeySet commonKeys { CommonKey::Serial,         CommonKey::LevelSensitivity, CommonKey::CalibrationLevel,
-                                    CommonKey::TimeOfFlight,   CommonKey::VideoDelay,       CommonKey::GroupSensitivity,
-                                    CommonKey::SubwooferGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input,
-                                    CommonKey::GroupOn };
-    const bool ended = readRecordBlock (in, commonKeys, [this] (const juce::String& key, const juce::String& value,
+    const bool ended = readRecordBlock (in, subwooferRecordKeys(), [this] (const juce::String& key, const juce::String& value,
                                                                 devicerecord::BlockReader& block) {
         if (key == OwnKey::aesEbuChannel)
             aesEbuChannel[0] = parseInteger (value);

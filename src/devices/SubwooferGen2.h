@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BiquadDesign.h"
-#include "DeviceModel.h"
+#include "Gen2DeviceModel.h"
 #include "PhaseAsDelay.h"
 
 #include <array>
@@ -14,13 +14,15 @@
 //
 // inputMode is a 3-bit selection: bit 0 digital channel A, bit 1 channel B, bit 2 the analog
 // input. The LFE channel (1 = A, 2 = B, 0 none) travels alone in the second routing frame.
-class SubwooferGen2 : public DeviceModel
+//
+// The crossover is a setting of its own (crossoverSetting: 0 pass-through, 1 full band, else Hz);
+// the base's crossoverFrequency is not used.
+class SubwooferGen2 : public Gen2DeviceModel
 {
 public:
     static constexpr const char* kClassName = "SubwooferGen2";
     static constexpr int kNotchCount = 20;
     static constexpr int32_t kDesignRate = 12000;
-    static constexpr double kLatencySeconds = 0.01521;
     // Notches a filter text can set ("[Notch_1_...]" .. "[Notch_12_...]").
     static constexpr int kFilterTextNotchCount = 12;
 
@@ -33,11 +35,9 @@ public:
     // flag, else [3C 00 00]. The reply is not read.
     void setPassThroughFlag (int flag, bool noStore);
 
-    void initialise() override {}
     [[nodiscard]] bool writeSetupRecord (juce::OutputStream& out) override;
     [[nodiscard]] bool readSetupRecord (juce::InputStream& in) override;
     void setInputMode (int mode, bool flagA, bool flagB, bool send, bool noStore) override;
-    int getInputMode() override { return inputMode; }
     bool prepareMeasurement (float masterLevelDb, int level, bool bypass, bool sendCrossover,
                              bool wooferSystem) override;
     int getAesEbuChannel (int n) override { return n == 1 ? aesEbuChannel[0] : 0; }
@@ -49,13 +49,7 @@ public:
     void setBypass (bool on) override;
     bool setOperatingMode (bool generator, bool pinkNoise, bool unused, bool sineTone, bool measurement,
                            bool allDrivers, bool woofer, bool middle, bool tweeter, int level, int frequency) override;
-    void setLevelSensitivity (double dB, bool noStore) override { storeAndSendLevel (dB, noStore); }
-    double getLevelSensitivity() override { return levelSensitivity; }
-    void setCalibrationLevel (double dB) override { calibrationLevel = dB; }
-    double getCalibrationLevel() override { return calibrationLevelOrZero(); }
     bool setTimeOfFlightCompensation (double ms, bool noStore) override;
-    double getTimeOfFlightCompensation() override { return timeOfFlight; }
-    bool readStatus (int* statusBytes, double* value) override { return readGen2Status (statusBytes, value); }
     bool isStoredSwitchOn() override;
     void getLowShelf (int, float*, float*) override {}
     void setLowShelf (int, float*, float*, bool) override {}
@@ -64,8 +58,6 @@ public:
     void getNotch (int index, float* freqHz, float* gainDb, float* q) override;
     void setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore) override;
     int getDelayHeadroom() override;
-    void setVideoDelay (int ms, bool noStore) override { storeVideoDelay (ms, noStore); }
-    int getVideoDelay() override { return videoDelayMs(); }
     int getCrossoverFrequency (int* value) override
     {
         if (value != nullptr)
@@ -88,31 +80,6 @@ public:
     [[nodiscard]] bool importFilterText (juce::InputStream& in) override;
     [[nodiscard]] bool importRiVozJson (juce::InputStream&) override { return false; }
     [[nodiscard]] bool importCalibrationJson (juce::var speaker) override;
-    bool getLatency (double* seconds) override
-    {
-        if (seconds != nullptr)
-            *seconds = kLatencySeconds;
-        return true;
-    }
-    bool storeWithLevelOffset (float offsetDb) override { return sendLevelOffsetAndStore (offsetDb); }
-    bool storeSettings() override { return sendGen2Store(); }
-    bool factoryReset() override { return sendGen2FactoryReset(); }
-    bool activateControl() override { return true; }
-    bool setAutoStandby (int delaySetting, int sensitivity) override
-    {
-        return sendGen2AutoStandby (delaySetting, sensitivity);
-    }
-    bool getAutoStandby (int*, int*) override { return false; }
-    bool setLedEnabled (bool on) override { return sendGen2Led (on); }
-    bool reservedQuery() override { return false; }
-    bool setStartupLevel (double dB) override { return sendGen2StartupLevel (dB); }
-    bool setOptionalGain (float dB, bool noStore) override;
-    bool getOptionalGain (float* dB) override
-    {
-        if (dB != nullptr)
-            *dB = (float) optionalGain;
-        return false;
-    }
     // Takes the phase's sign and re-sends notch band 0; the result is always false.
     bool setSubwooferAux (bool value, bool noStore) override;
     bool getSubwooferAux (bool* value) override
@@ -149,7 +116,6 @@ protected:
     // The generator frame this class builds itself: pink noise at `level`, or a sine at 85 Hz.
     bool sendGeneratorMode (bool pinkNoise, bool allDrivers, bool woofer, bool middle, bool tweeter, int level);
 
-    int optionalGain = 0;                          // whole dB
     PhaseAsDelay phase;
     juce::String phaseCalibratedWith { "0" };
     int crossoverSetting = 85;                     // 0 = 85 Hz with pass-through, 1 = full band, else Hz

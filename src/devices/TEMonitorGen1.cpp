@@ -143,12 +143,7 @@ void TEMonitorGen1::getNotch (int index, float* freqHz, float* gainDb, float* q)
     int32_t rate = 0;
     if (notch.rate == 0 && reachable() && readGen1BandRate (hnet::FilterReadback::TeMonitorNotch, notchByte (index), rate))
         notch.rate = rate;
-    if (freqHz != nullptr)
-        *freqHz = notch.frequency;
-    if (gainDb != nullptr)
-        *gainDb = notch.gain;
-    if (q != nullptr)
-        *q = notch.q;
+    copyBandValues (notch, freqHz, gainDb, q);
 }
 
 void TEMonitorGen1::setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore)
@@ -205,10 +200,7 @@ void TEMonitorGen1::sendAllSettings()
 
 void TEMonitorGen1::setBypass (bool on)
 {
-    bypass = on;
-    (void) setTimeOfFlightCompensation (0.0, true);
-    if (on)
-        setLevelSensitivity (0.0, true);
+    sendBypassDelayAndLevel (on);
     sendNotches (true);
 }
 
@@ -261,25 +253,9 @@ bool TEMonitorGen1::prepareMeasurement (float masterLevelDb, int, bool bypassOn,
 
 bool TEMonitorGen1::importFilterText (juce::InputStream& in)
 {
-    using filtertext::Key;
-    readFilterTextLines (in, [this] (const filtertext::KeyInfo& info, const juce::String& value) {
-        // The text's notches 1 and 3 are this output's two notches.
-        BiquadBand* notch = info.number == 1 ? &notches[0] : (info.number == 3 ? &notches[1] : nullptr);
-        const float number = hnet::toSingle (parseLocaleFloat (value));
-        switch (info.key)
-        {
-            case Key::TimeOfFlightS: timeOfFlight = parseLocaleFloat (value) * 1000.0; break;
-            case Key::LevelDb: levelSensitivity = parseLocaleFloat (value); break;
-            case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
-            case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
-            case Key::NotchQ: if (notch != nullptr) notch->q = number; break;
-            case Key::Model:
-            case Key::ShelfOffsetDb:
-            case Key::BassRollOff:
-            case Key::ShelfFrequencyHz:
-            case Key::ShelfGainDb:
-            case Key::Unknown: break;
-        }
+    // The text's notches 1 and 3 are this output's two notches; it has no shelves.
+    importMonitorFilterText (in, nullptr, nullptr, 0, [this] (int number) -> BiquadBand* {
+        return number == 1 ? &notches[0] : (number == 3 ? &notches[1] : nullptr);
     });
     return false;
 }
@@ -310,11 +286,7 @@ bool TEMonitorGen1::writeSetupRecord (juce::OutputStream& out)
 bool TEMonitorGen1::readSetupRecord (juce::InputStream& in)
 {
     using devicerecord::parseInteger;
-    const CommonKeySet commonKeys { CommonKey::Serial,           CommonKey::LevelSensitivity, CommonKey::CalibrationLevel,
-                                    CommonKey::TimeOfFlight,     CommonKey::VideoDelay,       CommonKey::GroupSensitivity,
-                                    CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input,
-                                    CommonKey::GroupOn };
-    return readRecordBlock (in, commonKeys, [this] (const juce::String& key, const juce::String& value,
+    return readRecordBlock (in, monitorRecordKeys(), [this] (const juce::String& key, const juce::String& value,
                                                     devicerecord::BlockReader& block) {
         if (key == OwnKey::output)
             outputNumber = parseInteger (value);
@@ -323,10 +295,7 @@ bool TEMonitorGen1::readSetupRecord (juce::InputStream& in)
         else if (key == OwnKey::notch)
         {
             readBandBlock (value, block, notches.data(), kNotchCount, true);
-            // The rate is asked from the device again.
-            const int n = parseInteger (value);
-            if (n >= 1 && n <= kNotchCount)
-                notches[(size_t) n - 1].rate = 0;
+            forgetBandRate (value, notches.data(), kNotchCount);
         }
     });
 }

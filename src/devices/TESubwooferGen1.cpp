@@ -29,7 +29,7 @@ void TESubwooferGen1::sendAllSettings()
     bypass = false;
     (void) sendTeActivation();
     resendSettings();
-    endGen2Resend();
+    sendResendEnd();
 }
 
 bool TESubwooferGen1::prepareMeasurement (float masterLevelDb, int, bool bypassOn, bool, bool)
@@ -55,7 +55,7 @@ bool TESubwooferGen1::storeSettings()
 bool TESubwooferGen1::factoryReset()
 {
     // The start-up level 0 dB as a DSP parameter, then the common end.
-    if (! sendGen2StartupLevel (0.0))
+    if (! sendStartupLevelParameter (0.0))
         return false;
     return finishFactoryReset();
 }

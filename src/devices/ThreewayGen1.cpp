@@ -7,7 +7,7 @@ bool ThreewayGen1::factoryReset()
     setBypass (false);
     sendFullStartupLevel();
     setCrossoverFrequency (1, true);
-    if (! sendStore())
+    if (! sendGen1Store())
         return false;
     setCrossoverFrequency (crossoverFrequency, true);
     return true;

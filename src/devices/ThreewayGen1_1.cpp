@@ -46,7 +46,7 @@ bool ThreewayGen1_1::factoryReset()
     (void) sendWhenOnline ([] (HNetMessage& m, uint8_t a) { hnet::encodeAutoStandbyGen1 (m, a, 0, 0); });
     (void) sendWhenOnline ([] (HNetMessage& m, uint8_t a) { hnet::encodeOptionalGainSteps (m, a, 0.0); });
     setCrossoverFrequency (1, true);
-    if (! sendStore())
+    if (! sendGen1Store())
         return false;
     setCrossoverFrequency (crossoverFrequency, true);
     return true;

@@ -113,7 +113,7 @@ void ThreewayGen2::sendAllSettings()
     sendEqualiser (false);
     setCrossoverFrequency (crossoverFrequency, false);
     setBassExtensionXO (bassExtensionXO, false);
-    endGen2Resend();
+    sendResendEnd();
 }
 
 void ThreewayGen2::sendTwoBoxBypass()

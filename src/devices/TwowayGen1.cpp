@@ -33,7 +33,7 @@ void TwowayGen1::getLowShelf (int index, float* freqHz, float* gainDb)
         return;
     auto& shelf = lowShelves[(size_t) index];
     readBandRate (shelf, hnet::FilterReadback::MonitorShelf, lowShelfByte (index));
-    copyShelf (shelf, freqHz, gainDb);
+    copyBandValues (shelf, freqHz, gainDb);
 }
 
 void TwowayGen1::setLowShelf (int index, float* freqHz, float* gainDb, bool noStore)
@@ -52,7 +52,7 @@ bool TwowayGen1::factoryReset()
         return false;
     setBypass (false);
     sendFullStartupLevel();
-    (void) sendStore();   // this model's reset goes on whatever the store's reply
+    (void) sendGen1Store();   // this model's reset goes on whatever the store's reply
     platform::pause (kStoreSettleMs);
     if (! setCrossoverFrequency (1, true))
         return false;
@@ -63,7 +63,5 @@ bool TwowayGen1::factoryReset()
 void TwowayGen1::readNotchBlock (const juce::String& numberText, devicerecord::BlockReader& block)
 {
     Gen1MonitorModel::readNotchBlock (numberText, block);
-    const int32_t n = devicerecord::parseInteger (numberText);
-    if (n >= 1 && n <= notchCount)
-        notches[(size_t) (n - 1)].rate = 0;
+    forgetBandRate (numberText, notches.data(), notchCount);
 }

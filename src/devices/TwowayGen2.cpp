@@ -66,18 +66,12 @@ void TwowayGen2::sendAllSettings()
     setOptionalGain ((float) optionalGain, false);
     sendEqualiser (false);
     setCrossoverFrequency (crossoverFrequency, false);
-    endGen2Resend();
+    sendResendEnd();
 }
 
 void TwowayGen2::setBypass (bool on)
 {
-    bypass = on;
-    setTimeOfFlightCompensation (0.0, true);
-    if (on)
-    {
-        setLevelSensitivity (0.0, true);
-        setOptionalGain (0.0f, true);
-    }
+    sendBypassDelayAndLevel (on);
     sendEqualiser (true);
 }
 
@@ -116,11 +110,7 @@ bool TwowayGen2::writeSetupRecord (juce::OutputStream& out)
 
 bool TwowayGen2::readSetupRecord (juce::InputStream& in)
 {
-    const CommonKeySet commonKeys { CommonKey::Serial,           CommonKey::LevelSensitivity, CommonKey::CalibrationLevel,
-                                    CommonKey::TimeOfFlight,     CommonKey::VideoDelay,       CommonKey::GroupSensitivity,
-                                    CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input,
-                                    CommonKey::GroupOn };
-    return readRecordBlock (in, commonKeys, [this] (const juce::String& key, const juce::String& value,
+    return readRecordBlock (in, monitorRecordKeys(), [this] (const juce::String& key, const juce::String& value,
                                                     devicerecord::BlockReader& block) {
         (void) readSharedRecordKey (key, value, block);
     });

@@ -14,7 +14,6 @@ namespace
 {
 using Table = bassextension::Table;
 
-constexpr int kFirstHighShelfBand = 2;
 constexpr int kFirstNotchBand = 4;
 constexpr int kFlatNotchCount = 4;               // notches a bypass and a woofer measurement flatten
 constexpr double kMaxDelayMs = 100.0;
@@ -280,7 +279,7 @@ void WooferExtensionGen2::sendAllSettings()
         for (int j = 0; j < kBankBandCount; ++j)
             uploadCoefficientBand (Bank::Fw, j, fwBank.bands[(size_t) j], true);
     }
-    endGen2Resend (kResendDoneFlag);
+    sendResendEnd (kResendDoneFlag);
     setLevelSensitivity (levelSensitivity - kResendLevelStepDb, true);
     setLevelSensitivity (levelSensitivity, true);
 }
@@ -308,12 +307,7 @@ void WooferExtensionGen2::setBypass (bool on)
     bypass = on;
     if (! on)
         uploadFallbackSet (true);
-    setTimeOfFlightCompensation (0.0, true);
-    if (on)
-    {
-        setLevelSensitivity (0.0, true);
-        setOptionalGain (0.0f, true);
-    }
+    sendBypassDelayAndLevel (on);
     sendFlatFirstBands (true);
 }
 
@@ -451,7 +445,7 @@ bool WooferExtensionGen2::getGroupDelayCompensation (int* value)
 
 bool WooferExtensionGen2::setStartupLevel (double dB)
 {
-    return sendGen2StartupLevel (dB) && sendGen2Store();
+    return sendStartupLevelParameter (dB) && sendGen2Store();
 }
 
 bool WooferExtensionGen2::setRatings (float flatness, float correlated)
@@ -485,14 +479,8 @@ void WooferExtensionGen2::setShelf (bool low, int index, float* freqHz, float* g
 {
     if (! validShelf (index) || freqHz == nullptr || gainDb == nullptr)
         return;
-    *gainDb = std::min (*gainDb, biquad::gen2ShelfGainLimit (low, index));
-    auto& shelf = (low ? lowShelves : highShelves)[(size_t) index];
-    if (! noStore)
-        shelf = { *freqHz, *gainDb, shelf.q, shelf.rate };
-    shelf.rate = kDesignRate;
-    if (isOnline())
-        sendGen2Biquad (index + (low ? 0 : kFirstHighShelfBand),
-                        biquad::gen2Shelf (low, *freqHz, *gainDb, kHighShelfSlopeDivisor, kDesignRateHz));
+    storeAndSendShelf ((low ? lowShelves : highShelves)[(size_t) index], low, index, freqHz, gainDb, noStore,
+                       kDesignRate, kHighShelfSlopeDivisor);
 }
 
 void WooferExtensionGen2::setLowShelf (int index, float* freqHz, float* gainDb, bool noStore)
@@ -507,22 +495,14 @@ void WooferExtensionGen2::setHighShelf (int index, float* freqHz, float* gainDb,
 
 void WooferExtensionGen2::getLowShelf (int index, float* freqHz, float* gainDb)
 {
-    if (! validShelf (index))
-        return;
-    if (freqHz != nullptr)
-        *freqHz = lowShelves[(size_t) index].frequency;
-    if (gainDb != nullptr)
-        *gainDb = lowShelves[(size_t) index].gain;
+    if (validShelf (index))
+        copyBandValues (lowShelves[(size_t) index], freqHz, gainDb);
 }
 
 void WooferExtensionGen2::getHighShelf (int index, float* freqHz, float* gainDb)
 {
-    if (! validShelf (index))
-        return;
-    if (freqHz != nullptr)
-        *freqHz = highShelves[(size_t) index].frequency;
-    if (gainDb != nullptr)
-        *gainDb = highShelves[(size_t) index].gain;
+    if (validShelf (index))
+        copyBandValues (highShelves[(size_t) index], freqHz, gainDb);
 }
 
 void WooferExtensionGen2::setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore)
@@ -563,25 +543,14 @@ std::vector<FilterBand> WooferExtensionGen2::getFilterList()
 {
     constexpr float kDrawnShelfQ = 0.5f;
     std::vector<FilterBand> list;
-    const auto describe = [&list] (const char* type, float frequency, float gain, float q, int32_t rate) {
-        FilterBand described;
-        described.id = (int) list.size();
-        described.type = type;
-        described.frequency = frequency;
-        described.gain = gain;
-        described.q = q;
-        described.sampleRate = rate;
-        described.calculateCoefficients();
-        list.push_back (described);
-    };
     for (const auto& shelf : lowShelves)
-        describe ("LOWSHELF", shelf.frequency, shelf.gain, kDrawnShelfQ, shelf.rate);
+        appendDrawnBand (list, "LOWSHELF", shelf.frequency, shelf.gain, kDrawnShelfQ, shelf.rate);
     for (const auto& shelf : highShelves)
-        describe ("HISHELF", shelf.frequency, shelf.gain, kDrawnShelfQ, shelf.rate);
+        appendDrawnBand (list, "HISHELF", shelf.frequency, shelf.gain, kDrawnShelfQ, shelf.rate);
     for (int i = 0; i < kFlatNotchCount; ++i)
     {
         const CoefficientBand& notch = biquadBank.bands[(size_t) i];
-        describe ("NOTCH", notch.frequency, notch.gain, notch.q, notch.sampleRate);
+        appendDrawnBand (list, "NOTCH", notch.frequency, notch.gain, notch.q, notch.sampleRate);
     }
     return list;
 }

@@ -200,6 +200,8 @@ TEST (ModelCatalogue, EachCapabilityHoldsExactlyItsCodes)
         { "X610Node", Capability::X610Node, { "X610A" } },
         { "ExtendedPhaseLinearity", Capability::ExtendedPhaseLinearity,
           { "V825A", "V835A", "V845B", "V855A", "RIDU870Z" } },   // not V845A, V870A or DUZI870D
+        { "AnalogOutputHighPass", Capability::AnalogOutputHighPass,
+          { "T640A", "T650A", "T655A", "T660A" } },   // not T630A or T665A
     };
 
     const auto texts = allTexts();

@@ -132,7 +132,60 @@ void RecordingModel::setOutputNumber (int n)
 bool RecordingModel::setMultiChannelAesEbu (int type, bool noStore)
 {
     record ("setMultiChannelAesEbu", { (double) type, (double) noStore });
+    if (noStore || ! isSubwooferGen2())
+        return false;
+    multiChannelAesEbu = type;
+    if (type == 1 || type == 2)
+    {
+        lfeChannel = 2;
+        inputMode = 3;
+        aesEbuChannel[0] = 3;
+    }
     return false;
+}
+
+bool RecordingModel::getMultiChannelAesEbu (int* type)
+{
+    if (! isSubwooferGen2())
+        return false;
+    *type = multiChannelAesEbu;
+    return true;
+}
+
+void RecordingModel::getLfeSettings (int* channel, int* crossoverHz, int* plus10, int*, int*)
+{
+    if (! isSubwooferGen2())
+        return;
+    if (channel != nullptr)
+        *channel = lfeChannel;
+    if (crossoverHz != nullptr)
+        *crossoverHz = lfeCrossoverHz;
+    if (plus10 != nullptr)
+        *plus10 = lfePlus10;
+}
+
+void RecordingModel::setLfeSettings (int channel, int crossoverHz, int plus10, int classValueA, int classValueB,
+                                     bool noStore)
+{
+    record ("setLfeSettings", { (double) channel, (double) crossoverHz, (double) plus10, (double) classValueA,
+                                (double) classValueB, (double) noStore });
+    if (noStore || ! isSubwooferGen2())
+        return;
+    lfeChannel = channel;
+    lfeCrossoverHz = crossoverHz;
+    lfePlus10 = plus10;
+}
+
+juce::String RecordingModel::getPhaseCalibratedWith()
+{
+    return isSubwooferGen2() || className == "ThreewayGen2" ? phasePartner : juce::String();
+}
+
+void RecordingModel::setPhaseCalibratedWith (const juce::String& serial)
+{
+    calls.push_back ("setPhaseCalibratedWith(" + serial.toStdString() + ")");
+    if (isSubwooferGen2() || className == "ThreewayGen2")
+        phasePartner = serial;
 }
 
 void RecordingModel::getBassExtension (int* mode, int* xoHz)

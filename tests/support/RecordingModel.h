@@ -54,7 +54,18 @@ public:
     bool setCrossoverFrequency (int value, bool noStore) override;
     bool activateControl() override;
     void setOutputNumber (int n) override;
+    // As a "SubwooferGen2" it keeps the value (1 or 2 also: LFE channel 2, input mask 3,
+    // first selector 3); other classes keep nothing.
     bool setMultiChannelAesEbu (int type, bool noStore) override;
+    bool getMultiChannelAesEbu (int* type) override;
+    // As a "SubwooferGen2" it keeps the channel (whatever its range), crossover and plus10.
+    void getLfeSettings (int* channel, int* crossoverHz, int* plus10, int* classValueA, int* classValueB) override;
+    void setLfeSettings (int channel, int crossoverHz, int plus10, int classValueA, int classValueB,
+                         bool noStore) override;
+    // A "SubwooferGen2" and a "ThreewayGen2" keep a partner ("0" at first); other classes
+    // answer "" and keep nothing.
+    juce::String getPhaseCalibratedWith() override;
+    void setPhaseCalibratedWith (const juce::String& serial) override;
     void getBassExtension (int* mode, int* xoHz) override;
     bool setBassExtensionXO (int hz, bool noStore) override;
     bool setTimeOfFlightCompensation (double ms, bool noStore) override;
@@ -72,10 +83,16 @@ public:
     int getAddress() const { return address; }
 
     int crossover = 85;
+    int lfeChannel = 0;
+    int lfeCrossoverHz = 120;
+    int lfePlus10 = 0;
+    int multiChannelAesEbu = 0;
+    juce::String phasePartner { "0" };
     int outputNumber = 0;
     int delayHeadroom = 0;   // ms, what getDelayHeadroom answers
     std::vector<FilterBand> filterList;   // what getFilterList answers
 
 private:
+    bool isSubwooferGen2() const { return className == "SubwooferGen2"; }
     void record (const std::string& name, std::initializer_list<double> args);
 };

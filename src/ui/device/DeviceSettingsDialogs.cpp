@@ -2,6 +2,7 @@
 
 #include "MonGen1SettingsComponent.h"
 #include "MonitorSettingsComponent.h"
+#include "SubGen2SettingsComponent.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
 #include "devices/ModelCatalogue.h"
@@ -41,6 +42,7 @@ const std::vector<DialogRow>& dialogTable()
         { ModelCatalogue::kThreewayGen1_1, dialogOf<MonGen1SettingsComponent>() },
         { ModelCatalogue::kTwowayGen2, dialogOf<MonitorSettingsComponent>() },
         { ModelCatalogue::kThreewayGen2, dialogOf<MonitorSettingsComponent>() },
+        { ModelCatalogue::kSubwooferGen2, dialogOf<SubGen2SettingsComponent>() },
     };
     return rows;
 }

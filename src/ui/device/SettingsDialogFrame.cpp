@@ -18,6 +18,14 @@ juce::Font regularFont (float height)
     return juce::Font (height).withTypefaceStyle ("Regular");
 }
 
+void setUpFilledLabel (juce::Label& rule, juce::Colour colour)
+{
+    rule.setText ({}, juce::dontSendNotification);
+    rule.setEditable (false, false, false);
+    rule.setColour (juce::Label::backgroundColourId, colour);
+}
+} // namespace
+
 void setUpCombo (juce::ComboBox& combo, const juce::String& tooltip)
 {
     combo.setEditableText (false);
@@ -26,14 +34,6 @@ void setUpCombo (juce::ComboBox& combo, const juce::String& tooltip)
     combo.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
     combo.setTooltip (TRANS (tooltip));
 }
-
-void setUpFilledLabel (juce::Label& rule, juce::Colour colour)
-{
-    rule.setText ({}, juce::dontSendNotification);
-    rule.setEditable (false, false, false);
-    rule.setColour (juce::Label::backgroundColourId, colour);
-}
-} // namespace
 
 void setUpCaption (juce::Label& label, const juce::String& text)
 {

@@ -28,6 +28,8 @@ void setUpRule (juce::Label& rule);
 
 // The single-line name editor, showing "Monitor Name" until the dialog fills it.
 void setUpNameEditor (juce::TextEditor& editor, const juce::String& tooltip);
+// A combo that is not editable, empty with nothing selected, "(no choices)" without items.
+void setUpCombo (juce::ComboBox& combo, const juce::String& tooltip);
 // "On" (kGroupOnId) and "Off" (kGroupOffId).
 void setUpGroupStatusCombo (juce::ComboBox& combo, const juce::String& tooltip);
 // Increment and decrement buttons with an editable 50 x 20 number box on their left; 0..100.

@@ -3,6 +3,7 @@
 #include "ui/device/DeviceSettingsDialogs.h"
 #include "ui/device/MonGen1SettingsComponent.h"
 #include "ui/device/MonitorSettingsComponent.h"
+#include "ui/device/SubGen2SettingsComponent.h"
 
 namespace
 {
@@ -15,7 +16,8 @@ protected:
                  { 0x350102, "U750A", 1, 1, true },
                  { 0x350103, "V845A", 1, 2, true },
                  { 0x350104, "V820A", 1, 3, true },
-                 { 0x350105, "V825A", 1, 4, true } },
+                 { 0x350105, "V825A", 1, 4, true },
+                 { 0x350106, "T640A", 1, 5, true } },
                true);
     }
 
@@ -45,6 +47,12 @@ TEST_F (DeviceSettingsDialogChoice, EachMonitorClassHasItsDialog)
         else
             EXPECT_NE (dynamic_cast<MonitorSettingsComponent*> (dialog.get()), nullptr);
     }
+}
+
+TEST_F (DeviceSettingsDialogChoice, TheSecondGenerationSubwooferHasItsDialog)
+{
+    ASSERT_EQ (node (0x350106)->className(), "SubwooferGen2");
+    EXPECT_NE (dynamic_cast<SubGen2SettingsComponent*> (dialogFor (0x350106).get()), nullptr);
 }
 
 TEST_F (DeviceSettingsDialogChoice, OtherClassesAndNodesWithoutAModelHaveNone)
