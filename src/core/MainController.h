@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MeasurementPoint.h"
 #include "NodeListLock.h"
 #include "adapter/ControllerLink.h"
 #include "hnet/Encoders.h"
@@ -9,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -220,6 +222,28 @@ public:
     void writeFitOraJson (NodeRecord& node, int positionIndex, double sweepLevel);
     void writeDuetInput (NodeRecord& node, NodeRecord& partner, int positionIndex, double sweepLevel);
 
+    // ---- calibration results (MainControllerCalibrationResults.cpp) ----
+    // Each walks a snapshot of the node list and takes the node-list lock per member step; it
+    // stops when the group it began with is no longer the active one (or the setup changed).
+    // The members are the active group's devices other than AES/EBU interfaces and woofer
+    // extensions. Imports the engine's filter text of every member, aligns, normalises, sends.
+    void applyLocalFitOraResults();
+    // Imports the cloud result file's loudspeaker objects, aligns, normalises, sends.
+    void applyCloudFitOraResults (const juce::File& resultFile);
+    // Lowest member at 0 dB, every other at its negative difference; writes "fitora_levels.txt".
+    bool normaliseCalibrationLevels();
+    // The monitors' time of flight less their processing latency, then aligned to the latest.
+    void compensateDeviceLatencies();
+    // Mirrored pairs of one model whose delays differ by at most the threshold take the smaller.
+    void equaliseTimeOfFlight (float thresholdMs);
+
+    // ---- calibration curves (MainControllerFitOraCurves.cpp) ----
+    // The engine's progress file (progressMode, no node) or a loudspeaker's curve file; sets
+    // `title` in progressMode. 544 flat points when there is no file, none when it cannot be read.
+    std::vector<MeasurementPoint> readFitOraTextCurves (NodeRecord* node, juce::String& title, bool progressMode);
+    // A loudspeaker's measured curve from the cloud result file of the group or working folder.
+    std::vector<MeasurementPoint> readFitOraResultCurves (NodeRecord* node, bool fromWorkingFolder);
+
     // ---- recent files ----
     [[nodiscard]] bool loadRecentFiles();
     [[nodiscard]] bool saveRecentFiles();
@@ -380,6 +404,26 @@ private:
     // The gap between two steps of a long operation: lets waiting threads have the node-list
     // lock; true while `group` (null: no group) is still the active group of the same setup.
     bool nextStepOf (const SetupModel* model, const GroupRecord* group);
+
+    // A calibration operation's walk: the setup and group it began with and its node snapshot.
+    struct CalibrationWalk
+    {
+        std::shared_ptr<SetupModel> model;
+        const GroupRecord* group = nullptr;
+        std::vector<std::shared_ptr<NodeRecord>> nodes;
+        bool stopped = false;
+    };
+    CalibrationWalk beginCalibrationWalk();
+    // Runs `action` under the node-list lock, taken anew; false (and nothing run) once the
+    // walk's setup or group is no longer the controller's active one.
+    bool calibrationStep (CalibrationWalk& walk, const std::function<void()>& action);
+    bool broadcastStep (CalibrationWalk& walk);
+    bool setCalibrationTexts (CalibrationWalk& walk);
+    bool compensateDeviceLatencies (CalibrationWalk& walk);
+    bool equaliseTimeOfFlight (CalibrationWalk& walk, float thresholdMs);
+    bool normaliseCalibrationLevels (CalibrationWalk& walk);
+    bool sendMemberSettings (CalibrationWalk& walk);
+    void broadcastCommand4();
 
     // Steps of the setup operations (SetupFiles.cpp).
     struct LoadedSetup;

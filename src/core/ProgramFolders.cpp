@@ -12,6 +12,11 @@ namespace programfolders
 const char* const kEngineFiles[11] = { "duet.exe",  "wext_cal.exe", "dformd.dll",  "dforrt.dll", "libmmd.dll",        "mkl.dll",
                                        "mkl_def.dll", "mkl_p3.dll", "mkl_p4.dll", "mkl_p4p.dll", "_SystemLoopback.mat" };
 
+bool isEngineProgram (const juce::String& fileName)
+{
+    return fileName == kLocalEngineName || fileName == kWooferEngineName;
+}
+
 std::optional<juce::File> fileAt (const juce::String& path)
 {
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || path.startsWithChar ('~'))
@@ -99,6 +104,9 @@ void MainController::prepareFolders()
         const juce::int64 targetSize = target.existsAsFile() ? target.getSize() : 0;
         if (source.getSize() != targetSize)
             (void) programfolders::copyFile (source.getFullPathName(), target.getFullPathName());
+        // A copy is written anew without the execute bit; the engines are started from here.
+        if (programfolders::isEngineProgram (name) && target.existsAsFile())
+            (void) target.setExecutePermission (true);
     }
 }
 

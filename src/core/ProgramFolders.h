@@ -25,6 +25,11 @@ std::optional<juce::File> fileAt (const juce::String& path);
 // working files.
 juce::String readTextFile (const juce::File& file);
 
+// The two engine programs among them, started in the working folder.
+constexpr const char* kLocalEngineName = "duet.exe";
+constexpr const char* kWooferEngineName = "wext_cal.exe";
+bool isEngineProgram (const juce::String& fileName);
+
 // The files of the external engines, copied from their install folder into the working folder.
 extern const char* const kEngineFiles[11];
 } // namespace programfolders

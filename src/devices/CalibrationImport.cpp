@@ -133,6 +133,17 @@ int applyNotches (const std::vector<FilterEntry>& filters, const PlacementRule& 
 }
 } // namespace
 
+juce::String uidText (const juce::var& uid)
+{
+    if (uid.isDouble())
+    {
+        const double value = (double) uid;
+        if (std::isfinite (value) && value == std::floor (value) && std::abs (value) < 9.0e15)
+            return juce::String ((juce::int64) value);
+    }
+    return uid.toString();
+}
+
 juce::Result readSpeakerObjects (const char* bytes, size_t size, juce::Array<juce::var>& speakers)
 {
     speakers.clear();

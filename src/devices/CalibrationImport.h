@@ -17,6 +17,10 @@ namespace calibrationimport
 // a failed result (text refused or no JSON) leaves `speakers` empty.
 [[nodiscard]] juce::Result readSpeakerObjects (const char* bytes, size_t size, juce::Array<juce::var>& speakers);
 
+// A loudspeaker object's "uid" as the text a node's serial text is compared with: a text as it
+// is, a whole number in decimal without a fraction.
+juce::String uidText (const juce::var& uid);
+
 // One entry of "filter"."sos". A JSON number is taken by its value, a JSON text with
 // parseLocaleFloat ("0,002" included); both have single precision, and a missing key or a value
 // that is not finite in single precision reads 0.

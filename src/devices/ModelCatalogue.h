@@ -180,4 +180,7 @@ public:
     // The model whose measurement data the local optimiser uses for a device: the first exact
     // match of an ordered table, else the code itself.
     static juce::String referenceModel (const juce::String& modelCode);
+    // The processing latency in seconds calibration assumes for a model whose own latency
+    // query failed; false for a code with no such value.
+    static bool fallbackLatency (const juce::String& modelCode, double& seconds);
 };

@@ -26,6 +26,18 @@ const ModelAlias kReferenceModels[] = {
     { { "R715B", "R715R", "R715" }, "V830A" },
 };
 
+struct FallbackLatency
+{
+    std::initializer_list<const char*> codes;
+    double seconds;
+};
+
+const FallbackLatency kFallbackLatencies[] = {
+    { { "U730A", "U740A" }, -0.0003 },
+    { { "U750A", "Q560CF" }, 0.0001 },
+    { { ModelCatalogue::kTeChannelCode }, -0.0003 },
+};
+
 const ModelAlias kOptimiserModelNames[] = {
     { { "R715R", "R715" }, "R715B" },
 };
@@ -49,4 +61,16 @@ juce::String ModelCatalogue::optimiserModelName (const juce::String& modelCode)
 juce::String ModelCatalogue::referenceModel (const juce::String& modelCode)
 {
     return lookUp (kReferenceModels, modelCode);
+}
+
+bool ModelCatalogue::fallbackLatency (const juce::String& modelCode, double& seconds)
+{
+    for (const auto& row : kFallbackLatencies)
+        for (const char* code : row.codes)
+            if (modelCode == code)
+            {
+                seconds = row.seconds;
+                return true;
+            }
+    return false;
 }

@@ -3,6 +3,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/KnownFolders.h"
 
+#include <unistd.h>
+
 using controllertest::ControllerRig;
 
 namespace
@@ -57,6 +59,11 @@ TEST (ProgramFolders, FirstStartMakesTheTreeAndTheVersionFile)
     EXPECT_EQ (rig.controller->getLegacySetupFolder(), documentsFolder().getFullPathName() + "/Hovrin/TAV4/Setup Files");
 }
 
+bool isExecutable (const juce::File& file)
+{
+    return ::access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
+}
+
 TEST (ProgramFolders, EnginesAreCopiedWhenTheirSizesDiffer)
 {
     ControllerRig rig;
@@ -72,6 +79,10 @@ TEST (ProgramFolders, EnginesAreCopiedWhenTheirSizesDiffer)
     for (const auto& name : named)
         EXPECT_EQ (workingFolder().getChildFile (name).loadFileAsString(), "engine " + name);
     EXPECT_FALSE (workingFolder().getChildFile ("libifcoremd.dll").exists());
+    // The two engines are started from the working folder; the libraries are only read.
+    for (const auto& name : named)
+        EXPECT_EQ (isExecutable (workingFolder().getChildFile (name)), name == "duet.exe" || name == "wext_cal.exe")
+            << name;
 
     // A copy of the same size stays as it is at the next start; a new size is copied over it.
     ASSERT_TRUE (workingFolder().getChildFile ("duet.exe").replaceWithText ("ENGINE duet.exe"));
@@ -81,6 +92,7 @@ TEST (ProgramFolders, EnginesAreCopiedWhenTheirSizesDiffer)
     ASSERT_TRUE (installFolder().getChildFile ("duet.exe").replaceWithText ("engine duet.exe, version 2"));
     rig.controller->prepareFolders();
     EXPECT_EQ (workingFolder().getChildFile ("duet.exe").loadFileAsString(), "engine duet.exe, version 2");
+    EXPECT_TRUE (isExecutable (workingFolder().getChildFile ("duet.exe")));
 }
 
 // ---- file helpers ----

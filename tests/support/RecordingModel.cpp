@@ -52,6 +52,8 @@ void RecordingModel::record (const std::string& name, std::initializer_list<doub
         first = false;
     }
     calls.push_back (text + ")");
+    if (onRecord)
+        onRecord (calls.back());
 }
 
 void RecordingModel::setInputMode (int mode, bool flagA, bool flagB, bool send, bool noStore)

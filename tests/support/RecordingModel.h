@@ -2,6 +2,7 @@
 
 #include "devices/UnKnowDevice.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
 
     std::vector<std::string> calls;
     bool crossoverAcknowledged = true;   // result of setCrossoverFrequency
+    // Called with each call's text as it is recorded (a test's way into the middle of an operation).
+    std::function<void (const std::string& call)> onRecord;
 
     // The recorded calls whose names start with the prefix.
     std::vector<std::string> callsStartingWith (const std::string& prefix) const;
@@ -45,6 +48,8 @@ public:
                            bool allDrivers, bool woofer, bool middle, bool tweeter, int level, int frequency) override;
     void setLevelSensitivity (double dB, bool noStore) override;
     double getLevelSensitivity() override { return levelSensitivity; }
+    void setCalibrationLevel (double dB) override { calibrationLevel = dB; }
+    double getCalibrationLevel() override { return calibrationLevel; }
     int getCrossoverFrequency (int* value) override;
     bool setCrossoverFrequency (int value, bool noStore) override;
     bool activateControl() override;
