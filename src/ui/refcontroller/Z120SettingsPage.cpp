@@ -1,0 +1,10 @@
+#include "Z120SettingsPage.h"
+
+Z120SettingsPage::Z120SettingsPage (Adapter& adapterToUse, WindowZ120Acu& owner) : adapter (adapterToUse), window (owner)
+{
+}
+
+void Z120SettingsPage::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+}
