@@ -3,9 +3,7 @@
 #include "core/SetupStamp.h"
 #include "devices/DeviceModel.h"
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 using controllertest::ControllerRig;
@@ -192,25 +190,18 @@ TEST_F (CalibrationResults, AnotherGroupActivatedMeanwhileEndsTheWalk)
     rig.controller->activateGroup (1);
     ASSERT_EQ (rig.recordedModel (1001), models[0]);
 
-    // The first member's new level lets another thread in, which activates group 2; it asks
-    // for the node-list lock while the step holds it, and gets it before the next step.
-    std::thread other;
-    std::atomic<bool> asking { false };
+    // While the first member's step holds the lock, group 2 becomes the active one (a user's
+    // action that got the lock between two steps); the next step finds its group gone.
+    bool switched = false;
     models[0]->onRecord = [&] (const std::string& call) {
-        if (call.rfind ("setLevelSensitivity", 0) != 0 || other.joinable())
+        if (call.rfind ("setLevelSensitivity", 0) != 0 || switched)
             return;
-        other = std::thread ([&] {
-            asking = true;
-            rig.controller->activateGroup (2);
-        });
-        while (! asking.load())
-            std::this_thread::yield();
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        switched = true;
+        rig.controller->activateGroup (2);
     };
     EXPECT_TRUE (rig.controller->normaliseCalibrationLevels());
-    if (other.joinable())
-        other.join();
     models[0]->onRecord = nullptr;
+    ASSERT_TRUE (switched);
 
     EXPECT_EQ (models[0]->getLevelSensitivity(), 0.0);
     EXPECT_EQ (models[1]->getLevelSensitivity(), 6.0);
