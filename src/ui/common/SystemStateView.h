@@ -1,0 +1,11 @@
+#pragma once
+
+// The monitor control panel as the windows below its layer see it: after they changed the
+// system (a cell's click, the reference controller's settings, a menu command) the page shows
+// the controller, setup and adapter state again.
+class SystemStateView
+{
+public:
+    virtual ~SystemStateView() = default;
+    virtual void updateFromSystemState() = 0;
+};
