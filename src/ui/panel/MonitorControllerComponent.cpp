@@ -224,36 +224,33 @@ void MonitorControllerComponent::buildControls()
     playAllButton.toFront (false);
 }
 
-void MonitorControllerComponent::registerListeners()
+std::vector<juce::ChangeBroadcaster*> MonitorControllerComponent::heardBroadcasters() const
 {
-    for (juce::ChangeBroadcaster* source :
-         { &controller.startupLevelActive, &controller.signalDetectionPowerOff, &controller.controllerStateChanged,
-           &controller.levelChanged, &controller.levelViewChanged, &controller.adapterConnected,
-           &controller.groupViewChanged, &controller.muteToggled, &controller.dimToggled,
-           &controller.levelTextChanged, &controller.bassManagementBypassToggled, &controller.powerStateChanged,
-           &controller.onlineStateChanged })
-        source->addChangeListener (this);
+    std::vector<juce::ChangeBroadcaster*> sources {
+        &controller.startupLevelActive, &controller.signalDetectionPowerOff, &controller.controllerStateChanged,
+        &controller.levelChanged,       &controller.levelViewChanged,        &controller.adapterConnected,
+        &controller.groupViewChanged,   &controller.muteToggled,             &controller.dimToggled,
+        &controller.levelTextChanged,   &controller.bassManagementBypassToggled, &controller.powerStateChanged,
+        &controller.onlineStateChanged,
+    };
     if (Adapter* adapter = controller.getAdapter())
     {
-        adapter->potentiometerChanged.addChangeListener (this);
-        adapter->monitorUpdated.addChangeListener (this);
+        sources.push_back (&adapter->potentiometerChanged);
+        sources.push_back (&adapter->monitorUpdated);
     }
+    return sources;
+}
+
+void MonitorControllerComponent::registerListeners()
+{
+    for (juce::ChangeBroadcaster* source : heardBroadcasters())
+        source->addChangeListener (this);
 }
 
 void MonitorControllerComponent::unregisterListeners()
 {
-    for (juce::ChangeBroadcaster* source :
-         { &controller.startupLevelActive, &controller.signalDetectionPowerOff, &controller.controllerStateChanged,
-           &controller.levelChanged, &controller.levelViewChanged, &controller.adapterConnected,
-           &controller.groupViewChanged, &controller.muteToggled, &controller.dimToggled,
-           &controller.levelTextChanged, &controller.bassManagementBypassToggled, &controller.powerStateChanged,
-           &controller.onlineStateChanged })
+    for (juce::ChangeBroadcaster* source : heardBroadcasters())
         source->removeChangeListener (this);
-    if (Adapter* adapter = controller.getAdapter())
-    {
-        adapter->potentiometerChanged.removeChangeListener (this);
-        adapter->monitorUpdated.removeChangeListener (this);
-    }
 }
 
 void MonitorControllerComponent::selectStoredClickMode()

@@ -117,6 +117,8 @@ public:
 
 private:
     void buildControls();
+    // The controller's thirteen broadcasters the page hears and, with an adapter, its two.
+    std::vector<juce::ChangeBroadcaster*> heardBroadcasters() const;
     void registerListeners();
     void unregisterListeners();
     void selectStoredClickMode();
