@@ -164,6 +164,28 @@ TEST_F (MonitorPanel, ControlsTextsAndSettings)
     EXPECT_TRUE (p.presetButtons.empty());
 }
 
+TEST_F (MonitorPanel, ButtonOnColoursFollowTheTheme)
+{
+    start();
+    auto& p = openPage();
+    const struct
+    {
+        juce::TextButton& button;
+        juce::uint32 onColour;
+    } rows[] {
+        { p.muteAllButton, 0xFF6E1E00 },      { p.bassManagementButton, 0xFF6E1E00 }, { p.dimAllButton, 0xFFB47814 },
+        { p.presetLevel1Button, 0xFF007A53 }, { p.presetLevel2Button, 0xFF007A53 },   { p.referenceLevelButton, 0xFF007A53 },
+        { p.calibrationButton, 0xFF007A53 },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (row.button.findColour (juce::TextButton::buttonOnColourId).getARGB(), row.onColour)
+            << row.button.getButtonText();
+    EXPECT_EQ (p.calibrationButton.findColour (juce::TextButton::buttonColourId),
+               rig.lookAndFeel->findColour (juce::TextButton::buttonColourId));
+    EXPECT_TRUE (p.levelLabel.getFont().isBold() || p.levelLabel.getFont().getTypefaceName() == "Bold");
+    EXPECT_FLOAT_EQ (p.levelLabel.getFont().getHeight(), 36.0f);
+}
+
 TEST_F (MonitorPanel, ConstructionFollowsTheSetup)
 {
     start();
