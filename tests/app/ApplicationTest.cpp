@@ -11,14 +11,17 @@
 #include "sim/SimNetworkJson.h"
 #include "support/ScopedPauseScale.h"
 #include "support/TemporaryRoot.h"
+#include "ui/common/DelayedCall.h"
 #include "ui/common/Makers.h"
 #include "ui/common/ShellHost.h"
 #include "ui/common/ToolWindows.h"
 #include "ui/device/MonitorSettingsComponent.h"
 #include "ui/layout/EditGroupComponent.h"
+#include "ui/panel/MonitorControllerComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <regex>
 
@@ -366,6 +369,19 @@ TEST_F (Application, TheGroupPageIsMadeWhileTheProgramRuns)
     EXPECT_EQ (page->getComponentID(), "EditGroup");
     page.reset();
     app->shutdown();
+}
+
+TEST_F (Application, TheMonitorControlPanelIsMadeWhileTheProgramRuns)
+{
+    // The panel's delayed start-up calls are dropped rather than left to the framework's timers.
+    uicommon::setDelayedCallRunner ([] (int, std::function<void()>) {});
+    auto app = start();
+    auto page = uicommon::makePage (uicommon::PageKind::monitorControlPanel, *mainController);
+    EXPECT_NE (dynamic_cast<MonitorControllerComponent*> (page.get()), nullptr);
+    EXPECT_EQ (page->getComponentID(), "MonitorController");
+    page.reset();
+    app->shutdown();
+    uicommon::setDelayedCallRunner (nullptr);
 }
 
 TEST_F (Application, ResumeSetsTheStartupLevelEvenWithTheOptionOff)

@@ -1,7 +1,8 @@
 #pragma once
 
-// The monitor control panel as the windows below its layer see it: after they change the
-// system's state, the panel shows it again.
+// The monitor control panel as the windows below its layer see it: after they changed the
+// system (a cell's click, the reference controller's settings, a menu command) the page shows
+// the controller, setup and adapter state again.
 class SystemStateView
 {
 public:
