@@ -6,15 +6,21 @@ namespace
 {
 constexpr uint32_t kLowerBox = 0x410001, kMonitor = 0x410002, kSubwoofer = 0x410003;
 
+// The devices found by polling behind a generation-5 adapter.
+void startWith (ControllerRig& rig, std::initializer_list<std::pair<uint32_t, const char*>> devices)
+{
+    rig.addAdapter (5);
+    for (const auto& [id, code] : devices)
+        rig.addDevice (id, code);
+    ASSERT_TRUE (rig.start());
+    rig.passes (10);
+    ASSERT_EQ (rig.nodes().size(), devices.size());
+}
+
 TEST (ControllerPlacement, FindBySerialNumberSkipsTheLowerBox)
 {
     ControllerRig rig;
-    rig.addAdapter (5);
-    rig.addDevice (kLowerBox, "DUZI870D");
-    rig.addDevice (kMonitor, "V830A");
-    ASSERT_TRUE (rig.start());
-    rig.passes (10);
-    ASSERT_EQ (rig.nodes().size(), 2u);
+    ASSERT_NO_FATAL_FAILURE (startWith (rig, { { kLowerBox, "DUZI870D" }, { kMonitor, "V830A" } }));
     rig.node (kLowerBox)->setSerialNumber ("SHARED-1");
     rig.node (kMonitor)->setSerialNumber ("SHARED-1");
 
@@ -28,12 +34,7 @@ TEST (ControllerPlacement, FindBySerialNumberSkipsTheLowerBox)
 TEST (ControllerPlacement, UnplaceAllDevicesClearsEveryPlaceAndTellsThePages)
 {
     ControllerRig rig;
-    rig.addAdapter (5);
-    rig.addDevice (kMonitor, "V830A");
-    rig.addDevice (kSubwoofer, "T630A");
-    ASSERT_TRUE (rig.start());
-    rig.passes (10);
-    ASSERT_EQ (rig.nodes().size(), 2u);
+    ASSERT_NO_FATAL_FAILURE (startWith (rig, { { kMonitor, "V830A" }, { kSubwoofer, "T630A" } }));
     rig.node (kMonitor)->placeInLayout (1, 5, 1, false);
     rig.node (kMonitor)->setName ("Left");
     rig.node (kSubwoofer)->placeInLayout (-10, -10, 0, false);

@@ -91,7 +91,7 @@ void refreshBassManagement (MainController& controller)
         setup->refreshBassManagement();
 }
 
-// Moves the node (and its lower box) by the rules; false when nothing was placed.
+// Moves the node (and its lower box) by the rules of the cell and the mode.
 DropOutcome placeDropped (MainController& controller, NodeRecord& dropped, NodeRecord* lowerBox, const DropCell& cell,
                           bool editMode)
 {

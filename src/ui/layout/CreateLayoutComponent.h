@@ -3,6 +3,7 @@
 #include "HexGridHost.h"
 #include "HexLayoutComponent.h"
 #include "LayerSelectComponent.h"
+#include "PlacementHost.h"
 #include "ui/common/PageHeaderIcons.h"
 #include "ui/common/TextProgressComponent.h"
 
@@ -25,7 +26,8 @@ class CreateLayoutComponent : public juce::Component,
                               public juce::ChangeListener,
                               public juce::ComboBox::Listener,
                               public juce::Button::Listener,
-                              public HexGridHost
+                              public HexGridHost,
+                              public PlacementHost
 {
 public:
     using NodeList = std::vector<std::shared_ptr<NodeRecord>>;
@@ -39,12 +41,11 @@ public:
     CreateLayoutComponent (const CreateLayoutComponent&) = delete;
     CreateLayoutComponent& operator= (const CreateLayoutComponent&) = delete;
 
-    bool isEditMode() const { return editMode; }
+    bool isEditMode() const override { return editMode; }
     // Sorts a snapshot of the node list into the three lists, fills the grid and the special
     // cells and sets the counters. The cells call it after every drop.
-    void updateDeviceLists();
-    // A cell took the running drag.
-    void noteDropTaken() { dropTaken = true; }
+    void updateDeviceLists() override;
+    void noteDropTaken() override { dropTaken = true; }
 
     void updatePowerIcon (bool toggle) { headerIcons.updatePowerIcon (toggle); }
     void updateCloudIcon() { headerIcons.updateCloudIcon(); }
@@ -92,7 +93,7 @@ public:
 private:
     void buildControls();
     juce::String initialStyle();
-    // The style's ring count when every device lies inside a grid of that many rings.
+    // True when every node and the reference controller lie inside a grid of that many rings.
     bool styleFits (int ringCount);
     void showGrid (const juce::String& style, int ringCount);
     void confirm();

@@ -1,9 +1,9 @@
 #include "HexDeviceComponent.h"
 
 #include "CellPlacement.h"
-#include "CreateLayoutComponent.h"
 #include "HexGridHost.h"
 #include "LayerSelectComponent.h"
+#include "PlacementHost.h"
 #include "adapter/Adapter.h"
 #include "core/AppProperties.h"
 #include "core/MainController.h"
@@ -48,9 +48,9 @@ bool isOffline (const NodeRecord& node)
 }
 
 // The layout page the component lies on; null on every other page.
-CreateLayoutComponent* layoutPageOf (const juce::Component& component)
+PlacementHost* layoutPageOf (const juce::Component& component)
 {
-    return dynamic_cast<CreateLayoutComponent*> (HexGridHost::findFor (component));
+    return dynamic_cast<PlacementHost*> (HexGridHost::findFor (component));
 }
 
 std::vector<std::shared_ptr<NodeRecord>> snapshotOf (MainController& controller)
