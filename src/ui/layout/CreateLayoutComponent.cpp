@@ -340,16 +340,18 @@ void CreateLayoutComponent::confirmWizard()
             return;
     }
 
+    // One step per hold of the node-list lock.
     {
         const Lock lock (controller.nodeListMutex);
-        SetupModel* setup = controller.getSetupModel();
+        const SetupModel* setup = controller.getSetupModel();
         if (GroupRecord* group = controller.getActiveGroup(); group != nullptr && setup != nullptr)
             group->setCrossover (setup->hasSubwoofer() ? kWizardCrossoverHz : kFullBand, true);
-        if (setup != nullptr)
-        {
-            setup->refreshBassManagement();
-            setup->sortNodesByLayout();
-        }
+    }
+    for (const auto step : { &SetupModel::refreshBassManagement, &SetupModel::sortNodesByLayout })
+    {
+        const Lock lock (controller.nodeListMutex);
+        if (SetupModel* setup = controller.getSetupModel())
+            (setup->*step)();
     }
 
     auto groupPage = uicommon::makePage (uicommon::PageKind::group, controller);
