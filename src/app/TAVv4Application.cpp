@@ -19,6 +19,7 @@
 #include "ui/common/Makers.h"
 #include "ui/common/ShellHost.h"
 #include "ui/device/DeviceSettingsDialogs.h"
+#include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
 
@@ -166,6 +167,9 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     uicommon::registerPageMaker (uicommon::PageKind::monitorControlPanel, [] (MainController& controller, const uicommon::MakerArguments&) {
         return std::unique_ptr<juce::Component> (std::make_unique<MonitorControllerComponent> (controller));
     });
+    uicommon::registerPageMaker (uicommon::PageKind::layout, [] (MainController& controller, const uicommon::MakerArguments& arguments) {
+        return std::unique_ptr<juce::Component> (std::make_unique<CreateLayoutComponent> (controller, arguments.editMode));
+    });
     static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
     FirmwareUpdaterFactory::install (&firmwareUpdaters);
     bool simulated = false;
@@ -271,6 +275,7 @@ void TAVv4Application::shutdown()
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, {});
     uicommon::registerPageMaker (uicommon::PageKind::group, {});
     uicommon::registerPageMaker (uicommon::PageKind::monitorControlPanel, {});
+    uicommon::registerPageMaker (uicommon::PageKind::layout, {});
 
     // 10. and 11. Only a run that got as far as its log ends it with a shut-down line: a start
     // turned away (a bad network file, a second start handing over) has nothing to close.

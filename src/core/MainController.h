@@ -125,6 +125,15 @@ public:
     // Silences the system and puts every device into layout mode with a neutral input (not
     // stored); true.
     bool enterLayoutMode();
+    // The first node whose serial number is the text, never the lower box of a two-box
+    // loudspeaker (its upper box stands for the pair); null when there is none.
+    std::shared_ptr<NodeRecord> findNodeBySerialNumber (const juce::String& serialNumber);
+    // Every node to the UnPlaced cell (ring, index and layer -1), one node per hold of the
+    // node-list lock; then systemChanged.
+    void unplaceAllDevices();
+    // The device newNode replaces the missing device oldNode of the same model: it takes over
+    // its identity in the nodes and every group. False, with nothing changed, otherwise.
+    bool copySpeakerMeasurement (NodeRecord& oldNode, NodeRecord& newNode);
 
     // ---- groups ----
     // Silences the system, makes group n (1-based, 0 none) active, sends its settings and

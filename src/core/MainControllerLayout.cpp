@@ -1,6 +1,8 @@
 // Layout mode: every device quiet, showing the layout state, with a neutral input.
 #include "MainController.h"
 
+#include "SetupModel.h"
+
 #include "devices/DeviceModel.h"
 #include "devices/ModelCatalogue.h"
 #include "node/NodeRecord.h"
@@ -50,4 +52,30 @@ bool MainController::enterLayoutMode()
         showLayoutState (*node);
     }
     return true;
+}
+
+std::shared_ptr<NodeRecord> MainController::findNodeBySerialNumber (const juce::String& serialNumber)
+{
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    for (const auto& node : copyNodeList (nodes))
+        if (node->serialNumber() == serialNumber && ! ModelCatalogue::isTwoBoxLowerHalf (node->modelCode()))
+            return node;
+    return nullptr;
+}
+
+void MainController::unplaceAllDevices()
+{
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    for (const auto& node : copyNodeList (nodes))
+    {
+        const Lock lock (nodeListMutex);
+        node->placeInLayout (-1, -1, -1, false);
+    }
+    systemChanged.sendChangeMessage();
+}
+
+bool MainController::copySpeakerMeasurement (NodeRecord& oldNode, NodeRecord& newNode)
+{
+    const Lock lock (nodeListMutex);
+    return setupModel != nullptr && setupModel->replaceNodeIdentity (oldNode, newNode);
 }

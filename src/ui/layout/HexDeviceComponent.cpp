@@ -1,6 +1,9 @@
 #include "HexDeviceComponent.h"
 
+#include "CellPlacement.h"
 #include "HexGridHost.h"
+#include "LayerSelectComponent.h"
+#include "PlacementHost.h"
 #include "adapter/Adapter.h"
 #include "core/AppProperties.h"
 #include "core/MainController.h"
@@ -42,6 +45,12 @@ juce::Colour colourOf (const juce::Component& component, int colourId)
 bool isOffline (const NodeRecord& node)
 {
     return ! node.online() || node.statusMode() == kOfflineOperatingMode;
+}
+
+// The layout page the component lies on; null on every other page.
+PlacementHost* layoutPageOf (const juce::Component& component)
+{
+    return dynamic_cast<PlacementHost*> (HexGridHost::findFor (component));
 }
 
 std::vector<std::shared_ptr<NodeRecord>> snapshotOf (MainController& controller)
@@ -364,6 +373,34 @@ void HexDeviceComponent::mouseExit (const juce::MouseEvent& event)
     if (host != nullptr && host->hexGridHostKind() == HexGridHost::Kind::monitorControlPanel
         && ! getLocalBounds().contains (event.getEventRelativeTo (this).getPosition()))
         repaint();
+    // Editing a layout, leaving a cell ends the signal a dragged loudspeaker plays.
+    if (const auto* page = layoutPageOf (*this); page != nullptr && page->isEditMode() && node_ != nullptr)
+        cellplacement::stopIdentification (controller, *node_);
+}
+
+juce::ScaledImage HexDeviceComponent::pictureSnapshot() const
+{
+    if (picture_ == nullptr)
+        return {};
+    return juce::ScaledImage (
+        picture_->createComponentSnapshot (picture_->getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::ARGB));
+}
+
+void HexDeviceComponent::mouseDrag (const juce::MouseEvent&)
+{
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+    if (container == nullptr || container->isDragAndDropActive())
+        return;
+    if (node_ != nullptr)
+    {
+        const auto node = node_;   // a drop may replace the cell's node
+        container->startDragging (node->serialNumber(), this, pictureSnapshot());
+        cellplacement::startIdentification (controller, *node);
+    }
+    else if (referenceController_ != nullptr && picture_ != nullptr)
+    {
+        container->startDragging (copyText (referenceController_->barcode), this, pictureSnapshot());
+    }
 }
 
 void HexDeviceComponent::paint (juce::Graphics& g)
@@ -428,6 +465,57 @@ void HexDeviceComponent::itemDragExit (const SourceDetails&)
 {
     dragHover_ = false;
     repaint();
+}
+
+void HexDeviceComponent::itemDropped (const SourceDetails& details)
+{
+    referenceController_ = nullptr;
+    dragHover_ = false;
+    auto* page = layoutPageOf (*this);
+    if (page != nullptr)
+        page->noteDropTaken();
+
+    const auto description = details.description.toString();
+    if (dynamic_cast<LayerSelectComponent*> (details.sourceComponent.get()) != nullptr)
+    {
+        setLayer (description.getIntValue());
+        return;
+    }
+    if (! dropDevice (description))
+    {
+        repaint();
+        return;
+    }
+    if (page != nullptr)
+        page->updateDeviceLists();
+    repaint();
+}
+
+bool HexDeviceComponent::dropDevice (const juce::String& description)
+{
+    if (description.isEmpty())
+        return false;
+    const bool editMode = [this] {
+        const auto* page = layoutPageOf (*this);
+        return page != nullptr && page->isEditMode();
+    }();
+
+    Adapter* adapter = controller.getAdapter();
+    if (adapter != nullptr && description == copyText (adapter->barcode))
+    {
+        if (cellplacement::dropReferenceController (controller, *adapter, ring_, index_))
+            referenceController_ = adapter;
+        return true;
+    }
+
+    auto dropped = controller.findNodeBySerialNumber (description);
+    if (dropped == nullptr)
+        return false;
+    const cellplacement::DropCell cell { ring_, index_, getName(), node_ };
+    node_ = dropped;
+    if (cellplacement::dropNode (controller, dropped, cell, editMode) != cellplacement::DropOutcome::replaced)
+        setDevice (dropped);
+    return true;
 }
 
 void HexDeviceComponent::setTooltip (const juce::String& text)

@@ -70,6 +70,8 @@ public:
     // ---- Component ----
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    // On the layout page: starts moving the node or the reference controller to another cell.
+    void mouseDrag (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override {}
     // The wheel and pinch stop at the cell: they do not scroll or zoom the page.
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
@@ -85,7 +87,7 @@ public:
     void itemDragEnter (const SourceDetails&) override;
     void itemDragMove (const SourceDetails&) override {}
     void itemDragExit (const SourceDetails&) override;
-    void itemDropped (const SourceDetails&) override {}
+    void itemDropped (const SourceDetails& details) override;
 
     // ---- SettableTooltipClient ----
     void setTooltip (const juce::String& text) override;
@@ -106,6 +108,9 @@ private:
     juce::String storedSwitchText();
     juce::String pairCaption (hexlayout::PairKind kind);
     void paintState (juce::Graphics& g, const hexlayout::StateRow& state);
+    juce::ScaledImage pictureSnapshot() const;
+    // The drop of a node or the reference controller; false when the description names neither.
+    bool dropDevice (const juce::String& description);
 
     MainController& controller;
     const int ring_;
