@@ -20,6 +20,7 @@
 #include "ui/common/ShellHost.h"
 #include "ui/device/DeviceSettingsDialogs.h"
 #include "ui/layout/EditGroupComponent.h"
+#include "ui/refcontroller/PopupZ120Info.h"
 
 #include <iostream>
 
@@ -162,6 +163,14 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     uicommon::registerPageMaker (uicommon::PageKind::group, [] (MainController& controller, const uicommon::MakerArguments&) {
         return std::unique_ptr<juce::Component> (std::make_unique<EditGroupComponent> (controller));
     });
+    uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup,
+                                    [] (MainController& controller, const uicommon::MakerArguments& arguments) {
+                                        Adapter* adapter = arguments.adapter != nullptr ? arguments.adapter : controller.getAdapter();
+                                        if (adapter == nullptr)
+                                            return std::unique_ptr<juce::Component>();
+                                        return std::unique_ptr<juce::Component> (
+                                            std::make_unique<PopupZ120Info> (*adapter, controller, arguments.tile));
+                                    });
     static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
     FirmwareUpdaterFactory::install (&firmwareUpdaters);
     bool simulated = false;
@@ -266,6 +275,7 @@ void TAVv4Application::shutdown()
     uicommon::installCloudDialogs ({});
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, {});
     uicommon::registerPageMaker (uicommon::PageKind::group, {});
+    uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup, {});
 
     // 10. and 11. Only a run that got as far as its log ends it with a shut-down line: a start
     // turned away (a bad network file, a second start handing over) has nothing to close.
