@@ -338,14 +338,7 @@ void PopupZ120Info::refreshGroups()
 void PopupZ120Info::refreshAudioMode()
 {
     const auto audio = adapter.audioSettings();
-    for (auto id : { monoButton, differenceButton, invertButton })
-        buttons[(size_t) id]->setToggleState (false, juce::dontSendNotification);
-    if (audio.mode == "MONO")
-        buttons[monoButton]->setToggleState (true, juce::dontSendNotification);
-    else if (audio.mode == "DIFF")
-        buttons[differenceButton]->setToggleState (true, juce::dontSendNotification);
-    else if (audio.mode == "INV")
-        buttons[invertButton]->setToggleState (true, juce::dontSendNotification);
+    lightMatching ({ { monoButton, "MONO" }, { differenceButton, "DIFF" }, { invertButton, "INV" } }, audio.mode);
 
     buttons[bassManagementButton]->setEnabled (audio.bmEnabled);
     buttons[bassManagementButton]->setToggleState (audio.bmEnabled && audio.bmState, juce::dontSendNotification);
@@ -396,14 +389,13 @@ void PopupZ120Info::refreshConnectors()
     else if (connectors.in == "USB_AUDIO")
         input->setSelectedId (3, juce::dontSendNotification);
 
-    for (auto id : { headphoneButton, analogButton, digitalButton })
-        buttons[(size_t) id]->setToggleState (false, juce::dontSendNotification);
-    if (connectors.out == "HEADPHONE")
-        buttons[headphoneButton]->setToggleState (true, juce::dontSendNotification);
-    else if (connectors.out == "ANALOG")
-        buttons[analogButton]->setToggleState (true, juce::dontSendNotification);
-    else if (connectors.out == "DIGITAL")
-        buttons[digitalButton]->setToggleState (true, juce::dontSendNotification);
+    lightMatching ({ { headphoneButton, "HEADPHONE" }, { analogButton, "ANALOG" }, { digitalButton, "DIGITAL" } }, connectors.out);
+}
+
+void PopupZ120Info::lightMatching (std::initializer_list<std::pair<ButtonId, const char*>> choices, const juce::String& value)
+{
+    for (const auto& [id, text] : choices)
+        buttons[(size_t) id]->setToggleState (value == text, juce::dontSendNotification);
 }
 
 void PopupZ120Info::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -5,7 +5,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Adapter;
@@ -94,6 +96,8 @@ private:
     void refreshMeters();
     void refreshConnectors();
 
+    // Lights the button whose text is `value`, none when no text matches.
+    void lightMatching (std::initializer_list<std::pair<ButtonId, const char*>> choices, const juce::String& value);
     // Toggles the audio mode between `mode` and "NORMAL".
     void toggleMode (juce::Button& clicked, const juce::String& mode);
     void selectOutput (const juce::String& output);
