@@ -22,6 +22,7 @@
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
+#include "ui/refcontroller/PopupZ120Info.h"
 
 #include <iostream>
 
@@ -170,6 +171,14 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     uicommon::registerPageMaker (uicommon::PageKind::layout, [] (MainController& controller, const uicommon::MakerArguments& arguments) {
         return std::unique_ptr<juce::Component> (std::make_unique<CreateLayoutComponent> (controller, arguments.editMode));
     });
+    uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup,
+                                    [] (MainController& controller, const uicommon::MakerArguments& arguments) {
+                                        Adapter* adapter = arguments.adapter != nullptr ? arguments.adapter : controller.getAdapter();
+                                        if (adapter == nullptr)
+                                            return std::unique_ptr<juce::Component>();
+                                        return std::unique_ptr<juce::Component> (
+                                            std::make_unique<PopupZ120Info> (*adapter, controller, arguments.tile));
+                                    });
     static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
     FirmwareUpdaterFactory::install (&firmwareUpdaters);
     bool simulated = false;
@@ -276,6 +285,7 @@ void TAVv4Application::shutdown()
     uicommon::registerPageMaker (uicommon::PageKind::group, {});
     uicommon::registerPageMaker (uicommon::PageKind::monitorControlPanel, {});
     uicommon::registerPageMaker (uicommon::PageKind::layout, {});
+    uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup, {});
 
     // 10. and 11. Only a run that got as far as its log ends it with a shut-down line: a start
     // turned away (a bad network file, a second start handing over) has nothing to close.

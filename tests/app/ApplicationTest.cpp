@@ -18,6 +18,7 @@
 #include "ui/device/MonitorSettingsComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
+#include "ui/refcontroller/PopupZ120Info.h"
 
 #include <gtest/gtest.h>
 
@@ -452,5 +453,20 @@ TEST_F (Application, NodeSettingsDialogsAreMadeWhileTheProgramRuns)
                    uicommon::makeContent (uicommon::ContentKind::nodeSettingsDialog, *mainController, arguments).get()),
                nullptr);
     nodes.clear();
+    app->shutdown();
+}
+
+TEST_F (Application, TheReferenceControllerPopupIsMadeWhileTheProgramRuns)
+{
+    auto app = start();
+    Adapter* adapter = mainController->getAdapter();
+    ASSERT_NE (adapter, nullptr);
+    uicommon::MakerArguments arguments;
+    arguments.adapter = adapter;
+    auto popup = uicommon::makeContent (uicommon::ContentKind::referenceControllerPopup, *mainController, arguments);
+    auto* made = dynamic_cast<PopupZ120Info*> (popup.get());
+    ASSERT_NE (made, nullptr);
+    EXPECT_TRUE (made->isSparedByGroupChange());
+    popup.reset();
     app->shutdown();
 }
