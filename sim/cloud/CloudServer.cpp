@@ -371,7 +371,7 @@ bool CloudServer::start()
         || SSL_CTX_use_PrivateKey (context, tlsContext->certificates.serverKey.get()) != 1)
         return false;
 
-    if (! options.caFolder.createDirectory().wasOk() || ! caFile().replaceWithText (tlsContext->certificates.caPem()))
+    if (! options.caFolder.createDirectory().wasOk() || ! caFile().replaceWithText (tlsContext->certificates.caPem(), false, false, "\n"))
         return false;
 
     return listen (tlsListener, true) && listen (plainListener, false);

@@ -53,7 +53,7 @@ int main (int argc, char* argv[])
         std::cerr << "cloud-standin: the server did not start" << std::endl;
         return 1;
     }
-    if (! folder.getChildFile ("cloud.json").replaceWithText (juce::JSON::toString (hostSettings (server))))
+    if (! folder.getChildFile ("cloud.json").replaceWithText (juce::JSON::toString (hostSettings (server)), false, false, "\n"))
     {
         std::cerr << "cloud-standin: cloud.json could not be written" << std::endl;
         return 1;
