@@ -60,13 +60,17 @@ Choice parseCommandLine (const juce::String& commandLine)
     for (auto argument : arguments)
     {
         argument = argument.unquoted();
+        const auto named = [&argument] {
+            return juce::File::getCurrentWorkingDirectory().getChildFile (argument.fromFirstOccurrenceOf ("=", false, false));
+        };
         if (argument == "--simulate")
-            choice = { Mode::simulated, {} };
+            choice.mode = Mode::simulated, choice.file = juce::File();
         else if (argument == "--simulate=auto")
-            choice = { Mode::automatic, {} };
+            choice.mode = Mode::automatic, choice.file = juce::File();
         else if (argument.startsWith ("--simulate="))
-            choice = { Mode::simulatedFile,
-                       juce::File::getCurrentWorkingDirectory().getChildFile (argument.fromFirstOccurrenceOf ("=", false, false)) };
+            choice.mode = Mode::simulatedFile, choice.file = named();
+        else if (argument.startsWith ("--cloud="))
+            choice.cloudSettings = named();
     }
     return choice;
 }

@@ -3,6 +3,8 @@
 #include "AppGlobals.h"
 #include "BinaryData.h"
 #include "CloudStandIn.h"
+
+#include <optional>
 #include "Languages.h"
 #include "MainComponent.h"
 #include "RepaintRate.h"
@@ -22,6 +24,7 @@
 #include "ui/layout/EditGroupComponent.h"
 
 #include <iostream>
+#include <optional>
 
 MainController* mainController = nullptr;
 juce::FileLogger* fileLogger = nullptr;
@@ -99,6 +102,21 @@ void TAVv4Application::initialise (const juce::String& commandLine)
         quit();
         return;
     }
+    // The cloud stand-in's hosts serve only the simulated network; a bad file ends the run too.
+    std::optional<CloudHosts> simulatedCloud;
+    if (choice.cloudSettings != juce::File() && choice.mode != backendchoice::Mode::hardware)
+    {
+        CloudHosts hosts;
+        const juce::Result read = CloudHosts::readFile (choice.cloudSettings, hosts);
+        if (read.failed())
+        {
+            std::cerr << read.getErrorMessage() << std::endl;
+            setApplicationReturnValue (kBadNetworkFileExitCode);
+            quit();
+            return;
+        }
+        simulatedCloud = hosts;
+    }
 
     // A quit asked for from here on waits for the message loop, so shutdown runs in full.
     quitSignals = std::make_unique<platform::QuitSignals> ([] {
@@ -169,6 +187,11 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     if (simulated)
         simulatedfirmware::install();
     mainController = new MainController (std::move (backend));
+    if (simulated && simulatedCloud.has_value())
+        mainController->setCloudHosts (*simulatedCloud);
+    else if (choice.cloudSettings != juce::File())
+        juce::Logger::writeToLog ("Not on the simulated network: the cloud settings " + choice.cloudSettings.getFullPathName()
+                                  + " are not used.");
     mainController->initialise (kAppVersion);
 
     // 14. Main window (its constructor creates MainComponent and shows the window).
