@@ -24,12 +24,15 @@ struct Choice
 {
     Mode mode = Mode::hardware;
     juce::File file;
-    juce::File cloudSettings;   // --cloud=FILE: the cloud stand-in's hosts, for the simulated network
 };
 
-// The last --simulate option among the command line's arguments decides, and the last --cloud
-// names the cloud settings; a relative file name is taken from the current folder.
+// The last --simulate option among the command line's arguments decides; a relative file
+// name is taken from the current folder.
 Choice parseCommandLine (const juce::String& commandLine);
+
+// The file of the last --cloud=FILE option (the cloud stand-in's hosts, for the simulated
+// network), taken as --simulate=FILE is; none without the option.
+juce::File parseCloudSettings (const juce::String& commandLine);
 
 // Two nodes ("V810A") behind a reference controller, 1000 µs per report.
 sim::SimNetworkDescription defaultSimulatedNetwork();

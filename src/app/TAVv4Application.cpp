@@ -103,11 +103,12 @@ void TAVv4Application::initialise (const juce::String& commandLine)
         return;
     }
     // The cloud stand-in's hosts serve only the simulated network; a bad file ends the run too.
+    const juce::File cloudSettings = backendchoice::parseCloudSettings (commandLine);
     std::optional<CloudHosts> simulatedCloud;
-    if (choice.cloudSettings != juce::File() && choice.mode != backendchoice::Mode::hardware)
+    if (cloudSettings != juce::File() && choice.mode != backendchoice::Mode::hardware)
     {
         CloudHosts hosts;
-        const juce::Result read = CloudHosts::readFile (choice.cloudSettings, hosts);
+        const juce::Result read = CloudHosts::readFile (cloudSettings, hosts);
         if (read.failed())
         {
             std::cerr << read.getErrorMessage() << std::endl;
@@ -189,8 +190,8 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     mainController = new MainController (std::move (backend));
     if (simulated && simulatedCloud.has_value())
         mainController->setCloudHosts (*simulatedCloud);
-    else if (choice.cloudSettings != juce::File())
-        juce::Logger::writeToLog ("Not on the simulated network: the cloud settings " + choice.cloudSettings.getFullPathName()
+    else if (cloudSettings != juce::File())
+        juce::Logger::writeToLog ("Not on the simulated network: the cloud settings " + cloudSettings.getFullPathName()
                                   + " are not used.");
     mainController->initialise (kAppVersion);
 
