@@ -95,7 +95,8 @@ struct Transfer
         auto& self = *static_cast<Transfer*> (user);
         if (self.request->onTransfer)
         {
-            if (uploadTotal > 0 && uploaded < uploadTotal)
+            // An upload is reported until the reply's body begins.
+            if (uploaded > 0 && downloaded == 0)
                 self.request->onTransfer ((int64_t) uploaded, (int64_t) uploadTotal);
             else
                 self.request->onTransfer ((int64_t) downloaded, (int64_t) downloadTotal);

@@ -139,6 +139,38 @@ TEST (HttpClient, RequestFormsAsTheServerReceivesThem)
     EXPECT_EQ (received[0].headerValues ("Authorization"), std::vector<std::string> { "Bearer t1" });
 }
 
+TEST (HttpClient, ChunkedAndContinuedUploadsArriveWhole)
+{
+    StandIn standIn;
+    ASSERT_TRUE (standIn.started);
+    standIn.server->setRoute ("POST", "/upload", CloudRoute {});
+    platform::HttpClient client (standIn.server->caFile());
+    std::string bytes (2 * 1024 * 1024 + 7, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (char) (i * 31 % 251);
+    const juce::File upload = standIn.root.at ("big.bin");
+    ASSERT_TRUE (upload.replaceWithData (bytes.data(), bytes.size()));
+
+    for (const char* header : { "Transfer-Encoding: chunked", "Expect: 100-continue" })
+    {
+        SCOPED_TRACE (header);
+        standIn.server->clearRequests();
+        auto request = get (standIn.https ("/upload"));
+        request.method = "POST";
+        request.multipart = true;
+        request.filePart = platform::HttpFilePart { "file", "big.bin", "application/octet-stream", upload };
+        request.headerLines.add (header);
+        int64_t lastDone = 0;
+        request.onTransfer = [&lastDone] (int64_t done, int64_t) { lastDone = std::max (lastDone, done); };
+        EXPECT_EQ (client.send (request).status, 200);
+        const auto received = standIn.server->requests();
+        ASSERT_EQ (received.size(), 1u);
+        ASSERT_EQ (received[0].parts.size(), 1u);
+        EXPECT_TRUE (received[0].parts[0].data == bytes);
+        EXPECT_GE (lastDone, (int64_t) bytes.size());
+    }
+}
+
 TEST (HttpClient, DroppedHeldCancelledAndHostlessRequestsAreNotOpened)
 {
     StandIn standIn;
