@@ -84,6 +84,15 @@ direct)
     [ "$(windows_titled)" -eq 1 ] || fail "$(windows_titled) windows after the second launch"
 
     terminate_and_check "$first" "$first"
+
+    # On the USB adapter the cloud settings are not read (the file above is no object): one line.
+    HOME="$home" "$program" "--cloud=$home/cloud.json" > "$home/hardware.out" 2>&1 &
+    hardware=$!
+    started+=("$hardware")
+    wait_for 60 log_has "Not on the simulated network: the cloud settings $home/cloud.json are not used." \
+        || fail "no line for cloud settings on the USB adapter"
+    [ "$(grep -c "the cloud settings" "$log")" -eq 1 ] || fail "more than one line for the cloud settings"
+    terminate_and_check "$hardware" "$hardware"
     ;;
 launch)
     HOME="$home" env -u DISPLAY "$launcher" "$program" > "$home/launch.out" 2>&1 &
