@@ -76,6 +76,36 @@ TEST (HttpClient, TrustsOnlyTheGivenCaAndNeverFollowsToPlainHttp)
     EXPECT_EQ (bodyOf (trusting.send (geolocation)), R"({"status":"success","country":"Testland"})");
 }
 
+TEST (HttpClient, RedirectsAreLimitedAndCarryNoAuthorizationToAnotherHost)
+{
+    StandIn standIn;
+    ASSERT_TRUE (standIn.started);
+    const std::string port = std::to_string (standIn.server->tlsPort());
+    CloudRoute toOtherHost;
+    toOtherHost.status = 302;
+    toOtherHost.extraHeaders = { { "Location", "https://localhost:" + port + "/landing" } };
+    standIn.server->setRoute ("GET", "/moved", toOtherHost);
+    standIn.server->setRoute ("GET", "/landing", CloudRoute {});
+    CloudRoute loop;
+    loop.status = 302;
+    loop.extraHeaders = { { "Location", "/loop" } };
+    standIn.server->setRoute ("GET", "/loop", loop);
+    platform::HttpClient client (standIn.server->caFile());
+
+    auto request = get (standIn.https ("/moved"));
+    request.headerLines.add ("Authorization: Bearer t1");
+    EXPECT_EQ (client.send (request).status, 200);
+    const auto received = standIn.server->requests();
+    ASSERT_EQ (received.size(), 2u);
+    EXPECT_EQ (received[0].headerValues ("Authorization"), std::vector<std::string> { "Bearer t1" });
+    EXPECT_EQ (received[1].path, "/landing");
+    EXPECT_TRUE (received[1].headerValues ("Authorization").empty());
+
+    standIn.server->clearRequests();
+    EXPECT_NE (client.send (get (standIn.https ("/loop"))).status, 200);
+    EXPECT_EQ (standIn.server->requests().size(), 6u) << "the request and at most 5 redirects";
+}
+
 TEST (HttpClient, CertificateWithoutTheAddressIsRefusedAtTheAddress)
 {
     StandIn standIn (true);
