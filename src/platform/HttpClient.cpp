@@ -315,7 +315,12 @@ HttpReply HttpClient::send (const HttpRequest& request)
     long status = 0;
     curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
     if (transfer.file != nullptr)
+    {
         (void) transfer.file->flush();
+        transfer.file.reset();
+        if (! transferred)
+            (void) request.bodyFile.deleteFile();   // no part of a reply that did not arrive whole
+    }
     if (! transferred)
         return reply;   // not opened: no complete reply arrived
     reply.opened = status > 0;

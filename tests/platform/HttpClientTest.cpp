@@ -210,7 +210,10 @@ TEST (HttpClient, DroppedHeldCancelledAndHostlessRequestsAreNotOpened)
     CloudRoute drop;
     drop.dropConnection = true;
     standIn.server->setRoute ("GET", "/drop", drop);
-    const auto dropped = client.send (get (standIn.https ("/drop")));
+    auto dropRequest = get (standIn.https ("/drop"));
+    dropRequest.bodyFile = standIn.root.at ("dropped.txt");
+    const auto dropped = client.send (dropRequest);
+    EXPECT_FALSE (dropRequest.bodyFile.exists());
     EXPECT_FALSE (dropped.opened);
     EXPECT_EQ (dropped.status, 0);
 
