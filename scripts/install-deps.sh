@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config ccache git
     juce-modules-source
-    libhidapi-dev libcurl4-openssl-dev nlohmann-json3-dev
+    libhidapi-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -19,5 +19,5 @@ fi
 if [ ! -x "$build/src/app/TAVv5" ]; then
     echo "Building the program: the first build takes several minutes; later starts build only what changed."
 fi
-cmake --build "$build" -j"$(nproc)" --target TAVv5
+cmake --build "$build" -j"$(nproc)" --target TAVv5 cloud-standin
 exec "$checkout/scripts/launch-app.sh" "$build/src/app/TAVv5" "$@"

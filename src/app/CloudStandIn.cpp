@@ -1,6 +1,9 @@
 #include "CloudStandIn.h"
 
+#include "AppGlobals.h"
+#include "cloud/Utils.h"
 #include "core/AppProperties.h"
+#include "core/MainController.h"
 
 bool CloudStandIn::ClearStoredLogin()
 {
@@ -10,4 +13,9 @@ bool CloudStandIn::ClearStoredLogin()
     for (const char* key : { "LoginID", "OrganizationID", "OrganizationName", "AccessToken", "RefreshToken", "RefreshExpiresIn" })
         appProperties->setValue (key, juce::String());
     return appProperties->getValue ("LoginID", "").isEmpty();
+}
+
+juce::String CloudStandIn::checkLatestVersion()
+{
+    return mainController != nullptr ? Utils::CheckLatestVersion (*mainController) : juce::String ("no");
 }

@@ -52,23 +52,45 @@ void logSimulatedNetwork (const Choice& choice, const sim::SimNetworkDescription
 }
 } // namespace
 
-Choice parseCommandLine (const juce::String& commandLine)
+namespace
+{
+juce::StringArray commandLineArguments (const juce::String& commandLine)
 {
     juce::StringArray arguments;
     arguments.addTokens (commandLine, " ", "\"");
-    Choice choice;
-    for (auto argument : arguments)
-    {
+    for (auto& argument : arguments)
         argument = argument.unquoted();
+    return arguments;
+}
+
+juce::File namedFile (const juce::String& argument)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (argument.fromFirstOccurrenceOf ("=", false, false));
+}
+} // namespace
+
+Choice parseCommandLine (const juce::String& commandLine)
+{
+    Choice choice;
+    for (const auto& argument : commandLineArguments (commandLine))
+    {
         if (argument == "--simulate")
             choice = { Mode::simulated, {} };
         else if (argument == "--simulate=auto")
             choice = { Mode::automatic, {} };
         else if (argument.startsWith ("--simulate="))
-            choice = { Mode::simulatedFile,
-                       juce::File::getCurrentWorkingDirectory().getChildFile (argument.fromFirstOccurrenceOf ("=", false, false)) };
+            choice = { Mode::simulatedFile, namedFile (argument) };
     }
     return choice;
+}
+
+juce::File parseCloudSettings (const juce::String& commandLine)
+{
+    juce::File settings;
+    for (const auto& argument : commandLineArguments (commandLine))
+        if (argument.startsWith ("--cloud="))
+            settings = namedFile (argument);
+    return settings;
 }
 
 sim::SimNetworkDescription defaultSimulatedNetwork()

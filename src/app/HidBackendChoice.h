@@ -30,6 +30,10 @@ struct Choice
 // name is taken from the current folder.
 Choice parseCommandLine (const juce::String& commandLine);
 
+// The file of the last --cloud=FILE option (the cloud stand-in's hosts, for the simulated
+// network), taken as --simulate=FILE is; none without the option.
+juce::File parseCloudSettings (const juce::String& commandLine);
+
 // Two nodes ("V810A") behind a reference controller, 1000 µs per report.
 sim::SimNetworkDescription defaultSimulatedNetwork();
 

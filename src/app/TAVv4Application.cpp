@@ -3,6 +3,8 @@
 #include "AppGlobals.h"
 #include "BinaryData.h"
 #include "CloudStandIn.h"
+
+#include <optional>
 #include "Languages.h"
 #include "MainComponent.h"
 #include "RepaintRate.h"
@@ -25,6 +27,7 @@
 #include "ui/refcontroller/PopupZ120Info.h"
 
 #include <iostream>
+#include <optional>
 
 MainController* mainController = nullptr;
 juce::FileLogger* fileLogger = nullptr;
@@ -101,6 +104,22 @@ void TAVv4Application::initialise (const juce::String& commandLine)
         setApplicationReturnValue (kBadNetworkFileExitCode);
         quit();
         return;
+    }
+    // The cloud stand-in's hosts serve only the simulated network; a bad file ends the run too.
+    const juce::File cloudSettings = backendchoice::parseCloudSettings (commandLine);
+    std::optional<CloudHosts> simulatedCloud;
+    if (cloudSettings != juce::File() && choice.mode != backendchoice::Mode::hardware)
+    {
+        CloudHosts hosts;
+        const juce::Result read = CloudHosts::readFile (cloudSettings, hosts);
+        if (read.failed())
+        {
+            std::cerr << read.getErrorMessage() << std::endl;
+            setApplicationReturnValue (kBadNetworkFileExitCode);
+            quit();
+            return;
+        }
+        simulatedCloud = hosts;
     }
 
     // A quit asked for from here on waits for the message loop, so shutdown runs in full.
@@ -186,6 +205,11 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     if (simulated)
         simulatedfirmware::install();
     mainController = new MainController (std::move (backend));
+    if (simulated && simulatedCloud.has_value())
+        mainController->setCloudHosts (*simulatedCloud);
+    else if (cloudSettings != juce::File())
+        juce::Logger::writeToLog ("Not on the simulated network: the cloud settings " + cloudSettings.getFullPathName()
+                                  + " are not used.");
     mainController->initialise (kAppVersion);
 
     // 14. Main window (its constructor creates MainComponent and shows the window).

@@ -18,8 +18,9 @@ public:
     // "RefreshToken", "RefreshExpiresIn") without asking the cloud; true when "LoginID" then
     // reads empty.
     virtual bool ClearStoredLogin() = 0;
-    // True when the cloud service answers; the caller waits for the answer.
-    virtual bool canReachCloud() { return false; }
+    // "yes" when the cloud announces a newer program version, otherwise "no"; the caller waits
+    // for the answer. A hook without a cloud answers "no".
+    virtual juce::String checkLatestVersion() { return "no"; }
     // Asks the cloud whether it holds a file of the kind ("correction") for a microphone serial:
     // "MicFoundInCloud" when it does, any other answer when it does not or the question failed.
     // Nothing is asked by a hook without a cloud: "".

@@ -213,10 +213,6 @@ std::optional<Z120UiSettings> MainController::activeGroupUiSettings()
 
 // ---- microphone and cloud ----
 
-void MainController::configureCloudUrls()
-{
-    cloudEnvironment = "prod";
-}
 
 void MainController::checkCloudLogin()
 {

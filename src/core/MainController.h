@@ -1,10 +1,12 @@
 #pragma once
 
+#include "CloudHosts.h"
 #include "MeasurementPoint.h"
 #include "NodeListLock.h"
 #include "adapter/ControllerLink.h"
 #include "hnet/Encoders.h"
 #include "platform/HidBackend.h"
+#include "platform/HttpClient.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -275,11 +277,19 @@ public:
     void loadMicrophoneSensitivity (const juce::String& microphoneSerial);
     // The local optimisation engine lies in the engine install folder.
     bool isLocalCalibrationEngineInstalled() const;
+    // Where the cloud lives; handed over before initialise, which builds the addresses from it.
+    void setCloudHosts (CloudHosts hosts) { cloudHosts = std::move (hosts); }
+    [[nodiscard]] const CloudHosts& getCloudHosts() const { return cloudHosts; }
+    // The transport of every cloud request, trusting the hosts' CA bundle (built by
+    // configureCloudUrls).
+    [[nodiscard]] platform::HttpTransport& cloudTransport();
+    // Builds the cloud addresses from the hosts and the transport that reaches them.
     void configureCloudUrls();
     void checkCloudLogin();
-    // Asks the cloud hook (message thread; it waits for the answer) whether the cloud service
-    // can be reached, stores the answer in cloudOnline and fires onlineStateChanged. Without a
-    // hook the service counts as unreachable.
+    // True when the cloud services host answers its identification text (waits up to 5 s).
+    bool canConnectToCloud();
+    // Probes the cloud services host (message thread; it waits for the answer), stores whether
+    // it answered in cloudOnline and fires onlineStateChanged.
     void checkInternetConnection();
 
     std::mutex& framesMutex() { return framesLock; }
@@ -288,7 +298,21 @@ public:
     std::atomic<bool> cloudOnline { false };
     std::atomic<bool> loggedIn { false };
     std::atomic<bool> keepLoggedIn { false };
+    // The cloud addresses, built once by configureCloudUrls and only read afterwards.
+    juce::String cloudBaseUrl;          // "https://" + services host + "/"
+    juce::String cloudVersion;          // "v1"
     juce::String cloudEnvironment;      // "prod" for the production service
+    juce::String cloudServicesUrl;
+    juce::String cloudFitoraUrl;
+    juce::String cloudBackupUrl;
+    juce::String cloudSupportUrl;
+    juce::String cloudLoginUrl;
+    juce::String cloudKorveUrl;
+    juce::String cloudApiBaseUrl;
+    juce::String cloudApiUrl;
+    juce::String cloudAuthRealmUrl;
+    juce::String cloudUserInfoUrl;
+    juce::String cloudPortalHost;
     juce::String cloudSetupList;
 
     // ---- the change broadcasters, in this order ----
@@ -343,6 +367,8 @@ public:
     std::atomic<int> potentiometerNotifications { 0 };
 
 private:
+    CloudHosts cloudHosts;
+    std::unique_ptr<platform::HttpTransport> cloudHttp;
     void applyVolumeStep (float v, double previousLevel);
     // The adapter's view of the controller. A member of its own: the link's accessor and the
     // broadcaster it hands out share the name controllerStateChanged.

@@ -57,6 +57,7 @@ TEST (BackendChoice, CommandLineOptions)
         const char* commandLine;
         backendchoice::Mode mode;
         const char* fileName;
+        const char* cloudFileName = "";
     };
     const Row rows[] = {
         { "", backendchoice::Mode::hardware, "" },
@@ -68,6 +69,8 @@ TEST (BackendChoice, CommandLineOptions)
         { "--simulate=auto --simulate=net.json", backendchoice::Mode::simulatedFile, "net.json" },
         { "--simulate=net.json --simulate", backendchoice::Mode::simulated, "" },
         { "--simulated", backendchoice::Mode::hardware, "" },
+        { "--simulate=auto --cloud=/tmp/c/cloud.json", backendchoice::Mode::automatic, "", "cloud.json" },
+        { "--cloud=a.json --simulate=net.json", backendchoice::Mode::simulatedFile, "net.json", "a.json" },
     };
     for (const auto& row : rows)
     {
@@ -78,6 +81,7 @@ TEST (BackendChoice, CommandLineOptions)
         {
             EXPECT_EQ (choice.file.getFileName(), row.fileName);
         }
+        EXPECT_EQ (backendchoice::parseCloudSettings (row.commandLine).getFileName(), row.cloudFileName);
     }
 }
 

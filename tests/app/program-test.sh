@@ -63,6 +63,14 @@ direct)
     [ -f "$log" ] && fail "bad network file: the program started"
     grep -qF "shutdown at: " "$home/bad.err" && fail "bad network file: a shut-down line for a run that never began"
 
+    # Cloud settings that are no object: their error, exit status 2, nothing started.
+    echo '[ "servicesHost" ]' > "$home/cloud.json"
+    HOME="$home" timeout 60 "$program" --simulate "--cloud=$home/cloud.json" > "$home/cloud.out" 2> "$home/cloud.err"
+    status=$?
+    [ "$status" -eq 2 ] || fail "cloud settings that are no object: exit status $status"
+    [ -s "$home/cloud.err" ] || fail "cloud settings that are no object: nothing on standard error"
+    [ -f "$log" ] && fail "cloud settings that are no object: the program started"
+
     HOME="$home" "$program" --simulate > "$home/first.out" 2>&1 &
     first=$!
     started+=("$first")
@@ -76,6 +84,15 @@ direct)
     [ "$(windows_titled)" -eq 1 ] || fail "$(windows_titled) windows after the second launch"
 
     terminate_and_check "$first" "$first"
+
+    # On the USB adapter the cloud settings are not read (the file above is no object): one line.
+    HOME="$home" "$program" "--cloud=$home/cloud.json" > "$home/hardware.out" 2>&1 &
+    hardware=$!
+    started+=("$hardware")
+    wait_for 60 log_has "Not on the simulated network: the cloud settings $home/cloud.json are not used." \
+        || fail "no line for cloud settings on the USB adapter"
+    [ "$(grep -c "the cloud settings" "$log")" -eq 1 ] || fail "more than one line for the cloud settings"
+    terminate_and_check "$hardware" "$hardware"
     ;;
 launch)
     HOME="$home" env -u DISPLAY "$launcher" "$program" > "$home/launch.out" 2>&1 &
@@ -88,6 +105,14 @@ launch)
     [ -n "$child" ] || fail "the program is not the launcher's child"
     started+=("$child")
 
+    # The cloud stand-in runs beside it, and the program was handed its settings.
+    standin="$(pgrep -P "$outer" -x cloud-standin | head -n 1)"
+    [ -n "$standin" ] || fail "no cloud stand-in beside the program"
+    started+=("$standin")
+    cloud_file="$(tr '\0' '\n' < "/proc/$child/cmdline" | sed -n 's/^--cloud=//p')"
+    [ -n "$cloud_file" ] || fail "the program was not given --cloud"
+    grep -qF '"servicesHost"' "$cloud_file" || fail "no cloud settings in $cloud_file"
+
     # The launcher names the virtual display, and the window is on it.
     line="$(grep -F "No display found: the program runs on the virtual display :" "$home/launch.out")"
     [ -n "$line" ] || fail "no virtual-display line: $(cat "$home/launch.out")"
@@ -97,6 +122,8 @@ launch)
     grep -qF "stop it with Ctrl+C here or kill $outer" <<<"$line" || fail "the line does not say how to stop it: $line"
 
     terminate_and_check "$outer" "$child"
+    kill -0 "$standin" 2>/dev/null && fail "the cloud stand-in outlived the program"
+    [ -e "$cloud_file" ] && fail "the cloud stand-in's folder was left behind"
     ;;
 run)
     # A checkout whose build folder is configured and whose program is built (the program under

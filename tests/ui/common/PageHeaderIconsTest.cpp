@@ -1,7 +1,7 @@
+#include "support/core/CloudStandInRig.h"
 #include "support/ui/PageRig.h"
 #include "ui/common/PageHeaderIcons.h"
 
-#include "core/CloudHook.h"
 #include "core/MainController.h"
 #include "core/SetupModel.h"
 
@@ -149,21 +149,17 @@ TEST_F (HeaderIcons, CloudPressOpensTheDialogOfTheLoginState)
 
 TEST_F (HeaderIcons, EnteringTheCloudIconChecksTheConnection)
 {
-    struct ReachableCloud : CloudHook
-    {
-        void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}
-        bool ClearStoredLogin() override { return true; }
-        bool canReachCloud() override { return true; }
-    } hook;
-    CloudHook::install (&hook);
+    controllertest::CloudStandInRig cloud (rig.controllerRig.folders.root);
+    ASSERT_TRUE (cloud.started);
+    cloud.connect (rig.controller());
     HeaderPage page (rig.controller());
     page.icons.mouseEnter (press (page.icons.cloudIcon, {}));
-    CloudHook::install (nullptr);
     EXPECT_TRUE (rig.controller().cloudOnline.load());
     EXPECT_EQ (page.icons.cloudIcon.getTooltip(), "Non logged in and Online");
 
+    cloud.server->stop();
     page.icons.mouseEnter (press (page.icons.cloudIcon, {}));
-    EXPECT_FALSE (rig.controller().cloudOnline.load()) << "without a hook the cloud is unreachable";
+    EXPECT_FALSE (rig.controller().cloudOnline.load()) << "a stopped cloud is unreachable";
 }
 
 TEST_F (HeaderIcons, Screenshot)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class MainController;
+
+// The cloud and file utilities.
+class Utils
+{
+public:
+    // The version this program announces to the cloud's latest-version check.
+    static constexpr const char* kRunningVersion = "5.1.1";
+
+    // "yes" when the cloud announces a program version newer than the running one, otherwise
+    // "no". Waits up to 5 s for the cloud.
+    static juce::String CheckLatestVersion (MainController& controller);
+
+    // 1 when the first dotted version is greater, -1 when smaller, 0 when equal. Each part is
+    // read as decimal digits without checking them; a missing part counts 0.
+    static int CompareVersions (const juce::String& first, const juce::String& second);
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/CloudHosts.h"
+#include "core/MainController.h"
+#include "sim/cloud/CloudServer.h"
+
+#include <memory>
+
+namespace controllertest
+{
+// The cloud stand-in on 127.0.0.1, its CA in a folder of the test's, stopped with the rig.
+struct CloudStandInRig
+{
+    explicit CloudStandInRig (const juce::File& folder)
+    {
+        sim::CloudServer::Options options;
+        options.caFolder = folder.getChildFile ("cloud");
+        server = std::make_unique<sim::CloudServer> (options);
+        started = server->start();
+    }
+
+    // The stand-in's hosts, as the simulated network hands them to the program.
+    CloudHosts hosts() const
+    {
+        CloudHosts hosts;
+        hosts.servicesHost = hosts.apiHost = hosts.authorizationHost = server->tlsHost();
+        hosts.portalHost = "localhost";
+        hosts.geolocationBase = "http://" + server->plainHost() + "/json/";
+        hosts.caBundle = server->caFile();
+        hosts.identificationText = server->identificationText();
+        return hosts;
+    }
+
+    // Points the controller's cloud addresses at the stand-in.
+    void connect (MainController& controller) const
+    {
+        controller.setCloudHosts (hosts());
+        controller.configureCloudUrls();
+    }
+
+    std::unique_ptr<sim::CloudServer> server;
+    bool started = false;
+};
+} // namespace controllertest
