@@ -171,19 +171,7 @@ void Gen2FirmwareUpdater::sendManifest()
         if (stopRequested())
             return;
         beginFrame (toByte (FirmwareUploadStep::Manifest));
-        int budget = kFramePositions;
-        for (int used = 0; used < budget; ++used, ++counter)
-        {
-            if (counter >= kManifestBytes)
-            {
-                message->tx.append (0);
-                continue;
-            }
-            const auto byte = (uint8_t) imageStream->readByte();
-            message->tx.append (byte);
-            if (isEscapedOnTheWire (byte))
-                --budget;
-        }
+        counter += fillPositions (kFramePositions, kManifestBytes - counter);   // the last frame padded with zeros
         if (! exchangeFrame())
         {
             failed.store (true);
@@ -208,14 +196,8 @@ void Gen2FirmwareUpdater::sendFirmwareData()
         setStatus ("Sending Firmware data:" + juce::String (percentage) + "%", true);
 
         beginFrame (toByte (FirmwareUploadStep::Data));
-        int budget = (int) std::min<int64_t> (kFramePositions, length - position);
-        for (int taken = 0; taken < budget; ++taken)
-        {
-            const auto byte = (uint8_t) imageStream->readByte();
-            message->tx.append (byte);
-            if (isEscapedOnTheWire (byte))
-                --budget;
-        }
+        const int budget = (int) std::min<int64_t> (kFramePositions, length - position);
+        (void) fillPositions (budget, budget);
         if (! exchangeFrame())
         {
             failed.store (true);
@@ -258,6 +240,19 @@ void Gen2FirmwareUpdater::beginFrame (uint8_t step)
     message->tx.append (toByte (HNetCommand::Memory));
     message->tx.append (kFirmwareUploadSubCommand);
     message->tx.append (step);
+}
+
+int Gen2FirmwareUpdater::fillPositions (int budget, int imageBytes)
+{
+    int used = 0;
+    for (; used < budget; ++used)
+    {
+        const auto byte = used < imageBytes ? (uint8_t) imageStream->readByte() : (uint8_t) 0;
+        message->tx.append (byte);
+        if (isEscapedOnTheWire (byte))
+            --budget;
+    }
+    return used;
 }
 
 bool Gen2FirmwareUpdater::exchangeFrame()

@@ -52,9 +52,10 @@ private:
     bool isReferenceController() const;
     // Starts a frame [address 15 2F step] in the message.
     void beginFrame (uint8_t step);
-    // Appends image bytes (or, past the image's end, zero positions) up to the budget; every
-    // 0x7D or 0x7E byte costs one position more on the wire. Returns the positions used.
-    int fillPositions (int budget, int imageBytesLeft);
+    // Appends positions up to the budget: image bytes for the first `imageBytes`, zeros after
+    // them; every 0x7D or 0x7E byte lowers the budget by one (the engine sends it as two bytes).
+    // Returns the positions used.
+    int fillPositions (int budget, int imageBytes);
     [[nodiscard]] bool exchangeFrame();
     // Waits, ending early at a stop request; true when the whole time passed and no stop came.
     [[nodiscard]] bool waitUnlessStopped (int milliseconds);
