@@ -143,34 +143,43 @@ private:
 };
 
 // From the stop request to the worker's return. Arg 1: in the settling wait, with real pauses
-// (requested 500 ms in); arg 0: in the data phase, pauses off (requested once the data started).
+// (requested 500 ms in); arg 0: in the data phase, pauses off (requested at the first data
+// frame; an upload that ended before the request came is tried again).
 void BM_StopToReturn (benchmark::State& state)
 {
     UploadRig upload;
     if (! upload.connected)
         return state.SkipWithError ("simulated adapter did not open");
     const bool inSettlingWait = state.range (0) == 1;
+    constexpr int kAttempts = 20;
     for (auto _ : state)
     {
-        upload.readdress();
-        if (! upload.prepare())
-            return state.SkipWithError ("the image did not open");
-        platform::setPauseScale (inSettlingWait ? 1.0 : 0.0);
-        UploadThread worker (upload.updater);
-        worker.startThread();
-        if (inSettlingWait)
-            std::this_thread::sleep_for (std::chrono::milliseconds (500));
-        else
-            while (! worker.returned.load() && ! upload.updater.statusText().startsWith ("Sending Firmware data"))
-                std::this_thread::yield();
-        const auto requested = Clock::now();
-        worker.signalThreadShouldExit();
-        if (! worker.waitForThreadToExit (5000))
-            return state.SkipWithError ("the worker did not return");
-        platform::setPauseScale (0.0);
-        if (worker.returnedAt < requested)
-            return state.SkipWithError ("the upload ended before the stop request");
-        state.SetIterationTime (std::chrono::duration<double> (worker.returnedAt - requested).count());
+        bool measured = false;
+        for (int attempt = 0; attempt < kAttempts && ! measured; ++attempt)
+        {
+            upload.readdress();
+            if (! upload.prepare())
+                return state.SkipWithError ("the image did not open");
+            platform::setPauseScale (inSettlingWait ? 1.0 : 0.0);
+            UploadThread worker (upload.updater);
+            worker.startThread();
+            if (inSettlingWait)
+                std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            else
+                while (! worker.returned.load() && ! upload.updater.statusText().startsWith ("Sending Firmware data"))
+                    std::this_thread::yield();
+            const auto requested = Clock::now();
+            worker.signalThreadShouldExit();
+            if (! worker.waitForThreadToExit (5000))
+                return state.SkipWithError ("the worker did not return");
+            platform::setPauseScale (0.0);
+            if (worker.returnedAt < requested || ! upload.updater.hasFailed())
+                continue;
+            state.SetIterationTime (std::chrono::duration<double> (worker.returnedAt - requested).count());
+            measured = true;
+        }
+        if (! measured)
+            return state.SkipWithError ("no stop request came while the upload ran");
     }
 }
 BENCHMARK (BM_StopToReturn)->Arg (1)->Arg (0)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
