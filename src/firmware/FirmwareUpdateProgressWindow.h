@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <memory>
 
 class Adapter;
@@ -36,9 +37,23 @@ public:
     static constexpr int kStopTimeoutMs = 10000;
 
 private:
+    // Hands the worker's latest progress to the dialog's bar on the message thread, where the
+    // bar reads it.
+    class ProgressRelay : public juce::Timer
+    {
+    public:
+        explicit ProgressRelay (FirmwareUpdateProgressWindow& owner) : window (owner) {}
+        void timerCallback() override;
+
+    private:
+        FirmwareUpdateProgressWindow& window;
+    };
+
     MainController& controller;
     std::shared_ptr<NodeRecord> node;   // node variant only
     Adapter* adapter = nullptr;         // adapter variant only
+    std::atomic<double> latestProgress { 0.0 };
+    ProgressRelay progressRelay { *this };
 
     JUCE_DECLARE_NON_COPYABLE (FirmwareUpdateProgressWindow)
 };
