@@ -74,6 +74,14 @@ void SimDevice::handleCommand (const SimRequest& request, SimReply& reply)
     }
 }
 
+void SimDevice::handleRequest (const SimRequest& request, SimReply& reply)
+{
+    if (SimFirmwareReceiver::isUploadFrame (request))
+        firmware.receive (state, request, reply);
+    else
+        handleCommand (request, reply);
+}
+
 void SimDevice::leave()
 {
     state.present = false;

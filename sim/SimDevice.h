@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SimFirmwareReceiver.h"
 #include "SimNodeStatus.h"
 
 #include <algorithm>
@@ -139,6 +140,9 @@ public:
     // Handles a request meant for this device: addressed to it, an assignment of its id, or
     // a broadcast. Whatever is put into `reply` is sent (broadcast replies are only sent for [FF FE]).
     virtual void handleCommand (const SimRequest& request, SimReply& reply);
+    // What the network hands a device: firmware upload frames go to its receiver, every other
+    // request to handleCommand.
+    void handleRequest (const SimRequest& request, SimReply& reply);
 
     // Leaves the network (hears nothing) or comes back, unaddressed.
     void leave();
@@ -150,6 +154,7 @@ public:
     SimFault takeFault (uint8_t command);
 
     SimDeviceState state;
+    SimFirmwareReceiver firmware;
 
 protected:
     // Reply frames from this device: its address, the status, the data.

@@ -255,12 +255,12 @@ void SimNetwork::dispatch (SimDevice& device, const SimRequest& request, SimRepl
             reply.frame ((uint8_t) device.state.address, fault.status);
             return;
         case SimFault::Kind::LateReply:
-            device.handleCommand (request, reply);
+            device.handleRequest (request, reply);
             if (! reply.empty())
                 reply.prependSilences (fault.silentReads);
             return;
         case SimFault::Kind::None:
-            device.handleCommand (request, reply);
+            device.handleRequest (request, reply);
             return;
     }
 }

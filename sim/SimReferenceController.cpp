@@ -298,6 +298,10 @@ void SimReferenceController::applyMessage (const std::string& text)
             group.names.push_back (name.toString().toStdString());
     }
 
+    // A reboot after an upload starts the new firmware.
+    if (message["dev"]["power"].toString() == "REBOOT")
+        (void) firmware.flashOnReboot (state);
+
     recordRequests (message);
 }
 

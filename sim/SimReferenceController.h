@@ -96,7 +96,8 @@ struct SimChangeFlags
 //   holds a zero byte ends the message, which is logged and, when it is JSON, applied.
 // Sections it knows: "vol", "audio", "conn", "dev", "group", "mon" and "upd" (whose flags each
 // reply clears); any other is answered with an empty object. Set messages of "group" are
-// applied; "store", "display" and the "dev" power requests are recorded.
+// applied; "store", "display" and the "dev" power requests are recorded; a "REBOOT" request
+// flashes what a firmware upload left.
 class SimReferenceController : public SimDevice
 {
 public:

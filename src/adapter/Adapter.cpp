@@ -178,7 +178,7 @@ int Adapter::firmwareStatus (juce::String& statusText)
     return -1;
 }
 
-bool Adapter::updateFirmware (juce::ThreadWithProgressWindow* window)
+bool Adapter::updateFirmware (platform::ProgressReporter* window)
 {
     auto* u = firmwareUpdater();
     if (u == nullptr)

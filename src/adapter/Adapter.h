@@ -61,7 +61,7 @@ public:
     Gen2UpdaterSeam* firmwareUpdater();
     // 1 update available, 0 up to date, -1 no image known or no updater.
     int firmwareStatus (juce::String& statusText);
-    [[nodiscard]] bool updateFirmware (juce::ThreadWithProgressWindow* window);
+    [[nodiscard]] bool updateFirmware (platform::ProgressReporter* window);
 
     // ---- records ----
     Z120DeviceInfo deviceInfo() const { return dev.get(); }

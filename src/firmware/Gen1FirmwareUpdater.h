@@ -12,7 +12,7 @@ public:
     bool lookupGen1FirmwareImage (const juce::String& versionText, juce::String& imageName) override;
 
     void setEngine (hovHNetEngine*) override {}
-    void setWindow (juce::ThreadWithProgressWindow*) override {}
+    void setWindow (platform::ProgressReporter*) override {}
     void setNode (NodeRecord*) override {}
     void clearFailed() override {}
     void fillStoredSettings() override {}

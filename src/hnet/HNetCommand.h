@@ -46,3 +46,19 @@ constexpr uint8_t toByte (HNetCommand command)
 {
     return static_cast<uint8_t> (command);
 }
+
+// A second-generation firmware upload travels as Memory (0x15) requests whose first payload
+// byte is this sub-command; the second names the step.
+constexpr uint8_t kFirmwareUploadSubCommand = 0x2F;
+
+enum class FirmwareUploadStep : uint8_t
+{
+    Init = 0x02,      // image size and checksum, four zero bytes
+    Data = 0x03,      // image bytes
+    Manifest = 0x04,  // the reference controller's manifest positions
+};
+
+constexpr uint8_t toByte (FirmwareUploadStep step)
+{
+    return static_cast<uint8_t> (step);
+}

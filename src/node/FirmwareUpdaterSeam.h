@@ -7,9 +7,9 @@
 
 class hovHNetEngine;
 class NodeRecord;
-namespace juce
+namespace platform
 {
-class ThreadWithProgressWindow;
+class ProgressReporter;
 }
 
 // What a node record needs of the two firmware updaters. The firmware-update subsystem
@@ -29,7 +29,7 @@ public:
     virtual bool lookupGen1FirmwareImage (const juce::String& versionText, juce::String& imageName) = 0;
 
     virtual void setEngine (hovHNetEngine* engine) = 0;
-    virtual void setWindow (juce::ThreadWithProgressWindow* window) = 0;
+    virtual void setWindow (platform::ProgressReporter* window) = 0;
     virtual void setNode (NodeRecord* node) = 0;
     virtual void clearFailed() = 0;
     // Fills the stored-settings buffer with 0xFF before a run.
@@ -59,7 +59,7 @@ public:
     // Keeps the pointer to the device's address for the whole upload (the address is read
     // through it), the engine and the window, and opens the image; false when it cannot.
     [[nodiscard]] virtual bool prepare (std::atomic<int>* address, const juce::String& imageName, hovHNetEngine* engine,
-                                        juce::ThreadWithProgressWindow* window) = 0;
+                                        platform::ProgressReporter* window) = 0;
     // Runs the upload on the calling thread unless one is already running.
     [[nodiscard]] virtual bool start() = 0;
 };

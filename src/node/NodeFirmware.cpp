@@ -65,7 +65,7 @@ int NodeRecord::getFirmwareUpdateState (juce::String& statusText)
     return -1;
 }
 
-bool NodeRecord::updateFirmware (juce::ThreadWithProgressWindow* window)
+bool NodeRecord::updateFirmware (platform::ProgressReporter* window)
 {
     juce::String statusText;
     getFirmwareUpdateState (statusText);
@@ -90,7 +90,7 @@ bool NodeRecord::updateFirmware (juce::ThreadWithProgressWindow* window)
     return false;
 }
 
-bool NodeRecord::flashGen1 (Gen1UpdaterSeam& updater, juce::ThreadWithProgressWindow* window)
+bool NodeRecord::flashGen1 (Gen1UpdaterSeam& updater, platform::ProgressReporter* window)
 {
     juce::String imageName ("Not available");
     updater.lookupGen1FirmwareImage (versionText_.get(), imageName);
@@ -109,7 +109,7 @@ bool NodeRecord::flashGen1 (Gen1UpdaterSeam& updater, juce::ThreadWithProgressWi
     return true;
 }
 
-bool NodeRecord::uploadGen2 (Gen2UpdaterSeam& updater, juce::ThreadWithProgressWindow* window)
+bool NodeRecord::uploadGen2 (Gen2UpdaterSeam& updater, platform::ProgressReporter* window)
 {
     juce::String imageName ("Not available");
     (void) updater.lookupImage (versionText_.get(), imageName);   // no image found: the name stays as set

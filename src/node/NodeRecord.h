@@ -116,7 +116,7 @@ public:
 
     // ---- firmware update ----
     int getFirmwareUpdateState (juce::String& statusText);
-    [[nodiscard]] bool updateFirmware (juce::ThreadWithProgressWindow* window);
+    [[nodiscard]] bool updateFirmware (platform::ProgressReporter* window);
 
     // ---- plain getters ----
     DeviceModel* model() const { return model_; }
@@ -171,8 +171,8 @@ private:
     void sendSerialFixUps();
     Gen1UpdaterSeam* gen1Updater();
     Gen2UpdaterSeam* gen2Updater();
-    bool flashGen1 (Gen1UpdaterSeam& updater, juce::ThreadWithProgressWindow* window);
-    bool uploadGen2 (Gen2UpdaterSeam& updater, juce::ThreadWithProgressWindow* window);
+    bool flashGen1 (Gen1UpdaterSeam& updater, platform::ProgressReporter* window);
+    bool uploadGen2 (Gen2UpdaterSeam& updater, platform::ProgressReporter* window);
 
     mutable std::mutex textLock;   // the leaf lock of the texts below
     std::atomic<int> statusValue48_ { 0 };

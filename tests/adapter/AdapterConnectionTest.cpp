@@ -302,7 +302,7 @@ TEST (AdapterRecords, VolumeIsStoredAndCopied)
 
 // ---- firmware ----
 
-juce::ThreadWithProgressWindow* const kWindow = reinterpret_cast<juce::ThreadWithProgressWindow*> (0x1000);
+platform::ProgressReporter* const kWindow = reinterpret_cast<platform::ProgressReporter*> (0x1000);
 const std::string kVersionKey = "[Z105 0 2 1.2.0.3100]";
 
 class AdapterFirmware : public AdapterFixture

@@ -8,7 +8,7 @@
 namespace
 {
 // Any non-null pointer does as the window: the node only passes it on.
-juce::ThreadWithProgressWindow* const kWindow = reinterpret_cast<juce::ThreadWithProgressWindow*> (0x1000);
+platform::ProgressReporter* const kWindow = reinterpret_cast<platform::ProgressReporter*> (0x1000);
 
 // A node with a model of the class, an address (0 for none) and an identity text.
 struct FirmwareNode

@@ -41,7 +41,7 @@ public:
         return true;
     }
     void setEngine (hovHNetEngine* engine) override { add (engine != nullptr ? "setEngine" : "setEngine null"); }
-    void setWindow (juce::ThreadWithProgressWindow* window) override { add (window != nullptr ? "setWindow" : "setWindow null"); }
+    void setWindow (platform::ProgressReporter* window) override { add (window != nullptr ? "setWindow" : "setWindow null"); }
     void setNode (NodeRecord* node) override { add ("setNode " + node->modelCode()); }
     void clearFailed() override { add ("clearFailed"); }
     void fillStoredSettings() override { add ("fillStoredSettings"); }
@@ -94,7 +94,7 @@ public:
         log.calls.push_back ("isBusy");
         return busy;
     }
-    bool prepare (std::atomic<int>* address, const juce::String& imageName, hovHNetEngine*, juce::ThreadWithProgressWindow* window) override
+    bool prepare (std::atomic<int>* address, const juce::String& imageName, hovHNetEngine*, platform::ProgressReporter* window) override
     {
         keptAddress = address;
         add ("prepare " + juce::String (address->load()) + " " + imageName + (window != nullptr ? " window" : " no window"));

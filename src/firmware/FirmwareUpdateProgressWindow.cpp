@@ -1,0 +1,101 @@
+#include "FirmwareUpdateProgressWindow.h"
+
+#include "adapter/Adapter.h"
+#include "core/MainController.h"
+#include "node/NodeRecord.h"
+#include "platform/Pause.h"
+#include "ui/common/Prompts.h"
+
+namespace
+{
+constexpr int kSettleAfterUpdateMs = 3000;
+constexpr int kCloseAfterMs = 1000;
+constexpr double kBusyBar = -1.0;
+constexpr int kProgressRelayMs = 30;   // the bar's own refresh rate
+} // namespace
+
+FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (NodeRecord* nodeToUpdate, MainController& mainController)
+    : juce::ThreadWithProgressWindow ("Firmware update", true, false, kStopTimeoutMs), controller (mainController)
+{
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    for (const auto& each : controller.copyNodeList (nodes))
+        if (each.get() == nodeToUpdate)
+            node = each;
+    setStatusMessage (TRANS ("Preparing..."));
+    progressRelay.startTimer (kProgressRelayMs);
+}
+
+FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (Adapter*, MainController& mainController)
+    : juce::ThreadWithProgressWindow ("Firmware update", true, false, kStopTimeoutMs),
+      controller (mainController),
+      adapter (mainController.getAdapter())
+{
+    setStatusMessage (TRANS ("Preparing..."));
+    progressRelay.startTimer (kProgressRelayMs);
+}
+
+FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow() = default;
+
+void FirmwareUpdateProgressWindow::run()
+{
+    setStatusMessage (TRANS ("Updating firmware!"));
+    setProgress (kBusyBar);
+
+    Adapter* const linkAdapter = controller.getAdapter();
+    linkAdapter->busy.store (true);
+
+    // Whether the update worked shows only in the updater's own texts.
+    if (node != nullptr)
+        (void) node->updateFirmware (this);
+    else if (adapter != nullptr)
+        (void) adapter->updateFirmware (this);
+
+    (void) platform::pauseInterruptible (kSettleAfterUpdateMs);
+    setStatusMessage (TRANS ("Almost done..."));
+    linkAdapter->busy.store (false);
+
+    // The reference controller starts its new firmware on request; the USB adapter restarts by
+    // itself. The request must follow the busy flag: a busy adapter sends nothing.
+    if (adapter != nullptr && adapter->modelName() == Adapter::kReferenceControllerKind)
+    {
+        setStatusMessage (TRANS ("Booting..."));
+        Z120DeviceInfo reboot;
+        reboot.power = "REBOOT";
+        adapter->setPower (reboot);
+    }
+
+    setProgress (kBusyBar);
+    (void) platform::pauseInterruptible (kCloseAfterMs);
+    setProgress (1.0);
+}
+
+void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
+{
+    // Without a cancel button only closing the dialog from outside ends it early.
+    if (userPressedCancel)
+        uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Progress Window"),
+                                                 TRANS ("Firmware update aborted!"));
+    delete this;
+}
+
+// The framework's value is a plain double that its bar reads on the message thread; the worker
+// leaves its value here and the relay copies it over there.
+void FirmwareUpdateProgressWindow::setProgress (double newProgress)
+{
+    latestProgress.store (newProgress);
+}
+
+void FirmwareUpdateProgressWindow::ProgressRelay::timerCallback()
+{
+    window.juce::ThreadWithProgressWindow::setProgress (window.latestProgress.load());
+}
+
+void FirmwareUpdateProgressWindow::setStatusMessage (const juce::String& newMessage)
+{
+    juce::ThreadWithProgressWindow::setStatusMessage (newMessage);
+}
+
+bool FirmwareUpdateProgressWindow::exitRequested() const
+{
+    return threadShouldExit();
+}
