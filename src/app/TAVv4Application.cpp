@@ -35,8 +35,6 @@ namespace
 constexpr int kSplashTimerMs = 3000;
 constexpr juce::int64 kMaxInitialLogBytes = 1000000;
 constexpr int kBadNetworkFileExitCode = 2;
-constexpr juce::CommandID kHideUi = 20;
-constexpr juce::CommandID kResumeUi = 21;
 
 TAVv4Application* runningApplication()
 {
@@ -180,7 +178,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     mainController->initialise (kAppVersion);
 
     // 14. Main window (its constructor creates MainComponent and shows the window).
-    mainWindow = std::make_unique<MainWindow> (windowName);
+    mainWindow = makeMainWindow();
 
     // 15. Tray icon.
     trayIcon = std::make_unique<SystemTrayComponent>();
@@ -294,7 +292,7 @@ void TAVv4Application::shutdown()
 
 void TAVv4Application::anotherInstanceStarted (const juce::String&)
 {
-    perform (InvocationInfo (kResumeUi));
+    perform (InvocationInfo (KeyboardCommands::resumeUi));
 }
 
 void TAVv4Application::systemRequestedQuit()
@@ -339,45 +337,38 @@ void TAVv4Application::timerCallback()
         splashScreen->deleteAfterDelay (juce::RelativeTime::seconds (2.0), true);
 }
 
+std::unique_ptr<TAVv4Application::MainWindow> TAVv4Application::makeMainWindow() const
+{
+    return std::make_unique<MainWindow> (windowName, *mainController, [] {
+        if (auto* app = runningApplication())
+            app->systemRequestedQuit();
+    });
+}
+
 // ---- commands ----
 
 void TAVv4Application::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.add (kHideUi, kResumeUi);
+    keyboardCommands.getAllCommands (commands);
 }
 
 void TAVv4Application::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
-    const char* name = nullptr;
-    switch (commandID)
-    {
-        case kHideUi: name = "Hide UI"; break;
-        case kResumeUi: name = "Resume UI"; break;
-        default: return;
-    }
-    result.setInfo (name, name, "Button", 0);
+    keyboardCommands.getCommandInfo (commandID, result);
 }
 
 bool TAVv4Application::perform (const InvocationInfo& info)
 {
-    juce::Logger::writeToLog ("Command ID: " + juce::String (info.commandID) + " triggered");
-    switch (info.commandID)
+    return keyboardCommands.perform (info);
+}
+
+void TAVv4Application::hideUi()
+{
+    if (! uiHidden)
     {
-        case kHideUi:
-            juce::Logger::writeToLog ("Hiding UI");
-            if (! uiHidden)
-            {
-                if (mainWindow != nullptr)
-                    mainWindow->setVisible (false);
-                uiHidden = true;
-            }
-            return true;
-        case kResumeUi:
-            juce::Logger::writeToLog ("Resuming UI");
-            resumeUi();
-            return true;
-        default:
-            return false;
+        if (mainWindow != nullptr)
+            mainWindow->setVisible (false);
+        uiHidden = true;
     }
 }
 
@@ -386,7 +377,7 @@ void TAVv4Application::resumeUi()
     if (uiHidden)
     {
         if (mainWindow == nullptr)
-            mainWindow = std::make_unique<MainWindow> (windowName);
+            mainWindow = makeMainWindow();
         uiHidden = false;
         mainWindow->restoreBounds();
     }
