@@ -5,6 +5,7 @@
 #include "CloudStandIn.h"
 #include "Languages.h"
 #include "MainComponent.h"
+#include "PageMakers.h"
 #include "RepaintRate.h"
 #include "SimulatedFirmware.h"
 #include "core/FileAppProperties.h"
@@ -19,9 +20,6 @@
 #include "ui/common/Makers.h"
 #include "ui/common/ShellHost.h"
 #include "ui/device/DeviceSettingsDialogs.h"
-#include "ui/layout/CreateLayoutComponent.h"
-#include "ui/layout/EditGroupComponent.h"
-#include "ui/panel/MonitorControllerComponent.h"
 
 #include <iostream>
 
@@ -159,15 +157,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     CloudHook::install (cloudStandIn.get());
     uicommon::installCloudDialogs (cloud::makeCloudDialogs());
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, devicesettings::makeNodeSettingsDialog);
-    uicommon::registerPageMaker (uicommon::PageKind::group, [] (MainController& controller, const uicommon::MakerArguments&) {
-        return std::unique_ptr<juce::Component> (std::make_unique<EditGroupComponent> (controller));
-    });
-    uicommon::registerPageMaker (uicommon::PageKind::monitorControlPanel, [] (MainController& controller, const uicommon::MakerArguments&) {
-        return std::unique_ptr<juce::Component> (std::make_unique<MonitorControllerComponent> (controller));
-    });
-    uicommon::registerPageMaker (uicommon::PageKind::layout, [] (MainController& controller, const uicommon::MakerArguments& arguments) {
-        return std::unique_ptr<juce::Component> (std::make_unique<CreateLayoutComponent> (controller, arguments.editMode));
-    });
+    registerPageMakers();
     static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
     FirmwareUpdaterFactory::install (&firmwareUpdaters);
     bool simulated = false;
@@ -271,9 +261,7 @@ void TAVv4Application::shutdown()
     simulatedfirmware::uninstall();
     uicommon::installCloudDialogs ({});
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, {});
-    uicommon::registerPageMaker (uicommon::PageKind::group, {});
-    uicommon::registerPageMaker (uicommon::PageKind::monitorControlPanel, {});
-    uicommon::registerPageMaker (uicommon::PageKind::layout, {});
+    unregisterPageMakers();
 
     // 10. and 11. Only a run that got as far as its log ends it with a shut-down line: a start
     // turned away (a bad network file, a second start handing over) has nothing to close.

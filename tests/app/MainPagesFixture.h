@@ -2,12 +2,11 @@
 
 #include "app/AppGlobals.h"
 #include "app/MainComponent.h"
+#include "app/PageMakers.h"
 #include "core/MainController.h"
 #include "support/ui/PageRig.h"
 #include "ui/common/Makers.h"
 #include "ui/layout/CreateLayoutComponent.h"
-#include "ui/layout/EditGroupComponent.h"
-#include "ui/panel/MonitorControllerComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +17,12 @@ namespace apptest
 class MainPagesFixture : public ::testing::Test
 {
 protected:
-    MainPagesFixture()
-    {
-        uicommon::registerPageMaker (uicommon::PageKind::group, [] (MainController& controller, const uicommon::MakerArguments&) {
-            return std::unique_ptr<juce::Component> (std::make_unique<EditGroupComponent> (controller));
-        });
-        uicommon::registerPageMaker (uicommon::PageKind::monitorControlPanel, [] (MainController& controller, const uicommon::MakerArguments&) {
-            return std::unique_ptr<juce::Component> (std::make_unique<MonitorControllerComponent> (controller));
-        });
-        uicommon::registerPageMaker (uicommon::PageKind::layout, [] (MainController& controller, const uicommon::MakerArguments& arguments) {
-            return std::unique_ptr<juce::Component> (std::make_unique<CreateLayoutComponent> (controller, arguments.editMode));
-        });
-    }
+    MainPagesFixture() { registerPageMakers(); }
 
     ~MainPagesFixture() override
     {
         mainController = nullptr;
-        uicommon::registerPageMaker (uicommon::PageKind::group, {});
-        uicommon::registerPageMaker (uicommon::PageKind::monitorControlPanel, {});
-        uicommon::registerPageMaker (uicommon::PageKind::layout, {});
+        unregisterPageMakers();
     }
 
     void start (uitest::PageRig::AddressOne addressOne = uitest::PageRig::AddressOne::adapter,
