@@ -1,23 +1,36 @@
 #pragma once
 
+#include "ui/common/HovrinLookAndFeel.h"
 #include "ui/common/ShellHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The main window's content and the shell's host while it lives. Its menus and page switching
-// come with their own work; until then it shows the background, keeps the window's title and
-// holds the page given to it as its one child.
-class MainComponent : public juce::Component, public ShellHost
+#include <memory>
+
+class MainController;
+
+// The main window's content and the shell's host while it lives: the menu bar at the top, the
+// current page below it and the maker's logo in the strip at the bottom. Pages replace each
+// other through setContentComponent; a finished wizard or calibration page calls showMainView.
+// (The menu bar model is itself the framework's command-manager listener.)
+class MainComponent : public juce::Component, public juce::MenuBarModel, public ShellHost
 {
 public:
-    MainComponent();
+    // Chooses the look and feel from "theme" and the first page: the monitor control panel
+    // when a setup is open, else the template offer, else the layout page.
+    explicit MainComponent (MainController& controller);
     ~MainComponent() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void lookAndFeelChanged() override;
+
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
     void setContentComponent (juce::Component* page) override;
-    void showMainView() override {}
+    void showMainView() override;
     juce::Component* currentPage() override;
     juce::Component& component() override { return *this; }
     // "TAV  " and the version, " (" environment ")" when the cloud environment is not "prod",
@@ -25,6 +38,29 @@ public:
     // holding this component, and returns it.
     juce::String makeVersionText() override;
 
+    // Reloads the logo: white for the stored "dark" theme, green otherwise.
+    void loadBackground();
+
+    juce::Drawable* getLogoDrawable() const { return logoDrawable.get(); }
+    const juce::StringPairArray& getLanguageList() const { return languageList; }
+    HovrinLookAndFeel* getDarkLookAndFeel() const { return darkLookAndFeel.get(); }
+    HovrinLookAndFeel* getLightLookAndFeel() const { return lightLookAndFeel.get(); }
+
 private:
-    std::unique_ptr<juce::Component> page;
+    std::unique_ptr<juce::Component> makeFirstPage();
+    std::unique_ptr<juce::Component> makeMonitorPage();
+    std::unique_ptr<juce::Component> makeLayoutPage();
+    void attachMenuBar();
+    void showPage();
+
+    MainController& controller;
+    juce::SharedResourcePointer<juce::TooltipWindow> sharedTooltip;
+    juce::StringPairArray languageList { true };
+    std::unique_ptr<juce::MenuBarComponent> menuBar;
+    std::unique_ptr<HovrinLookAndFeel> darkLookAndFeel;
+    std::unique_ptr<HovrinLookAndFeel> lightLookAndFeel;
+    std::unique_ptr<juce::Drawable> logoDrawable;
+    std::unique_ptr<juce::Component> contentPage;
+
+    JUCE_DECLARE_NON_COPYABLE (MainComponent)
 };

@@ -3,17 +3,20 @@
 #include "MainComponent.h"
 #include "TAVv4Application.h"
 #include "core/AppProperties.h"
+#include "ui/common/DisplayInfo.h"
+#include "ui/common/Prompts.h"
 
-TAVv4Application::MainWindow::MainWindow (const juce::String& name)
+TAVv4Application::MainWindow::MainWindow (const juce::String& name, MainController& controller, std::function<void()> quit)
     : juce::DocumentWindow (name,
                             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::allButtons, true)
+                            juce::DocumentWindow::allButtons, true),
+      requestQuit (std::move (quit))
 {
     setUsingNativeTitleBar (false);
     setIcon (juce::ImageCache::getFromMemory (BinaryData::icon64_png, BinaryData::icon64_pngSize));
     setTitleBarTextCentred (false);
 
-    mainComponent = new MainComponent();
+    mainComponent = new MainComponent (controller);
     setContentOwned (mainComponent, true);
     setResizable (true, true);
 
@@ -23,7 +26,7 @@ TAVv4Application::MainWindow::MainWindow (const juce::String& name)
 
 void TAVv4Application::MainWindow::restoreBounds()
 {
-    auto stored = [this] (const char* key, int current) {
+    auto stored = [] (const char* key, int current) {
         return appProperties != nullptr ? appProperties->getValue (key, juce::String (current)).getIntValue() : current;
     };
     int width = stored ("Window_Width", getWidth());
@@ -31,7 +34,11 @@ void TAVv4Application::MainWindow::restoreBounds()
     const int x = stored ("Window_X", getX());
     const int y = stored ("Window_Y", getY());
 
-    const juce::Rectangle<int> area = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    const auto& displays = uicommon::displayInfo();
+    juce::Rectangle<int> area;
+    for (const auto& userArea : displays.userAreas())
+        area = area.isEmpty() ? userArea : area.getUnion (userArea);
+
     if (area.getHeight() < height || area.getWidth() < width)
     {
         width = getWidth();
@@ -41,13 +48,22 @@ void TAVv4Application::MainWindow::restoreBounds()
     if (x >= area.getX() && x <= area.getRight() && y >= area.getY() && y <= area.getBottom())
         setBounds (x, y, width, height);
     else
-        centreWithSize (getWidth(), getHeight());
+        setBounds (displays.mainUserArea().withSizeKeepingCentre (getWidth(), getHeight()));
 }
 
-// The page's question before closing comes with the pages; the bounds are kept and the
-// program quits.
 void TAVv4Application::MainWindow::closeButtonPressed()
 {
+    auto* content = dynamic_cast<MainComponent*> (getContentComponent());
+    const juce::Component* page = content != nullptr ? content->currentPage() : nullptr;
+    if (page == nullptr || page->getComponentID() != "MonitorController")
+    {
+        const bool close = uicommon::prompts().askQuestion (
+            juce::MessageBoxIconType::QuestionIcon, TRANS ("Close TAV"),
+            TRANS ("TAV application will be closed. Are you sure that you want to continue?"), TRANS ("Yes"), TRANS ("No"), this);
+        if (! close)
+            return;
+    }
+
     if (appProperties != nullptr)
     {
         appProperties->setValue ("Window_Width", getWidth());
@@ -55,7 +71,8 @@ void TAVv4Application::MainWindow::closeButtonPressed()
         appProperties->setValue ("Window_X", getX());
         appProperties->setValue ("Window_Y", getY());
     }
-    juce::JUCEApplicationBase::getInstance()->systemRequestedQuit();
+    if (requestQuit)
+        requestQuit();
 }
 
 void TAVv4Application::MainWindow::activeWindowStatusChanged()

@@ -3,10 +3,9 @@
 #include "AppGlobals.h"
 #include "BinaryData.h"
 #include "CloudStandIn.h"
-
-#include <optional>
 #include "Languages.h"
 #include "MainComponent.h"
+#include "PageMakers.h"
 #include "RepaintRate.h"
 #include "SimulatedFirmware.h"
 #include "core/FileAppProperties.h"
@@ -21,9 +20,6 @@
 #include "ui/common/Makers.h"
 #include "ui/common/ShellHost.h"
 #include "ui/device/DeviceSettingsDialogs.h"
-#include "ui/layout/CreateLayoutComponent.h"
-#include "ui/layout/EditGroupComponent.h"
-#include "ui/panel/MonitorControllerComponent.h"
 #include "ui/refcontroller/PopupZ120Info.h"
 
 #include <iostream>
@@ -39,8 +35,6 @@ namespace
 constexpr int kSplashTimerMs = 3000;
 constexpr juce::int64 kMaxInitialLogBytes = 1000000;
 constexpr int kBadNetworkFileExitCode = 2;
-constexpr juce::CommandID kHideUi = 20;
-constexpr juce::CommandID kResumeUi = 21;
 
 TAVv4Application* runningApplication()
 {
@@ -181,15 +175,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     CloudHook::install (cloudStandIn.get());
     uicommon::installCloudDialogs (cloud::makeCloudDialogs());
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, devicesettings::makeNodeSettingsDialog);
-    uicommon::registerPageMaker (uicommon::PageKind::group, [] (MainController& controller, const uicommon::MakerArguments&) {
-        return std::unique_ptr<juce::Component> (std::make_unique<EditGroupComponent> (controller));
-    });
-    uicommon::registerPageMaker (uicommon::PageKind::monitorControlPanel, [] (MainController& controller, const uicommon::MakerArguments&) {
-        return std::unique_ptr<juce::Component> (std::make_unique<MonitorControllerComponent> (controller));
-    });
-    uicommon::registerPageMaker (uicommon::PageKind::layout, [] (MainController& controller, const uicommon::MakerArguments& arguments) {
-        return std::unique_ptr<juce::Component> (std::make_unique<CreateLayoutComponent> (controller, arguments.editMode));
-    });
+    registerPageMakers();
     uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup,
                                     [] (MainController& controller, const uicommon::MakerArguments& arguments) {
                                         Adapter* adapter = arguments.adapter != nullptr ? arguments.adapter : controller.getAdapter();
@@ -213,7 +199,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     mainController->initialise (kAppVersion);
 
     // 14. Main window (its constructor creates MainComponent and shows the window).
-    mainWindow = std::make_unique<MainWindow> (windowName);
+    mainWindow = makeMainWindow();
 
     // 15. Tray icon.
     trayIcon = std::make_unique<SystemTrayComponent>();
@@ -306,9 +292,7 @@ void TAVv4Application::shutdown()
     simulatedfirmware::uninstall();
     uicommon::installCloudDialogs ({});
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, {});
-    uicommon::registerPageMaker (uicommon::PageKind::group, {});
-    uicommon::registerPageMaker (uicommon::PageKind::monitorControlPanel, {});
-    uicommon::registerPageMaker (uicommon::PageKind::layout, {});
+    unregisterPageMakers();
     uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup, {});
 
     // 10. and 11. Only a run that got as far as its log ends it with a shut-down line: a start
@@ -328,7 +312,7 @@ void TAVv4Application::shutdown()
 
 void TAVv4Application::anotherInstanceStarted (const juce::String&)
 {
-    perform (InvocationInfo (kResumeUi));
+    perform (InvocationInfo (KeyboardCommands::resumeUi));
 }
 
 void TAVv4Application::systemRequestedQuit()
@@ -373,45 +357,38 @@ void TAVv4Application::timerCallback()
         splashScreen->deleteAfterDelay (juce::RelativeTime::seconds (2.0), true);
 }
 
+std::unique_ptr<TAVv4Application::MainWindow> TAVv4Application::makeMainWindow() const
+{
+    return std::make_unique<MainWindow> (windowName, *mainController, [] {
+        if (auto* app = runningApplication())
+            app->systemRequestedQuit();
+    });
+}
+
 // ---- commands ----
 
 void TAVv4Application::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.add (kHideUi, kResumeUi);
+    keyboardCommands.getAllCommands (commands);
 }
 
 void TAVv4Application::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
-    const char* name = nullptr;
-    switch (commandID)
-    {
-        case kHideUi: name = "Hide UI"; break;
-        case kResumeUi: name = "Resume UI"; break;
-        default: return;
-    }
-    result.setInfo (name, name, "Button", 0);
+    keyboardCommands.getCommandInfo (commandID, result);
 }
 
 bool TAVv4Application::perform (const InvocationInfo& info)
 {
-    juce::Logger::writeToLog ("Command ID: " + juce::String (info.commandID) + " triggered");
-    switch (info.commandID)
+    return keyboardCommands.perform (info);
+}
+
+void TAVv4Application::hideUi()
+{
+    if (! uiHidden)
     {
-        case kHideUi:
-            juce::Logger::writeToLog ("Hiding UI");
-            if (! uiHidden)
-            {
-                if (mainWindow != nullptr)
-                    mainWindow->setVisible (false);
-                uiHidden = true;
-            }
-            return true;
-        case kResumeUi:
-            juce::Logger::writeToLog ("Resuming UI");
-            resumeUi();
-            return true;
-        default:
-            return false;
+        if (mainWindow != nullptr)
+            mainWindow->setVisible (false);
+        uiHidden = true;
     }
 }
 
@@ -420,7 +397,7 @@ void TAVv4Application::resumeUi()
     if (uiHidden)
     {
         if (mainWindow == nullptr)
-            mainWindow = std::make_unique<MainWindow> (windowName);
+            mainWindow = makeMainWindow();
         uiHidden = false;
         mainWindow->restoreBounds();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HidBackendChoice.h"
+#include "KeyboardCommands.h"
 #include "SystemTrayComponent.h"
 #include "platform/HidBackend.h"
 #include "platform/QuitSignals.h"
@@ -14,6 +15,7 @@
 #include <memory>
 
 class CloudHook;
+class MainController;
 
 // The program: starts and stops everything, owns the main window and the tray icon, and is
 // the one command target.
@@ -23,14 +25,19 @@ public:
     class MainWindow : public juce::DocumentWindow
     {
     public:
-        explicit MainWindow (const juce::String& name);
+        // `quit` is the quit request the close button ends with.
+        MainWindow (const juce::String& name, MainController& controller, std::function<void()> quit);
 
         // The stored bounds when they fit the displays, else the current size centred.
         void restoreBounds();
+        // Off the monitor control panel the user confirms first; then the bounds are stored
+        // and the quit is requested.
         void closeButtonPressed() override;
         void activeWindowStatusChanged() override;
 
     private:
+        std::function<void()> requestQuit;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 
@@ -74,11 +81,14 @@ private:
     // The first-run migration: without a user settings file, the previous version's file
     // becomes it. True when that file existed.
     static bool importPreviousSettings();
+    void hideUi();
     void resumeUi();
+    std::unique_ptr<MainWindow> makeMainWindow() const;
 
     std::unique_ptr<SystemTrayComponent> trayIcon;
     juce::String windowName;
     std::unique_ptr<MainWindow> mainWindow;
+    KeyboardCommands keyboardCommands { [this] { hideUi(); }, [this] { resumeUi(); } };
 
     std::unique_ptr<platform::UserInstanceLock> instanceLock;
     std::unique_ptr<CloudHook> cloudStandIn;

@@ -210,6 +210,8 @@ public:
     // The previous version's setup folder: the start of File > Import Setup.
     juce::String getLegacySetupFolder() const;
     juce::File getTemplateFolder() const { return templateFolder; }
+    // The template setup document that importTemplateSetup copies.
+    juce::File getTemplateSetupFile() const { return templateFolder.getChildFile ("template.rux"); }
     // False (after the log line) when the folder does not exist afterwards.
     bool createDirectory (const juce::String& path);
     // Deletes the matching files directly inside the folder; false when one stays.

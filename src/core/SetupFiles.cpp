@@ -532,7 +532,7 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicateDataFol
 void MainController::importTemplateSetup()
 {
     log ("Importingting a templete setup");
-    const juce::File templateFile = templateFolder.getChildFile ("template.rux");
+    const juce::File templateFile = getTemplateSetupFile();
     if (! templateFile.existsAsFile())
     {
         log ("File doesn't exists.");
@@ -562,7 +562,7 @@ void MainController::exportTemplateSetup()
         return;
     }
 
-    const juce::File target = templateFolder.getChildFile ("template.rux");
+    const juce::File target = getTemplateSetupFile();
     juce::String currentData, templateData;
     getDataFolderPath (currentSetupPath, currentData);
     getDataFolderPath (target.getFullPathName(), templateData);

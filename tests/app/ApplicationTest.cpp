@@ -298,6 +298,16 @@ TEST_F (Application, HideAndResumeUi)
         EXPECT_TRUE (lines.contains (line)) << line;
 }
 
+TEST_F (Application, ResumeUiOnAVisibleWindowKeepsItsBounds)
+{
+    auto app = start();
+    app->getMainWindow()->setBounds (123, 145, 800, 600);
+    EXPECT_TRUE (app->perform (juce::ApplicationCommandTarget::InvocationInfo (21)));
+    EXPECT_EQ (app->getMainWindow()->getBounds(), juce::Rectangle<int> (123, 145, 800, 600));
+    EXPECT_TRUE (app->getMainWindow()->isVisible());
+    app->shutdown();
+}
+
 TEST_F (Application, ShutDownClearsTheLoginUnlessKept)
 {
     const char* const loginKeys[] = { "LoginID", "OrganizationID", "OrganizationName", "AccessToken", "RefreshToken",

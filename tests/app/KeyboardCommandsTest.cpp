@@ -1,0 +1,194 @@
+#include "MainPagesFixture.h"
+
+#include "adapter/Adapter.h"
+#include "app/KeyboardCommands.h"
+#include "core/AppProperties.h"
+#include "core/NodeListLock.h"
+#include "core/SetupModel.h"
+#include "support/CapturedLog.h"
+#include "ui/common/ShellHost.h"
+
+#include <mutex>
+
+namespace
+{
+using Frames = std::vector<std::string>;
+using Info = juce::ApplicationCommandTarget::InvocationInfo;
+
+class Commands : public apptest::MainPagesFixture
+{
+protected:
+    Commands() { commandManager = new juce::ApplicationCommandManager(); }
+    ~Commands() override
+    {
+        page.reset();
+        delete commandManager;
+        commandManager = nullptr;
+    }
+
+    // The rig's network with a second group; the first is active.
+    void startWithTwoGroups()
+    {
+        start();
+        rig.controller().duplicateCurrentGroup();
+        rig.controller().activateGroup (1);
+        rig.controllerRig.network().clearLog();
+    }
+
+    bool run (juce::CommandID id) { return commands.perform (Info (id)); }
+    double level() { return rig.controllerRig.adapter().volumeSettings().level; }
+
+    int hides = 0, resumes = 0;
+    KeyboardCommands commands { [this] { ++hides; }, [this] { ++resumes; } };
+    std::unique_ptr<juce::Component> page;
+};
+
+TEST_F (Commands, Info)
+{
+    struct Row
+    {
+        juce::CommandID id;
+        const char* shortName;
+        const char* description;
+        std::vector<juce::KeyPress> keys;
+    };
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+    std::vector<Row> rows = {
+        { 1, "Toggle Mute", "Toggle mute state", { { juce::KeyPress::spaceKey, ctrl, 0 }, { 'M', ctrl, 0 } } },
+        { 2, "Toggle Dim", "Toggle Dim state", { { 'D', ctrl, 0 } } },
+        { 3, "Set Preset 1", "Set Preset 1 state", { { 'P', ctrl, 0 } } },
+        { 4, "Set Preset 2", "Set Preset 2 state", { { 'L', ctrl, 0 } } },
+        { 5, "Toggle BM Bypass", "Toggle BM Bypass state", { { 'B', ctrl, 0 } } },
+        { 6, "Volume up", "Step volume up", { { juce::KeyPress::upKey, ctrl, 0 } } },
+        { 7, "Group up", "Step group up", { { juce::KeyPress::rightKey, ctrl, 0 } } },
+        { 8, "Volume down", "Step volume down", { { juce::KeyPress::downKey, ctrl, 0 } } },
+        { 9, "Group down", "Step group down", { { juce::KeyPress::leftKey, ctrl, 0 } } },
+        { 10, "Activate group 1", "Activate group 1", { { '1', ctrl, 0 } } },
+        { 14, "Activate group 5", "Activate group 5", { { '5', ctrl, 0 } } },
+        { 18, "Activate group 9", "Activate group 9", { { '9', ctrl, 0 } } },
+        { 19, "Activate group 10", "Activate group 10", { { '0', ctrl, 0 } } },
+        { 20, "Hide UI", "Hide UI", {} },
+        { 21, "Resume UI", "Resume UI", {} },
+        { 22, "Keypress enable disable", "Keypress enable disable", {} },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        juce::ApplicationCommandInfo info (row.id);
+        commands.getCommandInfo (row.id, info);
+        EXPECT_EQ (info.shortName, row.shortName);
+        EXPECT_EQ (info.description, row.description);
+        EXPECT_EQ (info.categoryName, "Button");
+        EXPECT_EQ (info.flags, 0);
+        ASSERT_EQ (info.defaultKeypresses.size(), (int) row.keys.size());
+        for (size_t i = 0; i < row.keys.size(); ++i)
+            EXPECT_EQ (info.defaultKeypresses[(int) i], row.keys[i]);
+    }
+
+    for (juce::CommandID outside : { 0, 23 })
+    {
+        juce::ApplicationCommandInfo info (outside);
+        info.shortName = "kept";
+        commands.getCommandInfo (outside, info);
+        EXPECT_EQ (info.shortName, "kept");
+    }
+}
+
+TEST_F (Commands, OfferedAndPerformed)
+{
+    start();
+    juce::Array<juce::CommandID> offered;
+    commands.getAllCommands (offered);
+    EXPECT_EQ (offered, juce::Array<juce::CommandID> ({ 20, 21, 22 }));
+
+    rig.properties.setValue ("keyboardshortcutsenabled", true);
+    offered.clear();
+    commands.getAllCommands (offered);
+    juce::Array<juce::CommandID> expected { 20, 21, 22 };
+    for (int id = 1; id <= 19; ++id)
+        expected.add (id);
+    EXPECT_EQ (offered, expected);
+
+    EXPECT_FALSE (run (0));
+    EXPECT_FALSE (run (23));
+    EXPECT_TRUE (rig.controllerRig.capturedLog.has ("Command ID: 0 triggered"));
+    EXPECT_TRUE (rig.controllerRig.capturedLog.has ("Command ID: 23 triggered"));
+
+    EXPECT_TRUE (run (20));
+    EXPECT_TRUE (run (21));
+    EXPECT_EQ (hides, 1);
+    EXPECT_EQ (resumes, 1);
+    EXPECT_TRUE (rig.controllerRig.capturedLog.has ("Hiding UI"));
+    EXPECT_TRUE (rig.controllerRig.capturedLog.has ("Resuming UI"));
+}
+
+TEST_F (Commands, Controls)
+{
+    startWithTwoGroups();
+    controllertest::CountingListener muteToggles;
+    rig.controller().muteToggled.addChangeListener (&muteToggles);
+
+    EXPECT_TRUE (run (1));
+    EXPECT_EQ (rig.controllerRig.frames (0x2B), Frames { "01 2B 01" });
+    EXPECT_TRUE (rig.controllerRig.adapter().volumeSettings().mute);
+    rig.controller().muteToggled.dispatchPendingMessages();
+    EXPECT_EQ (muteToggles.count, 1);
+    rig.controller().muteToggled.removeChangeListener (&muteToggles);
+    EXPECT_TRUE (run (1));
+    EXPECT_FALSE (rig.controllerRig.adapter().volumeSettings().mute);
+
+    rig.controller().setVolume (-0.3f, "");
+    EXPECT_TRUE (run (6));
+    EXPECT_DOUBLE_EQ (level(), 0.0);
+    rig.controller().setVolume (-99.8f, "");
+    EXPECT_TRUE (run (8));
+    EXPECT_DOUBLE_EQ (level(), -100.0);
+
+    rig.controllerRig.network().clearLog();
+    EXPECT_TRUE (run (5));
+    EXPECT_TRUE (rig.controllerRig.broadcasts (0x2D).empty());
+
+    EXPECT_TRUE (run (19));
+    EXPECT_TRUE (rig.controllerRig.capturedLog.has ("tried to activate invalid group with id: 10"));
+
+    EXPECT_TRUE (run (11));
+    {
+        const std::lock_guard<NodeListLock> lock (rig.controller().nodeListMutex);
+        EXPECT_EQ (rig.setup().getActiveGroupIndex(), 2);
+    }
+
+    rig.controller().activateGroup (0);
+    rig.controller().setVolume (-30.0f, "");
+    EXPECT_TRUE (run (3));
+    EXPECT_FLOAT_EQ (rig.controller().getVolume(), -30.0f);
+}
+
+TEST_F (Commands, KeysFollowTheSetting)
+{
+    start();
+    rig.properties.setValue ("keyboardshortcutsenabled", true);
+    commandManager->registerAllCommandsForTarget (&commands);
+    commandManager->setFirstCommandTarget (&commands);
+    page = uicommon::makePage (uicommon::PageKind::monitorControlPanel, rig.controller());
+    ASSERT_NE (page, nullptr);
+    const juce::KeyPress ctrlM ('M', juce::ModifierKeys::ctrlModifier, 0);
+
+    EXPECT_TRUE (commandManager->getKeyMappings()->keyPressed (ctrlM, page.get()));
+    EXPECT_TRUE (rig.controllerRig.adapter().volumeSettings().mute);
+
+    rig.properties.removeValue ("keyboardshortcutsenabled");
+    EXPECT_TRUE (run (22));
+    EXPECT_TRUE (rig.controllerRig.capturedLog.has ("keypress disable called"));
+    EXPECT_FALSE (commandManager->getKeyMappings()->keyPressed (ctrlM, page.get()));
+    EXPECT_TRUE (rig.controllerRig.adapter().volumeSettings().mute);
+    EXPECT_TRUE (run (1));
+    EXPECT_FALSE (rig.controllerRig.adapter().volumeSettings().mute);
+
+    rig.properties.setValue ("keyboardshortcutsenabled", true);
+    EXPECT_TRUE (run (22));
+    EXPECT_TRUE (rig.controllerRig.capturedLog.has ("keypress enable called"));
+    EXPECT_TRUE (commandManager->getKeyMappings()->keyPressed (ctrlM, page.get()));
+    EXPECT_TRUE (rig.controllerRig.adapter().volumeSettings().mute);
+    commandManager->setFirstCommandTarget (nullptr);
+}
+} // namespace
