@@ -13,6 +13,7 @@
 #include "core/MidiHandlerSeam.h"
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
+#include "firmware/FirmwareUpdateProgressWindow.h"
 #include "firmware/UpdaterFactory.h"
 #include "platform/KnownFolders.h"
 #include "cloud/CloudDialogMakers.h"
@@ -20,6 +21,7 @@
 #include "ui/common/Makers.h"
 #include "ui/common/ShellHost.h"
 #include "ui/device/DeviceSettingsDialogs.h"
+#include "ui/refcontroller/AdapterFirmwareLauncher.h"
 #include "ui/refcontroller/PopupZ120Info.h"
 
 #include <iostream>
@@ -184,6 +186,11 @@ void TAVv4Application::initialise (const juce::String& commandLine)
                                         return std::unique_ptr<juce::Component> (
                                             std::make_unique<PopupZ120Info> (*adapter, controller, arguments.tile));
                                     });
+    // The popup's Firmware button: the window runs the update and deletes itself afterwards.
+    refcontroller::installAdapterFirmwareLauncher ([] (Adapter& adapter) {
+        if (mainController != nullptr)
+            (new FirmwareUpdateProgressWindow (&adapter, *mainController))->launchThread();
+    });
     static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
     FirmwareUpdaterFactory::install (&firmwareUpdaters);
     bool simulated = false;
@@ -294,6 +301,7 @@ void TAVv4Application::shutdown()
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, {});
     unregisterPageMakers();
     uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup, {});
+    refcontroller::installAdapterFirmwareLauncher ({});
 
     // 10. and 11. Only a run that got as far as its log ends it with a shut-down line: a start
     // turned away (a bad network file, a second start handing over) has nothing to close.

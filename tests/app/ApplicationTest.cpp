@@ -18,6 +18,7 @@
 #include "ui/device/MonitorSettingsComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
+#include "ui/refcontroller/AdapterFirmwareLauncher.h"
 #include "ui/refcontroller/PopupZ120Info.h"
 
 #include <gtest/gtest.h>
@@ -478,5 +479,25 @@ TEST_F (Application, TheReferenceControllerPopupIsMadeWhileTheProgramRuns)
     ASSERT_NE (made, nullptr);
     EXPECT_TRUE (made->isSparedByGroupChange());
     popup.reset();
+    app->shutdown();
+}
+
+TEST_F (Application, ThePopupsFirmwareLauncherUpdatesTheReferenceController)
+{
+    auto app = start();
+    Adapter* adapter = mainController->getAdapter();
+    ASSERT_NE (adapter, nullptr);
+    for (int i = 0; i < 100 && ! adapter->online.load(); ++i)
+        pump (50);
+    ASSERT_TRUE (adapter->online.load());
+    juce::String stateText;
+    ASSERT_EQ (adapter->firmwareStatus (stateText), 1);
+
+    refcontroller::launchAdapterFirmwareUpdate (*adapter);
+    for (int i = 0; i < 400 && ! adapter->versionText().contains ("1.3.3.0"); ++i)
+        pump (50);
+    EXPECT_TRUE (adapter->versionText().contains ("1.3.3.0")) << adapter->versionText();
+    EXPECT_EQ (adapter->firmwareStatus (stateText), -1);
+    EXPECT_EQ (stateText, "Up-to-date");
     app->shutdown();
 }
