@@ -1,5 +1,7 @@
 #include "EditGroupComponent.h"
 
+#include "CreateLayoutComponent.h"
+#include "adapter/Adapter.h"
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
@@ -8,7 +10,9 @@
 #include "devices/ModelCatalogue.h"
 #include "node/NodeRecord.h"
 #include "ui/common/DialogUtilities.h"
+#include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
+#include "ui/common/ShellHost.h"
 
 #include <functional>
 #include <mutex>
@@ -31,6 +35,51 @@ constexpr int kPhaseLinearityOff = 1;
 constexpr int kGlobalId = 1, kIndividualId = 2;
 constexpr int kAnalogId = 1, kDigitalId = 2;
 constexpr int kOnId = 1, kOffId = 2;
+constexpr int kReferenceControllerGeneration = 6;
+
+// A mismatch between the group's input type and the reference controller's output, as the
+// confirmation warns of it.
+struct OutputMismatch
+{
+    int inputType;
+    const char* output;
+    bool outputMatches;   // the group's output preset is `output`
+    bool adjustable;      // the matching output must be adjustable to warn (ignored otherwise)
+    const char* problem;
+    const char* remedy;
+};
+
+constexpr OutputMismatch kOutputMismatches[] {
+    { kDigitalAudio, "DIGITAL", false, false,
+      "The group preset signal type is DIGITAL but the Z120A output preset is not DIGITAL.",
+      "To change the settings click the Z120A icon." },
+    { kDigitalAudio, "DIGITAL", true, true,
+      "The group preset signal type and Z120A output preset are set to DIGITAL but the Z120A DIGITAL output is adjustable. RUX monitors will be muted when the Z120A DIGITAL output is selected.",
+      "To change the settings click the Z120A icon." },
+    { kAnalogAudio, "ANALOG", false, false,
+      "The group preset signal type is ANALOG but the Z120A output preset is not ANALOG.",
+      "To change the output preset click the Z120A icon and select the output preset." },
+    { kAnalogAudio, "ANALOG", true, true,
+      "The group preset signal type and Z120A output preset are set to ANALOG but the Z120A ANALOG output is adjustable. RUX monitors will be muted when the Z120A ANALOG output selected.",
+      "To change the settings click the Z120A icon." },
+};
+
+// The warning for the group's input type, its output preset and the reference controller's
+// adjustable outputs; empty when they fit together.
+juce::String outputMismatchText (int inputType, const juce::String& output, const Z120ConnectorSettings& current)
+{
+    for (const auto& row : kOutputMismatches)
+    {
+        if (row.inputType != inputType || (output == row.output) != row.outputMatches)
+            continue;
+        const bool adjustable = inputType == kDigitalAudio ? current.adjD : current.adjA;
+        if (row.outputMatches && adjustable != row.adjustable)
+            continue;
+        return TRANS (row.problem) + "\n\n" + TRANS (row.remedy) + "\n\n"
+               + TRANS ("Do you want to continue with current Z120A settings?");
+    }
+    return {};
+}
 
 // The crossover combo's item index: 0 full band, 1 to 11 for 50 to 100 Hz in steps of 5.
 int crossoverForIndex (int index)
@@ -98,6 +147,15 @@ void styleButton (juce::TextButton& button, const char* text, const char* toolti
     button.setTooltip (TRANS (tooltip));
 }
 } // namespace
+
+juce::String setupNameOfPath (const juce::String& path)
+{
+    const int separator = path.lastIndexOf (pathSeparator);   // -1 without one
+    const int nameStart = separator < 0 ? 0 : separator + pathSeparator.length();
+    const int dot = path.lastIndexOfChar ('.');
+    const int nameEnd = dot - separator >= 2 ? dot : path.length();
+    return path.substring (nameStart, nameEnd);
+}
 
 EditGroupComponent::EditGroupComponent (MainController& mainController)
     : stepList (mainController, 2), headerIcons (*this, mainController), controller (mainController)
@@ -430,6 +488,127 @@ void EditGroupComponent::warnIfCalibrationOutdated()
     if (calibration != GroupRecord::kNotCalibrated && (otherModels || offering > 2))
         uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, TRANS ("Phase linearity changed"),
                                                  TRANS ("Phase linearity has been changed and calibrations must be run again."));
+}
+
+void EditGroupComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &confirmButton)
+    {
+        confirmGroup();
+    }
+    else if (button == &previousButton)
+    {
+        showPage (std::make_unique<CreateLayoutComponent> (controller, false));
+    }
+    else if (button == &cancelButton)
+    {
+        if (auto* host = getMainComponent())
+            host->showMainView();
+    }
+}
+
+void EditGroupComponent::confirmGroup()
+{
+    // Each check may keep the page open; what the steps before it did stays done.
+    if (! confirmBassManagement() || ! confirmReferenceControllerOutput() || ! validateGroupName())
+        return;
+    storeGroupName();
+    if (controller.getCurrentSetupPath().isEmpty() && ! saveNewSetup())
+        return;
+    // Without a maker for the calibration page (one log line) the page stays.
+    if (auto calibrationPage = uicommon::makePage (uicommon::PageKind::calibration, controller))
+        showPage (std::move (calibrationPage));
+}
+
+bool EditGroupComponent::confirmBassManagement()
+{
+    bool fullBand = false;
+    {
+        const Lock lock (controller.nodeListMutex);
+        if (const SetupModel* setup = controller.getSetupModel())
+            fullBand = setup->hasSubwoofer() && ! setup->hasBassManagedSubwoofer()
+                       && setup->hasSubwooferWithCrossoverSetting1();
+    }
+    return ! fullBand
+           || uicommon::prompts().askQuestion (
+               juce::MessageBoxIconType::QuestionIcon, TRANS ("Confirm Bass Management"),
+               TRANS ("The Bass Management is set to full band. To use Syncora calibration, set bass management crossover frequency. Otherwise, external bass management and phase calibration must be available. Are you sure that you want to continue?"),
+               TRANS ("Yes"), TRANS ("No"));
+}
+
+bool EditGroupComponent::confirmReferenceControllerOutput()
+{
+    Adapter* adapter = controller.getAdapter();
+    if (adapter == nullptr || adapter->generation() != kReferenceControllerGeneration)
+        return true;
+
+    int inputType = 0;
+    juce::String output;
+    {
+        const Lock lock (controller.nodeListMutex);
+        if (const SetupModel* setup = controller.getSetupModel())
+            inputType = setup->getActiveGroupInputType();
+        if (const GroupRecord* group = controller.getActiveGroup())
+            output = group->connector.get().out;
+    }
+    const auto text = outputMismatchText (inputType, output, adapter->connectorSettings());
+    return text.isEmpty()
+           || uicommon::prompts().askQuestion (juce::MessageBoxIconType::WarningIcon, TRANS ("Confirm Z120A Settings"), text,
+                                               TRANS ("Yes"), TRANS ("No"));
+}
+
+void EditGroupComponent::storeGroupName()
+{
+    {
+        const Lock lock (controller.nodeListMutex);
+        GroupRecord* group = controller.getActiveGroup();
+        if (group == nullptr)
+            return;
+        group->setName (nameEditor.getText());
+    }
+    if (Adapter* adapter = controller.getAdapter())
+        (void) adapter->pushGroupSettings();
+}
+
+bool EditGroupComponent::saveNewSetup()
+{
+    const juce::File chosen = uicommon::prompts().chooseFileToSave (
+        TRANS ("TAV - Save As..."), juce::File (controller.getSetupFilesFolder()), "*.rux", true);
+    const juce::String path = chosen.getFullPathName();
+    if (path.isEmpty())
+        return false;
+
+    if (! isValidFileName (setupNameOfPath (path)))
+    {
+        uicommon::prompts().showMessageBoxAsync (
+            juce::MessageBoxIconType::WarningIcon, TRANS ("Error"),
+            TRANS ("Setup name contains invalid charaters, please type in a name without special characters.") + "\n"
+                + forbiddenNameCharacters());
+        return false;
+    }
+
+    float volume = 0.0f;
+    {
+        const Lock lock (controller.nodeListMutex);
+        if (const SetupModel* setup = controller.getSetupModel())
+            volume = setup->getVolumeLevel();
+    }
+    controller.setVolume (volume, {});
+    // The calibration pages keep their files beside the setup's: they need it on disk.
+    if (! controller.WriteSetup (path, false))
+    {
+        uicommon::prompts().showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Error"),
+                                            TRANS ("The setup could not be saved."));
+        return false;
+    }
+    return true;
+}
+
+// The host deletes this page inside the call: nothing of it may be touched afterwards.
+void EditGroupComponent::showPage (std::unique_ptr<juce::Component> page)
+{
+    if (auto* host = getMainComponent())
+        host->setContentComponent (page.release());
 }
 
 void EditGroupComponent::changeListenerCallback (juce::ChangeBroadcaster* source)

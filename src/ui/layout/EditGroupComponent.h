@@ -12,6 +12,11 @@
 
 class MainController;
 
+// The setup's name in a chosen file path: the text after the last path separator, without its
+// extension when the extension's dot comes at least two characters after the separator (so a
+// file named ".rux" keeps its whole name).
+[[nodiscard]] juce::String setupNameOfPath (const juce::String& path);
+
 // The group page: the second page of the setup wizard, where the user defines the active group
 // preset of the open setup (name, system delay, group sensitivity, bass management, input mode
 // and extended phase linearity) while seeing the setup's devices on the room grid. Every change
@@ -48,8 +53,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    // The three page buttons end the page; their actions come with the group confirmation.
-    void buttonClicked (juce::Button*) override {}
+    // "Confirm Group" goes on to the calibration page, "Previous" back to the layout page and
+    // "Cancel" to the main view; each leaves this page deleted, unless a check keeps it open.
+    void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider* slider) override;
     void comboBoxChanged (juce::ComboBox* combo) override;
 
@@ -87,6 +93,16 @@ private:
     // After a change of phase linearity: a calibrated group must be calibrated again unless at
     // most two devices are online and all of them offer the setting.
     void warnIfCalibrationOutdated();
+
+    void confirmGroup();
+    // The checks before the group is confirmed; false when the user chose to stay.
+    [[nodiscard]] bool confirmBassManagement();
+    [[nodiscard]] bool confirmReferenceControllerOutput();
+    // Gives the active group the edited name and sends its settings to a reference controller.
+    void storeGroupName();
+    // Saves a setup that has no file yet; false when it stays unsaved.
+    [[nodiscard]] bool saveNewSetup();
+    void showPage (std::unique_ptr<juce::Component> page);
 
     MainController& controller;
     std::unique_ptr<HexLayoutComponent> layoutGrid;
