@@ -487,11 +487,11 @@ TEST_F (Application, ThePopupsFirmwareLauncherUpdatesTheReferenceController)
     auto app = start();
     Adapter* adapter = mainController->getAdapter();
     ASSERT_NE (adapter, nullptr);
-    for (int i = 0; i < 100 && ! adapter->online.load(); ++i)
-        pump (50);
-    ASSERT_TRUE (adapter->online.load());
+    // Online, its identity read: the simulator's reference controller runs 1.2.0.0.
     juce::String stateText;
-    ASSERT_EQ (adapter->firmwareStatus (stateText), 1);
+    for (int i = 0; i < 200 && ! (adapter->online.load() && adapter->firmwareStatus (stateText) == 1); ++i)
+        pump (50);
+    ASSERT_EQ (adapter->firmwareStatus (stateText), 1) << adapter->versionText();
 
     refcontroller::launchAdapterFirmwareUpdate (*adapter);
     for (int i = 0; i < 400 && ! adapter->versionText().contains ("1.3.3.0"); ++i)
