@@ -24,6 +24,10 @@ public:
     // "MicFoundInCloud" when it does, any other answer when it does not or the question failed.
     // Nothing is asked by a hook without a cloud: "".
     virtual juce::String CheckMicFileInCloud (const juce::String& /*serial*/, const juce::String& /*kind*/) { return {}; }
+    // "yes" when the cloud knows a newer program version than this one; any other answer (no
+    // network, older or equal version) means none. May wait for the network: call it off the
+    // message thread. Without a cloud: "no".
+    virtual juce::String checkLatestVersion() { return "no"; }
 
     // The installed hook, null when none is. The installer keeps it alive until it installs
     // another or null.
