@@ -623,6 +623,14 @@ TEST_F (MonitorPanel, PresetTogglesFollowTheAdapterLevel)
     EXPECT_TRUE (p.presetLevel2Button.getToggleState());
     EXPECT_FALSE (adapter().volumeSettings().presetState);
 
+    // Without an active group nothing changes.
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        rig.setup().activateGroup (0);
+    }
+    atLevel (-40.0);
+    EXPECT_FALSE (p.presetLevel1Button.getToggleState());
+    EXPECT_TRUE (p.presetLevel2Button.getToggleState());
 }
 
 TEST_F (MonitorPanel, CalibrationButton)
@@ -886,7 +894,13 @@ public:
 
     void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}
     bool ClearStoredLogin() override { return true; }
-    juce::String checkLatestVersion() override { ++asked; return answer; }
+    // Asked on the page's worker thread: counted only once the hook is no longer touched.
+    juce::String checkLatestVersion() override
+    {
+        juce::String reply = answer;
+        ++asked;
+        return reply;
+    }
 
     const juce::String answer;
     std::atomic<int> asked { 0 };
@@ -973,6 +987,33 @@ TEST_F (MonitorPanel, SoftwareUpdateQuestion)
         uitest::pump (30);
         EXPECT_TRUE (rig.prompts.shown.empty());
     }
+}
+
+TEST_F (MonitorPanel, StatesScreenshot)
+{
+    start ({}, uitest::PageRig::AddressOne::referenceController);
+    calibrateGroup();
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        group().setReferenceLevelActive (true);
+        group().setLoudness (-23, 73, -20.0f);
+        const juce::String text ("CalibrationStatusFlag:4\n");
+        juce::MemoryInputStream record (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+        (void) rig.controllerRig.node (kFirst)->model()->readSetupRecord (record);
+    }
+    auto values = adapter().monitorValues();
+    values.micRms = 78.0;
+    values.micPlugged = true;
+    adapter().mon.set (values);
+    adapter().online.store (true);
+
+    auto& p = openPage();
+    p.setSize (900, 600);
+    p.timerCallback();
+    EXPECT_EQ (p.calibrationButton.getButtonText(), "Calibrated*");
+    EXPECT_TRUE (p.referenceLevelButton.getToggleState());
+    EXPECT_EQ (p.splLabel.getText(), "78 dBSPL");
+    EXPECT_TRUE (uitest::saveScreenshot (p, "monitor-panel-states"));
 }
 
 TEST_F (MonitorPanel, Screenshot)
