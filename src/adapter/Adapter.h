@@ -105,6 +105,8 @@ public:
     void setAnalogOutLevels (Z120OutputSettings settings, bool force);
     void setDigitalOutLevels (Z120OutputSettings settings, bool force);
     void setUi (const Z120UiSettings& settings, bool force);
+    // Stores the dose record (dose, exposure standard and weighting); nothing is sent yet.
+    void setDose (const Z120DoseSettings& settings, bool force);
     // The active group preset's display settings; the defaults while there is none.
     Z120UiSettings currentGroupUiSettings() const;
     // Sends the active group preset's settings to a reference controller, every key, and reads

@@ -43,3 +43,9 @@ void Adapter::setUi (const Z120UiSettings& settings, bool force)
     if (auto* l = link.load())
         l->storeActiveGroupUi (settings);
 }
+
+void Adapter::setDose (const Z120DoseSettings& settings, bool force)
+{
+    juce::ignoreUnused (force);
+    dose.set (settings);
+}

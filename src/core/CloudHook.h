@@ -18,13 +18,14 @@ public:
     // "RefreshToken", "RefreshExpiresIn") without asking the cloud; true when "LoginID" then
     // reads empty.
     virtual bool ClearStoredLogin() = 0;
-    // "yes" when the cloud announces a newer program version, otherwise "no"; the caller waits
-    // for the answer. A hook without a cloud answers "no".
-    virtual juce::String checkLatestVersion() { return "no"; }
     // Asks the cloud whether it holds a file of the kind ("correction") for a microphone serial:
     // "MicFoundInCloud" when it does, any other answer when it does not or the question failed.
     // Nothing is asked by a hook without a cloud: "".
     virtual juce::String CheckMicFileInCloud (const juce::String& /*serial*/, const juce::String& /*kind*/) { return {}; }
+    // "yes" when the cloud knows a newer program version than this one; any other answer (no
+    // network, older or equal version) means none. May wait for the network: call it off the
+    // message thread. Without a cloud: "no".
+    virtual juce::String checkLatestVersion() { return "no"; }
 
     // The installed hook, null when none is. The installer keeps it alive until it installs
     // another or null.

@@ -148,6 +148,8 @@ public:
     void setUniqueId (int64_t id) { uniqueId = id; }
     juce::String getClassName() const { return className; }
     bool getGroupOn() const { return groupOn; }
+    // 2 or 4: the calibration was modified after it was made.
+    int getCalibrationStatusFlag() const { return calibrationStatusFlag; }
     void setGroupOn (bool on) { groupOn = on; }
     int getCalibrationGroupId() const { return calibrationGroupId; }
     void setCalibrationGroupId (int pair) { calibrationGroupId = pair; }

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "adapter/Adapter.h"
 #include "core/AppProperties.h"
+#include "core/CompanionLinkHook.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
@@ -152,6 +153,9 @@ MonitorControllerComponent::~MonitorControllerComponent()
     if (commandManager != nullptr)
         removeKeyListener (commandManager->getKeyMappings());
     splLabel.removeMouseListener (this);
+
+    if (CompanionLinkHook* link = CompanionLinkHook::installed())
+        link->deleteClient();
 
     presetButtons.clear();
     layoutGrid.reset();
@@ -426,33 +430,5 @@ void MonitorControllerComponent::lookAndFeelChanged()
     updateCloudIcon();
 }
 
-// ---- refreshes, notifications and delayed calls still to come: these do nothing yet ----
-
-void MonitorControllerComponent::updateFromSystemState() {}
-void MonitorControllerComponent::reloadCurrentGroup() {}
-void MonitorControllerComponent::refreshCurrentPresetTooltip() {}
-void MonitorControllerComponent::refreshLevel() {}
-void MonitorControllerComponent::updatePresetButtons() {}
-void MonitorControllerComponent::updateCalibrationButton() {}
-void MonitorControllerComponent::refreshAfterGroupChange() {}
+// Part 7.104's preset row is still to come.
 void MonitorControllerComponent::rebuildPresetButtons() {}
-void MonitorControllerComponent::askSoftwareUpdate() {}
-void MonitorControllerComponent::timerCallback() {}
-void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster*) {}
-void MonitorControllerComponent::mouseEnter (const juce::MouseEvent&) {}
-
-void MonitorControllerComponent::startIpcClient()
-{
-    updateTesselIdStatus();
-}
-
-// Without the companion-application link the icon stays hidden.
-void MonitorControllerComponent::updateTesselIdStatus()
-{
-    tesselIdIcon.setVisible (false);
-    if (tesselPicture != nullptr)
-    {
-        repaint();
-        tesselIdIcon.setTooltip (TRANS ("No connection to TesselID"));
-    }
-}

@@ -74,6 +74,8 @@ public:
     void updateTesselIdStatus();
     void startIpcClient();
     void askSoftwareUpdate();
+    // The question after a newer version was found; "Yes" opens the product page.
+    void offerSoftwareUpdate();
 
     // ---- framework overrides ----
     void mouseEnter (const juce::MouseEvent& e) override;
@@ -127,6 +129,8 @@ private:
     void loadPictures();
     void applyPresetLevel (int which);
     void openAdapterPopup();
+    // Offers to reset the daily sound-exposure dose once it is full, once until it was 0 again.
+    void checkDailyDose();
     bool knobControlsLevel() const;
     float maxLevelLimit() const;
     // Target level T and calibrated level C of the active group; offset T - C when the reference

@@ -1,4 +1,6 @@
 #include "support/ui/PageRig.h"
+#include "core/CloudHook.h"
+#include "core/CompanionLinkHook.h"
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
@@ -53,6 +55,21 @@ protected:
     {
         page = std::make_unique<MonitorControllerComponent> (rig.controller());
         return *page;
+    }
+
+    // The stored level and the adapter's record, as a loaded setup leaves them.
+    void storeLevel (SetupModel& setup, float dB)
+    {
+        setup.storeVolumeLevel (dB);
+        auto record = adapter().volumeSettings();
+        record.level = dB;
+        adapter().vol.set (record);
+    }
+
+    void calibrateGroup()
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        group().setCalibrationTexts ("", "Calibrated");
     }
 
     void withSetup (const std::function<void (SetupModel&)>& change)
@@ -111,8 +128,9 @@ TEST_F (MonitorPanel, ControlsTextsAndSettings)
     } buttons[] {
         { p.muteAllButton, "Mute All", "Toggles system mute.", true },
         { p.dimAllButton, "Dim All", "Dim system level -20dB.", true },
-        { p.presetLevel1Button, "-40 dB", presetTip, true },
-        { p.presetLevel2Button, "-20 dB", presetTip, true },
+        // The captions after the first refresh: the group's presets, no calibration.
+        { p.presetLevel1Button, "-40.0 dB", presetTip, true },
+        { p.presetLevel2Button, "-50.0 dB", presetTip, true },
         { p.bassManagementButton, "Bass Man",
           "Bypass the bass management processing and direct all main channel frequencies to the monitors, including "
           "the low bass frequencies.",
@@ -121,7 +139,7 @@ TEST_F (MonitorPanel, ControlsTextsAndSettings)
           "Standard loudness SPL level (calibration from the Group Preset : Standard Loudness SPL Calibration -menu)",
           true },
         { p.playAllButton, "Play All", "Clear system mute and solo states.", false },
-        { p.calibrationButton, "Calibrated",
+        { p.calibrationButton, "Not Calibrated",
           "Bypass of the system acoustic calibration settings. Not calibrated -status means that the group has not "
           "been calibrated.",
           false },
@@ -167,6 +185,7 @@ TEST_F (MonitorPanel, ControlsTextsAndSettings)
 TEST_F (MonitorPanel, ButtonOnColoursFollowTheTheme)
 {
     start();
+    calibrateGroup();
     auto& p = openPage();
     const struct
     {
@@ -189,9 +208,9 @@ TEST_F (MonitorPanel, ButtonOnColoursFollowTheTheme)
 TEST_F (MonitorPanel, ConstructionFollowsTheSetup)
 {
     start();
-    withSetup ([] (SetupModel& setup) {
+    withSetup ([this] (SetupModel& setup) {
         setup.setMaxLevelLimit (-10.0f);
-        setup.storeVolumeLevel (-10.0f);
+        storeLevel (setup, -10.0f);
     });
     {
         auto& p = openPage();
@@ -202,9 +221,9 @@ TEST_F (MonitorPanel, ConstructionFollowsTheSetup)
     }
 
     // Without a restriction the label never shows, even at 0 dB.
-    withSetup ([] (SetupModel& setup) {
+    withSetup ([this] (SetupModel& setup) {
         setup.setMaxLevelLimit (0.0f);
-        setup.storeVolumeLevel (0.0f);
+        storeLevel (setup, 0.0f);
     });
     auto& p = openPage();
     EXPECT_FALSE (p.maxLevelLabel.isVisible());
@@ -395,9 +414,9 @@ TEST_F (MonitorPanel, PresetLevelOne)
 TEST_F (MonitorPanel, PresetAboveTheRestrictionIsRefused)
 {
     start();
-    withSetup ([] (SetupModel& setup) {
+    withSetup ([this] (SetupModel& setup) {
         setup.setMaxLevelLimit (-50.0f);
-        setup.storeVolumeLevel (-60.0f);
+        storeLevel (setup, -60.0f);
     });
     auto& p = openPage();
     click (p.presetLevel1Button);
@@ -426,6 +445,7 @@ TEST_F (MonitorPanel, PresetLevelTwoSendsNoAdapterRecord)
 TEST_F (MonitorPanel, SystemButtons)
 {
     start();
+    calibrateGroup();
     auto& p = openPage();
     uitest::pump (50);
 
@@ -445,7 +465,8 @@ TEST_F (MonitorPanel, SystemButtons)
     p.volumeSlider.setValue (-30.0, juce::sendNotificationSync);
     clearWire();
     click (p.dimAllButton);
-    EXPECT_EQ (rig.controllerRig.broadcasts (0x1F), Frames { "FF 1F 00 67 9F" });
+    // The dim, then the level once more from the full refresh.
+    EXPECT_EQ (rig.controllerRig.broadcasts (0x1F), (Frames { "FF 1F 00 67 9F", "FF 1F 00 67 9F" }));
 
     // Shown on while the calibration is active: a click asks for the bypass; shown off ends it.
     p.calibrationButton.setToggleState (true, juce::dontSendNotification);
@@ -540,6 +561,459 @@ TEST_F (MonitorPanel, DelayedCallsOutliveThePage)
     uitest::pump (30);
     rig.delayedCalls.runAll();
     EXPECT_TRUE (rig.controller().signalDetectionArmed.load()) << "the 3000 ms call arms signal sensing";
+}
+
+// ---- refreshes ----
+
+TEST_F (MonitorPanel, PresetButtonsFollowTheReferenceLevel)
+{
+    start();
+    auto& p = openPage();
+    const struct
+    {
+        bool referenceOn;
+        float calibrated;
+        float preset1;
+        const char* referenceCaption;
+        bool referenceEnabled;
+        const char* caption1;
+        const char* caption2;
+    } rows[] {
+        { true, -120.0f, -40.0f, "No Ref Level", false, "-40.0 dB", "-50.0 dB" },
+        { false, -20.0f, -40.0f, "SPL", true, "-40.0 dB", "-50.0 dB" },
+        { true, -20.0f, -40.0f, "SPL", true, "53 dBSPL", "43 dBSPL" },
+        { true, -20.0f, -40.5f, "SPL", true, "52.5 dBSPL", "43 dBSPL" },
+    };
+    for (const auto& row : rows)
+    {
+        {
+            const Lock lock (rig.controller().nodeListMutex);
+            group().setReferenceLevelActive (row.referenceOn);
+            group().setLoudness (-23, 73, row.calibrated);
+            group().setPresetLevel (1, row.preset1);
+            group().setPresetLevel (2, -50.0f);
+        }
+        p.updatePresetButtons();
+        SCOPED_TRACE (row.caption1);
+        EXPECT_EQ (p.referenceLevelButton.getButtonText(), row.referenceCaption);
+        EXPECT_EQ (p.referenceLevelButton.isEnabled(), row.referenceEnabled);
+        EXPECT_EQ (p.referenceLevelButton.getToggleState(), row.referenceOn && row.referenceEnabled);
+        EXPECT_EQ (p.linkBar.isVisible(), row.referenceEnabled);
+        EXPECT_EQ (p.presetLevel1Button.getButtonText(), row.caption1);
+        EXPECT_EQ (p.presetLevel2Button.getButtonText(), row.caption2);
+    }
+}
+
+TEST_F (MonitorPanel, PresetTogglesFollowTheAdapterLevel)
+{
+    start();
+    auto& p = openPage();
+    const auto atLevel = [&] (double level) {
+        auto record = adapter().volumeSettings();
+        record.level = level;
+        adapter().vol.set (record);
+        p.updatePresetButtons();
+    };
+    atLevel (-40.0);
+    EXPECT_TRUE (p.presetLevel1Button.getToggleState());
+    EXPECT_FALSE (p.presetLevel2Button.getToggleState());
+    EXPECT_TRUE (adapter().volumeSettings().presetState);
+    atLevel (-50.0);
+    EXPECT_FALSE (p.presetLevel1Button.getToggleState());
+    EXPECT_TRUE (p.presetLevel2Button.getToggleState());
+    EXPECT_FALSE (adapter().volumeSettings().presetState);
+
+    // Without an active group nothing changes.
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        rig.setup().activateGroup (0);
+    }
+    atLevel (-40.0);
+    EXPECT_FALSE (p.presetLevel1Button.getToggleState());
+    EXPECT_TRUE (p.presetLevel2Button.getToggleState());
+}
+
+TEST_F (MonitorPanel, CalibrationButton)
+{
+    start();
+    auto& p = openPage();
+    const auto calibrated = [&] (const juce::String& text) {
+        const Lock lock (rig.controller().nodeListMutex);
+        group().setCalibrationTexts ("", text);
+    };
+
+    calibrated ("Not calibrated!");
+    p.updateCalibrationButton();
+    EXPECT_EQ (p.calibrationButton.getButtonText(), "Not Calibrated");
+    EXPECT_FALSE (p.calibrationButton.isEnabled());
+
+    calibrated ("Calibrated 2026-12-01");
+    p.updateCalibrationButton();
+    EXPECT_EQ (p.calibrationButton.getButtonText(), "Calibrated");
+    EXPECT_TRUE (p.calibrationButton.isEnabled());
+    EXPECT_TRUE (p.calibrationButton.getToggleState());
+
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        const juce::String text ("CalibrationStatusFlag:4\n");
+        juce::MemoryInputStream record (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+        // The stream ends before "Data_End": the key read counts all the same.
+        (void) rig.controllerRig.node (kSecond)->model()->readSetupRecord (record);
+    }
+    p.updateCalibrationButton();
+    EXPECT_EQ (p.calibrationButton.getButtonText(), "Calibrated*");
+
+    calibrationBypassActive.store (true);
+    p.updateCalibrationButton();
+    EXPECT_EQ (p.calibrationButton.getButtonText(), "Cal Bypassed");
+    EXPECT_FALSE (p.calibrationButton.getToggleState());
+}
+
+TEST_F (MonitorPanel, RefreshLevelFollowsTheAdapter)
+{
+    start();
+    withSetup ([] (SetupModel& setup) { setup.setMaxLevelLimit (-30.0f); });
+    auto& p = openPage();
+    p.volumeSlider.setValue (-40.0, juce::dontSendNotification);
+    p.maxLevelLabel.setVisible (false);
+    int sliderNotifications = 0;
+    p.volumeSlider.onValueChange = [&] { ++sliderNotifications; };
+
+    auto record = adapter().volumeSettings();
+    record.level = -30.0;
+    adapter().vol.set (record);
+    p.refreshLevel();
+    uitest::pump (30);
+    EXPECT_DOUBLE_EQ (p.volumeSlider.getValue(), -30.0);
+    EXPECT_TRUE (p.maxLevelLabel.isVisible()) << "at the restriction";
+    EXPECT_EQ (sliderNotifications, 0);
+
+    // Equal levels leave the label as it is.
+    p.maxLevelLabel.setVisible (false);
+    p.refreshLevel();
+    EXPECT_FALSE (p.maxLevelLabel.isVisible());
+    EXPECT_DOUBLE_EQ (p.volumeSlider.getValue(), -30.0);
+}
+
+TEST_F (MonitorPanel, UpdateFromSystemState)
+{
+    start();
+    auto& p = openPage();
+    withSetup ([] (SetupModel& setup) {
+        setup.volumeDim = true;
+        setup.volumeMute = true;
+        setup.subwooferBypass = true;
+    });
+    auto record = adapter().volumeSettings();
+    record.level = -25.0;
+    adapter().vol.set (record);
+    rig.controller().networkChanged.store (false);
+    p.bassManagementButton.setToggleState (true, juce::dontSendNotification);
+
+    p.updateFromSystemState();
+    EXPECT_DOUBLE_EQ (p.volumeSlider.getValue(), -25.0);
+    EXPECT_TRUE (rig.controller().networkChanged.load());
+    EXPECT_TRUE (p.dimAllButton.getToggleState());
+    EXPECT_TRUE (p.muteAllButton.getToggleState());
+    EXPECT_FALSE (p.bassManagementButton.isEnabled()) << "no bass-managed subwoofer";
+    EXPECT_FALSE (p.bassManagementButton.getToggleState());
+}
+
+TEST_F (MonitorPanel, SplReadOut)
+{
+    start();
+    auto& p = openPage();
+    adapter().microphonePresent.store (0);
+    p.timerCallback();
+    EXPECT_EQ (p.splLabel.getText(), "");
+
+    // -60 dB full scale from the legacy adapter's raw value.
+    adapter().microphonePresent.store (1);
+    adapter().microphoneRmsRaw.store (2147483);
+    adapter().setMicrophoneSensitivityCorrection (1.7);
+    adapter().setMicrophoneSensitivity (-30.2);
+    p.timerCallback();
+    EXPECT_EQ (p.splLabel.getText(), "25 dBSPL");
+}
+
+TEST_F (MonitorPanel, SplReadOutOfTheReferenceController)
+{
+    start ({}, uitest::PageRig::AddressOne::referenceController);
+    auto& p = openPage();
+    auto values = adapter().monitorValues();
+    values.micRms = 85.4;
+    values.micPlugged = true;
+    adapter().mon.set (values);
+    adapter().online.store (true);
+    p.timerCallback();
+    EXPECT_EQ (p.splLabel.getText(), "85 dBSPL");
+}
+
+// ---- notifications and prompts ----
+
+TEST_F (MonitorPanel, LevelNotificationMovesTheSlider)
+{
+    start();
+    auto& p = openPage();
+    auto record = adapter().volumeSettings();
+    record.level = -33.0;
+    adapter().vol.set (record);
+    rig.controller().levelChanged.sendChangeMessage();
+    uitest::pump (30);
+    EXPECT_DOUBLE_EQ (p.volumeSlider.getValue(), -33.0);
+}
+
+TEST_F (MonitorPanel, PowerOffPrompt)
+{
+    start();
+    withSetup ([] (SetupModel& setup) { setup.systemPowerStatus = 0; });
+    auto& p = openPage();
+    rig.delayedCalls.calls.clear();
+    clearWire();
+
+    rig.prompts.answers = { false };
+    p.changeListenerCallback (&rig.controller().signalDetectionPowerOff);
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].kind, uitest::ScriptedPrompts::Kind::question);
+    EXPECT_EQ (rig.prompts.shown[0].title, "RUX System Power");
+    EXPECT_EQ (rig.prompts.shown[0].firstButton, "Ok");
+    EXPECT_EQ (rig.prompts.shown[0].secondButton, "Cancel");
+    EXPECT_EQ (p.headerIcons.powerIcon.getTooltip(), "Power up system");
+    EXPECT_TRUE (rig.controllerRig.network().log().empty());
+    EXPECT_TRUE (rig.delayedCalls.calls.empty());
+
+    rig.prompts.answers = { true };
+    p.changeListenerCallback (&rig.controller().signalDetectionPowerOff);
+    EXPECT_FALSE (rig.controllerRig.network().log().empty()) << "the power-up frames";
+    ASSERT_EQ (rig.delayedCalls.calls.size(), 1u);
+    EXPECT_EQ (rig.delayedCalls.calls[0].milliseconds, 3000);
+}
+
+TEST_F (MonitorPanel, ControllerStateAndStartupNotifications)
+{
+    start();
+    auto& p = openPage();
+    p.changeListenerCallback (&rig.controller().controllerStateChanged);
+    EXPECT_TRUE (rig.host.closeFilters.contains ("group")) << "every tool window but the reference controller's";
+
+    p.changeListenerCallback (&rig.controller().startupLevelActive);
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].kind, uitest::ScriptedPrompts::Kind::asyncBox);
+    EXPECT_EQ (rig.prompts.shown[0].title, "Startup Level");
+    EXPECT_EQ (rig.prompts.shown[0].text, "Startup level active, please turn the wired potentiometer below the "
+                                          "startup level to activate potentiomenter.");
+}
+
+TEST_F (MonitorPanel, DailyDosePrompt)
+{
+    start ({}, uitest::PageRig::AddressOne::referenceController);
+    auto& p = openPage();
+    Z120DoseSettings dose;
+    dose.dose = 100.0;
+    dose.weight = "C";
+    dose.stand = "MODE2";
+    adapter().dose.set (dose);
+    const auto monitorDose = [&] (double d) {
+        auto values = adapter().monitorValues();
+        values.dose = d;
+        adapter().mon.set (values);
+        p.changeListenerCallback (&adapter().monitorUpdated);
+    };
+
+    rig.prompts.answers = { false };
+    monitorDose (100.0);
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (rig.prompts.shown[0].title, "Sound exposure dose");
+    EXPECT_EQ (rig.prompts.shown[0].text, "Your daily sound exposure dose is full! Are you starting a new session "
+                                          "and want to reset the daily sound exposure dose?");
+    EXPECT_EQ (rig.prompts.shown[0].firstButton, "Yes");
+    EXPECT_DOUBLE_EQ (adapter().dose.get().dose, 100.0) << "No keeps the dose";
+
+    monitorDose (100.0);
+    EXPECT_EQ (rig.prompts.shown.size(), 1u);
+
+    rig.prompts.answers = { true };
+    monitorDose (0.0);
+    monitorDose (100.0);
+    EXPECT_EQ (rig.prompts.shown.size(), 2u);
+    EXPECT_DOUBLE_EQ (adapter().dose.get().dose, 0.0);
+    EXPECT_EQ (adapter().dose.get().weight, "C");
+    EXPECT_EQ (adapter().dose.get().stand, "MODE2");
+}
+
+TEST_F (MonitorPanel, SplTooltipFollowsTheWeighting)
+{
+    start ({}, uitest::PageRig::AddressOne::referenceController);
+    auto& p = openPage();
+    Z120DoseSettings dose;
+    dose.weight = "a";
+    adapter().dose.set (dose);
+    p.mouseEnter (pressAt (p.splLabel, {}, {}));
+    EXPECT_EQ (p.splLabel.getTooltip(), "Microphone sound pressure level (A-weighted).");
+}
+
+TEST_F (MonitorPanel, LegacyAdapterSplTooltipIsZWeighted)
+{
+    start();
+    auto& p = openPage();
+    Z120DoseSettings dose;
+    dose.weight = "C";
+    adapter().dose.set (dose);
+    p.mouseEnter (pressAt (p.splLabel, {}, {}));
+    EXPECT_EQ (p.splLabel.getTooltip(), "Microphone sound pressure level (Z-weighted).");
+}
+
+// ---- the companion link and the version check ----
+
+class RecordingCompanionLink : public CompanionLinkHook
+{
+public:
+    RecordingCompanionLink() { install (this); }
+    ~RecordingCompanionLink() override { install (nullptr); }
+    RecordingCompanionLink (const RecordingCompanionLink&) = delete;
+    RecordingCompanionLink& operator= (const RecordingCompanionLink&) = delete;
+
+    void createClient() override { ++created; client = true; }
+    bool clientExists() const override { return client; }
+    void deleteClient() override { client = false; }
+    void sendTesselIdBypass() override { ++bypassesSent; }
+
+    bool client = false;
+    int created = 0;
+    int bypassesSent = 0;
+};
+
+class AnsweringCloud : public CloudHook
+{
+public:
+    explicit AnsweringCloud (juce::String reply) : answer (std::move (reply)) { install (this); }
+    ~AnsweringCloud() override { install (nullptr); }
+    AnsweringCloud (const AnsweringCloud&) = delete;
+    AnsweringCloud& operator= (const AnsweringCloud&) = delete;
+
+    void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}
+    bool ClearStoredLogin() override { return true; }
+    // Asked on the page's worker thread: counted only once the hook is no longer touched.
+    juce::String checkLatestVersion() override
+    {
+        juce::String reply = answer;
+        ++asked;
+        return reply;
+    }
+
+    const juce::String answer;
+    std::atomic<int> asked { 0 };
+};
+
+TEST_F (MonitorPanel, TesselIdStatus)
+{
+    start ({}, uitest::PageRig::AddressOne::referenceController);
+    RecordingCompanionLink link;
+    auto& p = openPage();
+    EXPECT_FALSE (p.tesselIdIcon.isVisible());
+
+    link.client = true;
+    auto audio = adapter().audioSettings();
+    audio.tid = true;
+    adapter().audio.set (audio);
+    auto connectors = adapter().connectorSettings();
+    connectors.out = "HEADPHONE";
+    adapter().conn.set (connectors);
+    link.bypassesSent = 0;
+    p.updateTesselIdStatus();
+    EXPECT_TRUE (p.tesselIdIcon.isVisible());
+    EXPECT_EQ (p.tesselIdIcon.getTooltip(), "TesselID On");
+    EXPECT_EQ (link.bypassesSent, 1);
+
+    connectors.out = "ANALOG";
+    adapter().conn.set (connectors);
+    p.updateTesselIdStatus();
+    EXPECT_EQ (p.tesselIdIcon.getTooltip(), "TesselID bypassed");
+
+    page.reset();
+    EXPECT_FALSE (link.client) << "the page deletes the client";
+}
+
+TEST_F (MonitorPanel, CompanionClientIsMadeOnlyWhileThePageLives)
+{
+    start();
+    RecordingCompanionLink link;
+    openPage();
+    page.reset();
+    rig.delayedCalls.runAll();
+    EXPECT_EQ (link.created, 0);
+
+    openPage();
+    rig.delayedCalls.runAll();
+    EXPECT_EQ (link.created, 1);
+}
+
+TEST_F (MonitorPanel, SoftwareUpdateQuestion)
+{
+    start();
+    const auto waitFor = [] (const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && ! done(); ++i)
+            uitest::pump (10);
+    };
+    {
+        AnsweringCloud cloud ("yes");
+        openPage();
+        rig.delayedCalls.runAll();
+        waitFor ([&] { return ! rig.prompts.shown.empty(); });
+        ASSERT_EQ (rig.prompts.shown.size(), 1u);
+        EXPECT_EQ (rig.prompts.shown[0].icon, juce::MessageBoxIconType::QuestionIcon);
+        EXPECT_EQ (rig.prompts.shown[0].title, "Software update available");
+        EXPECT_EQ (rig.prompts.shown[0].text, "Do you want to download the new TAV version?");
+        page.reset();
+    }
+    rig.prompts.shown.clear();
+    {
+        AnsweringCloud cloud ("no");
+        openPage();
+        rig.delayedCalls.runAll();
+        waitFor ([&] { return cloud.asked.load() > 0; });
+        uitest::pump (30);
+        EXPECT_TRUE (rig.prompts.shown.empty());
+        page.reset();
+    }
+    {
+        // The page goes before the answer arrives.
+        AnsweringCloud cloud ("yes");
+        openPage();
+        rig.delayedCalls.runAll();
+        page.reset();
+        waitFor ([&] { return cloud.asked.load() > 0; });
+        uitest::pump (30);
+        EXPECT_TRUE (rig.prompts.shown.empty());
+    }
+}
+
+TEST_F (MonitorPanel, StatesScreenshot)
+{
+    start ({}, uitest::PageRig::AddressOne::referenceController);
+    calibrateGroup();
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        group().setReferenceLevelActive (true);
+        group().setLoudness (-23, 73, -20.0f);
+        const juce::String text ("CalibrationStatusFlag:4\n");
+        juce::MemoryInputStream record (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+        (void) rig.controllerRig.node (kFirst)->model()->readSetupRecord (record);
+    }
+    auto values = adapter().monitorValues();
+    values.micRms = 78.0;
+    values.micPlugged = true;
+    adapter().mon.set (values);
+    adapter().online.store (true);
+
+    auto& p = openPage();
+    p.setSize (900, 600);
+    p.timerCallback();
+    EXPECT_EQ (p.calibrationButton.getButtonText(), "Calibrated*");
+    EXPECT_TRUE (p.referenceLevelButton.getToggleState());
+    EXPECT_EQ (p.splLabel.getText(), "78 dBSPL");
+    EXPECT_TRUE (uitest::saveScreenshot (p, "monitor-panel-states"));
 }
 
 TEST_F (MonitorPanel, Screenshot)
