@@ -430,5 +430,5 @@ void MonitorControllerComponent::lookAndFeelChanged()
     updateCloudIcon();
 }
 
-// Part 7.104's preset row is still to come.
+// The group preset buttons' row is not built yet.
 void MonitorControllerComponent::rebuildPresetButtons() {}
