@@ -499,5 +499,16 @@ TEST_F (Application, ThePopupsFirmwareLauncherUpdatesTheReferenceController)
     EXPECT_TRUE (adapter->versionText().contains ("1.3.3.0")) << adapter->versionText();
     EXPECT_EQ (adapter->firmwareStatus (stateText), -1);
     EXPECT_EQ (stateText, "Up-to-date");
+
+    // The window deletes itself on the message thread once its worker has ended.
+    const auto updateWindowOpen = [] {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (juce::TopLevelWindow::getTopLevelWindow (i)->getName() == "Firmware update")
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 200 && updateWindowOpen(); ++i)
+        pump (50);
+    EXPECT_FALSE (updateWindowOpen());
     app->shutdown();
 }
