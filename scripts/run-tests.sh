@@ -11,7 +11,9 @@ jobs="$(nproc)"
 # GUI tests need a display; a virtual one is started when none is there.
 run_ctest() {
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-        xvfb-run -a ctest --output-on-failure -j"$jobs" "$@"
+        # -noreset: the server stays up while no test is connected, so a test connecting just
+        # as the last one leaves never meets a server that is resetting.
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j"$jobs" "$@"
     else
         ctest --output-on-failure -j"$jobs" "$@"
     fi
