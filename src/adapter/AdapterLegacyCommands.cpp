@@ -4,6 +4,7 @@
 #include "hnet/DeviceWord.h"
 #include "hnet/Encoders.h"
 #include "hnet/hovHNetEngine.h"
+#include "platform/TextDecoding.h"
 
 #include <algorithm>
 #include <climits>
@@ -64,24 +65,6 @@ const juce::String kGroupDownText ("ChangeGroup (-)");
 // The knob's small-change counter: one for the whole program, written only by the parse.
 std::atomic<int> smallKnobMoves { 0 };
 
-// The leading decimal integer of a text (after blanks, with an optional sign); 0 when there is
-// none. Saturates instead of overflowing: the text comes from the device.
-int leadingInteger (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    while (p.isWhitespace())
-        ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-        negative = (p.getAndAdvance() == '-');
-    int64_t value = 0;
-    while (p.isDigit())
-    {
-        value = std::min<int64_t> (value * 10 + (p.getAndAdvance() - '0'), (int64_t) INT_MAX + 1);
-    }
-    value = negative ? -value : value;
-    return (int) std::clamp<int64_t> (value, INT_MIN, INT_MAX);
-}
 
 int32_t bigEndianInt32 (const HNetBuffer& buffer, int at)
 {
@@ -228,7 +211,7 @@ void Adapter::readKnobLevel (int32_t tenthsDb)
 bool Adapter::decodeKey (int32_t code)
 {
     const bool knobAttached = wiredPotentiometerCount.load() != 0;
-    if (leadingInteger (dspSwVersion.get()) >= kNewKeySchemeBuild)
+    if (platform::leadingInteger (dspSwVersion.get()) >= kNewKeySchemeBuild)
     {
         decodeNewSchemeKey (code, knobAttached);
         return true;
@@ -466,7 +449,7 @@ bool Adapter::exchangeFrames()
 
 bool Adapter::firmwareAbove2704() const
 {
-    return leadingInteger (dspSwVersion.get()) > 2704;
+    return platform::leadingInteger (dspSwVersion.get()) > 2704;
 }
 
 float Adapter::potentiometerLevelDb() const

@@ -1,6 +1,7 @@
 #include "FirmwareCatalogue.h"
 
 #include "FirmwareImages.h"
+#include "platform/TextDecoding.h"
 
 #include <array>
 #include <cstdint>
@@ -71,24 +72,6 @@ const char* const kReferenceControllerModel = "Z120A";
 const char* const kReferenceControllerImage = "_Z120A_sw1_3_3_hw0_0_0_bin";
 constexpr std::array<int64_t, 3> kReferenceControllerVersion { 1, 3, 3 };
 
-// The value of the text's leading decimal digits, 0 without any; a run of digits too long
-// for 64 bits holds at the largest value (it is above every row's build, not an overflow).
-int64_t leadingNumber (const juce::String& text)
-{
-    int64_t value = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (c < '0' || c > '9')
-            break;
-        const int digit = static_cast<int> (c - '0');
-        if (value > (INT64_MAX - digit) / 10)
-            return INT64_MAX;
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
 bool isWholeNumber (const juce::String& text)
 {
     return text.isNotEmpty() && text.containsOnly ("0123456789");
@@ -132,7 +115,7 @@ void lookupReferenceController (const juce::String& identity, Gen2Lookup& result
 
     for (size_t i = 0; i < kReferenceControllerVersion.size(); ++i)
     {
-        const auto part = leadingNumber (numbers[static_cast<int> (i)]);
+        const auto part = platform::leadingInteger (numbers[static_cast<int> (i)]);
         if (part > kReferenceControllerVersion[i])
             return;
         if (part < kReferenceControllerVersion[i])
@@ -291,7 +274,7 @@ Gen2Lookup lookupGen2FirmwareImage (const juce::String& identity)
 
     const auto parsed = parseFirmwareIdentity (identity);
     result.modelName = parsed.firmwareModelName;
-    const int64_t build = leadingNumber (parsed.firmwareBuildNumber);
+    const int64_t build = platform::leadingInteger (parsed.firmwareBuildNumber);
 
     if (parsed.firmwareModelName == kReferenceControllerModel)
     {

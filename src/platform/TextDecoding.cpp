@@ -1,5 +1,9 @@
 #include "TextDecoding.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 namespace platform
 {
 namespace
@@ -127,5 +131,22 @@ void skipByteOrderMark (juce::InputStream& in)
                         && (unsigned char) in.readByte() == 0xBF;
     if (! isMark)
         in.setPosition (start);
+}
+
+int leadingInteger (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = (p.getAndAdvance() == '-');
+    int64_t value = 0;
+    while (p.isDigit())
+    {
+        value = std::min<int64_t> (value * 10 + (p.getAndAdvance() - '0'), (int64_t) INT_MAX + 1);
+    }
+    value = negative ? -value : value;
+    return (int) std::clamp<int64_t> (value, INT_MIN, INT_MAX);
 }
 } // namespace platform

@@ -30,4 +30,8 @@ juce::String readExternalLine (juce::InputStream& in);
 
 // Skips a UTF-8 byte-order mark when the stream stands at one; otherwise leaves it unread.
 void skipByteOrderMark (juce::InputStream& in);
+
+// The leading decimal integer of a text (after blanks, with an optional sign); 0 when there is
+// none. Saturates at the int limits instead of overflowing: the text comes from outside.
+int leadingInteger (const juce::String& text);
 } // namespace platform
