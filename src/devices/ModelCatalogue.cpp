@@ -37,6 +37,7 @@ constexpr uint32_t kTogglesOnlyInAnalogGroup = bit (Capability::TogglesOnlyInAna
 constexpr uint32_t kX610Node = bit (Capability::X610Node);
 constexpr uint32_t kExtendedPhaseLinearity = bit (Capability::ExtendedPhaseLinearity);
 constexpr uint32_t kAnalogOutputHighPass = bit (Capability::AnalogOutputHighPass);
+constexpr uint32_t kWooferSystemMainUnit = bit (Capability::WooferSystemMainUnit);
 
 constexpr uint32_t kStatusRecords = bit (ClassTrait::StatusRecords);
 constexpr uint32_t kStateCodeGate = bit (ClassTrait::StateCodeGate);
@@ -140,12 +141,14 @@ const std::vector<ModelCatalogue::ModelEntry>& ModelCatalogue::modelEntries()
         { "U730A", kTwowayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
         { "U740A", kTwowayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
 
-        { "V825A", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kExtendedPhaseLinearity },
-        { "V835A", kThreewayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kExtendedPhaseLinearity },
+        { "V825A", kThreewayGen2, MemberChannels::NodeChannel,
+          kKnown | kStoredSwitch | kExtendedPhaseLinearity | kWooferSystemMainUnit },
+        { "V835A", kThreewayGen2, MemberChannels::NodeChannel,
+          kKnown | kStoredSwitch | kExtendedPhaseLinearity | kWooferSystemMainUnit },
         { "V845B", kThreewayGen2, MemberChannels::NodeChannel,
-          kKnown | kStoredSwitch | kOptionalGain | kExtendedPhaseLinearity },
+          kKnown | kStoredSwitch | kOptionalGain | kExtendedPhaseLinearity | kWooferSystemMainUnit },
         { "V855A", kThreewayGen2, MemberChannels::NodeChannel,
-          kKnown | kStoredSwitch | kOptionalGain | kExtendedPhaseLinearity },
+          kKnown | kStoredSwitch | kOptionalGain | kExtendedPhaseLinearity | kWooferSystemMainUnit },
         { "RIDU870Z", kThreewayGen2, MemberChannels::NodeChannel,
           kKnown | kOptionalGain | kWooferMemberByVersion | kExtendedPhaseLinearity },
 
@@ -281,6 +284,11 @@ bool ModelCatalogue::namesAesEbuInterfaceFamily (const juce::String& modelCode)
 bool ModelCatalogue::namesWooferSystemFamily (const juce::String& modelCode)
 {
     return modelCode.contains ("N920");
+}
+
+bool ModelCatalogue::isWooferSystemMainUnit (const juce::String& modelCode)
+{
+    return has (modelCode, Capability::WooferSystemMainUnit);
 }
 
 bool ModelCatalogue::isTwoBoxSystem (const juce::String& modelCode)

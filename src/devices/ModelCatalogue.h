@@ -79,6 +79,7 @@ public:
         X610Node = 1u << 18,                  // what hasX610Node looks for; its AES/EBU selector assigns no channel
         ExtendedPhaseLinearity = 1u << 19,    // offers extended phase linearity (the group's delay compensation)
         AnalogOutputHighPass = 1u << 20,      // a subwoofer that can high-pass its analog outputs at 85 Hz
+        WooferSystemMainUnit = 1u << 21,      // a monitor that pairs with a woofer extension as its main unit
     };
 
     // Rules over the class name of a node's model (exact, case-sensitive).
@@ -139,6 +140,8 @@ public:
     static bool namesAesEbuInterfaceFamily (const juce::String& modelCode);
     // Contains "N920": the main unit of a woofer system.
     static bool namesWooferSystemFamily (const juce::String& modelCode);
+    // Exactly one of the monitor codes that form a woofer system with a woofer extension.
+    static bool isWooferSystemMainUnit (const juce::String& modelCode);
     // A V870 box or one of its halves: the code contains "V870", the upper-half or the
     // lower-half code. Every rule that looks for a V870 in a model code asks this.
     static bool isTwoBoxSystem (const juce::String& modelCode);

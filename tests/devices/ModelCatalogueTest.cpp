@@ -307,6 +307,12 @@ TEST (ModelCatalogue, TwoBoxHalvesAndTheirOtherHalf)
     for (const char* code : { "V825A", "v870a", "ridu870z", "V87", "N920A", "" })
         EXPECT_FALSE (ModelCatalogue::isTwoBoxSystem (code)) << code;
     EXPECT_FALSE (ModelCatalogue::namesWooferSystemFamily ("N910A"));
+
+    // The main units of a woofer system, exactly.
+    for (const char* code : { "V825A", "V835A", "V845B", "V855A" })
+        EXPECT_TRUE (ModelCatalogue::isWooferSystemMainUnit (code)) << code;
+    for (const char* code : { "V845A", "v825a", "V825A ", "RIDU870Z", "N920A", "" })
+        EXPECT_FALSE (ModelCatalogue::isWooferSystemMainUnit (code)) << code;
 }
 
 TEST (ModelCatalogue, TeChannelIsTheWholeCode)
