@@ -190,11 +190,12 @@ void HexDeviceComponent::actOnMonitorControlPanel (const juce::MouseEvent& event
 
 void HexDeviceComponent::unmuteSystemOnPanel()
 {
-    auto* view = dynamic_cast<SystemStateView*> (HexGridHost::findFor (*this));
-    if (view == nullptr || ! isSystemMuted())
+    auto* host = HexGridHost::findFor (*this);
+    if (host == nullptr || host->hexGridHostKind() != Kind::monitorControlPanel || ! isSystemMuted())
         return;
     controller.setMute (false, {});
-    view->updateFromSystemState();
+    if (auto* view = dynamic_cast<SystemStateView*> (host))
+        view->updateFromSystemState();
 }
 
 void HexDeviceComponent::toggleSolo (bool exclusive)
