@@ -144,6 +144,8 @@ private:
     bool dropDevice (const juce::String& description);
 
     // ---- click actions by page ----
+    // The one rule of toggleSolo and toggleMute.
+    void toggleNodeState (bool solo, bool exclusive);
     void actOnMonitorControlPanel (const juce::MouseEvent& event);
     void actOnGroupPage (const juce::MouseEvent& event);
     void actOnReferenceLevelPage();

@@ -40,6 +40,18 @@ constexpr int kAcousticEditorWidth = 900, kAcousticEditorHeight = 600;
 constexpr int kTestControlsWidth = 400, kTestControlsHeight = 300;
 constexpr int kReferenceControllerGeneration = 6;
 
+// Solo or mute: the state the node toggles, the operation that enters it and the one that
+// enters the opposite state.
+struct NodeStateToggle
+{
+    using Operation = void (SetupModel::*) (NodeRecord&, bool, bool);
+    const char* state;
+    Operation enter;
+    Operation opposite;
+};
+const NodeStateToggle kSoloToggle { kSoloed, &SetupModel::setDeviceSoloed, &SetupModel::setDeviceMuted };
+const NodeStateToggle kMuteToggle { kMuted, &SetupModel::setDeviceMuted, &SetupModel::setDeviceSoloed };
+
 template <typename Action>
 void withSetup (MainController& controller, Action&& action)
 {
@@ -200,31 +212,27 @@ void HexDeviceComponent::unmuteSystemOnPanel()
 
 void HexDeviceComponent::toggleSolo (bool exclusive)
 {
-    if (node_ == nullptr)
-        return;
-    unmuteSystemOnPanel();
-    withSetup (controller, [this, exclusive] (SetupModel& setup) {
-        if (node_->state() != kSoloed)
-            setup.setDeviceSoloed (*node_, true, exclusive);
-        else if (exclusive)
-            setup.setAllNormal();
-        else
-            setup.setDeviceMuted (*node_, true, false);
-    });
+    toggleNodeState (true, exclusive);
 }
 
 void HexDeviceComponent::toggleMute (bool exclusive)
 {
+    toggleNodeState (false, exclusive);
+}
+
+void HexDeviceComponent::toggleNodeState (bool solo, bool exclusive)
+{
     if (node_ == nullptr)
         return;
+    const NodeStateToggle& toggle = solo ? kSoloToggle : kMuteToggle;
     unmuteSystemOnPanel();
-    withSetup (controller, [this, exclusive] (SetupModel& setup) {
-        if (node_->state() != kMuted)
-            setup.setDeviceMuted (*node_, true, exclusive);
+    withSetup (controller, [this, &toggle, exclusive] (SetupModel& setup) {
+        if (node_->state() != toggle.state)
+            (setup.*toggle.enter) (*node_, true, exclusive);
         else if (exclusive)
             setup.setAllNormal();
         else
-            setup.setDeviceSoloed (*node_, true, false);
+            (setup.*toggle.opposite) (*node_, true, false);
     });
 }
 
@@ -304,23 +312,12 @@ void HexDeviceComponent::applyPopupMenuResult (int result)
         return;
     switch (result)
     {
+        // Solo and Mute never touch the other members' solos and mutes.
         case menuSolo:
-            unmuteSystemOnPanel();
-            withSetup (controller, [this] (SetupModel& setup) {
-                if (node_->state() == kSoloed)
-                    setup.setDeviceMuted (*node_, true, false);
-                else
-                    setup.setDeviceSoloed (*node_, true, false);
-            });
+            toggleSolo (false);
             break;
         case menuMute:
-            unmuteSystemOnPanel();
-            withSetup (controller, [this] (SetupModel& setup) {
-                if (node_->state() == kMuted)
-                    setup.setDeviceSoloed (*node_, true, false);
-                else
-                    setup.setDeviceMuted (*node_, true, false);
-            });
+            toggleMute (false);
             break;
         case menuPlayAll:
             withSetup (controller, [] (SetupModel& setup) { setup.setAllNormal(); });
