@@ -97,6 +97,18 @@ void showInvalidChoice (const char* text, juce::Component* associated)
                                              associated);
 }
 
+// What another target shows for a cell: the kind's content, made with the node or the adapter
+// and the cell as its opener.
+std::unique_ptr<juce::Component> makeContentFor (uicommon::ContentKind kind, MainController& controller, NodeRecord* node,
+                                                 Adapter* adapter, juce::Component& tile)
+{
+    uicommon::MakerArguments arguments;
+    arguments.node = node;
+    arguments.adapter = adapter;
+    arguments.tile = &tile;
+    return uicommon::makeContent (kind, controller, arguments);
+}
+
 // The group page when it is the page the main window shows.
 GroupCrossoverView* shownGroupPage()
 {
@@ -241,25 +253,19 @@ void HexDeviceComponent::openReferenceControllerPopup()
     Adapter* adapter = referenceController_;
     if (adapter == nullptr)
         return;
-    uicommon::MakerArguments arguments;
-    arguments.adapter = adapter;
-    arguments.tile = this;
     const auto kind = adapter->modelName() == "Z120" ? uicommon::ContentKind::referenceControllerPopup
                                                      : uicommon::ContentKind::adapterPopup;
-    showInCallOutBox (uicommon::makeContent (kind, controller, arguments));
+    showInCallOutBox (makeContentFor (kind, controller, nullptr, adapter, *this));
 }
 
 void HexDeviceComponent::openInformationPopup()
 {
     if (node_ == nullptr)
         return;
-    uicommon::MakerArguments arguments;
-    arguments.node = node_.get();
-    arguments.tile = this;
     // A code the catalogue does not know gets the full popup.
     const auto kind = ModelCatalogue::usesCompactInfoPopup (node_->modelCode()) ? uicommon::ContentKind::compactInformationPopup
                                                                                  : uicommon::ContentKind::nodeInformationPopup;
-    showInCallOutBox (uicommon::makeContent (kind, controller, arguments));
+    showInCallOutBox (makeContentFor (kind, controller, node_.get(), nullptr, *this));
 }
 
 void HexDeviceComponent::showInCallOutBox (std::unique_ptr<juce::Component> content)
@@ -371,10 +377,7 @@ void HexDeviceComponent::openAcousticEditor()
     if (node_ == nullptr || ModelCatalogue::isAesEbuInterfaceClass (node_->className()))
         return;
     const auto target = acousticEditorNode();
-    uicommon::MakerArguments arguments;
-    arguments.node = target.get();
-    arguments.tile = this;
-    auto editor = uicommon::makeContent (uicommon::ContentKind::acousticEditor, controller, arguments);
+    auto editor = makeContentFor (uicommon::ContentKind::acousticEditor, controller, target.get(), nullptr, *this);
     if (editor == nullptr)
         return;
     openInToolWindow (editor.release(), "Acoustic editor - " + windowName (*target), 0, kAcousticEditorWidth,
@@ -385,10 +388,7 @@ void HexDeviceComponent::openTestControls()
 {
     if (node_ == nullptr)
         return;
-    uicommon::MakerArguments arguments;
-    arguments.node = node_.get();
-    arguments.tile = this;
-    auto controls = uicommon::makeContent (uicommon::ContentKind::testControls, controller, arguments);
+    auto controls = makeContentFor (uicommon::ContentKind::testControls, controller, node_.get(), nullptr, *this);
     if (controls == nullptr)
         return;
     openInToolWindow (controls.release(), TRANS ("Test Controls") + " - " + windowName (*node_), 0, kTestControlsWidth,
@@ -403,9 +403,8 @@ void HexDeviceComponent::actOnGroupPage (const juce::MouseEvent& event)
     {
         if (referenceController_ != nullptr && referenceController_->generation() == kReferenceControllerGeneration)
         {
-            uicommon::MakerArguments arguments;
-            arguments.tile = this;
-            showInCallOutBox (uicommon::makeContent (uicommon::ContentKind::groupReferenceControllerBlock, controller, arguments));
+            showInCallOutBox (
+                makeContentFor (uicommon::ContentKind::groupReferenceControllerBlock, controller, nullptr, nullptr, *this));
         }
         return;
     }
@@ -416,10 +415,7 @@ void HexDeviceComponent::actOnGroupPage (const juce::MouseEvent& event)
         repaint();
         return;
     }
-    uicommon::MakerArguments arguments;
-    arguments.node = node_.get();
-    arguments.tile = this;
-    showInCallOutBox (uicommon::makeContent (uicommon::ContentKind::nodeSettingsDialog, controller, arguments));
+    showInCallOutBox (makeContentFor (uicommon::ContentKind::nodeSettingsDialog, controller, node_.get(), nullptr, *this));
 }
 
 void HexDeviceComponent::toggleInActiveGroup()
