@@ -131,10 +131,10 @@ void MainMenus::rebuildPageForLanguage()
 
 void MainMenus::runServicesItem (int itemId)
 {
-    const bool loggedIn = controller.loggedIn.load();
+    // The report order, the registration and the support request wait for the cloud services.
     if (itemId != servicesAccount)
-        return;   // the report order, registration and support wait for the cloud services
-    if (! loggedIn)
+        return;
+    if (! controller.loggedIn.load())
     {
         showCloudLogin();
         return;

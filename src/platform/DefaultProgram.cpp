@@ -1,14 +1,14 @@
 #include "DefaultProgram.h"
 
+#include "ArgumentVector.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <vector>
 
 extern char** environ;
 
@@ -25,13 +25,7 @@ ProgramLauncher installedLauncher;
 // it whenever it ends, so the program never waits for the viewer and leaves no zombie.
 bool spawnDetached (const juce::StringArray& arguments)
 {
-    std::vector<std::string> texts;
-    for (const auto& argument : arguments)
-        texts.push_back (argument.toStdString());
-    std::vector<char*> argv;
-    for (auto& text : texts)
-        argv.push_back (text.data());
-    argv.push_back (nullptr);
+    ArgumentVector argv (arguments);
 
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init (&actions) != 0)
@@ -49,7 +43,7 @@ bool spawnDetached (const juce::StringArray& arguments)
         && posix_spawn_file_actions_adddup2 (&actions, 1, 2) == 0
         && posix_spawn_file_actions_addclosefrom_np (&actions, 3) == 0
         && posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID) == 0)
-        result = posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), environ);
+        result = posix_spawn (&pid, argv.program(), &actions, &attributes, argv.get(), environ);
     posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
     if (result != 0)

@@ -67,6 +67,12 @@ public:
     juce::StringArray closeFilters;
 };
 
+// A dialog or tool window as "class | title | width x height".
+juce::String opened (const uitest::RecordingShellHost::Opened& window)
+{
+    return window.className + " | " + window.title + " | " + juce::String (window.width) + " x " + juce::String (window.height);
+}
+
 struct MenuChanges : juce::MenuBarModel::Listener
 {
     void menuBarItemsChanged (juce::MenuBarModel*) override { ++count; }
@@ -427,9 +433,7 @@ TEST_F (MainMenusTest, CloudItemsLoggedOutAskForTheLogin)
     EXPECT_EQ (rig.prompts.shown[0].text, "Please log in to the Hovrin Cloud and try again!");
     EXPECT_EQ (rig.cloudDialogs.loginsMade, 1);
     ASSERT_EQ (main->dialogs.size(), 1u);
-    EXPECT_EQ (main->dialogs[0].title, "Hovrin Cloud Login");
-    EXPECT_EQ (main->dialogs[0].width, 800);
-    EXPECT_EQ (main->dialogs[0].height, 650);
+    EXPECT_EQ (opened (main->dialogs[0]), "juce::Component | Hovrin Cloud Login | 800 x 650");
 
     ASSERT_TRUE (setupFile.deleteFile());
     choose (file, 5);
@@ -561,10 +565,7 @@ TEST_F (MainMenusTest, ProfilerWindowAndItsVersionWarning)
     }
     choose (groupPreset, 6);
     ASSERT_EQ (main->toolWindows.size(), 1u);
-    EXPECT_EQ (main->toolWindows[0].className, "ProfilerComponent");
-    EXPECT_EQ (main->toolWindows[0].title, "Tonal Balance Profiler");
-    EXPECT_EQ (main->toolWindows[0].width, 800);
-    EXPECT_EQ (main->toolWindows[0].height, 600);
+    EXPECT_EQ (opened (main->toolWindows[0]), "ProfilerComponent | Tonal Balance Profiler | 800 x 600");
     EXPECT_TRUE (rig.prompts.shown.empty());
 
     {
@@ -594,16 +595,12 @@ TEST_F (MainMenusTest, PagesAndDialogsOfTheGroup)
     startOnMonitorPage();
     choose (groupPreset, 7);
     ASSERT_EQ (main->toolWindows.size(), 1u);
-    EXPECT_EQ (main->toolWindows[0].className, "StoreSettingsComponent");
-    EXPECT_EQ (main->toolWindows[0].title, "Store Group Settings to the Monitors");
+    EXPECT_EQ (opened (main->toolWindows[0]), "StoreSettingsComponent | Store Group Settings to the Monitors | 800 x 600");
     EXPECT_EQ (main->closeFilters, juce::StringArray ({ "" }));
 
     choose (groupPreset, 96);
     ASSERT_EQ (main->dialogs.size(), 1u);
-    EXPECT_EQ (main->dialogs[0].className, "GroupPresetInfo");
-    EXPECT_EQ (main->dialogs[0].title, "Group Preset Summary");
-    EXPECT_EQ (main->dialogs[0].width, 600);
-    EXPECT_EQ (main->dialogs[0].height, 700);
+    EXPECT_EQ (opened (main->dialogs[0]), "GroupPresetInfo | Group Preset Summary | 600 x 700");
 
     choose (groupPreset, 3);
     EXPECT_EQ (pageId(), "EditGroup");
@@ -785,10 +782,7 @@ TEST_F (MainMenusTest, ThemeAndStoredPreferences)
 
     choose (settings, 1);
     ASSERT_EQ (main->dialogs.size(), 1u);
-    EXPECT_EQ (main->dialogs[0].className, "MidiSettingsComponent");
-    EXPECT_EQ (main->dialogs[0].title, "TAV MIDI Settings");
-    EXPECT_EQ (main->dialogs[0].width, 900);
-    EXPECT_EQ (main->dialogs[0].height, 750);
+    EXPECT_EQ (opened (main->dialogs[0]), "MidiSettingsComponent | TAV MIDI Settings | 900 x 750");
 }
 
 TEST_F (MainMenusTest, KeyboardShortcutsGoThroughTheApplication)
@@ -820,10 +814,7 @@ TEST_F (MainMenusTest, LanguageRebuildsThePage)
     choose (settings, 22);
     EXPECT_EQ (main->currentPage(), support);
     ASSERT_EQ (main->dialogs.size(), 1u);
-    EXPECT_EQ (main->dialogs[0].className, "CloudSupport");
-    EXPECT_EQ (main->dialogs[0].title, "Hovrin Cloud Support");
-    EXPECT_EQ (main->dialogs[0].width, 800);
-    EXPECT_EQ (main->dialogs[0].height, 650);
+    EXPECT_EQ (opened (main->dialogs[0]), "CloudSupport | Hovrin Cloud Support | 800 x 650");
 
     // Any other page: a new wizard layout page.
     choose (setup, 12);
@@ -919,10 +910,7 @@ TEST_F (MainMenusTest, ExportAndAbout)
 
     choose (help, 4);
     ASSERT_EQ (main->dialogs.size(), 1u);
-    EXPECT_EQ (main->dialogs[0].className, "TAVAbout");
-    EXPECT_EQ (main->dialogs[0].title, "About TAV");
-    EXPECT_EQ (main->dialogs[0].width, 484);
-    EXPECT_EQ (main->dialogs[0].height, 438);
+    EXPECT_EQ (opened (main->dialogs[0]), "TAVAbout | About TAV | 484 x 438");
 }
 
 // ---- the picture ----
