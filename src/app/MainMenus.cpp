@@ -52,9 +52,9 @@ int storedInt (const char* key, int fallback)
     return appProperties != nullptr ? appProperties->getValue (key, juce::String (fallback)).getIntValue() : fallback;
 }
 
-juce::String storedText (const char* key)
+juce::String storedText (const char* key, const char* fallback)
 {
-    return appProperties != nullptr ? appProperties->getValue (key, "") : juce::String();
+    return appProperties != nullptr ? appProperties->getValue (key, fallback) : juce::String (fallback);
 }
 
 // The title of a level submenu: the translated name, " : ", the level and "dB".
@@ -235,7 +235,7 @@ juce::PopupMenu MainMenus::buildSetupMenu (const MenuState& state)
 
 juce::PopupMenu MainMenus::buildSettingsMenu (const juce::StringArray& languages)
 {
-    const bool dark = storedText ("theme").equalsIgnoreCase ("dark");
+    const bool dark = storedText ("theme", "dark").equalsIgnoreCase ("dark");
     juce::PopupMenu theme;
     theme.addItem (settingsDarkTheme, TRANS ("Use Dark Theme"), true, dark);
     theme.addItem (settingsLightTheme, TRANS ("Use Light Theme"), true, ! dark);
@@ -257,7 +257,7 @@ juce::PopupMenu MainMenus::buildSettingsMenu (const juce::StringArray& languages
     keys.addItem (settingsShortcutsOn, TRANS ("Enabled"), true, shortcuts);
     keys.addItem (settingsShortcutsOff, TRANS ("Disabled"), true, ! shortcuts);
 
-    const juce::String chosen = storedText ("language");
+    const juce::String chosen = storedText ("language", "");
     juce::PopupMenu language;
     for (int index = 0; index < languages.size(); ++index)
         language.addItem (settingsFirstLanguage + index, languages[index], true, languages[index] == chosen);

@@ -253,6 +253,8 @@ TEST_F (MainMenusTest, Ticks)
         EXPECT_EQ (ticked (setup, delays), expected) << minutes;
     }
 
+    rig.properties.removeValue ("theme");
+    EXPECT_EQ (ticked (settings, { 2, 3 }), std::vector<int> { 2 }) << "dark by default";
     rig.properties.setValue ("theme", "automatic");
     EXPECT_EQ (ticked (settings, { 2, 3 }), std::vector<int> { 3 });
     rig.properties.setValue ("theme", "DARK");
