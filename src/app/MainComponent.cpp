@@ -31,7 +31,8 @@ bool isDark (const juce::String& theme)
 }
 } // namespace
 
-MainComponent::MainComponent (MainController& controllerToUse) : controller (controllerToUse)
+MainComponent::MainComponent (MainController& controllerToUse, std::function<void()> requestQuit)
+    : controller (controllerToUse), menus (controllerToUse, *this, std::move (requestQuit))
 {
     for (const char* language : { "Chinese", "English", "Finnish", "French", "German", "Italian", "Japanese", "Korean",
                                   "Portuguese", "Spanish" })
@@ -166,15 +167,19 @@ void MainComponent::loadBackground()
 
 juce::StringArray MainComponent::getMenuBarNames()
 {
-    return { TRANS ("File"), TRANS ("Group Preset"), TRANS ("Setup"), TRANS ("Settings"), TRANS ("Services"), TRANS ("Help") };
+    return MainMenus::names();
 }
 
-juce::PopupMenu MainComponent::getMenuForIndex (int, const juce::String&)
+juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
 {
-    return {};
+    return menus.build (topLevelMenuIndex);
 }
 
-void MainComponent::menuItemSelected (int, int) {}
+void MainComponent::menuItemSelected (int menuItemID, int topLevelMenuIndex)
+{
+    if (menus.run (menuItemID, topLevelMenuIndex))
+        menuItemsChanged();
+}
 
 void MainComponent::setContentComponent (juce::Component* newPage)
 {

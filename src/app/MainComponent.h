@@ -1,10 +1,12 @@
 #pragma once
 
+#include "MainMenus.h"
 #include "ui/common/HovrinLookAndFeel.h"
 #include "ui/common/ShellHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class MainController;
@@ -17,8 +19,9 @@ class MainComponent : public juce::Component, public juce::MenuBarModel, public 
 {
 public:
     // Chooses the look and feel from "theme" and the first page: the monitor control panel
-    // when a setup is open, else the template offer, else the layout page.
-    explicit MainComponent (MainController& controller);
+    // when a setup is open, else the template offer, else the layout page. `requestQuit` is
+    // the framework's quit request, which File > Exit makes.
+    explicit MainComponent (MainController& controller, std::function<void()> requestQuit = {});
     ~MainComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -26,7 +29,9 @@ public:
     void lookAndFeelChanged() override;
 
     juce::StringArray getMenuBarNames() override;
+    // The menu of that index, built afresh (MainMenus).
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    // Runs the item, then has the menus rebuilt when next opened (not after a refused save).
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
     void setContentComponent (juce::Component* page) override;
@@ -61,6 +66,7 @@ private:
     std::unique_ptr<HovrinLookAndFeel> lightLookAndFeel;
     std::unique_ptr<juce::Drawable> logoDrawable;
     std::unique_ptr<juce::Component> contentPage;
+    MainMenus menus;
 
     JUCE_DECLARE_NON_COPYABLE (MainComponent)
 };

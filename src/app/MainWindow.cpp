@@ -16,7 +16,7 @@ TAVv4Application::MainWindow::MainWindow (const juce::String& name, MainControll
     setIcon (juce::ImageCache::getFromMemory (BinaryData::icon64_png, BinaryData::icon64_pngSize));
     setTitleBarTextCentred (false);
 
-    mainComponent = new MainComponent (controller);
+    mainComponent = new MainComponent (controller, requestQuit);
     setContentOwned (mainComponent, true);
     setResizable (true, true);
 

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "ArgumentVector.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -86,19 +88,13 @@ bool ChildProcess::start (const juce::StringArray& arguments, const juce::File& 
         return false;
     }
 
-    std::vector<std::string> texts;
-    for (const auto& argument : arguments)
-        texts.push_back (argument.toStdString());
-    std::vector<char*> argv;
-    for (auto& text : texts)
-        argv.push_back (text.data());
-    argv.push_back (nullptr);
+    ArgumentVector argv (arguments);
 
     SpawnActions actions;
     const std::string folder = workingDirectory.getFullPathName().toStdString();
     int result = EINVAL;
     if (actions.prepare (fds[1], folder.c_str()))
-        result = posix_spawn (&pid, argv[0], actions.get(), nullptr, argv.data(), environ);
+        result = posix_spawn (&pid, argv.program(), actions.get(), nullptr, argv.get(), environ);
     ::close (fds[1]);
     if (result != 0)
     {

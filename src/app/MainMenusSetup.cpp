@@ -1,0 +1,198 @@
+// What the Setup menu's items do: the system options stored in the setup.
+
+#include "MainMenus.h"
+
+#include "MainComponent.h"
+#include "adapter/Adapter.h"
+#include "core/MainController.h"
+#include "core/NodeListLock.h"
+#include "core/SetupModel.h"
+#include "devices/DeviceRecord.h"
+#include "ui/common/Makers.h"
+#include "ui/common/Prompts.h"
+#include "ui/panel/MonitorControllerComponent.h"
+
+#include <mutex>
+
+namespace
+{
+using Lock = std::lock_guard<NodeListLock>;
+
+constexpr int kZpsDelayMinutes[] { -1, 2, 10, 30, 60, 120, 180, 240 };   // items 21 to 28
+
+void showInfo (const juce::String& text)
+{
+    uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, TRANS ("Info"), text);
+}
+
+juce::String levelText (float level)
+{
+    return devicerecord::formatDecimal (level);
+}
+} // namespace
+
+void MainMenus::runSetupItem (int itemId)
+{
+    if (itemId >= setupZpsNeverSleep && itemId < setupZpsNeverSleep + (int) std::size (kZpsDelayMinutes))
+    {
+        setZpsDelay (kZpsDelayMinutes[itemId - setupZpsNeverSleep]);
+        return;
+    }
+    if (itemId >= setupZpsHigh && itemId <= setupZpsHigh + 2)
+    {
+        setZpsSensitivity (itemId - setupZpsHigh);
+        return;
+    }
+
+    switch (itemId)
+    {
+        case setupZpsWithTav:
+            changeSetup ([] (SetupModel& setup) { setup.signalDetectionEnabled = ! setup.signalDetectionEnabled; }, false);
+            controller.armSignalDetection();
+            break;
+        case setupAutomaticPowerUp:
+            changeSetup ([] (SetupModel& setup) { setup.automaticPowerUp = ! setup.automaticPowerUp; }, true);
+            break;
+        case setupAutomaticShutDown:
+            changeSetup ([] (SetupModel& setup) { setup.automaticShutDown = ! setup.automaticShutDown; }, true);
+            break;
+        case setupShutDownGroupOff:
+            changeSetup ([] (SetupModel& setup) { setup.shutDownGroupOffDevices = ! setup.shutDownGroupOffDevices; }, true);
+            break;
+        case setupUsbController:
+            changeSetup ([] (SetupModel& setup) { setup.setPowerMateEnabled (! setup.isPowerMateEnabled()); }, true);
+            break;
+        case setupRfRemote:
+            changeSetup ([] (SetupModel& setup) { setup.rfRemoteEnabled = ! setup.rfRemoteEnabled; }, true);
+            break;
+        case setupStartupLevelEnabled:
+            changeSetup ([] (SetupModel& setup) { setup.startupLevelEnabled = ! setup.startupLevelEnabled; }, false);
+            break;
+        case setupStartupLevelToCurrent:
+            setStartupLevelToCurrent();
+            break;
+        case setupMaxLevelToCurrent:
+            setMaxLevelToCurrent();
+            break;
+        case setupMaxLevelRemove:
+            removeMaxLevel();
+            break;
+        case setupLedOn:
+        case setupLedOff:
+            changeSetup ([itemId] (SetupModel& setup) { setup.setLedStateAll (itemId == setupLedOff ? 1 : 0); }, false);
+            break;
+        case setupEditLayout:
+        {
+            uicommon::MakerArguments editMode;
+            editMode.editMode = true;
+            showPage (uicommon::makePage (uicommon::PageKind::layout, controller, editMode));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void MainMenus::changeSetup (const std::function<void (SetupModel&)>& change, bool write)
+{
+    {
+        const Lock lock (controller.nodeListMutex);
+        SetupModel* setup = controller.getSetupModel();
+        if (setup == nullptr)
+            return;
+        change (*setup);
+    }
+    if (write)
+        writeSetup();
+}
+
+void MainMenus::setZpsDelay (int minutes)
+{
+    changeSetup ([minutes] (SetupModel& setup) { setup.setZpsDelay ((float) minutes); }, false);
+    controller.resetSignalDetection();
+    controller.armSignalDetection();
+}
+
+void MainMenus::setZpsSensitivity (int sensitivity)
+{
+    changeSetup ([sensitivity] (SetupModel& setup) { setup.setZpsSensitivity ((float) sensitivity); }, false);
+    controller.resetSignalDetection();
+    controller.armSignalDetection();
+}
+
+void MainMenus::setStartupLevelToCurrent()
+{
+    const float level = currentLevel();
+    float maxLevel = 0.0f;
+    bool stored = false;
+    {
+        const Lock lock (controller.nodeListMutex);
+        if (SetupModel* setup = controller.getSetupModel())
+        {
+            maxLevel = setup->getMaxLevelLimit();
+            if (level <= maxLevel)
+            {
+                setup->startupLevel = level;
+                stored = true;
+            }
+        }
+    }
+    if (! stored)
+    {
+        showInfo (TRANS ("Startup Level cannot be above the Max Level Restriction: ") + levelText (maxLevel) + " dB.");
+        return;
+    }
+    if (Adapter* adapter = controller.getAdapter())
+        (void) adapter->setStartLevel (level);
+    writeSetup();
+    if (auto* page = monitorPage())
+        page->updateVolumeRange();
+    showInfo (TRANS ("Startup Level is set to ") + levelText (level) + " dB.");
+}
+
+void MainMenus::setMaxLevelToCurrent()
+{
+    const float level = currentLevel();
+    float startupLevel = 0.0f;
+    bool stored = false;
+    {
+        const Lock lock (controller.nodeListMutex);
+        if (SetupModel* setup = controller.getSetupModel())
+        {
+            startupLevel = setup->startupLevel;
+            if (level >= startupLevel)
+            {
+                setup->setMaxLevelLimit (level);
+                stored = true;
+            }
+        }
+    }
+    if (! stored)
+    {
+        showInfo (TRANS ("Max level restriction cannot be below the Startup Level: ") + levelText (startupLevel) + " dB.");
+        return;
+    }
+    if (Adapter* adapter = controller.getAdapter())
+        (void) adapter->setMaxLevel (level);
+    if (auto* page = monitorPage())
+    {
+        page->showLevelRestrictionLabel (true);
+        page->updateVolumeRange();
+    }
+    writeSetup();
+    showInfo (TRANS ("Max level restriction is set to ") + levelText (level) + " dB.");
+}
+
+void MainMenus::removeMaxLevel()
+{
+    changeSetup ([] (SetupModel& setup) { setup.setMaxLevelLimit (0.0f); }, false);
+    if (Adapter* adapter = controller.getAdapter())
+        (void) adapter->setMaxLevel (0.0f);
+    if (auto* page = monitorPage())
+    {
+        page->showLevelRestrictionLabel (false);
+        page->updateVolumeRange();
+    }
+    writeSetup();
+    showInfo (TRANS ("Max level restriction is removed."));
+}

@@ -1,0 +1,6 @@
+#include "TAVAbout.h"
+
+TAVAbout::TAVAbout()
+{
+    setName ("About TAV");
+}

@@ -1,0 +1,6 @@
+#include "CloudSupport.h"
+
+CloudSupport::CloudSupport()
+{
+    setName ("Hovrin Cloud Support");
+}

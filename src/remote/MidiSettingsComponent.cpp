@@ -1,0 +1,6 @@
+#include "MidiSettingsComponent.h"
+
+MidiSettingsComponent::MidiSettingsComponent (MainController& controllerToUse) : controller (controllerToUse)
+{
+    setName ("TAV MIDI Settings");
+}

@@ -1,0 +1,6 @@
+#include "GroupPresetInfo.h"
+
+GroupPresetInfo::GroupPresetInfo (MainController& controllerToUse) : controller (controllerToUse)
+{
+    setName ("Group Preset Summary");
+}
