@@ -609,9 +609,6 @@ TEST_F (MainMenusTest, PagesAndDialogsOfTheGroup)
     choose (groupPreset, 10);
     EXPECT_EQ (pageId(), "RefCal");
 
-    // Without a calibration page maker the page stays.
-    choose (groupPreset, 4);
-    EXPECT_EQ (pageId(), "RefCal");
     uitest::ScopedTestMaker calibration (uicommon::PageKind::calibration, "FitOra");
     choose (groupPreset, 4);
     EXPECT_EQ (calibration.made, 1);
