@@ -2,9 +2,9 @@
 
 #include "core/CloudHook.h"
 
-// What the program does of the cloud services built so far: the stored login can be cleared and
-// the latest version asked for; nothing is downloaded.
-class CloudStandIn : public CloudHook
+// The program's answers to the controller's cloud questions, forwarded to the cloud code. The
+// headphone correction is not downloaded yet.
+class ProgramCloudHook : public CloudHook
 {
 public:
     void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}
