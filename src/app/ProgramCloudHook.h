@@ -2,8 +2,8 @@
 
 #include "core/CloudHook.h"
 
-// The program's answers to the controller's cloud questions, forwarded to the cloud code. The
-// headphone correction is not downloaded yet.
+// What the program does of the cloud services built so far: the stored login can be cleared and
+// the latest version asked for (both by the cloud code); nothing is downloaded.
 class ProgramCloudHook : public CloudHook
 {
 public:
