@@ -22,12 +22,6 @@ using Lock = std::lock_guard<NodeListLock>;
 
 constexpr int kMostRecentFiles = 10;
 
-// Reads the logged-in user's name: empty until the cloud login keeps one.
-juce::String loggedInUserName()
-{
-    return {};
-}
-
 struct Choice
 {
     int id;
@@ -80,7 +74,7 @@ MenuState MainMenus::readState()
     state.monitorPageShown = monitorPage() != nullptr;
     state.loggedIn = controller.loggedIn.load();
     if (state.loggedIn)
-        state.userName = loggedInUserName();
+        state.userName = controller.userName();
     for (int index = 0; index < kMostRecentFiles; ++index)
     {
         juce::String path;

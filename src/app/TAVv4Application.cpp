@@ -2,7 +2,7 @@
 
 #include "AppGlobals.h"
 #include "BinaryData.h"
-#include "CloudStandIn.h"
+#include "ProgramCloudHook.h"
 #include "Languages.h"
 #include "MainComponent.h"
 #include "PageMakers.h"
@@ -173,8 +173,8 @@ void TAVv4Application::initialise (const juce::String& commandLine)
 
     // 12. and 13. Controller (on the chosen network) and its start. The MIDI handler comes with
     // the external-control work; until then midiHandler stays null.
-    cloudStandIn = std::make_unique<CloudStandIn>();
-    CloudHook::install (cloudStandIn.get());
+    cloudHook = std::make_unique<ProgramCloudHook>();
+    CloudHook::install (cloudHook.get());
     uicommon::installCloudDialogs (cloud::makeCloudDialogs());
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, devicesettings::makeNodeSettingsDialog);
     registerPageMakers();
@@ -294,7 +294,7 @@ void TAVv4Application::shutdown()
     delete mainController;
     mainController = nullptr;
     CloudHook::install (nullptr);
-    cloudStandIn.reset();
+    cloudHook.reset();
     FirmwareUpdaterFactory::install (nullptr);
     simulatedfirmware::uninstall();
     uicommon::installCloudDialogs ({});

@@ -91,7 +91,7 @@ private:
     KeyboardCommands keyboardCommands { [this] { hideUi(); }, [this] { resumeUi(); } };
 
     std::unique_ptr<platform::UserInstanceLock> instanceLock;
-    std::unique_ptr<CloudHook> cloudStandIn;
+    std::unique_ptr<CloudHook> cloudHook;
     std::unique_ptr<platform::QuitSignals> quitSignals;
     std::unique_ptr<platform::SleepListener> sleepListener;
     juce::Component::SafePointer<juce::SplashScreen> splashScreen;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 class MainController;
 
 // The cloud and file utilities.
@@ -25,4 +27,19 @@ public:
     // 1 when the first dotted version is greater, -1 when smaller, 0 when equal. Each part is
     // read as decimal digits without checking them; a missing part counts 0.
     static int CompareVersions (const juce::String& first, const juce::String& second);
+
+    // Logs the user in (message thread; blocks on its requests): "LoginOK" with the login
+    // stored and the session filled, a message for the user, or "" for an unusable reply. The
+    // previous stored login is emptied first, whatever the outcome.
+    static juce::String Login (MainController& controller, const juce::String& emailAddress,
+                               const juce::String& password, const juce::String& oneTimeCode);
+    // Empties the six stored login keys (no request, the session untouched); true when
+    // "LoginID" then reads empty.
+    static bool ClearStoredLogin();
+
+    // Lets the user pick one of several organizations, modally: given the organizations reply,
+    // it leaves the chosen id and name in the controller's session, or the id empty. Without
+    // one installed, Login behaves as if the user had cancelled.
+    using OrganizationChooser = std::function<void (MainController& controller, const juce::String& organizationsReply)>;
+    static void installOrganizationChooser (OrganizationChooser chooser);
 };

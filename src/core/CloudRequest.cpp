@@ -47,6 +47,11 @@ int endOfFirstObject (const juce::String& text, int start)
 
 juce::String Reply::value (const juce::String& key) const
 {
+    return valueOf (json, key);
+}
+
+juce::String valueOf (const juce::var& json, const juce::String& key)
+{
     const auto* object = json.getDynamicObject();
     if (object == nullptr || ! object->hasProperty (key))
         return {};
@@ -79,6 +84,21 @@ Reply send (platform::HttpTransport& transport, const platform::HttpRequest& req
     if (reply.opened)
         reply.json = readObject (reply.text, reply.problem);
     return reply;
+}
+
+juce::String pathSegment (const juce::String& text)
+{
+    juce::String segment;
+    for (const char* byte = text.toRawUTF8(); *byte != 0; ++byte)
+    {
+        const auto c = (unsigned char) *byte;
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (plain)
+            segment << (char) c;
+        else
+            segment << "%" << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+    }
+    return segment;
 }
 
 juce::String failedLine (const juce::String& address)

@@ -23,6 +23,14 @@ struct Reply
 
 inline constexpr const char* kNoUsableReply = "no usable reply";
 
+// A value of a JSON object as text, as Reply::value reads it: a number its decimal text; a
+// missing key, an array, an object or anything but an object holding it "".
+[[nodiscard]] juce::String valueOf (const juce::var& object, const juce::String& key);
+
+// Outside text made one segment of an address path: every byte of its UTF-8 other than a letter,
+// a digit, "-" and "_" percent-encoded, so it can add no segment, query or dot segment.
+[[nodiscard]] juce::String pathSegment (const juce::String& text);
+
 // Sends the request and reads the body as text (invalid UTF-8 as Latin-1) and as JSON.
 [[nodiscard]] Reply send (platform::HttpTransport& transport, const platform::HttpRequest& request);
 

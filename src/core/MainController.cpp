@@ -211,9 +211,3 @@ std::optional<Z120UiSettings> MainController::activeGroupUiSettings()
     return std::nullopt;
 }
 
-// ---- microphone and cloud ----
-
-
-void MainController::checkCloudLogin()
-{
-}

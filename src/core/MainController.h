@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CloudHosts.h"
+#include "CloudUserState.h"
+#include "MachineIdentity.h"
 #include "MeasurementPoint.h"
 #include "NodeListLock.h"
 #include "adapter/ControllerLink.h"
@@ -297,7 +299,44 @@ public:
     [[nodiscard]] platform::HttpTransport& cloudTransport();
     // Builds the cloud addresses from the hosts and the transport that reaches them.
     void configureCloudUrls();
+    // Where the MAC address and the logon name come from; the operating system unless a test
+    // hands over its own (before initialise, whose login check asks them first).
+    void setMachineIdentity (MachineIdentity identity) { machineIdentity = std::move (identity); }
+
+    // ---- cloud login session (MainControllerCloudLogin.cpp) ----
+    // Each blocks on its requests for at most their time-outs; none holds a lock meanwhile
+    // except checkCloudLogin its own.
+    // Rebuilds the session from the stored login (refreshing its tokens when needed); else
+    // records the user as not logged in. Ends with onlineStateChanged. Two checks, on the
+    // message thread and on a cloud job's worker, run one after the other.
     void checkCloudLogin();
+    // Fills the user's texts from the login info of `id` ("LoginInfoOK", "NoUserInfo",
+    // "LoginInfoNotValid" or ""); logged in when the user id, name and e-mail all came.
+    juce::String fetchLoginInfo (const juce::String& id);
+    // "AccessTokenValid" when the authorization server accepts the token, else
+    // "AccessTokenNotValid".
+    juce::String checkAccessToken (const juce::String& token);
+    // Tests the stored access token and, when it is refused, trades the stored refresh token for
+    // a new pair; works on the stored login only. "AccessTokenValid", "AccessTokenNotValid",
+    // "EmptyToken" or "" (refused, or an unreadable reply).
+    juce::String refreshAccessToken();
+    // Records a user who is not logged in; the whole reply, or "NoResponse" without one.
+    juce::String registerNonLoggedUser (const juce::String& user, const juce::String& mac, const juce::String& computer);
+    // The stored "MacAddress", else the first adapter address that is not all zeros (12
+    // upper-case hex digits, then stored), else "NoMacAddress".
+    juce::String getMacAddress();
+    // The logon name; empty when it is longer than 254 characters.
+    juce::String getWindowsUserName();
+    // "pc" on Windows, "mac" on macOS, "" elsewhere.
+    static juce::String getPlatformName();
+
+    // Copies of the session's texts, safe on any thread.
+    juce::String userId() const { return cloudUser.get().userId; }
+    juce::String userName() const { return cloudUser.get().userName; }
+    juce::String loginStatus() const { return cloudUser.get().loginStatus; }
+    juce::String loginId() const { return cloudUser.get().loginId; }
+    juce::String platform() const { return cloudUser.get().platform; }
+    juce::String macAddress() const { return cloudUser.get().macAddress; }
     // True when the cloud services host answers its identification text (waits up to 5 s).
     bool canConnectToCloud();
     // Probes the cloud services host (message thread; it waits for the answer), stores whether
@@ -310,6 +349,8 @@ public:
     std::atomic<bool> cloudOnline { false };
     std::atomic<bool> loggedIn { false };
     std::atomic<bool> keepLoggedIn { false };
+    // The session's texts: read as a copy, changed in one step (update) that only assigns.
+    GuardedRecord<CloudUserState> cloudUser;
     // The cloud addresses, built once by configureCloudUrls and only read afterwards.
     juce::String cloudBaseUrl;          // "https://" + services host + "/"
     juce::String cloudVersion;          // "v1"
@@ -381,6 +422,13 @@ public:
 private:
     CloudHosts cloudHosts;
     std::unique_ptr<platform::HttpTransport> cloudHttp;
+    MachineIdentity machineIdentity = MachineIdentity::operatingSystem();
+    // Held for a whole login check, its requests included; only leaf locks are taken inside.
+    std::mutex loginCheckMutex;
+    // Steps of the login check.
+    void resetCloudUser();
+    void resumeStoredLogin();
+    void recordUserNotLoggedIn();
     void applyVolumeStep (float v, double previousLevel);
     // The adapter's view of the controller. A member of its own: the link's accessor and the
     // broadcaster it hands out share the name controllerStateChanged.

@@ -37,10 +37,11 @@ juce::String fullNameFromComment (const std::string& comment, const juce::String
 
 juce::String logonName()
 {
+    // The password database only: the environment is the caller's to set and tells nothing.
     std::string name, comment;
-    if (readOwnEntry (name, comment) && ! name.empty())
+    if (readOwnEntry (name, comment))
         return oneLine (name);
-    return juce::SystemStats::getLogonName();
+    return {};
 }
 
 juce::String fullUserName()

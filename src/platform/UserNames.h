@@ -4,8 +4,9 @@
 
 namespace platform
 {
-// The operating-system user running the program: the logon name, and the full name that the
-// password database's comment field gives (its part before the first comma; the logon name when
+// The operating-system user running the program: the logon name (from the password database,
+// empty when it has no entry for the user), and the full name that the password database's
+// comment field gives (its part before the first comma; the logon name when
 // that is empty). Outside text: decoded as such, line breaks removed.
 juce::String logonName();
 juce::String fullUserName();

@@ -1,6 +1,6 @@
 #include "app/AppGlobals.h"
 #include "support/SettingsFile.h"
-#include "app/CloudStandIn.h"
+#include "app/ProgramCloudHook.h"
 #include "app/MainComponent.h"
 #include "app/TAVv4Application.h"
 #include "core/AppProperties.h"
@@ -346,8 +346,8 @@ TEST_F (Application, ClearStoredLoginReportsAnEmptyLoginId)
     appProperties = &properties;
     properties.setValue ("LoginID", "someone");
     properties.setValue ("MacAddress", "00:11");
-    CloudStandIn standIn;
-    EXPECT_TRUE (standIn.ClearStoredLogin());
+    ProgramCloudHook hook;
+    EXPECT_TRUE (hook.ClearStoredLogin());
     EXPECT_EQ (properties.getValue ("LoginID", "absent"), "");
     EXPECT_EQ (properties.getValue ("MacAddress", ""), "00:11");
     appProperties = previous;

@@ -451,6 +451,8 @@ TEST_F (MainMenusTest, CloudItemsLoggedOutAskForTheLogin)
     EXPECT_EQ (main->dialogs.back().title, "Hovrin Cloud Login");
 
     rig.controller().loggedIn = true;
+    rig.controller().cloudUser.update ([] (CloudUserState& user) { user.userName = "Ann"; });
+    EXPECT_EQ (item (services, 1)->text, "MyHovrin (Ann)");
     for (const int id : { 2, 3, 4 })
         EXPECT_TRUE (enabled (services, id)) << id;
     choose (services, 1);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
+
 TEST (UserNames, TheFullNameIsTheCommentsFirstPart)
 {
     const struct
@@ -22,4 +27,19 @@ TEST (UserNames, TheFullNameIsTheCommentsFirstPart)
 
     EXPECT_FALSE (platform::logonName().isEmpty());
     EXPECT_FALSE (platform::fullUserName().isEmpty());
+}
+
+TEST (UserNames, TheLogonNameComesFromThePasswordDatabaseNotTheEnvironment)
+{
+    const passwd* entry = getpwuid (getuid());
+    ASSERT_NE (entry, nullptr);
+    const char* saved = std::getenv ("USER");
+    const std::string previous = saved != nullptr ? saved : "";
+    ASSERT_EQ (setenv ("USER", "someone-else", 1), 0);
+    const juce::String name = platform::logonName();
+    if (saved != nullptr)
+        setenv ("USER", previous.c_str(), 1);
+    else
+        unsetenv ("USER");
+    EXPECT_EQ (name, juce::String (entry->pw_name));
 }

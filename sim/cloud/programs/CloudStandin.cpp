@@ -1,12 +1,17 @@
-// The cloud's local stand-in for the simulated network: serves the cloud hosts on 127.0.0.1 and
-// writes, into the folder it is given, "ca.pem" (the CA the program is to trust) and
-// "cloud.json" (the host settings the program reads with --cloud). Prints one ready line, and
-// ends on SIGTERM, SIGINT or when its standard input closes.
+// The cloud's local stand-in for the simulated network: serves the cloud hosts on 127.0.0.1, with
+// one account of one organization, and writes, into the folder it is given, "ca.pem" (the CA the
+// program is to trust), "cloud.json" (the host settings the program reads with --cloud) and
+// "account.json" (the account's e-mail address and its password, made for this run; readable by
+// the owner only). Prints one ready line, and ends on SIGTERM, SIGINT or when its standard input
+// closes.
+#include "sim/cloud/CloudLoginService.h"
 #include "sim/cloud/CloudServer.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <iostream>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,6 +30,20 @@ juce::var hostSettings (const sim::CloudServer& server)
     settings->setProperty ("identificationText", juce::String (server.identificationText()));
     settings->setProperty ("supportEmail", "support@localhost");
     return juce::var (settings);
+}
+
+bool writeAccount (const juce::File& file, const sim::CloudLoginService::Account& account)
+{
+    auto* fields = new juce::DynamicObject();
+    fields->setProperty ("emailAddress", juce::String (account.emailAddress));
+    fields->setProperty ("password", juce::String (account.password));
+    const std::string text = juce::JSON::toString (juce::var (fields)).toStdString() + "\n";
+    // Made private before the password is written, so it is never readable by others.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    const bool written = ::fchmod (fd, S_IRUSR | S_IWUSR) == 0 && ::write (fd, text.data(), text.size()) == (ssize_t) text.size();
+    return ::close (fd) == 0 && written;
 }
 } // namespace
 
@@ -51,6 +70,12 @@ int main (int argc, char* argv[])
     if (! server.start())
     {
         std::cerr << "cloud-standin: the server did not start" << std::endl;
+        return 1;
+    }
+    const sim::CloudLoginService accounts (server);
+    if (! writeAccount (folder.getChildFile ("account.json"), accounts.account()))
+    {
+        std::cerr << "cloud-standin: account.json could not be written" << std::endl;
         return 1;
     }
     if (! folder.getChildFile ("cloud.json").replaceWithText (juce::JSON::toString (hostSettings (server)), false, false, "\n"))

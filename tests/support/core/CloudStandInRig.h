@@ -28,6 +28,7 @@ struct CloudStandInRig
         hosts.geolocationBase = "http://" + server->plainHost() + "/json/";
         hosts.caBundle = server->caFile();
         hosts.identificationText = server->identificationText();
+        hosts.supportEmail = "support@localhost";
         return hosts;
     }
 

@@ -14,6 +14,8 @@ namespace controllertest
     controller->systemChanged.addChangeListener (&systemChanged);
     controller->adapterConnected.addChangeListener (&adapterConnected);
     controller->signalDetectionPowerOff.addChangeListener (&powerOff);
+    if (beforeInitialise != nullptr)
+        beforeInitialise (*controller);
     controller->initialise ("5.1.1", threadStart);
 
     // The transport's own thread opens the device.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -135,6 +136,9 @@ public:
                 selected.push_back (request.plainHex());
         return selected;
     }
+
+    // Runs on the new controller just before start() initialises it.
+    std::function<void (MainController&)> beforeInitialise;
 
     testsupport::TemporaryRoot folders;   // the program's folders go below it
     testsupport::ScopedPauseScale pauses;

@@ -3,8 +3,9 @@
 #include "core/CloudHook.h"
 
 // What the program does of the cloud services built so far: the stored login can be cleared and
-// the latest version asked for; nothing is downloaded (no microphone file either).
-class CloudStandIn : public CloudHook
+// the latest version asked for (both by the cloud code); nothing is downloaded (no microphone
+// file either).
+class ProgramCloudHook : public CloudHook
 {
 public:
     void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}

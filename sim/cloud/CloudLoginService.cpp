@@ -1,0 +1,202 @@
+#include "CloudLoginService.h"
+
+#include <juce_core/juce_core.h>
+#include <openssl/rand.h>
+
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+namespace sim
+{
+namespace
+{
+std::string randomToken()
+{
+    unsigned char bytes[24] {};
+    if (RAND_bytes (bytes, (int) sizeof (bytes)) != 1)
+        throw std::runtime_error ("no random bytes for a token");
+    return juce::String::toHexString (bytes, (int) sizeof (bytes), 0).toStdString();
+}
+
+std::string bearerOf (const CloudRequestRecord& request)
+{
+    const auto values = request.headerValues ("Authorization");
+    const std::string prefix = "Bearer ";
+    if (values.empty() || values.front().rfind (prefix, 0) != 0)
+        return {};
+    return values.front().substr (prefix.size());
+}
+
+CloudRoute json (int status, const juce::var& body)
+{
+    CloudRoute route;
+    route.status = status;
+    route.body = juce::JSON::toString (body, true).toStdString();
+    return route;
+}
+
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* made = new juce::DynamicObject();
+    for (const auto& [name, value] : properties)
+        made->setProperty (name, value);
+    return juce::var (made);
+}
+
+juce::String text (const std::string& value)
+{
+    return juce::String::fromUTF8 (value.c_str());
+}
+} // namespace
+
+struct CloudLoginService::State
+{
+    mutable std::mutex mutex;
+    Account account;
+    int scriptedLoginStatus = 0;
+    bool refusingRefresh = false;
+    std::set<std::string> liveAccessTokens;
+    std::set<std::string> liveRefreshTokens;
+    std::vector<std::string> issued;
+
+    // A new token pair, both live; with the lock held.
+    std::pair<std::string, std::string> issuePair()
+    {
+        std::pair<std::string, std::string> pair { randomToken(), randomToken() };
+        liveAccessTokens.insert (pair.first);
+        liveRefreshTokens.insert (pair.second);
+        issued.push_back (pair.first);
+        issued.push_back (pair.second);
+        return pair;
+    }
+
+    CloudRoute login (const CloudRequestRecord& request)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (scriptedLoginStatus != 0)
+            return json (scriptedLoginStatus, object ({ { "message", "scripted" } }));
+        if (request.field ("email_address") != account.emailAddress || request.field ("password") != account.password)
+            return json (401, object ({ { "message", "Unauthorized" } }));
+        const auto [accessToken, refreshToken] = issuePair();
+        const juce::var user = object ({ { "loginId", (juce::int64) account.loginId },
+                                         { "emailAddress", text (account.emailAddress) },
+                                         { "screenName", text (account.screenName) },
+                                         { "keycloakId", text (account.keycloakId) } });
+        return json (200, object ({ { "sessionId", text (randomToken()) },
+                                    { "access_token", text (accessToken) },
+                                    { "refresh_token", text (refreshToken) },
+                                    { "user", user } }));
+    }
+
+    CloudRoute loginInfo (const CloudRequestRecord& request)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (request.field ("login_id") != std::to_string (account.loginId))
+            return json (200, object ({ { "status", "error" } }));
+        return json (200, object ({ { "status", "success" },
+                                    { "user_id", text (account.userId) },
+                                    { "user_name", text (account.screenName) },
+                                    { "email_address", text (account.emailAddress) },
+                                    { "first_name", text (account.firstName) },
+                                    { "last_name", text (account.lastName) },
+                                    { "keycloak_id", text (account.keycloakId) } }));
+    }
+
+    CloudRoute organizations (const CloudRequestRecord& request)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (liveAccessTokens.count (bearerOf (request)) == 0)
+            return json (401, object ({ { "message", "Unauthorized" } }));
+        juce::Array<juce::var> content;
+        for (const auto& organization : account.organizations)
+            content.add (object ({ { "id", (juce::int64) organization.id }, { "name", text (organization.name) } }));
+        return json (200, object ({ { "content", content } }));
+    }
+
+    CloudRoute userInfo (const CloudRequestRecord& request)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (liveAccessTokens.count (bearerOf (request)) == 0)
+            return json (401, object ({ { "error", "invalid_token" } }));
+        return json (200, object ({ { "sub", text (account.keycloakId) }, { "email", text (account.emailAddress) } }));
+    }
+
+    CloudRoute refresh (const CloudRequestRecord& request)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        const std::string presented = request.field ("refresh_token");
+        if (refusingRefresh || request.field ("grant_type") != "refresh_token" || liveRefreshTokens.erase (presented) == 0)
+            return json (400, object ({ { "error", "invalid_grant" } }));
+        const auto [accessToken, refreshToken] = issuePair();
+        return json (200, object ({ { "access_token", text (accessToken) },
+                                    { "refresh_token", text (refreshToken) },
+                                    { "refresh_expires_in", kRefreshLifetimeSeconds } }));
+    }
+};
+
+CloudLoginService::CloudLoginService (CloudServer& server) : CloudLoginService (server, Account {})
+{
+}
+
+CloudLoginService::CloudLoginService (CloudServer& server, Account account) : state (std::make_shared<State>())
+{
+    if (account.password.empty())
+        account.password = randomToken();
+    state->account = std::move (account);
+
+    const auto routeTo = [shared = state] (CloudRoute (State::*handler) (const CloudRequestRecord&)) {
+        CloudRoute route;
+        route.answer = [shared, handler] (const CloudRequestRecord& request) { return ((*shared).*handler) (request); };
+        return route;
+    };
+    const std::string loginRoot = kLoginRootPath;
+    server.setRoute ("POST", loginRoot + "/user-login.php", routeTo (&State::login));
+    server.setRoute ("GET", loginRoot + "/user-login-info.php", routeTo (&State::loginInfo));
+    if (! state->account.keycloakId.empty())
+        server.setRoute ("GET", std::string (kApiRootPath) + "user-registry/users/" + state->account.keycloakId + "/organizations",
+                         routeTo (&State::organizations));
+    server.setRoute ("GET", kUserInfoPath, routeTo (&State::userInfo));
+    server.setRoute ("POST", kRefreshPath, routeTo (&State::refresh));
+
+    CloudRoute nonLoggedUser;
+    nonLoggedUser.body = R"({"status":"success","user_id":)" + std::to_string (kNonLoggedUserId) + "}";
+    server.setRoute ("POST", std::string (CloudServer::kFitoraRootPath) + "db-insert-nonlogged-user.php", nonLoggedUser);
+}
+
+CloudLoginService::Account CloudLoginService::account() const
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    return state->account;
+}
+
+void CloudLoginService::scriptLoginStatus (int status)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->scriptedLoginStatus = status;
+}
+
+void CloudLoginService::setOrganizations (std::vector<Organization> organizations)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->account.organizations = std::move (organizations);
+}
+
+void CloudLoginService::revokeAccessTokens()
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->liveAccessTokens.clear();
+}
+
+void CloudLoginService::refuseRefresh()
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->refusingRefresh = true;
+}
+
+std::vector<std::string> CloudLoginService::issuedTokens() const
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    return state->issued;
+}
+} // namespace sim
