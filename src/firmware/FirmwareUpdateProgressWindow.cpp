@@ -11,7 +11,6 @@ namespace
 constexpr int kSettleAfterUpdateMs = 3000;
 constexpr int kCloseAfterMs = 1000;
 constexpr double kBusyBar = -1.0;
-constexpr int kProgressRelayMs = 30;   // the bar's own refresh rate
 } // namespace
 
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (NodeRecord* nodeToUpdate, MainController& mainController)
@@ -22,7 +21,6 @@ FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (NodeRecord* nodeToUp
         if (each.get() == nodeToUpdate)
             node = each;
     setStatusMessage (TRANS ("Preparing..."));
-    progressRelay.startTimer (kProgressRelayMs);
 }
 
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (Adapter*, MainController& mainController)
@@ -31,7 +29,6 @@ FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (Adapter*, MainContro
       adapter (mainController.getAdapter())
 {
     setStatusMessage (TRANS ("Preparing..."));
-    progressRelay.startTimer (kProgressRelayMs);
 }
 
 FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow() = default;
@@ -78,16 +75,9 @@ void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
     delete this;
 }
 
-// The framework's value is a plain double that its bar reads on the message thread; the worker
-// leaves its value here and the relay copies it over there.
 void FirmwareUpdateProgressWindow::setProgress (double newProgress)
 {
-    latestProgress.store (newProgress);
-}
-
-void FirmwareUpdateProgressWindow::ProgressRelay::timerCallback()
-{
-    window.juce::ThreadWithProgressWindow::setProgress (window.latestProgress.load());
+    progressRelay.set (newProgress);
 }
 
 void FirmwareUpdateProgressWindow::setStatusMessage (const juce::String& newMessage)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/ProgressReporter.h"
+#include "ui/common/ProgressRelay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <memory>
 
 class Adapter;
@@ -37,23 +37,10 @@ public:
     static constexpr int kStopTimeoutMs = 10000;
 
 private:
-    // Hands the worker's latest progress to the dialog's bar on the message thread, where the
-    // bar reads it.
-    class ProgressRelay : public juce::Timer
-    {
-    public:
-        explicit ProgressRelay (FirmwareUpdateProgressWindow& owner) : window (owner) {}
-        void timerCallback() override;
-
-    private:
-        FirmwareUpdateProgressWindow& window;
-    };
-
     MainController& controller;
     std::shared_ptr<NodeRecord> node;   // node variant only
     Adapter* adapter = nullptr;         // adapter variant only
-    std::atomic<double> latestProgress { 0.0 };
-    ProgressRelay progressRelay { *this };
+    uicommon::ProgressRelay progressRelay { *this };
 
     JUCE_DECLARE_NON_COPYABLE (FirmwareUpdateProgressWindow)
 };
