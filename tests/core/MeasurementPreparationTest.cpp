@@ -48,6 +48,16 @@ protected:
         return frames;
     }
 
+    // The frames and pauses so far, without the capture's own wait for its end marker.
+    static std::vector<std::string> withoutCaptureWait (const std::vector<std::string>& events)
+    {
+        std::vector<std::string> kept;
+        for (const auto& event : events)
+            if (event != "pause 500")
+                kept.push_back (event);
+        return kept;
+    }
+
     ControllerRig rig;
     std::shared_ptr<NodeRecord> node;
 };
@@ -65,7 +75,7 @@ TEST_F (MeasurementPreparation, AMonitorIsSilencedSwitchedToBypassAndCapturedAtI
     for (const std::string frame : { "05 3B 00 01", "FF 1F 47 FA CC", "05 05 05 80 00 00 00 00 16 00 01 90 00 02 DA" })
         expected.push_back (frame);
     expected.push_back (kSilence);
-    EXPECT_EQ (wire.all(), expected);
+    EXPECT_EQ (withoutCaptureWait (wire.all()), expected);
 
     const Lock lock (rig.controller->nodeListMutex);
     EXPECT_EQ (node->model()->sweepLevelDb, -5.0);
@@ -93,7 +103,7 @@ TEST_F (MeasurementPreparation, TheFactoryTakesBroadcastFrameIsEighteenBytesOnTh
 
     rig.controller->sendMeasurementModeCommand();
 
-    const auto events = wire.all();
+    const auto events = withoutCaptureWait (wire.all());
     ASSERT_GE (events.size(), 3u);
     EXPECT_EQ (events.front(), "pause 100");
     EXPECT_EQ (events.back(), "FF 05 05 80 00 00 00 00 16 00 01 90 00 02 DA");
