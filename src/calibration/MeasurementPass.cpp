@@ -293,30 +293,35 @@ bool MeasurementPass::factoryTake (NodeRecord& top, const NodeList& nodes)
     return false;
 }
 
-// Nothing of it is stored: the models keep the group's settings.
+// Nothing of it is stored: the models keep the group's settings. One hold of the node-list lock
+// for the upper unit, one for the lower unit with the upper unit's crossover again.
 void MeasurementPass::prepareFactorySettings (NodeRecord& top, const NodeList& nodes)
 {
-    const Lock lock (controller.nodeListMutex);
-    DeviceModel* upper = top.model();
-    if (upper == nullptr)
-        return;
-    upper->setBypass (true);
-    (void) upper->setCrossoverFrequency (kFactoryCrossover, true);
-    (void) upper->setBassExtensionMode (kUpperUnitBassExtensionMode, true);
-    (void) upper->setBassExtensionXO (kFactoryBassExtensionXO, true);
+    {
+        const Lock lock (controller.nodeListMutex);
+        DeviceModel* upper = top.model();
+        if (upper == nullptr)
+            return;
+        upper->setBypass (true);
+        (void) upper->setCrossoverFrequency (kFactoryCrossover, true);
+        (void) upper->setBassExtensionMode (kUpperUnitBassExtensionMode, true);
+        (void) upper->setBassExtensionXO (kFactoryBassExtensionXO, true);
+    }
 
     const juce::String lowerSerial = lowerUnitSerialNumber (top.serialNumber());
     for (const auto& node : nodes)
     {
         if (node->serialNumber() != lowerSerial || ! ModelCatalogue::isTwoBoxLowerHalf (node->modelCode()))
             continue;
-        if (DeviceModel* lower = node->model())
-        {
-            lower->setBypass (true);
-            (void) lower->setBassExtensionMode (kLowerUnitBassExtensionMode, true);
-            (void) lower->setCrossoverFrequency (kFactoryCrossover, true);
-            (void) upper->setBassExtensionXO (kFactoryBassExtensionXO, true);
-        }
+        const Lock lock (controller.nodeListMutex);
+        DeviceModel* upper = top.model();
+        DeviceModel* lower = node->model();
+        if (upper == nullptr || lower == nullptr)
+            return;
+        lower->setBypass (true);
+        (void) lower->setBassExtensionMode (kLowerUnitBassExtensionMode, true);
+        (void) lower->setCrossoverFrequency (kFactoryCrossover, true);
+        (void) upper->setBassExtensionXO (kFactoryBassExtensionXO, true);
         return;
     }
 }

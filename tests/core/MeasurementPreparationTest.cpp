@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 #include "devices/DeviceModel.h"
 #include "hnet/hovUSBCapture.h"
+#include "sim/SimTwowayGen2.h"
 #include "support/WireAndPauses.h"
 
 #include <string>
@@ -129,5 +130,25 @@ TEST_F (MeasurementPreparation, TheCaptureFileLiesInTheWorkingFolderOrThereIsNon
         EXPECT_EQ (rig.engine().getCaptureSampleCount(), hovUSBCapture::kFailedIndex);
     }
     EXPECT_FALSE (working().getSiblingFile ("escape.wav").exists());
+}
+TEST (MeasurementPreparationOfATeSubwoofer, SilencesEveryOtherDeviceWithoutStoringIt)
+{
+    constexpr uint32_t kSubwoofer = 2101, kMonitor = 2102;
+    ControllerRig rig;
+    rig.addAdapter (5);
+    rig.addDevice (kSubwoofer, "TE615A");
+    rig.addDevice (kMonitor, "V810A");
+    ASSERT_TRUE (rig.start());
+    for (int pass = 0; pass < 4; ++pass)
+        rig.untilFullPass();
+    auto subwoofer = rig.node (kSubwoofer);
+    ASSERT_NE (subwoofer, nullptr);
+    ASSERT_NE (rig.node (kMonitor), nullptr);
+
+    (void) rig.controller->prepareDeviceForMeasurement (0.0f, *subwoofer, true, false);
+
+    EXPECT_EQ (dynamic_cast<sim::SimTwowayGen2&> (rig.device (kMonitor)).settings.levelWord, 8u);   // -120 dB
+    const Lock lock (rig.controller->nodeListMutex);
+    EXPECT_EQ (rig.node (kMonitor)->model()->getLevelSensitivity(), 0.0);
 }
 } // namespace
