@@ -13,7 +13,7 @@
 
 MeasurementProgressWindow::MeasurementProgressWindow (MainController& mainController, calibration::CalibrationOwner& calibrationOwner,
                                                       int position, int calibrationMode, int fitOraMethod)
-    : juce::ThreadWithProgressWindow ("FitOra - Measuring", true, true, kStopTimeoutMs, {}, calibrationOwner.getOwnerComponent()),
+    : uicommon::ReportingProgressWindow ("FitOra - Measuring", true, true, kStopTimeoutMs, calibrationOwner.getOwnerComponent()),
       controller (mainController),
       owner (calibrationOwner),
       positionIndex (position),
@@ -124,19 +124,4 @@ bool MeasurementProgressWindow::readyForNextPosition()
                                     TRANS ("The background noise measured by the microphone is high. Continue anyway?"),
                                     TRANS ("Yes"), TRANS ("No"), over);
     return true;
-}
-
-void MeasurementProgressWindow::setProgress (double newProgress)
-{
-    progressRelay.set (newProgress);
-}
-
-void MeasurementProgressWindow::setStatusMessage (const juce::String& newMessage)
-{
-    juce::ThreadWithProgressWindow::setStatusMessage (newMessage);
-}
-
-bool MeasurementProgressWindow::exitRequested() const
-{
-    return threadShouldExit();
 }

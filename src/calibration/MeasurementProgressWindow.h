@@ -2,8 +2,7 @@
 
 #include "CalibrationOwner.h"
 #include "MeasurementPass.h"
-#include "platform/ProgressReporter.h"
-#include "ui/common/ProgressRelay.h"
+#include "ui/common/ReportingProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,9 +12,7 @@ class MainController;
 // it with new and launches its thread at once; once the pass has ended it shows the outcome
 // over the owner's component, opens the next position's window or the optimisation window of
 // the method, and deletes itself. The pass reports into the window.
-class MeasurementProgressWindow : public juce::Component,
-                                  public juce::ThreadWithProgressWindow,
-                                  public platform::ProgressReporter
+class MeasurementProgressWindow : public uicommon::ReportingProgressWindow
 {
 public:
     // positionIndex: 0 the primary position, 1, 2, ... the optional ones; multiPoint: 0 one
@@ -26,10 +23,6 @@ public:
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
-
-    void setProgress (double newProgress) override;
-    void setStatusMessage (const juce::String& newMessage) override;
-    bool exitRequested() const override;
 
     // The framework kills a worker that has not stopped this long after Cancel.
     static constexpr int kStopTimeoutMs = 10000;
@@ -48,7 +41,6 @@ private:
     const int multiPoint;
     const int method;
     calibration::MeasurementPass pass;
-    uicommon::ProgressRelay progressRelay { *this };
 
     JUCE_DECLARE_NON_COPYABLE (MeasurementProgressWindow)
 };

@@ -14,7 +14,7 @@ constexpr double kBusyBar = -1.0;
 } // namespace
 
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (NodeRecord* nodeToUpdate, MainController& mainController)
-    : juce::ThreadWithProgressWindow ("Firmware update", true, false, kStopTimeoutMs), controller (mainController)
+    : uicommon::ReportingProgressWindow ("Firmware update", true, false, kStopTimeoutMs), controller (mainController)
 {
     std::vector<std::shared_ptr<NodeRecord>> nodes;
     for (const auto& each : controller.copyNodeList (nodes))
@@ -24,7 +24,7 @@ FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (NodeRecord* nodeToUp
 }
 
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (Adapter*, MainController& mainController)
-    : juce::ThreadWithProgressWindow ("Firmware update", true, false, kStopTimeoutMs),
+    : uicommon::ReportingProgressWindow ("Firmware update", true, false, kStopTimeoutMs),
       controller (mainController),
       adapter (mainController.getAdapter())
 {
@@ -73,19 +73,4 @@ void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
         uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Progress Window"),
                                                  TRANS ("Firmware update aborted!"));
     delete this;
-}
-
-void FirmwareUpdateProgressWindow::setProgress (double newProgress)
-{
-    progressRelay.set (newProgress);
-}
-
-void FirmwareUpdateProgressWindow::setStatusMessage (const juce::String& newMessage)
-{
-    juce::ThreadWithProgressWindow::setStatusMessage (newMessage);
-}
-
-bool FirmwareUpdateProgressWindow::exitRequested() const
-{
-    return threadShouldExit();
 }
