@@ -240,6 +240,18 @@ public:
     // Copies the run's files from the working folder into the active group's data folder.
     void CopyFitOraFiles();
 
+    // ---- measurement takes (MainControllerMeasurement.cpp) ----
+    // Makes one loudspeaker play its measurement signal at levelDb while the capture runs, with
+    // the network silenced before and after and the poll held off meanwhile; a refused request
+    // is made once more. True when the device model accepted it (false when offline). Takes the
+    // node-list lock per step, never across the pause.
+    [[nodiscard]] bool prepareDeviceForMeasurement (float levelDb, NodeRecord& node, bool bypass, bool twoBox);
+    // The broadcast measurement frame of the two-box factory take, played at 0 dB.
+    void sendMeasurementModeCommand();
+    // The next capture is written to `name` in the working folder; a name that cannot be a file
+    // name there sets no capture file, so that capture fails.
+    void setMeasurementFile (const juce::String& name);
+
     // ---- optimiser input files (MainControllerOptimiserInput.cpp) ----
     // Records a measured loudspeaker of the active group in "tofitora.json" (json) or
     // "duet.txt", and marks its mirrored partner in partnerWritten.

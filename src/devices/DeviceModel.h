@@ -172,6 +172,12 @@ public:
     // Selector n for n = 1..8, else 0.
     int getAesEbuChannelByNumber (int n) const;
 
+    // The level of the device's last measurement take in dB (a woofer extension's back-woofer
+    // take in backSweepLevelDb), written by the measurement runs for the optimiser input files.
+    // Read and written under the controller's node-list lock; not part of the setup record.
+    double sweepLevelDb = 0.0;
+    double backSweepLevelDb = 0.0;
+
     // First-generation activation: [17 01], then the delay-control frame; neither reply is read.
     // False when offline.
     [[nodiscard]] bool sendActivation();

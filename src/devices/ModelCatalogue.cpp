@@ -273,6 +273,11 @@ bool ModelCatalogue::hasTeChannels (const juce::String& modelCode)
     return modelCode == kTeSubwooferCode;
 }
 
+bool ModelCatalogue::namesTeSubwooferFamily (const juce::String& modelCode)
+{
+    return modelCode.contains ("TE615");
+}
+
 bool ModelCatalogue::isReferenceController (const juce::String& modelCode)
 {
     return modelCode == kReferenceControllerModelCode;

@@ -135,6 +135,8 @@ public:
     static bool isTeChannel (const juce::String& modelCode);
     // Exactly the TE subwoofer code: the device that brings its eight channel nodes along.
     static bool hasTeChannels (const juce::String& modelCode);
+    // Contains "TE615": a TE subwoofer, whose measurement silences every other device.
+    static bool namesTeSubwooferFamily (const juce::String& modelCode);
     // Exactly the reference controller's model code.
     static bool isReferenceController (const juce::String& modelCode);
     // Contains "Z110" or "Z130".

@@ -11,27 +11,24 @@ namespace
 constexpr int kSettleAfterUpdateMs = 3000;
 constexpr int kCloseAfterMs = 1000;
 constexpr double kBusyBar = -1.0;
-constexpr int kProgressRelayMs = 30;   // the bar's own refresh rate
 } // namespace
 
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (NodeRecord* nodeToUpdate, MainController& mainController)
-    : juce::ThreadWithProgressWindow ("Firmware update", true, false, kStopTimeoutMs), controller (mainController)
+    : uicommon::ReportingProgressWindow ("Firmware update", true, false, kStopTimeoutMs), controller (mainController)
 {
     std::vector<std::shared_ptr<NodeRecord>> nodes;
     for (const auto& each : controller.copyNodeList (nodes))
         if (each.get() == nodeToUpdate)
             node = each;
     setStatusMessage (TRANS ("Preparing..."));
-    progressRelay.startTimer (kProgressRelayMs);
 }
 
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (Adapter*, MainController& mainController)
-    : juce::ThreadWithProgressWindow ("Firmware update", true, false, kStopTimeoutMs),
+    : uicommon::ReportingProgressWindow ("Firmware update", true, false, kStopTimeoutMs),
       controller (mainController),
       adapter (mainController.getAdapter())
 {
     setStatusMessage (TRANS ("Preparing..."));
-    progressRelay.startTimer (kProgressRelayMs);
 }
 
 FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow() = default;
@@ -76,26 +73,4 @@ void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
         uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Progress Window"),
                                                  TRANS ("Firmware update aborted!"));
     delete this;
-}
-
-// The framework's value is a plain double that its bar reads on the message thread; the worker
-// leaves its value here and the relay copies it over there.
-void FirmwareUpdateProgressWindow::setProgress (double newProgress)
-{
-    latestProgress.store (newProgress);
-}
-
-void FirmwareUpdateProgressWindow::ProgressRelay::timerCallback()
-{
-    window.juce::ThreadWithProgressWindow::setProgress (window.latestProgress.load());
-}
-
-void FirmwareUpdateProgressWindow::setStatusMessage (const juce::String& newMessage)
-{
-    juce::ThreadWithProgressWindow::setStatusMessage (newMessage);
-}
-
-bool FirmwareUpdateProgressWindow::exitRequested() const
-{
-    return threadShouldExit();
 }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/ProgressReporter.h"
+#include "ui/common/ReportingProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <memory>
 
 class Adapter;
@@ -15,9 +14,7 @@ class NodeRecord;
 // dialog without a cancel button; the updater reports into it. The creator calls launchThread
 // and forgets it: the window deletes itself once the thread has finished. While it runs, the
 // adapter's busy flag keeps polling and adapter traffic off the link.
-class FirmwareUpdateProgressWindow : public juce::Component,
-                                     public juce::ThreadWithProgressWindow,
-                                     public platform::ProgressReporter
+class FirmwareUpdateProgressWindow : public uicommon::ReportingProgressWindow
 {
 public:
     // Updates a node of the open setup (held for the whole update, so a setup replaced
@@ -30,30 +27,12 @@ public:
     void run() override;
     void threadComplete (bool userPressedCancel) override;
 
-    void setProgress (double newProgress) override;
-    void setStatusMessage (const juce::String& newMessage) override;
-    bool exitRequested() const override;
-
     static constexpr int kStopTimeoutMs = 10000;
 
 private:
-    // Hands the worker's latest progress to the dialog's bar on the message thread, where the
-    // bar reads it.
-    class ProgressRelay : public juce::Timer
-    {
-    public:
-        explicit ProgressRelay (FirmwareUpdateProgressWindow& owner) : window (owner) {}
-        void timerCallback() override;
-
-    private:
-        FirmwareUpdateProgressWindow& window;
-    };
-
     MainController& controller;
     std::shared_ptr<NodeRecord> node;   // node variant only
     Adapter* adapter = nullptr;         // adapter variant only
-    std::atomic<double> latestProgress { 0.0 };
-    ProgressRelay progressRelay { *this };
 
     JUCE_DECLARE_NON_COPYABLE (FirmwareUpdateProgressWindow)
 };

@@ -194,6 +194,12 @@ void RecordingModel::getBassExtension (int* mode, int* xoHz)
     *xoHz = bassExtensionXO;
 }
 
+bool RecordingModel::setBassExtensionMode (int mode, bool noStore)
+{
+    record ("setBassExtensionMode", { (double) mode, (double) noStore });
+    return false;
+}
+
 bool RecordingModel::setBassExtensionXO (int hz, bool noStore)
 {
     record ("setBassExtensionXO", { (double) hz, (double) noStore });

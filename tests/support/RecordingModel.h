@@ -67,6 +67,7 @@ public:
     juce::String getPhaseCalibratedWith() override;
     void setPhaseCalibratedWith (const juce::String& serial) override;
     void getBassExtension (int* mode, int* xoHz) override;
+    bool setBassExtensionMode (int mode, bool noStore) override;
     bool setBassExtensionXO (int hz, bool noStore) override;
     bool setTimeOfFlightCompensation (double ms, bool noStore) override;
     double getTimeOfFlightCompensation() override { return timeOfFlight; }

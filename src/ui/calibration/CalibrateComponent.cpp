@@ -3,6 +3,7 @@
 #include "MicrophoneSerial.h"
 #include "WizardExit.h"
 #include "adapter/Adapter.h"
+#include "calibration/MeasurementProgressWindow.h"
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
@@ -357,10 +358,32 @@ void CalibrateComponent::startMeasurement()
     launchMeasurementWindow();
 }
 
+namespace
+{
+void openMeasurementWindow (MainController& controller, calibration::CalibrationOwner& owner, int positionIndex,
+                            int multiPoint, int method)
+{
+    // The window deletes itself once its pass and what follows it have ended.
+    (new MeasurementProgressWindow (controller, owner, positionIndex, multiPoint, method))->launchThread();
+}
+
+CalibrateComponent::MeasurementLauncher& measurementLauncher()
+{
+    static CalibrateComponent::MeasurementLauncher launcher = openMeasurementWindow;
+    return launcher;
+}
+} // namespace
+
+void CalibrateComponent::setMeasurementLauncher (MeasurementLauncher launcher)
+{
+    measurementLauncher() = launcher ? std::move (launcher) : MeasurementLauncher (openMeasurementWindow);
+}
+
 void CalibrateComponent::launchMeasurementWindow()
 {
     juce::Logger::writeToLog ("FitOra measurement: position 0, mode " + juce::String (calibrationModeIndex) + ", method "
                               + juce::String (methodIndex));
+    measurementLauncher() (controller, *this, 0, calibrationModeIndex, methodIndex);
 }
 
 void CalibrateComponent::confirmFitOra()

@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class MainController;
@@ -39,6 +40,13 @@ public:
 
     CalibrateComponent (const CalibrateComponent&) = delete;
     CalibrateComponent& operator= (const CalibrateComponent&) = delete;
+
+    // Starts the first position's measurement window (controller, page, position 0, calibration
+    // mode, method). The program's launcher opens a MeasurementProgressWindow; tests record it.
+    using MeasurementLauncher = std::function<void (MainController&, calibration::CalibrationOwner&, int positionIndex,
+                                                    int multiPoint, int method)>;
+    // An empty launcher puts the program's back.
+    static void setMeasurementLauncher (MeasurementLauncher launcher);
 
     // Measure of the set-up dialog: the run starts afresh, so an earlier confirmation is void.
     void startMeasurement();

@@ -61,6 +61,25 @@ public:
 class CalibrationPageRig
 {
 public:
+    struct MeasurementLaunch
+    {
+        calibration::CalibrationOwner* owner;
+        int positionIndex, multiPoint, method;
+    };
+
+    // The page's measurement windows are recorded, not opened.
+    CalibrationPageRig()
+    {
+        CalibrateComponent::setMeasurementLauncher (
+            [this] (MainController&, calibration::CalibrationOwner& owner, int positionIndex, int multiPoint, int method) {
+                launches.push_back ({ &owner, positionIndex, multiPoint, method });
+            });
+    }
+    ~CalibrationPageRig() { CalibrateComponent::setMeasurementLauncher ({}); }
+
+    CalibrationPageRig (const CalibrationPageRig&) = delete;
+    CalibrationPageRig& operator= (const CalibrationPageRig&) = delete;
+
     void start (const std::vector<uitest::RigNode>& nodes = kTwoMonitors,
                 uitest::PageRig::AddressOne addressOne = uitest::PageRig::AddressOne::adapter)
     {
@@ -110,6 +129,7 @@ public:
     bool logHas (const juce::String& line) { return rig.controllerRig.capturedLog.has (line); }
 
     uitest::PageRig rig;
+    std::vector<MeasurementLaunch> launches;
 };
 
 class CalibrationPageFixture : public ::testing::Test, public CalibrationPageRig

@@ -122,6 +122,9 @@ TEST_F (SetUpDialog, MeasureStartsOnlyTheCalibrationPageShown)
     EXPECT_EQ (description(), "Stereo pair, microphone at the desk");
     EXPECT_FALSE (p.calibrated);
     EXPECT_TRUE (logHas ("FitOra measurement: position 0, mode 0, method 0"));
+    ASSERT_EQ (launches.size(), 1u);
+    EXPECT_EQ (launches[0].owner, static_cast<calibration::CalibrationOwner*> (&p));
+    EXPECT_EQ (launches[0].positionIndex, 0);
 
     // Another page shown: nothing is stored or started.
     rig.host.setContentComponent (new juce::Component());
@@ -129,6 +132,7 @@ TEST_F (SetUpDialog, MeasureStartsOnlyTheCalibrationPageShown)
     other.descriptionEditor.setText ("ignored", false);
     other.buttonClicked (&other.measureButton);
     EXPECT_EQ (description(), "Stereo pair, microphone at the desk");
+    EXPECT_EQ (launches.size(), 1u);
 }
 
 TEST_F (SetUpDialog, ButtonsCloseTheDialogWindow)

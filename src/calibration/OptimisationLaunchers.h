@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+namespace calibration
+{
+class CalibrationOwner;
+
+// How a finished measurement opens the optimisation window of its method. The application
+// installs both at start (binding the controller); without one, a launch logs a line and does
+// nothing. The owner is the page that started the calibration.
+
+// The local engine's window (methods 1 and 2): positions measured, loudspeakers measured, method.
+using LocalOptimisationLauncher = std::function<void (CalibrationOwner& owner, int positionCount, int loudspeakerCount, int method)>;
+// The cloud window (method 0): positions measured, loudspeakers measured.
+using CloudOptimisationLauncher = std::function<void (CalibrationOwner& owner, int positionCount, int measuredCount)>;
+
+// An empty function removes the installed one.
+void installLocalOptimisationLauncher (LocalOptimisationLauncher launcher);
+void installCloudOptimisationLauncher (CloudOptimisationLauncher launcher);
+
+void launchLocalOptimisation (CalibrationOwner& owner, int positionCount, int loudspeakerCount, int method);
+void launchCloudOptimisation (CalibrationOwner& owner, int positionCount, int measuredCount);
+} // namespace calibration

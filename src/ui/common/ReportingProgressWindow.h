@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/ProgressReporter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+namespace uicommon
+{
+// The framework's thread with a modal progress window, whose worker reports through
+// platform::ProgressReporter: status texts under the window's own lock, progress through a
+// relay, a cancel as the thread's exit request. The concrete windows add run and threadComplete.
+class ReportingProgressWindow : public juce::Component,
+                                public juce::ThreadWithProgressWindow,
+                                public platform::ProgressReporter
+{
+public:
+    // The cancel button, when there is one, has the framework's text.
+    ReportingProgressWindow (const juce::String& title, bool hasProgressBar, bool hasCancelButton, int cancellingTimeOutMs,
+                             juce::Component* componentToCentreAround = nullptr)
+        : juce::ThreadWithProgressWindow (title, hasProgressBar, hasCancelButton, cancellingTimeOutMs, {},
+                                          componentToCentreAround)
+    {
+    }
+
+    void setProgress (double newProgress) override { progressRelay.set (newProgress); }
+    void setStatusMessage (const juce::String& newMessage) override
+    {
+        juce::ThreadWithProgressWindow::setStatusMessage (newMessage);
+    }
+    bool exitRequested() const override { return threadShouldExit(); }
+
+private:
+    // The bar reads the framework's plain double on the message thread; the worker leaves its
+    // latest value here and the relay copies it over there, at the bar's own rate.
+    class ProgressRelay : private juce::Timer
+    {
+    public:
+        explicit ProgressRelay (juce::ThreadWithProgressWindow& progressWindow) : window (progressWindow)
+        {
+            startTimer (kRelayMs);
+        }
+        ~ProgressRelay() override { stopTimer(); }
+        void set (double progress) { latest.store (progress); }
+
+    private:
+        static constexpr int kRelayMs = 30;
+        void timerCallback() override { window.setProgress (latest.load()); }
+
+        juce::ThreadWithProgressWindow& window;
+        std::atomic<double> latest { 0.0 };
+    };
+
+    ProgressRelay progressRelay { *this };
+
+    JUCE_DECLARE_NON_COPYABLE (ReportingProgressWindow)
+};
+} // namespace uicommon
