@@ -1,6 +1,7 @@
 #include "CloudStandIn.h"
 
 #include "AppGlobals.h"
+#include "SimulatedCalibration.h"
 #include "cloud/Utils.h"
 #include "core/AppProperties.h"
 #include "core/MainController.h"
@@ -18,4 +19,10 @@ bool CloudStandIn::ClearStoredLogin()
 juce::String CloudStandIn::checkLatestVersion()
 {
     return mainController != nullptr ? Utils::CheckLatestVersion (*mainController) : juce::String ("no");
+}
+
+bool CloudStandIn::DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind)
+{
+    return onSimulatedNetwork && mainController != nullptr
+        && simulatedcalibration::downloadMicFile (juce::File (mainController->workingFolder), serial, kind);
 }

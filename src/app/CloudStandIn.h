@@ -3,11 +3,15 @@
 #include "core/CloudHook.h"
 
 // What the program does of the cloud services built so far: the stored login can be cleared and
-// the latest version asked for; nothing is downloaded.
+// the latest version asked for; on the simulated network a microphone's correction file is
+// made up, otherwise nothing is downloaded.
 class CloudStandIn : public CloudHook
 {
 public:
     void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}
     bool ClearStoredLogin() override;
     juce::String checkLatestVersion() override;
+    bool DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind) override;
+
+    bool onSimulatedNetwork = false;
 };

@@ -7,6 +7,7 @@
 #include "MainComponent.h"
 #include "PageMakers.h"
 #include "RepaintRate.h"
+#include "SimulatedCalibration.h"
 #include "SimulatedFirmware.h"
 #include "core/FileAppProperties.h"
 #include "core/MainController.h"
@@ -173,7 +174,9 @@ void TAVv4Application::initialise (const juce::String& commandLine)
 
     // 12. and 13. Controller (on the chosen network) and its start. The MIDI handler comes with
     // the external-control work; until then midiHandler stays null.
-    cloudStandIn = std::make_unique<CloudStandIn>();
+    auto programCloudHook = std::make_unique<CloudStandIn>();
+    CloudStandIn& cloudHook = *programCloudHook;
+    cloudStandIn = std::move (programCloudHook);
     CloudHook::install (cloudStandIn.get());
     uicommon::installCloudDialogs (cloud::makeCloudDialogs());
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, devicesettings::makeNodeSettingsDialog);
@@ -197,7 +200,10 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     auto backend = backendchoice::makeBackend (choice, simulatedNetwork, makeHardwareBackend, &simulated);
     if (simulated)
         simulatedfirmware::install();
+    cloudHook.onSimulatedNetwork = simulated;
     mainController = new MainController (std::move (backend));
+    if (simulated)
+        simulatedcalibration::useStandInEngine (*mainController);
     if (simulated && simulatedCloud.has_value())
         mainController->setCloudHosts (*simulatedCloud);
     else if (cloudSettings != juce::File())

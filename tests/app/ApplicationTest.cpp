@@ -447,6 +447,45 @@ TEST_F (Application, OnTheSimulatedNetworkTheSimulatorsFirmwareStandsIn)
     app->shutdown();
 }
 
+TEST_F (Application, OnTheSimulatedNetworkTheStandInEngineAndAFlatCorrectionFileServeACalibration)
+{
+    auto app = start();
+    const juce::File working (mainController->workingFolder);
+    EXPECT_TRUE (mainController->isLocalCalibrationEngineInstalled());
+    EXPECT_TRUE (working.getChildFile ("duet.exe").existsAsFile());
+
+    CloudHook* hook = CloudHook::installed();
+    ASSERT_NE (hook, nullptr);
+    const juce::File microphones = working.getChildFile ("Microphones");
+    const juce::File correction = microphones.getChildFile ("HovrinU720A123456.txt");
+    EXPECT_TRUE (hook->DownloadMicFileFromCloud ("123456", "correction"));
+    ASSERT_TRUE (correction.existsAsFile());
+    juce::StringArray lines;
+    lines.addLines (correction.loadFileAsString());
+    ASSERT_GT (lines.size(), 10);
+    EXPECT_TRUE (lines.contains ("1000 0 0 0 0")) << lines.joinIntoString ("\n");
+
+    const auto filesBefore = working.findChildFiles (juce::File::findFiles, true).size();
+    EXPECT_FALSE (hook->DownloadMicFileFromCloud ("../a", "correction"));
+    EXPECT_FALSE (hook->DownloadMicFileFromCloud ("123456", "filter"));
+    EXPECT_EQ (working.findChildFiles (juce::File::findFiles, true).size(), filesBefore);
+    EXPECT_FALSE (working.getChildFile ("HovrinU720A..").exists());
+    app->shutdown();
+}
+
+TEST_F (Application, OnTheUsbAdapterNoEngineOrCorrectionFileIsMadeUp)
+{
+    auto app = std::make_unique<TAVv4Application>();
+    app->makeSecretStore = [this] { return std::make_unique<SharedSecretStore> (secrets); };
+    app->makeHardwareBackend = [] { return sim::makeSimHidBackend (backendchoice::defaultSimulatedNetwork()); };
+    app->initialise ("");
+    EXPECT_FALSE (mainController->isLocalCalibrationEngineInstalled());
+    ASSERT_NE (CloudHook::installed(), nullptr);
+    EXPECT_FALSE (CloudHook::installed()->DownloadMicFileFromCloud ("123456", "correction"));
+    EXPECT_FALSE (juce::File (mainController->workingFolder).getChildFile ("Microphones/HovrinU720A123456.txt").exists());
+    app->shutdown();
+}
+
 TEST_F (Application, OnTheUsbAdapterOnlyEmbeddedFirmwareCounts)
 {
     auto app = std::make_unique<TAVv4Application>();
