@@ -103,6 +103,16 @@ protected:
         return app;
     }
 
+    // The application on the USB adapter, played by the default simulated network.
+    std::unique_ptr<TAVv4Application> startOnUsbAdapter()
+    {
+        auto app = std::make_unique<TAVv4Application>();
+        app->makeSecretStore = [this] { return std::make_unique<SharedSecretStore> (secrets); };
+        app->makeHardwareBackend = [] { return sim::makeSimHidBackend (backendchoice::defaultSimulatedNetwork()); };
+        app->initialise ("");
+        return app;
+    }
+
     static void pump (int ms = 100) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     juce::StringArray logLines() const
@@ -475,10 +485,7 @@ TEST_F (Application, OnTheSimulatedNetworkTheStandInEngineAndAFlatCorrectionFile
 
 TEST_F (Application, OnTheUsbAdapterNoEngineOrCorrectionFileIsMadeUp)
 {
-    auto app = std::make_unique<TAVv4Application>();
-    app->makeSecretStore = [this] { return std::make_unique<SharedSecretStore> (secrets); };
-    app->makeHardwareBackend = [] { return sim::makeSimHidBackend (backendchoice::defaultSimulatedNetwork()); };
-    app->initialise ("");
+    auto app = startOnUsbAdapter();
     EXPECT_FALSE (mainController->isLocalCalibrationEngineInstalled());
     ASSERT_NE (CloudHook::installed(), nullptr);
     EXPECT_FALSE (CloudHook::installed()->DownloadMicFileFromCloud ("123456", "correction"));
@@ -488,10 +495,7 @@ TEST_F (Application, OnTheUsbAdapterNoEngineOrCorrectionFileIsMadeUp)
 
 TEST_F (Application, OnTheUsbAdapterOnlyEmbeddedFirmwareCounts)
 {
-    auto app = std::make_unique<TAVv4Application>();
-    app->makeSecretStore = [this] { return std::make_unique<SharedSecretStore> (secrets); };
-    app->makeHardwareBackend = [] { return sim::makeSimHidBackend (backendchoice::defaultSimulatedNetwork()); };
-    app->initialise ("");
+    auto app = startOnUsbAdapter();
     EXPECT_NE (FirmwareUpdaterFactory::installed(), nullptr);
     EXPECT_FALSE (firmware::firmwareImageExists ("_Z120A_sw1_3_3_hw0_0_0_bin"));
     app->shutdown();
