@@ -22,7 +22,7 @@ public:
     // "MicFoundInCloud" when it does, any other answer when it does not or the question failed.
     // Nothing is asked by a hook without a cloud: "".
     virtual juce::String CheckMicFileInCloud (const juce::String& /*serial*/, const juce::String& /*kind*/) { return {}; }
-    // Stores the cloud's file of the kind ("correction", "filter") for a microphone serial in the
+    // Downloads the file of the kind ("correction" or "filter") for a microphone serial into the
     // working folder's "Microphones" folder; true when it is there afterwards. Without a cloud:
     // false.
     virtual bool DownloadMicFileFromCloud (const juce::String& /*serial*/, const juce::String& /*kind*/) { return false; }
