@@ -1,8 +1,11 @@
 #include "HidBackendChoice.h"
 
 #include "platform/UsbAdapterIds.h"
+#include "sim/SimReferenceController.h"
+#include "sim/SimRoom.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace backendchoice
 {
@@ -10,7 +13,24 @@ namespace
 {
 constexpr int kDefaultLatencyMicros = 1000;
 constexpr int kDefaultAdapterGeneration = 6;
-constexpr uint32_t kDefaultNodeIds[] = { 0x10A001, 0x10A002 };
+constexpr double kStudioMicrophoneLevelDb = 40.0;   // a quiet room: a fine level to measure at
+
+// The default network's studio: the devices and how each sounds at the listening position.
+struct StudioDevice
+{
+    uint32_t uniqueId;
+    const char* modelCode;
+    sim::SimRoomEntry room;
+};
+
+std::vector<StudioDevice> studioDevices()
+{
+    const sim::SimRoomEntry::Peak roomMode { 62.5, 8.0, 5.0 };
+    return { { 0x10A001, "V830A", { 4.0, -18.0, { roomMode } } },   // left
+             { 0x10A002, "V830A", { 4.5, -22.0, { roomMode } } },   // right
+             { 0x10A003, "V820A", { 3.0, -2.0, {} } },              // centre
+             { 0x10B004, "T630A", { 5.0, -12.0, {} } } };           // subwoofer
+}
 
 bool listsAdapter (platform::HidBackend& backend)
 {
@@ -99,8 +119,19 @@ sim::SimNetworkDescription defaultSimulatedNetwork()
     description.latencyMicros = kDefaultLatencyMicros;
     description.network = std::make_shared<sim::SimNetwork>();
     (void) description.network->addAdapter (kDefaultAdapterGeneration);
-    for (uint32_t id : kDefaultNodeIds)
-        (void) description.network->addNode (id, "V810A");
+    if (auto* controller = dynamic_cast<sim::SimReferenceController*> (&description.network->device (0)))
+    {
+        controller->monitor.micPlugged = true;
+        controller->monitor.micRms = kStudioMicrophoneLevelDb;
+        controller->monitor.micPeak = kStudioMicrophoneLevelDb;
+    }
+    auto room = std::make_shared<sim::SimRoom>();
+    for (const auto& device : studioDevices())
+    {
+        (void) description.network->addNode (device.uniqueId, device.modelCode);
+        room->setEntry (device.uniqueId, device.room);
+    }
+    description.network->setRoom (room);
     return description;
 }
 

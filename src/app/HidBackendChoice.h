@@ -34,7 +34,9 @@ Choice parseCommandLine (const juce::String& commandLine);
 // network), taken as --simulate=FILE is; none without the option.
 juce::File parseCloudSettings (const juce::String& commandLine);
 
-// Two nodes ("V810A") behind a reference controller, 1000 µs per report.
+// A small studio behind a reference controller (its measurement microphone plugged, at 40 dB),
+// 1000 µs per report: left and right "V830A", centre "V820A" and a "T630A" subwoofer in a room
+// where each has its own time of flight and sensitivity, and left and right share a room mode.
 sim::SimNetworkDescription defaultSimulatedNetwork();
 
 // Loads the network a simulated choice needs into `network`; false with the reason in

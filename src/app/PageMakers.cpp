@@ -1,5 +1,8 @@
 #include "PageMakers.h"
 
+#include "AppGlobals.h"
+#include "calibration/OptimisationLaunchers.h"
+#include "calibration/OptimizationProgressWindow.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/SyncoraComponent.h"
 #include "ui/common/Makers.h"
@@ -9,6 +12,12 @@
 
 void registerPageMakers()
 {
+    // A finished measurement opens the optimisation window of its method; the window deletes itself.
+    calibration::installLocalOptimisationLauncher ([] (calibration::CalibrationOwner& owner, int positionCount,
+                                                       int loudspeakerCount, int method) {
+        if (mainController != nullptr)
+            (new OptimizationProgressWindow (*mainController, owner, positionCount, loudspeakerCount, method))->launchThread();
+    });
     uicommon::registerPageMaker (uicommon::PageKind::group, [] (MainController& controller, const uicommon::MakerArguments&) {
         return std::unique_ptr<juce::Component> (std::make_unique<EditGroupComponent> (controller));
     });
@@ -28,6 +37,7 @@ void registerPageMakers()
 
 void unregisterPageMakers()
 {
+    calibration::installLocalOptimisationLauncher ({});
     uicommon::registerPageMaker (uicommon::PageKind::group, {});
     uicommon::registerPageMaker (uicommon::PageKind::monitorControlPanel, {});
     uicommon::registerPageMaker (uicommon::PageKind::layout, {});

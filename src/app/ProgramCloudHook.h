@@ -3,13 +3,15 @@
 #include "core/CloudHook.h"
 
 // What the program does of the cloud services built so far: the stored login can be cleared and
-// the latest version asked for (both by the cloud code); nothing is downloaded (no microphone
-// file either).
+// the latest version asked for (both by the cloud code); on the simulated network a microphone's
+// correction file is made up, otherwise nothing is downloaded.
 class ProgramCloudHook : public CloudHook
 {
 public:
     void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}
     bool ClearStoredLogin() override;
     juce::String checkLatestVersion() override;
-    bool DownloadMicFileFromCloud (const juce::String&, const juce::String&) override { return false; }
+    bool DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind) override;
+
+    bool onSimulatedNetwork = false;
 };

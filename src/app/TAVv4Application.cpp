@@ -7,6 +7,7 @@
 #include "MainComponent.h"
 #include "PageMakers.h"
 #include "RepaintRate.h"
+#include "SimulatedCalibration.h"
 #include "SimulatedFirmware.h"
 #include "core/FileAppProperties.h"
 #include "core/MainController.h"
@@ -197,7 +198,10 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     auto backend = backendchoice::makeBackend (choice, simulatedNetwork, makeHardwareBackend, &simulated);
     if (simulated)
         simulatedfirmware::install();
+    cloudHook->onSimulatedNetwork = simulated;
     mainController = new MainController (std::move (backend));
+    if (simulated)
+        simulatedcalibration::useStandInEngine (*mainController);
     if (simulated && simulatedCloud.has_value())
         mainController->setCloudHosts (*simulatedCloud);
     else if (cloudSettings != juce::File())

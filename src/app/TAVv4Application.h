@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-class CloudHook;
+class ProgramCloudHook;
 class MainController;
 
 // The program: starts and stops everything, owns the main window and the tray icon, and is
@@ -91,7 +91,7 @@ private:
     KeyboardCommands keyboardCommands { [this] { hideUi(); }, [this] { resumeUi(); } };
 
     std::unique_ptr<platform::UserInstanceLock> instanceLock;
-    std::unique_ptr<CloudHook> cloudHook;
+    std::unique_ptr<ProgramCloudHook> cloudHook;
     std::unique_ptr<platform::QuitSignals> quitSignals;
     std::unique_ptr<platform::SleepListener> sleepListener;
     juce::Component::SafePointer<juce::SplashScreen> splashScreen;

@@ -306,6 +306,9 @@ public:
     // Where the cloud lives; handed over before initialise, which builds the addresses from it.
     void setCloudHosts (CloudHosts hosts) { cloudHosts = std::move (hosts); }
     [[nodiscard]] const CloudHosts& getCloudHosts() const { return cloudHosts; }
+    // Where the optimisation engines are installed, in place of the program files' folder; set
+    // before initialise, which copies them into the working folder.
+    void setEngineInstallFolder (const juce::File& folder) { engineInstallFolder = folder; }
     // The transport of every cloud request, trusting the hosts' CA bundle (built by
     // configureCloudUrls).
     [[nodiscard]] platform::HttpTransport& cloudTransport();

@@ -7,6 +7,7 @@
 // with is no longer the active one.
 #include "MainController.h"
 
+#include "CalibrationMembers.h"
 #include "GroupRecord.h"
 #include "SetupModel.h"
 #include "SetupStamp.h"
@@ -35,17 +36,6 @@ constexpr int kHighestSubwooferGroup = 100;
 constexpr int kCellsPerRingStep = 6;
 // Result files are a few kB; anything far larger is not one.
 constexpr juce::int64 kLargestResultFile = 64 * 1024 * 1024;
-
-// A device of the active group that calibration sets: not an AES/EBU interface, not a woofer
-// extension. The caller holds the node-list lock.
-bool isCalibrationMember (const NodeRecord& node)
-{
-    const DeviceModel* model = node.model();
-    if (model == nullptr || ! model->getGroupOn())
-        return false;
-    const juce::String className = model->getClassName();
-    return ! ModelCatalogue::isAesEbuInterfaceClass (className) && className != ModelCatalogue::kWooferExtensionGen2;
-}
 
 bool isSubwooferMember (const NodeRecord& node)
 {

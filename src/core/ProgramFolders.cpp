@@ -75,7 +75,8 @@ void MainController::prepareFolders()
 {
     using platform::KnownFolder;
     appFolder = platform::knownFolder (KnownFolder::documents).getChildFile ("Hovrin").getChildFile ("TAV5");
-    engineInstallFolder = platform::knownFolder (KnownFolder::programFilesX86).getChildFile ("Hovrin").getChildFile ("Fitora");
+    if (engineInstallFolder == juce::File())
+        engineInstallFolder = platform::knownFolder (KnownFolder::programFilesX86).getChildFile ("Hovrin").getChildFile ("Fitora");
     workingFolderDir = appFolder.getChildFile ("DSP");
     workingFolder = workingFolderDir.getFullPathName();
     systemFolder = appFolder.getChildFile ("System");

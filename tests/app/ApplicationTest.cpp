@@ -103,6 +103,16 @@ protected:
         return app;
     }
 
+    // The application on the USB adapter, played by the default simulated network.
+    std::unique_ptr<TAVv4Application> startOnUsbAdapter()
+    {
+        auto app = std::make_unique<TAVv4Application>();
+        app->makeSecretStore = [this] { return std::make_unique<SharedSecretStore> (secrets); };
+        app->makeHardwareBackend = [] { return sim::makeSimHidBackend (backendchoice::defaultSimulatedNetwork()); };
+        app->initialise ("");
+        return app;
+    }
+
     static void pump (int ms = 100) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     juce::StringArray logLines() const
@@ -447,12 +457,45 @@ TEST_F (Application, OnTheSimulatedNetworkTheSimulatorsFirmwareStandsIn)
     app->shutdown();
 }
 
+TEST_F (Application, OnTheSimulatedNetworkTheStandInEngineAndAFlatCorrectionFileServeACalibration)
+{
+    auto app = start();
+    const juce::File working (mainController->workingFolder);
+    EXPECT_TRUE (mainController->isLocalCalibrationEngineInstalled());
+    EXPECT_TRUE (working.getChildFile ("duet.exe").existsAsFile());
+
+    CloudHook* hook = CloudHook::installed();
+    ASSERT_NE (hook, nullptr);
+    const juce::File microphones = working.getChildFile ("Microphones");
+    const juce::File correction = microphones.getChildFile ("HovrinU720A123456.txt");
+    EXPECT_TRUE (hook->DownloadMicFileFromCloud ("123456", "correction"));
+    ASSERT_TRUE (correction.existsAsFile());
+    juce::StringArray lines;
+    lines.addLines (correction.loadFileAsString());
+    ASSERT_GT (lines.size(), 10);
+    EXPECT_TRUE (lines.contains ("1000 0 0 0 0")) << lines.joinIntoString ("\n");
+
+    const auto filesBefore = working.findChildFiles (juce::File::findFiles, true).size();
+    EXPECT_FALSE (hook->DownloadMicFileFromCloud ("../a", "correction"));
+    EXPECT_FALSE (hook->DownloadMicFileFromCloud ("123456", "filter"));
+    EXPECT_EQ (working.findChildFiles (juce::File::findFiles, true).size(), filesBefore);
+    EXPECT_FALSE (working.getChildFile ("HovrinU720A..").exists());
+    app->shutdown();
+}
+
+TEST_F (Application, OnTheUsbAdapterNoEngineOrCorrectionFileIsMadeUp)
+{
+    auto app = startOnUsbAdapter();
+    EXPECT_FALSE (mainController->isLocalCalibrationEngineInstalled());
+    ASSERT_NE (CloudHook::installed(), nullptr);
+    EXPECT_FALSE (CloudHook::installed()->DownloadMicFileFromCloud ("123456", "correction"));
+    EXPECT_FALSE (juce::File (mainController->workingFolder).getChildFile ("Microphones/HovrinU720A123456.txt").exists());
+    app->shutdown();
+}
+
 TEST_F (Application, OnTheUsbAdapterOnlyEmbeddedFirmwareCounts)
 {
-    auto app = std::make_unique<TAVv4Application>();
-    app->makeSecretStore = [this] { return std::make_unique<SharedSecretStore> (secrets); };
-    app->makeHardwareBackend = [] { return sim::makeSimHidBackend (backendchoice::defaultSimulatedNetwork()); };
-    app->initialise ("");
+    auto app = startOnUsbAdapter();
     EXPECT_NE (FirmwareUpdaterFactory::installed(), nullptr);
     EXPECT_FALSE (firmware::firmwareImageExists ("_Z120A_sw1_3_3_hw0_0_0_bin"));
     app->shutdown();

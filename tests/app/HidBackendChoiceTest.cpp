@@ -4,6 +4,7 @@
 #include "node/NodeRecord.h"
 #include "platform/UsbAdapterIds.h"
 #include "sim/SimReferenceController.h"
+#include "sim/SimRoom.h"
 #include "support/CapturedLog.h"
 #include "support/ScopedPauseScale.h"
 #include "support/TemporaryRoot.h"
@@ -122,14 +123,46 @@ TEST (BackendChoice, AutomaticKeepsAnAdapterAndElseTakesTheSimulatedNetwork)
     }
 }
 
-TEST (BackendChoice, DefaultSimulatedNetwork)
+TEST (BackendChoice, TheDefaultSimulatedNetworkIsAStudioInARoom)
 {
     const auto network = backendchoice::defaultSimulatedNetwork();
     EXPECT_EQ (network.latencyMicros, 1000);
     ASSERT_NE (network.network, nullptr);
-    ASSERT_EQ (network.network->deviceCount(), 3u);
-    EXPECT_GE (network.network->indexOf (0x10A001), 0);
-    EXPECT_GE (network.network->indexOf (0x10A002), 0);
+    ASSERT_EQ (network.network->deviceCount(), 5u);
+
+    auto* controller = dynamic_cast<sim::SimReferenceController*> (&network.network->device (0));
+    ASSERT_NE (controller, nullptr);
+    EXPECT_TRUE (controller->monitor.micPlugged);
+    EXPECT_EQ (controller->monitor.micRms, 40.0);
+
+    const auto room = network.network->room();
+    ASSERT_NE (room, nullptr);
+    const struct
+    {
+        uint32_t id;
+        const char* model;
+        double timeOfFlightMs, sensitivityDb;
+        size_t roomModes;
+    } rows[] = { { 0x10A001, "V830A", 4.0, -18.0, 1 },
+                 { 0x10A002, "V830A", 4.5, -22.0, 1 },
+                 { 0x10A003, "V820A", 3.0, -2.0, 0 },
+                 { 0x10B004, "T630A", 5.0, -12.0, 0 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.model);
+        EXPECT_EQ (network.network->stateOfId (row.id).modelCode, row.model);
+        ASSERT_TRUE (room->hasEntry (row.id));
+        const auto entry = room->entry (row.id);
+        EXPECT_EQ (entry.timeOfFlightMs, row.timeOfFlightMs);
+        EXPECT_EQ (entry.sensitivityDb, row.sensitivityDb);
+        ASSERT_EQ (entry.peaks.size(), row.roomModes);
+        if (row.roomModes == 1)
+        {
+            EXPECT_EQ (entry.peaks[0].frequencyHz, 62.5);
+            EXPECT_EQ (entry.peaks[0].gainDb, 8.0);
+            EXPECT_EQ (entry.peaks[0].q, 5.0);
+        }
+    }
 }
 
 TEST (BackendChoice, BadNetworkFilesAreRefusedWithTheirReason)
@@ -176,9 +209,11 @@ TEST (BackendChoice, TheSimulatedNetworkIsNamedAndItsDevicesListedInTheLog)
         std::vector<const char*> devices;
     } rows[] = {
         { { backendchoice::Mode::simulated, {} }, "the default simulated network",
-          { "V810A, unique id 0x10A001", "V810A, unique id 0x10A002" } },
+          { "V830A, unique id 0x10A001", "V830A, unique id 0x10A002", "V820A, unique id 0x10A003",
+            "T630A, unique id 0x10B004" } },
         { { backendchoice::Mode::automatic, {} }, "the default simulated network",
-          { "V810A, unique id 0x10A001", "V810A, unique id 0x10A002" } },
+          { "V830A, unique id 0x10A001", "V830A, unique id 0x10A002", "V820A, unique id 0x10A003",
+            "T630A, unique id 0x10B004" } },
         { { backendchoice::Mode::simulatedFile, file }, file.getFullPathName(),
           { "V810A, unique id 0x10A001", "T630A, unique id 0x10A002", "U740A, unique id 0x10B003" } },
     };
@@ -233,7 +268,7 @@ TEST (BackendChoice, TheProgramsSimulatorKeepsNoRecordOverManyPollPasses)
         int online = 0;
         for (const auto& node : controller.copyNodeList (nodes))
             online += node->online() ? 1 : 0;
-        EXPECT_EQ (online, 2);
+        EXPECT_EQ (online, 4);   // the studio's four loudspeakers
 
         // The stack goes with the controller's engine.
         EXPECT_TRUE (simulator->writtenReports (sim::kSimAdapterPath).empty());

@@ -5,6 +5,7 @@
 #include "sim/SimRoom.h"
 #include "sim/SimTwowayGen2.h"
 #include "support/ScopedPauseScale.h"
+#include "support/core/CalibrationTakes.h"
 #include "support/core/ControllerRig.h"
 
 #include <gtest/gtest.h>
@@ -55,16 +56,7 @@ protected:
 
     void measureAll (bool json)
     {
-        for (const uint32_t id : kIds)
-        {
-            auto node = rig.node (id);
-            rig.engine().setCaptureFile (working().getChildFile (juce::String (id) + ".wav").getFullPathName());
-            {
-                const Lock lock (rig.controller->nodeListMutex);
-                ASSERT_TRUE (node->model()->prepareMeasurement (-10.0f, 0, false, false, false));
-            }
-            rig.controller->writeFitOraInput (*node, 0, -10.0, json);
-        }
+        ASSERT_TRUE (controllertest::measureForCalibration (rig, { std::begin (kIds), std::end (kIds) }, json));
     }
 
     // Every monitor's playback as its simulated device now has it, heard in the room.

@@ -14,9 +14,9 @@ void Prompts::showMessageBoxAsync (juce::MessageBoxIconType icon, const juce::St
 }
 
 void Prompts::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
-                              juce::Component* associatedComponent)
+                              juce::Component* associatedComponent, const juce::String& buttonText)
 {
-    juce::AlertWindow::showMessageBox (icon, title, text, {}, associatedComponent);
+    juce::AlertWindow::showMessageBox (icon, title, text, buttonText, associatedComponent);
 }
 
 bool Prompts::askQuestion (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,

@@ -14,9 +14,10 @@ public:
     // Returns at once; the box closes itself.
     virtual void showMessageBoxAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
                                       juce::Component* associatedComponent = nullptr);
-    // Returns when the user closed the box.
+    // Returns when the user closed the box; its one button reads `buttonText` (the framework's
+    // own when empty).
     virtual void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
-                                 juce::Component* associatedComponent = nullptr);
+                                 juce::Component* associatedComponent = nullptr, const juce::String& buttonText = {});
     // A modal question with two buttons: true only for the first.
     [[nodiscard]] virtual bool askQuestion (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
                                             const juce::String& firstButtonText, const juce::String& secondButtonText,

@@ -12,6 +12,7 @@
 #include "ui/common/DialogUtilities.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
+#include "ui/common/SetupSaveAs.h"
 #include "ui/common/ShellHost.h"
 
 #include <functional>
@@ -147,15 +148,6 @@ void styleButton (juce::TextButton& button, const char* text, const char* toolti
     button.setTooltip (TRANS (tooltip));
 }
 } // namespace
-
-juce::String setupNameOfPath (const juce::String& path)
-{
-    const int separator = path.lastIndexOf (pathSeparator);   // -1 without one
-    const int nameStart = separator < 0 ? 0 : separator + pathSeparator.length();
-    const int dot = path.lastIndexOfChar ('.');
-    const int nameEnd = dot - separator >= 2 ? dot : path.length();
-    return path.substring (nameStart, nameEnd);
-}
 
 EditGroupComponent::EditGroupComponent (MainController& mainController)
     : stepList (mainController, 2), headerIcons (*this, mainController), controller (mainController)
@@ -572,20 +564,9 @@ void EditGroupComponent::storeGroupName()
 
 bool EditGroupComponent::saveNewSetup()
 {
-    const juce::File chosen = uicommon::prompts().chooseFileToSave (
-        TRANS ("TAV - Save As..."), juce::File (controller.getSetupFilesFolder()), "*.rux", true);
-    const juce::String path = chosen.getFullPathName();
+    const juce::String path = uicommon::chooseNewSetupPath (controller.getSetupFilesFolder());
     if (path.isEmpty())
         return false;
-
-    if (! isValidFileName (setupNameOfPath (path)))
-    {
-        uicommon::prompts().showMessageBoxAsync (
-            juce::MessageBoxIconType::WarningIcon, TRANS ("Error"),
-            TRANS ("Setup name contains invalid charaters, please type in a name without special characters.") + "\n"
-                + forbiddenNameCharacters());
-        return false;
-    }
 
     float volume = 0.0f;
     {

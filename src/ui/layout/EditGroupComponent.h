@@ -12,11 +12,6 @@
 
 class MainController;
 
-// The setup's name in a chosen file path: the text after the last path separator, without its
-// extension when the extension's dot comes at least two characters after the separator (so a
-// file named ".rux" keeps its whole name).
-[[nodiscard]] juce::String setupNameOfPath (const juce::String& path);
-
 // The group page: the second page of the setup wizard, where the user defines the active group
 // preset of the open setup (name, system delay, group sensitivity, bass management, input mode
 // and extended phase linearity) while seeing the setup's devices on the room grid. Every change

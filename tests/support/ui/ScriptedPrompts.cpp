@@ -19,9 +19,9 @@ void ScriptedPrompts::showMessageBoxAsync (juce::MessageBoxIconType icon, const 
 }
 
 void ScriptedPrompts::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
-                                      juce::Component*)
+                                      juce::Component*, const juce::String& buttonText)
 {
-    shown.push_back ({ Kind::modalBox, icon, title, text, {}, {}, {}, false });
+    shown.push_back ({ Kind::modalBox, icon, title, text, buttonText, {}, {}, false });
 }
 
 bool ScriptedPrompts::askQuestion (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,

@@ -28,7 +28,7 @@ public:
         juce::MessageBoxIconType icon;
         juce::String title;
         juce::String text;   // the pattern for choosers
-        juce::String firstButton, secondButton;
+        juce::String firstButton, secondButton;   // a modal box's one button is the first
         juce::File folder;
         bool warnAboutOverwriting = false;
     };
@@ -39,7 +39,7 @@ public:
     void showMessageBoxAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
                               juce::Component* associatedComponent) override;
     void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
-                         juce::Component* associatedComponent) override;
+                         juce::Component* associatedComponent, const juce::String& buttonText) override;
     bool askQuestion (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
                       const juce::String& firstButtonText, const juce::String& secondButtonText,
                       juce::Component* associatedComponent) override;

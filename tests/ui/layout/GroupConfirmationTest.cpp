@@ -7,6 +7,7 @@
 #include "core/SetupModel.h"
 #include "devices/DeviceModel.h"
 #include "node/NodeRecord.h"
+#include "ui/common/SetupSaveAs.h"
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class MainController;
+
+namespace calibration
+{
+// What "error.txt" says after a local engine run that left no filter text for any member.
+constexpr const char* kNoLocalResultsText = "The local calibration engine produced no results.";
+
+// True when the working folder holds the engine's filter text ("<serial>.txt") of at least one
+// calibration member of the active group. Takes the node-list lock per node.
+[[nodiscard]] bool hasLocalResultForAnyMember (MainController& controller, const juce::File& workingFolder);
+
+// After an engine run that ended by itself: when it left neither "error.txt" nor a member's
+// filter text, writes "error.txt" with kNoLocalResultsText, so a crashed engine reads as failed.
+void reportMissingLocalResults (MainController& controller, const juce::File& workingFolder);
+} // namespace calibration

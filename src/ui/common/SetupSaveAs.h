@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The setup's name in a chosen file path: the text after the last path separator, without its
+// extension when the extension's dot comes at least two characters after the separator (so a
+// file named ".rux" keeps its whole name).
+[[nodiscard]] juce::String setupNameOfPath (const juce::String& path);
+
+namespace uicommon
+{
+// Asks where a setup without a file is saved: "TAV - Save As..." on the setup files folder,
+// "*.rux", an existing file confirmed before it is replaced. The chosen path; empty when the
+// user cancelled or when the name is refused, which the "Error" box listing the refused
+// characters tells the user.
+[[nodiscard]] juce::String chooseNewSetupPath (const juce::String& setupFilesFolder);
+} // namespace uicommon

@@ -1,0 +1,303 @@
+#include "calibration/LocalResults.h"
+#include "calibration/OptimizationProgressWindow.h"
+#include "core/GroupRecord.h"
+#include "core/MainController.h"
+#include "core/MeasurementPoint.h"
+#include "core/NodeListLock.h"
+#include "node/NodeRecord.h"
+#include "sim/SimRoom.h"
+#include "support/ScopedPauseScale.h"
+#include "support/core/CalibrationTakes.h"
+#include "support/ui/PageRig.h"
+#include "support/ui/RecordingCalibrationOwner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+namespace
+{
+using uitest::ScriptedPrompts;
+
+constexpr uint32_t kLeft = 0x20A001, kRight = 0x20A002, kCentre = 0x20A003;
+
+// Whether a process runs that was started as the program.
+bool programRuns (const juce::File& program)
+{
+    const juce::String path = program.getFullPathName();
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (! entry.getFileName().containsOnly ("0123456789"))
+            continue;
+        // Files of /proc report no size: read them as streams.
+        std::ifstream cmdline (entry.getChildFile ("cmdline").getFullPathName().toStdString());
+        std::string programPath;
+        if (std::getline (cmdline, programPath, '\0') && programPath == path.toStdString())
+            return true;
+    }
+    return false;
+}
+
+// The local optimisation window on three monitors of a simulated room (left and right a
+// mirrored pair with a room mode, the centre flat), with the calibration page standing in as a
+// recording owner and the stand-in engine as the working folder's "duet.exe".
+class OptimizationWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto room = std::make_shared<sim::SimRoom>();
+        room->setEntry (kLeft, { 4.0, -18.0, { { 62.5, 8.0, 5.0 } } });
+        room->setEntry (kRight, { 4.5, -22.0, { { 62.5, 8.0, 5.0 } } });
+        room->setEntry (kCentre, { 3.0, -2.0, {} });
+        rig.controllerRig.network().setRoom (room);
+        ASSERT_TRUE (rig.start (uitest::PageRig::AddressOne::adapter, { { kLeft, "V830A", 1, 1, true },
+                                                                          { kRight, "V830A", 1, 5, true },
+                                                                          { kCentre, "V820A", 1, 0, true } }));
+        {
+            const std::lock_guard<NodeListLock> lock (controller().nodeListMutex);
+            rig.controllerRig.node (kLeft)->setName ("Left");
+            rig.controllerRig.node (kRight)->setName ("Right");
+            rig.controllerRig.node (kCentre)->setName ("Centre");
+        }
+        controller().calibrationMicSerial.set ("000001");
+        ASSERT_TRUE (juce::File (DUET_STANDIN).copyFileTo (engine()));
+        ASSERT_TRUE (engine().setExecutePermission (true));
+        ASSERT_TRUE (setups().createDirectory());
+    }
+
+    MainController& controller() { return rig.controller(); }
+    juce::File working() const { return juce::File (rig.controllerRig.controller->workingFolder); }
+    juce::File engine() const { return working().getChildFile ("duet.exe"); }
+    juce::File setups() const { return rig.controllerRig.folders.at ("S"); }
+
+    void measure() { ASSERT_TRUE (controllertest::measureForCalibration (rig.controllerRig, { kLeft, kRight, kCentre }, false)); }
+    void setSwitches (const juce::String& text) { ASSERT_TRUE (working().getChildFile ("standin.cfg").replaceWithText (text)); }
+
+    // The window as the measurement run makes it: new, three loudspeakers at one position.
+    OptimizationProgressWindow* makeWindow()
+    {
+        auto* window = new OptimizationProgressWindow (controller(), owner, 1, 3, OptimizationProgressWindow::kLocalMethod);
+        alive = window;
+        return window;
+    }
+
+    // Launches it and runs the message loop until it has deleted itself; in step mode the
+    // engine is let on whenever it waits.
+    ::testing::AssertionResult runToCompletion (OptimizationProgressWindow* window)
+    {
+        window->launchThread();
+        return finish();
+    }
+
+    ::testing::AssertionResult finish()
+    {
+        const juce::File next = working().getChildFile ("standin.next");
+        const bool done = uitest::pumpUntil (
+            [&] {
+                if (alive != nullptr && working().getChildFile ("fitora.txt").existsAsFile() && ! next.existsAsFile())
+                    (void) next.create();
+                return alive == nullptr;
+            },
+            60000);
+        return done ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the window is still there";
+    }
+
+    juce::String calibratedText()
+    {
+        const std::lock_guard<NodeListLock> lock (controller().nodeListMutex);
+        juce::String user, date;
+        controller().getActiveGroup()->getCalibrationTexts (user, date);
+        return date;
+    }
+
+    std::vector<juce::String> shownTitles() const
+    {
+        std::vector<juce::String> titles;
+        for (const auto& box : rig.prompts.shown)
+            titles.push_back (box.title);
+        return titles;
+    }
+
+    void expectNothingApplied()
+    {
+        EXPECT_EQ (owner.confirmations, 0);
+        EXPECT_FALSE (calibratedText().contains ("Calibrated"));
+        for (const auto& box : rig.prompts.shown)
+            EXPECT_NE (box.title, "Calibration Completed");
+    }
+
+    uitest::PageRig rig;
+    uitest::RecordingCalibrationOwner owner;
+    juce::Component::SafePointer<juce::Component> alive;
+};
+
+const ResponseCurve* curveNamed (FrequencyGraphComponent& graph, const juce::String& name)
+{
+    for (const auto* curve : graph.shownCurves())
+        if (curve->name() == name)
+            return curve;
+    return nullptr;
+}
+
+TEST_F (OptimizationWindow, ShowsTheLoudspeakerTheEngineWorksOnAndItsCurve)
+{
+    measure();
+    setSwitches ("step=1");
+    const testsupport::ScopedPauseScale shortPolls (0.01);
+    auto* window = makeWindow();
+    EXPECT_EQ (window->getStatusText(), "Preparing...");
+
+    // Before the engine wrote its progress file: no loudspeaker yet, a flat curve.
+    window->timerCallback (1);
+    EXPECT_EQ (window->getStatusText(), "Optimizing ");
+    const ResponseCurve* measured = curveNamed (window->getGraph(), "Measurement");
+    ASSERT_NE (measured, nullptr);
+    ASSERT_EQ (measured->points().size(), kGraphFrequencyCount);
+    EXPECT_TRUE (std::all_of (measured->points().begin(), measured->points().end(), [] (const auto& p) { return p.level == 0.0f; }));
+
+    // The engine waits after writing the first loudspeaker's curve.
+    const juce::File progress = working().getChildFile ("fitora.txt");
+    window->launchThread();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return progress.existsAsFile(); }, 60000));
+    window->timerCallback (1);
+    EXPECT_EQ (window->getStatusText(), "Optimizing Left (1/3)");
+    juce::StringArray lines;
+    lines.addLines (progress.loadFileAsString());
+    lines.removeEmptyStrings();
+    measured = curveNamed (window->getGraph(), "Measurement");
+    ASSERT_NE (measured, nullptr);
+    ASSERT_EQ ((int) measured->points().size(), lines.size() - 1);
+    juce::StringArray firstRow;
+    firstRow.addTokens (lines[1], "\t", "");
+    EXPECT_FLOAT_EQ (measured->points()[0].frequency, firstRow[0].getFloatValue());
+    EXPECT_FLOAT_EQ (measured->points()[0].level, firstRow[1].getFloatValue());
+    EXPECT_TRUE (uitest::saveScreenshot (*window->getAlertWindow(), "optimizing"));
+
+    // A progress file that names no member of the group.
+    ASSERT_TRUE (progress.replaceWithText ("999999.ttd\n100\t1\t0\t1\n"));
+    window->timerCallback (1);
+    EXPECT_EQ (window->getStatusText(), "Initializing optimization algorithm...");
+
+    rig.prompts.files.push_back (setups().getChildFile ("Room.rux"));
+    ASSERT_TRUE (finish());
+}
+
+TEST_F (OptimizationWindow, CancelEndsTheEngineAndAppliesNothing)
+{
+    measure();
+    setSwitches ("step=1");
+    const testsupport::ScopedPauseScale shortPolls (0.01);
+    auto* window = makeWindow();
+    window->launchThread();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return working().getChildFile ("fitora.txt").existsAsFile(); }, 60000));
+    ASSERT_TRUE (programRuns (engine()));
+
+    juce::Button* cancel = nullptr;
+    for (auto* child : window->getAlertWindow()->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Cancel")
+            cancel = button;
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return alive == nullptr; }, 10000));
+
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].kind, ScriptedPrompts::Kind::asyncBox);
+    EXPECT_EQ (rig.prompts.shown[0].title, "Progress");
+    EXPECT_EQ (rig.prompts.shown[0].text, "Optimization Aborted!");
+    expectNothingApplied();
+    EXPECT_FALSE (programRuns (engine()));
+}
+
+TEST_F (OptimizationWindow, AFailingEngineShowsItsFirstLineAndAppliesNothing)
+{
+    struct Row
+    {
+        const char* switches;
+        const char* message;
+    };
+    const Row rows[] = {
+        { "fail=Mic clipped", "Mic clipped" },
+        // An engine that ended without its error file and without any result.
+        { "exit=3", calibration::kNoLocalResultsText },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.switches);
+        rig.prompts.shown.clear();
+        (void) working().getChildFile ("error.txt").deleteFile();
+        setSwitches (row.switches);
+        ASSERT_TRUE (runToCompletion (makeWindow()));
+
+        ASSERT_EQ (rig.prompts.shown.size(), 1u);
+        const auto& box = rig.prompts.shown[0];
+        EXPECT_EQ (box.kind, ScriptedPrompts::Kind::modalBox);
+        EXPECT_EQ (box.title, "Local calibration failed");
+        EXPECT_EQ (box.text, row.message);
+        EXPECT_EQ (box.firstButton, "Ok");
+        expectNothingApplied();
+    }
+}
+
+TEST_F (OptimizationWindow, AnUnnamedSetupIsSavedUnderAValidNameBeforeTheResultsApply)
+{
+    measure();
+    const testsupport::ScopedPauseScale shortPolls (0.01);
+
+    // A name with a trailing blank is refused: nothing written, nothing applied.
+    rig.prompts.files.push_back (setups().getChildFile ("My Room .rux"));
+    ASSERT_TRUE (runToCompletion (makeWindow()));
+    ASSERT_EQ (rig.prompts.shown.size(), 2u);
+    EXPECT_EQ (rig.prompts.shown[0].kind, ScriptedPrompts::Kind::saveChooser);
+    EXPECT_EQ (rig.prompts.shown[0].title, "TAV - Save As...");
+    EXPECT_EQ (rig.prompts.shown[0].text, "*.rux");
+    EXPECT_EQ (rig.prompts.shown[0].folder, juce::File (controller().getSetupFilesFolder()));
+    EXPECT_TRUE (rig.prompts.shown[0].warnAboutOverwriting);
+    EXPECT_EQ (rig.prompts.shown[1].kind, ScriptedPrompts::Kind::asyncBox);
+    EXPECT_EQ (rig.prompts.shown[1].title, "Error");
+    EXPECT_EQ (rig.prompts.shown[1].text,
+               "Setup name contains invalid charaters, please type in a name without special characters.\n"
+               "\\ / : * ? | < > \" # % & { } $ ! ' @ + = `");
+    EXPECT_FALSE (setups().getChildFile ("My Room .rux").exists());
+    expectNothingApplied();
+
+    // A good name: written, then the results applied and the page confirmed.
+    rig.prompts.shown.clear();
+    const juce::File chosen = setups().getChildFile ("Room.rux");
+    rig.prompts.files.push_back (chosen);
+    ASSERT_TRUE (runToCompletion (makeWindow()));
+    EXPECT_EQ (shownTitles(), std::vector<juce::String> { "TAV - Save As..." });
+    EXPECT_TRUE (chosen.existsAsFile());
+    EXPECT_EQ (controller().getCurrentSetupPath(), chosen.getFullPathName());
+    EXPECT_TRUE (calibratedText().startsWith ("Calibrated ")) << calibratedText();
+    EXPECT_EQ (owner.confirmations, 1);
+    EXPECT_TRUE (juce::File (controller().getCurrentGroupFolder()).getChildFile ("fitora_levels.txt").existsAsFile());
+}
+
+TEST_F (OptimizationWindow, ANamedSetupAsksBeforeTheResultsApply)
+{
+    measure();
+    ASSERT_TRUE (controller().WriteSetup (setups().getChildFile ("Named.rux").getFullPathName(), false));
+    const testsupport::ScopedPauseScale shortPolls (0.01);
+
+    rig.prompts.answers.push_back (false);
+    ASSERT_TRUE (runToCompletion (makeWindow()));
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    const auto& question = rig.prompts.shown[0];
+    EXPECT_EQ (question.kind, ScriptedPrompts::Kind::question);
+    EXPECT_EQ (question.title, "Calibration Completed");
+    EXPECT_EQ (question.text, "Save acoustic settings to the Group preset?");
+    EXPECT_EQ (question.firstButton, "Save");
+    EXPECT_EQ (question.secondButton, "Cancel");
+    EXPECT_EQ (owner.confirmations, 0);
+    EXPECT_FALSE (calibratedText().contains ("Calibrated"));
+
+    rig.prompts.answers.push_back (true);
+    ASSERT_TRUE (runToCompletion (makeWindow()));
+    EXPECT_EQ (owner.confirmations, 1);
+    EXPECT_TRUE (calibratedText().startsWith ("Calibrated ")) << calibratedText();
+}
+} // namespace
