@@ -35,9 +35,11 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
     {
         const int position = (int) std::distance (presetButtons.begin(), preset);
         const bool ctrlDown = juce::ModifierKeys::currentModifiers.isCtrlDown();
+        // The reorder menu leaves the bass management button as it is; the page may be gone
+        // after the menu.
+        const bool reorder = ctrlDown && position >= firstGroupPosition();
         presetButtonClicked (position, ctrlDown);
-        // The reorder menu leaves the bass management button as it is.
-        if (ctrlDown && position >= firstGroupPosition())
+        if (reorder)
             return;
     }
     else if (button == &muteAllButton)
