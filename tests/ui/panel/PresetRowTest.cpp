@@ -32,6 +32,15 @@ constexpr juce::uint32 kGreen = 0xFF007A53, kAmber = 0xFFB47814;
 const juce::String kMutedPrefix (
     "GROUP MUTED: RUX monitors in the group are muted as a selected output level is Z120 controlled\n\n");
 
+// "G1", "G2", ...
+Names numberedNames (int count)
+{
+    Names names;
+    for (int n = 1; n <= count; ++n)
+        names.push_back ("G" + juce::String (n));
+    return names;
+}
+
 // The monitor control panel's group preset row on the page rig's network.
 class PresetRow : public ::testing::Test
 {
@@ -220,10 +229,7 @@ TEST_F (PresetRow, RowWithoutTheReferenceController)
 TEST_F (PresetRow, SixteenGroupsShowFifteen)
 {
     start();
-    Names names;
-    for (int n = 1; n <= 16; ++n)
-        names.push_back ("G" + juce::String (n));
-    groups (names, 16);
+    groups (numberedNames (16), 16);
     auto& p = openPage();
     EXPECT_EQ (p.presetButtons.size(), 15u);
     EXPECT_EQ (shownCaptions().size(), 15u);
@@ -563,10 +569,7 @@ TEST_F (PresetRow, FollowsActivationsAndRefreshesItsOutputs)
 TEST_F (PresetRow, ColumnLayout)
 {
     start();
-    Names names;
-    for (int n = 1; n <= 15; ++n)
-        names.push_back ("G" + juce::String (n));
-    groups (names, 1);
+    groups (numberedNames (15), 1);
     auto& p = openPage();
     p.setSize (900, 600);
     EXPECT_EQ (button (0).getBounds(), juce::Rectangle<int> (692, 114, 198, 32));
@@ -596,12 +599,16 @@ TEST_F (PresetRow, RebuildsWhileAnotherThreadActivatesAndReorders)
     auto& p = openPage();
 
     std::atomic<bool> stop { false };
+    std::atomic<int> rounds { 0 };
     std::thread other ([&] {
         for (int i = 0; ! stop.load(); ++i)
         {
             rig.controller().activateGroup (1 + i % 3);
-            const Lock lock (mutex());
-            (void) rig.setup().swapGroups (i % 3, (i + 1) % 3);
+            {
+                const Lock lock (mutex());
+                (void) rig.setup().swapGroups (i % 3, (i + 1) % 3);
+            }
+            ++rounds;
         }
     });
     for (int i = 0; i < 500; ++i)
@@ -609,6 +616,7 @@ TEST_F (PresetRow, RebuildsWhileAnotherThreadActivatesAndReorders)
         p.rebuildPresetButtons();
         (void) p.buildPresetTooltip (i % 3);
     }
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return rounds.load() > 0; }));
     stop.store (true);
     other.join();
     uitest::pump (30);
