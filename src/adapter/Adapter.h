@@ -107,6 +107,12 @@ public:
     void setUi (const Z120UiSettings& settings, bool force);
     // Stores the dose record (dose, exposure standard and weighting); nothing is sent yet.
     void setDose (const Z120DoseSettings& settings, bool force);
+    // The measurement microphone's record: a copy, and stored whole; nothing is sent yet.
+    Z120MicrophoneSettings microphoneSettings() const { return mic.get(); }
+    void setMicrophone (const Z120MicrophoneSettings& settings) { mic.set (settings); }
+    // Loading a microphone filter file into the reference controller is not built yet: the
+    // record stays as it is and nothing is sent.
+    void loadMicrophoneFile (const juce::File& file) { juce::ignoreUnused (file); }
     // The active group preset's display settings; the defaults while there is none.
     Z120UiSettings currentGroupUiSettings() const;
     // Sends the active group preset's settings to a reference controller, every key, and reads

@@ -1,5 +1,7 @@
 #include "PageMakers.h"
 
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/SyncoraComponent.h"
 #include "ui/common/Makers.h"
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
@@ -16,6 +18,12 @@ void registerPageMakers()
     uicommon::registerPageMaker (uicommon::PageKind::layout, [] (MainController& controller, const uicommon::MakerArguments& arguments) {
         return std::unique_ptr<juce::Component> (std::make_unique<CreateLayoutComponent> (controller, arguments.editMode));
     });
+    uicommon::registerPageMaker (uicommon::PageKind::calibration, [] (MainController& controller, const uicommon::MakerArguments&) {
+        return std::unique_ptr<juce::Component> (std::make_unique<CalibrateComponent> (controller));
+    });
+    uicommon::registerPageMaker (uicommon::PageKind::syncora, [] (MainController& controller, const uicommon::MakerArguments&) {
+        return std::unique_ptr<juce::Component> (std::make_unique<SyncoraComponent> (controller));
+    });
 }
 
 void unregisterPageMakers()
@@ -23,4 +31,6 @@ void unregisterPageMakers()
     uicommon::registerPageMaker (uicommon::PageKind::group, {});
     uicommon::registerPageMaker (uicommon::PageKind::monitorControlPanel, {});
     uicommon::registerPageMaker (uicommon::PageKind::layout, {});
+    uicommon::registerPageMaker (uicommon::PageKind::calibration, {});
+    uicommon::registerPageMaker (uicommon::PageKind::syncora, {});
 }

@@ -22,6 +22,10 @@ public:
     // "MicFoundInCloud" when it does, any other answer when it does not or the question failed.
     // Nothing is asked by a hook without a cloud: "".
     virtual juce::String CheckMicFileInCloud (const juce::String& /*serial*/, const juce::String& /*kind*/) { return {}; }
+    // Downloads the file of the kind ("correction" or "filter") for a microphone serial into the
+    // working folder's "Microphones" folder; true when it is there afterwards. Without a cloud:
+    // false.
+    virtual bool DownloadMicFileFromCloud (const juce::String& /*serial*/, const juce::String& /*kind*/) { return false; }
     // "yes" when the cloud knows a newer program version than this one; any other answer (no
     // network, older or equal version) means none. May wait for the network: call it off the
     // message thread. Without a cloud: "no".

@@ -137,6 +137,16 @@ public:
     // its identity in the nodes and every group. False, with nothing changed, otherwise.
     bool copySpeakerMeasurement (NodeRecord& oldNode, NodeRecord& newNode);
 
+    // ---- partner picks of the calibration pages (one tile click each) ----
+    // The woofer-system pick: a woofer extension becomes the pending bass unit, a main unit the
+    // pending monitor, and once both are picked each model names the other as its partner. The
+    // picked tiles flash. False (and the pending monitor dropped) for a null node or any other
+    // device; otherwise systemChanged and true. Holds the node-list lock for the pick.
+    [[nodiscard]] bool pickWooferSystemPartner (NodeRecord* node);
+    // The same for the subwoofer-to-monitor phase-alignment pair ("PhaseCalibratedWith"); a
+    // woofer extension or a null node is ignored.
+    void pickSyncoraPartner (NodeRecord* node);
+
     // ---- groups ----
     // Silences the system, makes group n (1-based, 0 none) active, sends its settings and
     // restores the level; an n outside 0..group count is logged and ignored.

@@ -90,3 +90,10 @@ bool areSubwooferPairsComplete (const Nodes& nodes)
     }
     return complete;
 }
+
+bool hasWooferSystemOnline (const Nodes& nodes)
+{
+    return std::any_of (nodes.begin(), nodes.end(), [] (const std::shared_ptr<NodeRecord>& node) {
+        return node->ring() >= 0 && node->online() && ModelCatalogue::namesWooferSystemFamily (node->modelCode());
+    });
+}

@@ -14,3 +14,6 @@ bool areWooferSystemsComplete (const std::vector<std::shared_ptr<NodeRecord>>& n
 // True when every subwoofer in the group names a partner that has been seen and is in the group.
 // False for an empty list.
 bool areSubwooferPairsComplete (const std::vector<std::shared_ptr<NodeRecord>>& nodes);
+// True when a placed node of the woofer-system family (its model code names it) is online. Reads
+// only the nodes' own fields.
+bool hasWooferSystemOnline (const std::vector<std::shared_ptr<NodeRecord>>& nodes);

@@ -38,6 +38,7 @@ constexpr uint32_t kX610Node = bit (Capability::X610Node);
 constexpr uint32_t kExtendedPhaseLinearity = bit (Capability::ExtendedPhaseLinearity);
 constexpr uint32_t kAnalogOutputHighPass = bit (Capability::AnalogOutputHighPass);
 constexpr uint32_t kWooferSystemMainUnit = bit (Capability::WooferSystemMainUnit);
+constexpr uint32_t kCompactInfoPopup = bit (Capability::CompactInfoPopup);
 
 constexpr uint32_t kStatusRecords = bit (ClassTrait::StatusRecords);
 constexpr uint32_t kStateCodeGate = bit (ClassTrait::StateCodeGate);
@@ -134,9 +135,9 @@ const std::vector<ModelCatalogue::ModelEntry>& ModelCatalogue::modelEntries()
         { "Q580A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
         { "V856A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
         { "Y900A", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kOptionalGain },
-        { "R715B", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
-        { "R715R", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
-        { "R715", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
+        { "R715B", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kCompactInfoPopup },
+        { "R715R", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kCompactInfoPopup },
+        { "R715", kTwowayGen2, MemberChannels::NodeChannel, kKnown | kStoredSwitch | kCompactInfoPopup },
 
         { "U730A", kTwowayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
         { "U740A", kTwowayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
@@ -178,16 +179,17 @@ const std::vector<ModelCatalogue::ModelEntry>& ModelCatalogue::modelEntries()
         { "T665A", kSubwooferGen2, MemberChannels::Three, kKnown | kOptionalGain | kPlacedSubwooferChannel3 },
 
         { "T610A", kSubwooferGen1, MemberChannels::AllThree,
-          kKnown | kStoredSwitch | kOutOfGroupOnAnalog | kInGroupOnDigitalInput3 | kPlacedAllChannels3 },
+          kKnown | kStoredSwitch | kOutOfGroupOnAnalog | kInGroupOnDigitalInput3 | kPlacedAllChannels3 | kCompactInfoPopup },
         { "T620A", kSubwooferGen1, MemberChannels::AllThree,
-          kKnown | kStoredSwitch | kOutOfGroupOnAnalog | kInGroupOnDigitalInput3 | kPlacedAllChannels3 },
+          kKnown | kStoredSwitch | kOutOfGroupOnAnalog | kInGroupOnDigitalInput3 | kPlacedAllChannels3 | kCompactInfoPopup },
         { "T625A", kSubwooferGen1, MemberChannels::AllThree,
           kKnown | kStoredSwitch | kOutOfGroupOnAnalog | kInGroupOnDigitalInput3 | kPlacedAllChannels3 },
 
         { "TE615A", kTESubwooferGen1, MemberChannels::AllThree,
           kKnown | kStoredSwitch | kMutedThroughLevel | kOutOfGroupOnAnalog | kDigitalInput3 | kPlacedAllChannels3 },
 
-        { kTeChannelCode, kTEMonitorGen1, MemberChannels::None, kKnown | kMutedThroughLevel | kOutOfGroupOnAnalog },
+        { kTeChannelCode, kTEMonitorGen1, MemberChannels::None,
+          kKnown | kMutedThroughLevel | kOutOfGroupOnAnalog | kCompactInfoPopup },
 
         { "N920A", kWooferExtensionGen2, MemberChannels::NodeChannel,
           kKnown | kOptionalGain | kWooferMemberOnDiscovery | kWooferMemberByVersion },
@@ -289,6 +291,19 @@ bool ModelCatalogue::namesWooferSystemFamily (const juce::String& modelCode)
 bool ModelCatalogue::isWooferSystemMainUnit (const juce::String& modelCode)
 {
     return has (modelCode, Capability::WooferSystemMainUnit);
+}
+
+bool ModelCatalogue::namesWooferCalibrationCandidate (const juce::String& modelCode)
+{
+    for (const char* part : { "N920", "V825", "V835", "V845", "V855" })
+        if (modelCode.contains (part))
+            return true;
+    return false;
+}
+
+bool ModelCatalogue::usesCompactInfoPopup (const juce::String& modelCode)
+{
+    return has (modelCode, Capability::CompactInfoPopup);
 }
 
 bool ModelCatalogue::isTwoBoxSystem (const juce::String& modelCode)

@@ -80,6 +80,7 @@ public:
         ExtendedPhaseLinearity = 1u << 19,    // offers extended phase linearity (the group's delay compensation)
         AnalogOutputHighPass = 1u << 20,      // a subwoofer that can high-pass its analog outputs at 85 Hz
         WooferSystemMainUnit = 1u << 21,      // a monitor that pairs with a woofer extension as its main unit
+        CompactInfoPopup = 1u << 22,          // its information popup is the compact one
     };
 
     // Rules over the class name of a node's model (exact, case-sensitive).
@@ -142,6 +143,11 @@ public:
     static bool namesWooferSystemFamily (const juce::String& modelCode);
     // Exactly one of the monitor codes that form a woofer system with a woofer extension.
     static bool isWooferSystemMainUnit (const juce::String& modelCode);
+    // Contains "N920", "V825", "V835", "V845" or "V855": a tile the calibration page offers as
+    // one half of a woofer system to calibrate.
+    static bool namesWooferCalibrationCandidate (const juce::String& modelCode);
+    // Exactly one of the codes whose information popup is the compact one.
+    static bool usesCompactInfoPopup (const juce::String& modelCode);
     // A V870 box or one of its halves: the code contains "V870", the upper-half or the
     // lower-half code. Every rule that looks for a V870 in a model code asks this.
     static bool isTwoBoxSystem (const juce::String& modelCode);

@@ -399,6 +399,13 @@ TEST_F (Application, TheMonitorControlPanelIsMadeWhileTheProgramRuns)
 TEST_F (Application, ResumeSetsTheStartupLevelEvenWithTheOptionOff)
 {
     auto app = start();
+    // The start applies its own level once the network is up; the resume must come after it.
+    Adapter* adapter = mainController->getAdapter();
+    ASSERT_NE (adapter, nullptr);
+    for (int i = 0; i < 200 && ! adapter->online.load(); ++i)
+        pump (50);
+    ASSERT_TRUE (adapter->online.load());
+    pump (500);
     {
         const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
         SetupModel* setup = mainController->getSetupModel();

@@ -308,9 +308,28 @@ TEST_F (PartnerChecks, EachCaseOfTheTable)
     }
 }
 
+TEST_F (PartnerChecks, AWooferSystemIsOnlineWhenAPlacedExtensionIs)
+{
+    const Lock lock (rig.controller->nodeListMutex);
+    int index = 0;
+    for (const auto& each : rig.nodes())
+        (void) rig.joinGroup (*each, index++);
+    EXPECT_TRUE (hasWooferSystemOnline (rig.nodes()));
+
+    node (kExtension).setOnline (false);
+    EXPECT_TRUE (hasWooferSystemOnline (rig.nodes()));   // the second extension
+    node (kSecondExtension).placeInLayout (-1, -1, -1, false);
+    EXPECT_FALSE (hasWooferSystemOnline (rig.nodes()));
+    node (kExtension).setOnline (true);
+    EXPECT_TRUE (hasWooferSystemOnline (rig.nodes()));
+    node (kExtension).setInGroup (false);   // membership is not looked at
+    EXPECT_TRUE (hasWooferSystemOnline (rig.nodes()));
+}
+
 TEST (PartnerChecksOfNoNodes, AreFalse)
 {
     EXPECT_FALSE (areWooferSystemsComplete ({}));
     EXPECT_FALSE (areSubwooferPairsComplete ({}));
+    EXPECT_FALSE (hasWooferSystemOnline ({}));
 }
 } // namespace

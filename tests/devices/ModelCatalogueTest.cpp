@@ -202,6 +202,7 @@ TEST (ModelCatalogue, EachCapabilityHoldsExactlyItsCodes)
           { "V825A", "V835A", "V845B", "V855A", "RIDU870Z" } },   // not V845A, V870A or DUZI870D
         { "AnalogOutputHighPass", Capability::AnalogOutputHighPass,
           { "T640A", "T650A", "T655A", "T660A" } },   // not T630A or T665A
+        { "CompactInfoPopup", Capability::CompactInfoPopup, { "R715", "R715B", "R715R", "T610A", "T620A", "TE Monitor" } },
     };
 
     const auto texts = allTexts();
@@ -313,6 +314,12 @@ TEST (ModelCatalogue, TwoBoxHalvesAndTheirOtherHalf)
         EXPECT_TRUE (ModelCatalogue::isWooferSystemMainUnit (code)) << code;
     for (const char* code : { "V845A", "v825a", "V825A ", "RIDU870Z", "N920A", "" })
         EXPECT_FALSE (ModelCatalogue::isWooferSystemMainUnit (code)) << code;
+
+    // The calibration page's woofer-system tiles: any code holding one of the family parts.
+    for (const char* code : { "N920A", "V825A", "V835A", "V845A", "V845B", "V855A", "xV855" })
+        EXPECT_TRUE (ModelCatalogue::namesWooferCalibrationCandidate (code)) << code;
+    for (const char* code : { "N910A", "V810A", "n920a", "V856A", "RIDU870Z", "V84", "" })
+        EXPECT_FALSE (ModelCatalogue::namesWooferCalibrationCandidate (code)) << code;
 }
 
 TEST (ModelCatalogue, TeChannelIsTheWholeCode)

@@ -25,13 +25,14 @@ enum class PageKind
 
 enum class ContentKind
 {
-    nodeSettingsDialog,   // node and tile
-    nodeInformationPopup,
-    acousticEditor,
-    testControls,
-    referenceControllerPopup,
-    adapterPopup,   // adapter
-    groupReferenceControllerBlock,
+    nodeSettingsDialog,            // node and tile
+    nodeInformationPopup,          // node and tile: the full information popup
+    compactInformationPopup,       // node and tile: the compact one (ModelCatalogue::usesCompactInfoPopup)
+    acousticEditor,                // node and tile
+    testControls,                  // node and tile
+    referenceControllerPopup,      // adapter and tile
+    adapterPopup,                  // adapter (and tile when a cell opens it)
+    groupReferenceControllerBlock, // tile, no node
 };
 
 struct MakerArguments

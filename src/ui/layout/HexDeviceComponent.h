@@ -67,7 +67,38 @@ public:
     juce::Colour cellColour() const { return cellColour_; }
     const hexlayout::HexCellShape& shape() const { return shape_; }
 
+    // ---- what a click does (HexDeviceComponentActions.cpp) ----
+    // The items of the cell menu, by their result ids.
+    enum MenuItem
+    {
+        menuSolo = 1,
+        menuMute = 2,
+        menuPlayAll = 3,
+        menuShowInfo = 4,
+        menuShowLevelMeters = 5,
+        menuAcousticEditor = 6,
+        menuTestControls = 7,
+    };
+    // The cell menu of a node on the monitor control panel, shown synchronously, then applied.
+    void showPopupMenu();
+    juce::PopupMenu buildPopupMenu();
+    // 0 (dismissed) and unknown ids do nothing.
+    void applyPopupMenuResult (int result);
+    // Shows the content in an asynchronous call-out box that owns it, inside the main component
+    // against its right edge; nothing for no content.
+    void showInCallOutBox (std::unique_ptr<juce::Component> content);
+    // The acoustic editor of the node (or of its woofer unit in the group) in a tool window.
+    void openAcousticEditor();
+    void openTestControls();
+    // Solo or mute by the node's state; `exclusive` decides whether every other member takes
+    // the opposite state or only those still normal. On the monitor control panel a muted
+    // system is unmuted first.
+    void toggleSolo (bool exclusive);
+    void toggleMute (bool exclusive);
+
     // ---- Component ----
+    // Acts by the page the cell lies on (HexDeviceComponentActions.cpp).
+    void mouseDown (const juce::MouseEvent& event) override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     // On the layout page: starts moving the node or the reference controller to another cell.
@@ -111,6 +142,25 @@ private:
     juce::ScaledImage pictureSnapshot() const;
     // The drop of a node or the reference controller; false when the description names neither.
     bool dropDevice (const juce::String& description);
+
+    // ---- click actions by page ----
+    // The one rule of toggleSolo and toggleMute.
+    void toggleNodeState (bool solo, bool exclusive);
+    void actOnMonitorControlPanel (const juce::MouseEvent& event);
+    void actOnGroupPage (const juce::MouseEvent& event);
+    void actOnReferenceLevelPage();
+    // Woofer-system pick; a refused tile is told in a message box.
+    void pickWooferSystemPartner();
+    void toggleInActiveGroup();
+    void openInformationPopup();
+    void openReferenceControllerPopup();
+    // Step one of every solo and mute: the panel's muted system is unmuted and shown so.
+    void unmuteSystemOnPanel();
+    bool liesInMainComponent() const;
+    bool isSystemMuted() const;
+    // The node the acoustic editor opens for: the woofer unit paired with the node when that
+    // unit is in the group, else the node.
+    std::shared_ptr<NodeRecord> acousticEditorNode();
 
     MainController& controller;
     const int ring_;

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "calibration/CalibrationOwner.h"
+#include "ui/common/PageHeaderIcons.h"
+#include "ui/common/TextProgressComponent.h"
+#include "ui/layout/HexGridHost.h"
+#include "ui/layout/HexLayoutComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class MainController;
+
+// The calibration page: the third page of the setup wizard. The user chooses how the active
+// group is measured and optimised (positions, symmetrical or individual EQ, cloud or local
+// optimiser, woofer-system mode and crossover window), types the microphone's serial and starts
+// the calibration; the page runs its pre-checks and opens the measurement set-up dialog. A run
+// that applied its results confirms the page (confirmFitOra), and Skip/Confirm, Previous and
+// Cancel leave it. The page's component ID is "FitOra".
+class CalibrateComponent : public juce::Component,
+                           public juce::ChangeListener,
+                           public juce::Button::Listener,
+                           public juce::ComboBox::Listener,
+                           public juce::Slider::Listener,
+                           public HexGridHost,
+                           public calibration::CalibrationOwner
+{
+public:
+    // The optimisers, as the method combo's item index names them.
+    static constexpr int kCloudFitOra = 0;
+    static constexpr int kLocalFitOra = 1;
+    static constexpr int kFirstGenerationCloud = 2;   // never offered by the combo
+    // The woofer-system mode whose crossover window is not chosen.
+    static constexpr int kContinuousDirectivity = 1;
+
+    explicit CalibrateComponent (MainController& controller);
+    ~CalibrateComponent() override;
+
+    CalibrateComponent (const CalibrateComponent&) = delete;
+    CalibrateComponent& operator= (const CalibrateComponent&) = delete;
+
+    // Measure of the set-up dialog: the run starts afresh, so an earlier confirmation is void.
+    void startMeasurement();
+    // A run applied its results: Skip/Confirm now confirms, and leaving copies the run's files.
+    void confirmFitOra() override;
+    juce::Component* getOwnerComponent() override { return this; }
+    Kind hexGridHostKind() const override { return Kind::calibration; }
+
+    // The adapter's microphone serial into the editor; the group keeps it in its working form.
+    void initMicSerial();
+    // The woofer-mode items for the group's units and the group's mode and window.
+    void fillWooferModeCombo();
+    // The sliders' window through the group's own limits, and the ranges that follow from it.
+    void updateCrossoverLimits();
+    void updatePowerIcon (bool toggle) { headerIcons.updatePowerIcon (toggle); }
+    void updateCloudIcon() { headerIcons.updateCloudIcon(); }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void buttonClicked (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox* combo) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+
+    // Page state, read by the set-up dialog and the measurement run.
+    int calibrationModeIndex = 0;   // 0 SinglePoint, 1 MultiPoint
+    int methodIndex = kCloudFitOra; // the method of the last Start Calibration that passed its checks
+    bool calibrated = false;
+    int wooferMode = 0;
+    int crossoverMinHz = 150;
+    int crossoverMaxHz = 250;
+    juce::String micSerial;
+
+    // The controls.
+    juce::Label groupNameLabel;
+    juce::Label separator;
+    juce::Label microphoneLabel;
+    juce::TextEditor serialEditor;
+    juce::Label modeLabel;
+    juce::ComboBox calibrationModeCombo;
+    juce::ComboBox eqCombo;
+    juce::ComboBox wooferModeCombo;
+    juce::ComboBox methodCombo;
+    juce::Label crossoverLabel;
+    juce::Slider lowerCrossoverSlider;
+    juce::Label dashLabel;
+    juce::Slider upperCrossoverSlider;
+    juce::Label unitLabel;
+    juce::Label pairInstruction;
+    juce::Label instruction;
+    juce::Label resultsHint;
+    juce::TextButton startButton;
+    juce::TextButton skipButton;
+    juce::TextButton previousButton;
+    juce::TextButton cancelButton;
+    TextProgressComponent stepList;
+    PageHeaderIcons headerIcons;
+
+    HexLayoutComponent& grid() const { return *layoutGrid; }
+
+private:
+    void buildControls();
+    void selectMethod();
+    void showGroupName();
+    // The woofer controls follow the group's units at every layout pass.
+    void showWooferControls();
+    void setCrossoverControlsVisible (bool visible);
+
+    // Start Calibration: the checks in order; each failing one shows its box and ends the click.
+    void startCalibration();
+    [[nodiscard]] bool passesCommonChecks();
+    [[nodiscard]] bool membersOnline();
+    [[nodiscard]] bool microphoneLevelAccepted();
+    [[nodiscard]] bool prepareLocalMethod (const juce::String& serial);
+    [[nodiscard]] bool prepareCloudMethod (const juce::String& serial);
+    // The reference controller takes the microphone's filter from the cloud when it lacks it.
+    void handOverMicrophoneFilter (const juce::String& serial);
+    void showCloudConnectionError();
+    void openSetUpDialog();
+    void launchMeasurementWindow();
+
+    void leaveForward();
+    void leaveToMainView();
+    // The host deletes this page inside the call: nothing of it may be touched afterwards.
+    void showPage (std::unique_ptr<juce::Component> page);
+
+    MainController& controller;
+    std::unique_ptr<HexLayoutComponent> layoutGrid;
+};

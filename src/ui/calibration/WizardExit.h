@@ -1,0 +1,15 @@
+#pragma once
+
+class MainController;
+
+// How the calibration pages leave the wizard. Both replace the page shown, which the host
+// deletes inside the call: the caller touches nothing of its page afterwards.
+namespace wizardexit
+{
+// Saves the setup to its path, shows a new monitor control panel, copies the run's files into
+// the group folder when `copyCalibrationFiles`, and has the panel activate the group again. A
+// failed save is logged by the controller and not shown.
+void finishWizard (MainController& controller, bool copyCalibrationFiles);
+// The main view; when that is the monitor control panel, it activates the group again.
+void showMainView();
+} // namespace wizardexit
