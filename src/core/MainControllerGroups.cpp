@@ -24,6 +24,15 @@ constexpr const char* kNoGroupSelected = "No Group Selected";
 
 using Lock = std::lock_guard<NodeListLock>;
 
+// The group's number (from 1) in the setup's list; 0 when it is no longer there.
+int numberOfGroup (const SetupModel& setup, const GroupRecord& group)
+{
+    for (int i = 1; i <= setup.groupCount(); ++i)
+        if (setup.groupRecord (i) == &group)
+            return i;
+    return 0;
+}
+
 bool isFolderName (const juce::String& name)
 {
     return platform::isSafeFileName (name.toStdString());
@@ -227,6 +236,7 @@ void MainController::activateGroup (int n)
 
         const Z120VolumeSettings kept = adapter->volumeSettings();
         const std::shared_ptr<SetupModel> model = setupModel;
+        const GroupRecord* const target = model->groupRecord (n);
 
         // Silence while the devices change.
         applyVolume (kLowestVolumeDb);
@@ -235,10 +245,17 @@ void MainController::activateGroup (int n)
         nodeListMutex.whileReleased ([] { platform::pause (kGroupSwitchSilencePauseMs); });
         if (setupModel != model)
             return;
+        // The preset is followed by object: a reorder meanwhile moved it, not replaced it.
+        if (target != nullptr)
+        {
+            n = numberOfGroup (*model, *target);
+            if (n == 0)
+                return;
+        }
 
         model->activateGroup (n);
         const GroupRecord* activated = getActiveGroup();
-        if (setupModel != model || model->getActiveGroupIndex() != n)
+        if (setupModel != model || activated != target)
             return;
         headphoneSerial = applyGroupSettingsLocked();
         if (! nextStepOf (model.get(), activated))
@@ -260,10 +277,12 @@ void MainController::activateGroup (int n)
             volume.presetLevel = group->getPresetLevel (1);
             adapter->setVolume (volume, false);
 
+            // The group's number now: a reorder during the activation may have moved it.
+            const int number = model->getActiveGroupIndex();
             Z120GroupSettings groupSettings = adapter->groupSettings();
-            if (groupSettings.active != n)
+            if (groupSettings.active != number)
             {
-                groupSettings.active = n;
+                groupSettings.active = number;
                 adapter->setGroup (groupSettings, false);
             }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -251,6 +252,28 @@ int SetupModel::groupCount() const
 {
     const Lock lock (nodeListLock);
     return (int) groups.size();
+}
+
+GroupRecord* SetupModel::groupRecord (int n) const
+{
+    const Lock lock (nodeListLock);
+    if (n < 1 || n > (int) groups.size())
+        return nullptr;
+    return groups[(size_t) n - 1].get();
+}
+
+bool SetupModel::swapGroups (int a, int b)
+{
+    const Lock lock (nodeListLock);
+    const int count = (int) groups.size();
+    if (a == b || a < 0 || b < 0 || a >= count || b >= count)
+        return false;
+    std::swap (groups[(size_t) a], groups[(size_t) b]);
+    if (activeGroup == a + 1)
+        activeGroup = b + 1;
+    else if (activeGroup == b + 1)
+        activeGroup = a + 1;
+    return true;
 }
 
 juce::String SetupModel::groupName (int n) const

@@ -134,7 +134,14 @@ public:
     // The active group, null when none is active. The caller holds the node-list lock while it
     // uses the result.
     GroupRecord* getActiveGroupRecord() const;
+    // Group n (1-based), null outside the list. The caller holds the node-list lock while it
+    // uses the result.
+    GroupRecord* groupRecord (int n) const;
     int groupCount() const;
+    // Exchanges the groups at positions a and b (0-based); false, with nothing changed, unless
+    // both are in the list and differ. The active number follows the active preset, so the
+    // devices, their models and later edits stay with the group that was active.
+    bool swapGroups (int a, int b);
 
     // ---- active-group settings (nothing to set and the defaults read without an active group) ----
     float getPresetLevel (int which) const;

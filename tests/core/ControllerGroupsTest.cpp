@@ -1,6 +1,7 @@
 #include "support/UniqueTempFolder.h"
 #include "ControllerTestSupport.h"
 #include "core/CloudHook.h"
+#include "platform/Pause.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -193,6 +194,46 @@ TEST (ControllerGroups, StepsStayWithinTheGroups)
             EXPECT_TRUE (rig.frames().empty());
         }
     }
+}
+
+// A reorder while the activation waits in its silence moves the preset, and the activation goes
+// on with it under its new number.
+TEST (ControllerGroups, AReorderDuringAnActivationKeepsThatGroupActiveAndRunning)
+{
+    ControllerRig rig;
+    rig.addAdapter (5);
+    rig.addDevice (0x300041, "U730A");
+    ASSERT_TRUE (rig.start());
+    rig.passes (5);
+    auto member = rig.node (0x300041);
+    ASSERT_NE (member, nullptr);
+    ASSERT_TRUE (rig.joinGroup (*member, 0));
+    rig.setup().addGroup();
+    rig.setup().addGroup();
+    ASSERT_EQ (rig.setup().getActiveGroupIndex(), 3);
+    GroupRecord* first = rig.setup().groupRecord (1);
+
+    bool swapped = false;
+    platform::setPauseObserver ([&] (int ms) {
+        if (ms != 150 || swapped)
+            return;
+        swapped = true;
+        std::thread other ([&] { EXPECT_TRUE (rig.setup().swapGroups (0, 1)); });
+        other.join();
+    });
+    rig.network().clearLog();
+    rig.controller->activateGroup (1);
+    platform::setPauseObserver (nullptr);
+
+    ASSERT_TRUE (swapped) << "the reorder came during the silence";
+    EXPECT_EQ (rig.controller->getActiveGroup(), first);
+    EXPECT_EQ (rig.setup().getActiveGroupIndex(), 2);
+    EXPECT_EQ (rig.adapter().groupSettings().active, 2) << "the adapter's record gets the moved number";
+    const auto& members = first->getMembers();
+    EXPECT_NE (std::find_if (members.begin(), members.end(), [&] (const auto& m) { return m.get() == member->model(); }),
+               members.end())
+        << "the device runs the activated group's model";
+    EXPECT_EQ (rig.frames (kMasterLevel).size(), 3u) << "the activation ran to its end: the kept level went out";
 }
 
 TEST (ControllerGroups, ApplyingOpensEachDevicesTurnAndSendsOnlyTheMembers)

@@ -84,6 +84,45 @@ TEST_F (SetupGroups, GroupSequenceKeepsTheCountAndNamesGroups)
     EXPECT_EQ (setup.groupName (3), "Group_5");
 }
 
+TEST_F (SetupGroups, SwappingGroupsMovesTheActiveNumberWithTheActivePreset)
+{
+    nodesFromFile();
+    for (int i = 0; i < 3; ++i)
+        setup.addGroup();
+    GroupRecord* const a = &group (1);
+    GroupRecord* const b = &group (2);
+    GroupRecord* const c = &group (3);
+    const auto order = [&] { return std::vector<GroupRecord*> { setup.groupRecord (1), setup.groupRecord (2), setup.groupRecord (3) }; };
+
+    setup.activateGroup (1);
+    EXPECT_TRUE (setup.swapGroups (0, 1));
+    EXPECT_EQ (order(), (std::vector<GroupRecord*> { b, a, c }));
+    EXPECT_EQ (setup.getActiveGroupIndex(), 2) << "the number follows the active preset";
+    EXPECT_EQ (setup.getActiveGroupRecord(), a);
+    EXPECT_EQ (node (0).model(), a->getMembers().at (0).get()) << "the devices stay with it";
+
+    EXPECT_TRUE (setup.swapGroups (0, 2));
+    EXPECT_EQ (order(), (std::vector<GroupRecord*> { c, a, b }));
+    EXPECT_EQ (setup.getActiveGroupIndex(), 2) << "neither swapped group is the active one";
+
+    EXPECT_TRUE (setup.swapGroups (2, 1));
+    EXPECT_EQ (setup.getActiveGroupIndex(), 3);
+    EXPECT_EQ (setup.getActiveGroupRecord(), a);
+
+    const struct
+    {
+        int a, b;
+    } refused[] = { { -1, 0 }, { 0, 3 }, { 3, 0 }, { 1, 1 } };
+    for (const auto& swap : refused)
+    {
+        EXPECT_FALSE (setup.swapGroups (swap.a, swap.b)) << swap.a << ", " << swap.b;
+        EXPECT_EQ (order(), (std::vector<GroupRecord*> { c, b, a }));
+        EXPECT_EQ (setup.getActiveGroupIndex(), 3);
+    }
+    EXPECT_EQ (setup.groupRecord (0), nullptr);
+    EXPECT_EQ (setup.groupRecord (4), nullptr);
+}
+
 TEST_F (SetupGroups, WithoutAnActiveGroupGroupOperationsDoNothingAndGettersGiveDefaults)
 {
     nodesFromFile();

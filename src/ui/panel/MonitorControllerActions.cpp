@@ -13,6 +13,8 @@
 #include "ui/common/Prompts.h"
 #include "ui/common/ShellHost.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace
@@ -27,7 +29,20 @@ const char* const kClickModes[] { "solo", "mute", "info", "edit" };
 void MonitorControllerComponent::buttonClicked (juce::Button* button)
 {
     const bool on = button->getToggleState();
-    if (button == &muteAllButton)
+    const auto preset = std::find_if (presetButtons.begin(), presetButtons.end(),
+                                      [button] (const auto& each) { return each.get() == button; });
+    if (preset != presetButtons.end())
+    {
+        const int position = (int) std::distance (presetButtons.begin(), preset);
+        const bool ctrlDown = juce::ModifierKeys::currentModifiers.isCtrlDown();
+        // The reorder menu leaves the bass management button as it is; the page may be gone
+        // after the menu.
+        const bool reorder = ctrlDown && position >= firstGroupPosition();
+        presetButtonClicked (position, ctrlDown);
+        if (reorder)
+            return;
+    }
+    else if (button == &muteAllButton)
     {
         controller.setMute (on, "tav");
         layoutGrid->repaint();

@@ -87,6 +87,7 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
     layoutGrid->setDevices (nodeListCopy, true);
 
     // 4.
+    showPresetMenu = [] (juce::PopupMenu& menu) { return menu.show(); };
     rebuildPresetButtons();
 
     // 5.
@@ -345,13 +346,9 @@ void MonitorControllerComponent::resized()
 
     volumeSlider.setBounds (158, 82, 60, h - 114);
 
-    const int presetColumnWidth = juce::jmin (208, w - 208);
-    const int presetColumnX = w - presetColumnWidth;
-    const int presetTop = kHeaderHeight + 64;
-    for (size_t i = 0; i < presetButtons.size(); ++i)
-        presetButtons[i]->setBounds (presetColumnX, presetTop + (int) i * (kButtonHeight + kButtonGap),
-                                     presetColumnWidth - 10, kButtonHeight);
+    layoutPresetColumn();
 
+    const int presetColumnX = w - presetColumnExtent (w);
     const int gridAreaWidth = presetColumnX - kGridLeft;
     const int side = juce::jmax (0, juce::jmin (h - kHeaderHeight, gridAreaWidth));
     layoutGrid->setBounds (kGridLeft + (gridAreaWidth - side) / 2, kHeaderHeight + (h - kHeaderHeight - side) / 2,
@@ -417,8 +414,7 @@ void MonitorControllerComponent::lookAndFeelChanged()
     dimAllButton.setColour (juce::TextButton::buttonOnColourId, dim);
     for (juce::TextButton* button : { &presetLevel1Button, &presetLevel2Button, &referenceLevelButton, &calibrationButton })
         button->setColour (juce::TextButton::buttonOnColourId, accent);
-    for (auto& button : presetButtons)
-        button->setColour (juce::TextButton::buttonOnColourId, accent);
+    colourPresetButtons();
     calibrationButton.setColour (juce::TextButton::buttonColourId, theme.findColour (juce::TextButton::buttonColourId));
 
     pictureFirstColour = theme.findColour (themeTextColourId);
@@ -430,5 +426,3 @@ void MonitorControllerComponent::lookAndFeelChanged()
     updateCloudIcon();
 }
 
-// The group preset buttons' row is not built yet.
-void MonitorControllerComponent::rebuildPresetButtons() {}

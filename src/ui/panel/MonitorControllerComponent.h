@@ -2,6 +2,7 @@
 
 #include "LinkComponent.h"
 #include "MasterSlider.h"
+#include "adapter/Z120Records.h"
 #include "ui/common/ComponentDrawableIcon.h"
 #include "ui/common/PageHeaderIcons.h"
 #include "ui/common/SystemStateView.h"
@@ -11,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,7 +65,22 @@ public:
     void updatePresetButtons();
     void updateCalibrationButton();
     void refreshAfterGroupChange();
+
+    // ---- the group preset row ----
+    // Creates missing buttons, refreshes captions, visibility, toggles, colours and tooltips,
+    // hands the first four group names and the active number to the adapter and lays the
+    // column out. With the reference controller three output buttons precede the groups.
     void rebuildPresetButtons();
+    // The tooltip of the button at the position: its output's or its group's summary.
+    juce::String buildPresetTooltip (int position);
+    // A click on the row's button at the position; with Ctrl on a group the reorder menu.
+    void presetButtonClicked (int position, bool ctrlDown);
+    // The row was built with the reference controller's output buttons at positions 0 .. 2.
+    bool presetRowHasOutputs() const { return presetRowWithOutputs; }
+    // Shows the reorder menu and answers the chosen item (0: none). The program's shows it
+    // synchronously; no lock is held meanwhile.
+    std::function<int (juce::PopupMenu&)> showPresetMenu;
+
     // Sets the system level to the slider's value and refreshes the read-out and preset buttons.
     void applyVolumeSlider();
     // The levelLabel's edit: a well-formed number (dB, or dB SPL while the reference level is
@@ -137,6 +154,22 @@ private:
     // level is on and C > -120 (then the read-out is in dB SPL).
     bool referenceLevelOffset (double& offset) const;
 
+    // The group preset row's steps. The column stands at the page's right: x = w - e, e wide
+    // with its 10 px margin.
+    static int presetColumnExtent (int pageWidth) { return juce::jmin (208, pageWidth - 208); }
+    int firstGroupPosition() const { return presetRowWithOutputs ? kOutputButtonCount : 0; }
+    juce::TextButton& presetButton (int position);
+    void colourPresetButtons();
+    void layoutPresetColumn();
+    // updateFromSystemState's step for the output buttons: captions and toggles.
+    void refreshOutputButtons();
+    Z120ConnectorSettings connectorRecord() const;
+    void selectOutput (int position);
+    void reorderGroup (int index);
+    void activateGroupFromRow (int n);
+    static constexpr int kOutputButtonCount = 3;
+    static constexpr int kGroupButtonCount = 15;
+
     MainController& controller;
     std::unique_ptr<HexLayoutComponent> layoutGrid;
     HexLayoutComponent::NodeList nodeListCopy;
@@ -146,6 +179,8 @@ private:
     juce::Rectangle<float> adapterArea;
     juce::Rectangle<float> microphoneArea;
     bool dosePromptShown = false;
+    bool presetRowWithOutputs = false;   // chosen when the row is first built
+    bool presetGroupsMuted = false;      // the group buttons' on colour is amber
     juce::Colour pictureFirstColour { 0xFFD7D7D7 };
     juce::Colour pictureSecondColour { 0xFF3C3C3C };
 };

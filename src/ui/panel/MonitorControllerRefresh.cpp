@@ -71,7 +71,8 @@ void MonitorControllerComponent::updateFromSystemState()
     bassManagementButton.setEnabled (bassManaged);
     bassManagementButton.setToggleState (bassManaged && bypass, juce::dontSendNotification);
 
-    // 7. (the reference controller's output buttons come with the preset row)
+    // 6. and 7.
+    refreshOutputButtons();
     updateTesselIdStatus();
 }
 
@@ -229,12 +230,6 @@ void MonitorControllerComponent::reloadCurrentGroup()
     controller.setBassManagementBypass (bypass, "");
     updateFromSystemState();
     closeAllToolWindows ("group");
-}
-
-// The preset row's tooltips come with the preset row.
-void MonitorControllerComponent::refreshCurrentPresetTooltip()
-{
-    updateCalibrationButton();
 }
 
 // ---- timer and hover ----

@@ -179,7 +179,7 @@ TEST_F (MonitorPanel, ControlsTextsAndSettings)
     EXPECT_FALSE (p.tesselIdIcon.isVisible());
     EXPECT_EQ (p.tesselIdIcon.getTooltip(), "No connection to TesselID");
     EXPECT_EQ (p.headerIcons.powerIcon.getTooltip(), "Power down system");
-    EXPECT_TRUE (p.presetButtons.empty());
+    EXPECT_EQ (p.presetButtons.size(), 15u) << "one per possible group preset";
 }
 
 TEST_F (MonitorPanel, ButtonOnColoursFollowTheTheme)
