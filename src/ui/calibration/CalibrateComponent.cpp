@@ -450,9 +450,7 @@ void CalibrateComponent::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
-    stepList.setBounds (w / 2 - 225, 0, 450, 50);
-    headerIcons.cloudIcon.setBounds (w - 80, 16, 30, 30);
-    headerIcons.powerIcon.setBounds (w - 40, 16, 30, 30);
+    headerIcons.placeWizardHeader (stepList, w);
 
     groupNameLabel.setBounds (10, 53, 150, 24);
     separator.setBounds (10, 77, 150, 2);

@@ -98,6 +98,13 @@ void PageHeaderIcons::updateCloudIcon()
     page.repaint();
 }
 
+void PageHeaderIcons::placeWizardHeader (juce::Component& stepList, int pageWidth)
+{
+    stepList.setBounds (pageWidth / 2 - 225, 0, 450, 50);
+    cloudIcon.setBounds (pageWidth - 80, 16, 30, 30);
+    powerIcon.setBounds (pageWidth - 40, 16, 30, 30);
+}
+
 void PageHeaderIcons::paintPictures (juce::Graphics& g) const
 {
     if (cloud != nullptr)

@@ -29,6 +29,8 @@ public:
     void updateCloudIcon();
     // Draws both pictures, fitted and centred, into their icons' bounds.
     void paintPictures (juce::Graphics& g) const;
+    // The setup wizard's header: its step list centred at the top, the icons at the right.
+    void placeWizardHeader (juce::Component& stepList, int pageWidth);
 
     ComponentDrawableIcon cloudIcon;
     ComponentDrawableIcon powerIcon;

@@ -411,9 +411,7 @@ void CreateLayoutComponent::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
-    stepList.setBounds (w / 2 - 225, 0, 450, 50);
-    headerIcons.cloudIcon.setBounds (w - 80, 16, 30, 30);
-    headerIcons.powerIcon.setBounds (w - 40, 16, 30, 30);
+    headerIcons.placeWizardHeader (stepList, w);
     styleCaption.setBounds (10, 50, 150, 24);
     styleSelector.setBounds (10, 74, 150, 24);
     devicesCaption.setBounds (10, 106, 150, 24);

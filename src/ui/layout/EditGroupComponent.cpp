@@ -610,9 +610,7 @@ void EditGroupComponent::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
-    stepList.setBounds (w / 2 - 225, 0, 450, 50);
-    headerIcons.cloudIcon.setBounds (w - 80, 16, 30, 30);
-    headerIcons.powerIcon.setBounds (w - 40, 16, 30, 30);
+    headerIcons.placeWizardHeader (stepList, w);
     hintLabel.setBounds (w - 160, 264, 150, 130);
     confirmButton.setBounds (w - 160, h - 40, 150, 32);
     previousButton.setBounds (10, h - 40, 150, 32);
