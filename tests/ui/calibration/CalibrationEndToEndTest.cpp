@@ -144,6 +144,14 @@ public:
         return rig.prompts.shown.empty() ? juce::String ("none") : rig.prompts.shown.back().title + " / " + rig.prompts.shown.back().text;
     }
 
+    juce::StringArray titlesShown() const
+    {
+        juce::StringArray titles;
+        for (const auto& box : rig.prompts.shown)
+            titles.add (box.title);
+        return titles;
+    }
+
     juce::File setups() const { return rig.controllerRig.folders.at ("S"); }
     juce::File working() const { return juce::File (rig.controllerRig.controller->workingFolder); }
 
@@ -198,8 +206,15 @@ void calibrateTheStudio (Convergence& figures)
     EXPECT_NEAR (studio.hearing (kCentre).toneLevelDb[kOneKilohertz] - studio.hearing (kRight).toneLevelDb[kOneKilohertz], 20.0, 0.3);
     EXPECT_NEAR (studio.hearing (kLeft).toneLevelDb[5] - studio.hearing (kLeft).toneLevelDb[kOneKilohertz], 8.0, 0.5);
 
+    {
+        const Lock lock (studio.rig.controller().nodeListMutex);
+        for (const uint32_t id : kMonitors)
+            EXPECT_EQ (studio.node (id).className(), "TwowayGen2") << id;
+    }
+
     studio.rig.prompts.files.push_back (studio.setups().getChildFile ("Room.rux"));
     ASSERT_TRUE (studio.calibrate (CalibrateComponent::kLocalFitOra));
+    EXPECT_EQ (studio.titlesShown(), juce::StringArray ({ "Not logged in to the MyHovrin", "TAV - Save As..." }));
     EXPECT_EQ (studio.page().skipButton.getButtonText(), "Confirm FitOra");
     EXPECT_EQ (studio.page().methodCombo.getText(), "Local Fitora");
     EXPECT_EQ (studio.rig.controller().getCurrentSetupPath(), studio.setups().getChildFile ("Room.rux").getFullPathName());
@@ -236,7 +251,9 @@ void calibrateTheStudio (Convergence& figures)
 
     // The setup is named now: the second run asks before it applies.
     studio.rig.prompts.answers.push_back (true);   // "Save"
+    studio.rig.prompts.shown.clear();
     ASSERT_TRUE (studio.calibrate (CalibrateComponent::kLocalFitOra));
+    EXPECT_EQ (studio.titlesShown(), juce::StringArray ({ "Not logged in to the MyHovrin", "Calibration Completed" }));
     const auto after = studio.played();
     figures.secondRunChanges = 0;
     for (const uint32_t id : kMonitors)
@@ -249,7 +266,7 @@ TEST (CalibrationEndToEnd, SimulatedRoom)
     calibrateTheStudio (figures);
 
     // The captured log has given the standard output back now.
-    std::printf ("calibration convergence: arrival error %d samples, level error %.2f dB, peak residual %.2f dB, "
+    std::printf ("calibration convergence: arrival error %d samples, level error %.3f dB, peak residual %.3f dB, "
                  "second run changes %d values\n",
                  figures.arrivalErrorSamples, figures.levelErrorDb, figures.peakResidualDb, figures.secondRunChanges);
     std::fflush (stdout);
