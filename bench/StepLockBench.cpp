@@ -8,6 +8,7 @@
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
 //   cmake --build build/bench --target StepLockBench && build/bench/bench/StepLockBench
+#include "StartedController.h"
 #include "core/MainController.h"
 #include "core/SetupModel.h"
 #include "hnet/hovHNetEngine.h"
@@ -50,13 +51,7 @@ public:
         network = description.network;
         network->setRecording (false);
 
-        controller = std::make_unique<MainController> (std::move (backend));
-        controller->initialise ("5.1.1", MainController::ThreadStart::leaveStopped);
-        const auto deadline = Clock::now() + std::chrono::seconds (10);
-        while (! controller->getEngine()->isUsbConnected() && Clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        for (int pass = 0; pass < 10; ++pass)
-            controller->pollNetwork();
+        controller = benchsupport::startController (std::move (backend));
 
         hid->setLatencyMicros (kReportMicros);
     }

@@ -1,5 +1,8 @@
 #include "MainPagesFixture.h"
 
+#include "calibration/MeasurementPass.h"
+#include "calibration/OptimisationLaunchers.h"
+#include "support/ui/RecordingCalibrationOwner.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/SyncoraComponent.h"
 
@@ -19,5 +22,25 @@ TEST_F (CalibrationPageMakers, GiveTheCalibrationPageAndTheSyncoraStandIn)
     const auto syncora = uicommon::makePage (uicommon::PageKind::syncora, rig.controller());
     ASSERT_NE (dynamic_cast<SyncoraComponent*> (syncora.get()), nullptr);
     EXPECT_EQ (syncora->getComponentID(), "Syncora");
+}
+
+// A finished measurement opens the program's local optimisation window. No engine is in the
+// working folder, so the window's run ends at once and reports that the engine did not start.
+TEST_F (CalibrationPageMakers, AFinishedMeasurementOpensTheLocalOptimisationWindow)
+{
+    start();
+    ASSERT_FALSE (juce::File (rig.controller().workingFolder).getChildFile ("duet.exe").exists());
+    uitest::RecordingCalibrationOwner owner;
+
+    calibration::launchLocalOptimisation (owner, 1, 2, calibration::kLocalEngine);
+
+    auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    ASSERT_NE (modal, nullptr);
+    EXPECT_EQ (modal->getName(), "Optimizing");
+    ASSERT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].title, "Local calibration failed");
+    EXPECT_EQ (rig.prompts.shown[0].text, "The local calibration engine could not be started.");
+    EXPECT_EQ (owner.confirmations, 0);
 }
 } // namespace
