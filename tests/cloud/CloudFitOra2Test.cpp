@@ -1,7 +1,11 @@
 #include "cloud/CloudFitOra2.h"
 #include "core/GroupRecord.h"
+#include "core/NodeListLock.h"
 #include "sim/SimReferenceController.h"
+#include "sim/SimRoom.h"
 #include "sim/cloud/CloudCalibrationService.h"
+#include "sim/cloud/CloudFitOra2Jobs.h"
+#include "support/core/CalibrationTakes.h"
 #include "support/core/CloudLoginRig.h"
 #include "support/ui/GuiFixture.h"
 
@@ -587,5 +591,70 @@ TEST_F (FitOra2JobOnUsbAdapter, ShowsNoWaitText)
     const auto frames = cloud.rig.network().plainLog();
     for (size_t i = logged; i < frames.size(); ++i)
         EXPECT_NE (frames[i].rfind ("01 70", 0), 0u) << frames[i];
+}
+
+// The cloud's own job runs the optimiser stand-in on the room's takes of two monitors.
+struct FitOra2JobInTheRoom : FitOra2Job
+{
+    static constexpr uint32_t kIds[] = { 1001, 1002 };
+
+    void SetUp() override
+    {
+        auto room = std::make_shared<sim::SimRoom>();
+        for (int i = 0; i < 2; ++i)
+        {
+            cloud.rig.addDevice (kIds[i], "V810A");
+            sim::SimRoomEntry entry;
+            entry.timeOfFlightMs = 3.0 + 1.5 * i;
+            entry.sensitivityDb = -20.0 - 2.0 * i;
+            room->setEntry (kIds[i], entry);
+        }
+        cloud.rig.network().setRoom (room);
+        startWith (6);
+        cloud.rig.untilFullPass();
+        cloud.controller().calibrationMicSerial.set ("000001");
+        {
+            const std::lock_guard<NodeListLock> lock (cloud.controller().nodeListMutex);
+            for (int i = 0; i < 2; ++i)
+                ASSERT_TRUE (cloud.rig.joinGroup (*cloud.rig.node (kIds[i]), i + 1));
+        }
+        for (const char* name : { "a.wav", "b.wav" })
+            (void) working().getChildFile (name).deleteFile();
+        (void) input().deleteFile();
+        ASSERT_TRUE (controllertest::measureForCalibration (cloud.rig, { std::begin (kIds), std::end (kIds) }, true));
+        service->setJobRunner (sim::makeFitOra2JobRunner (jobs.getFile(), juce::File (FITORA2_STANDIN)));
+    }
+
+    juce::File job() const { return jobs.getFile().getChildFile ("job-1").getChildFile ("DSP_Cloud"); }
+
+    juce::TemporaryFile jobs;
+};
+
+TEST_F (FitOra2JobInTheRoom, TheCloudsOptimiserCalibratesTheRoom)
+{
+    startSession();
+    ASSERT_EQ (client->TasksBeforeUpload(), "TasksBeforeUploadOK");
+    ASSERT_EQ (client->UploadMeasurementData(), "UploadOK");
+    EXPECT_EQ (client->RunCloudFitOra(), "FitoraDone");
+    EXPECT_EQ (client->DownloadCalData ("ToDownload.zip"), "DownloadOK");
+    EXPECT_EQ (client->ExtractCalData(), "ExtractOK");
+    const std::string written = text (job().getChildFile ("totav.json"));
+    EXPECT_NE (written.find ("\"speaker"), std::string::npos) << written;
+    EXPECT_EQ (text (resultFile()), written);
+    (void) jobs.getFile().deleteRecursively();
+}
+
+TEST_F (FitOra2JobInTheRoom, AnInputTheOptimiserRefusesBringsItsErrorText)
+{
+    input().replaceWithText (kInput);
+    startSession();
+    ASSERT_EQ (client->TasksBeforeUpload(), "TasksBeforeUploadOK");
+    ASSERT_EQ (client->UploadMeasurementData(), "UploadOK");
+    EXPECT_EQ (client->RunCloudFitOra(), "FitoraFailed");
+    EXPECT_EQ (client->DownloadCalData ("error.txt"), "ErrorTXTDownloaded");
+    const std::string refused = text (job().getChildFile ("error.txt"));
+    EXPECT_NE (refused.find ("speakers"), std::string::npos) << refused;
+    EXPECT_EQ (errorText(), refused);
+    (void) jobs.getFile().deleteRecursively();
 }
 } // namespace
