@@ -7,6 +7,8 @@
 #include "platform/JsonText.h"
 #include "platform/ZipExtraction.h"
 
+#include <optional>
+
 std::atomic<CloudFitOra2*> cloudFitOra2Instance { nullptr };
 
 namespace
@@ -68,6 +70,13 @@ cloudrequest::Reply anyObjectReply (const platform::HttpReply& reply)
 
 struct CloudFitOra2::Request
 {
+    Request() = default;
+    // A request whose one field is the session id.
+    Request (const char* verb, const char* scriptName, const juce::String& session, int timeout = kDefaultTimeoutMs, bool isLogged = true)
+        : method (verb), script (scriptName), fields { { "session_id", session } }, timeoutMs (timeout), logged (isLogged)
+    {
+    }
+
     juce::String method = "GET";
     juce::String script;
     std::vector<std::pair<juce::String, juce::String>> fields;
@@ -232,9 +241,8 @@ juce::String CloudFitOra2::InitTasks()
 
 void CloudFitOra2::CheckTurnStatus (const juce::String& session, const juce::String& ticket)
 {
-    Request request;
-    request.script = "q-check-turnstatus.php";
-    request.fields = { { "session_id", session }, { "waiting_number", ticket } };
+    Request request ("GET", "q-check-turnstatus.php", session);
+    request.fields.emplace_back ("waiting_number", ticket);
     const platform::HttpReply received = sendRequest (request);
 
     juce::String reason;
@@ -313,12 +321,8 @@ juce::String CloudFitOra2::UploadMeasurementData()
 {
     showWaitText();
 
-    Request request;
-    request.method = "POST";
-    request.script = "upload-measdata.php";
-    request.fields = { { "session_id", sessionId } };
+    Request request ("POST", "upload-measdata.php", sessionId, kTransferTimeoutMs);
     request.filePart = platform::HttpFilePart { "file", "ToUpload.zip", "application/zip", uploadZip };
-    request.timeoutMs = kTransferTimeoutMs;
     request.reportsTransfer = true;
     const platform::HttpReply received = sendRequest (request);
 
@@ -363,12 +367,7 @@ juce::String CloudFitOra2::RunCloudFitOra()
     startTimer (kProgressTimerId, kProgressPeriodMs);
     UpdateStatus ("Calibrating...");
 
-    Request request;
-    request.method = "POST";
-    request.script = "run-fo2.php";
-    request.fields = { { "session_id", sessionId } };
-    request.timeoutMs = kRunTimeoutMs;
-    const platform::HttpReply received = sendRequest (request);
+    const platform::HttpReply received = sendRequest ({ "POST", "run-fo2.php", sessionId, kRunTimeoutMs });
 
     juce::String outcome;
     if (received.opened)
@@ -391,11 +390,7 @@ juce::String CloudFitOra2::RunCloudFitOra()
 
 juce::String CloudFitOra2::RetrieveCalibration (const juce::String& session)
 {
-    Request request;
-    request.script = "retrieve-calibration.php";
-    request.fields = { { "session_id", session } };
-    request.timeoutMs = kPollTimeoutMs;
-    const cloudrequest::Reply reply = objectReply (sendRequest (request), 200);
+    const cloudrequest::Reply reply = objectReply (sendRequest ({ "GET", "retrieve-calibration.php", session, kPollTimeoutMs }), 200);
     if (! reply.isObject())
         return {};
     const juce::String message = reply.value ("message");
@@ -417,10 +412,8 @@ juce::String CloudFitOra2::DownloadCalData (const juce::String& fileName)
     // The reply goes to a file beside the target, never whole into memory.
     juce::TemporaryFile temporary (target);
 
-    Request request;
-    request.script = "download-caldata.php";
-    request.fields = { { "session_id", sessionId }, { "file_to_download", fileName } };
-    request.timeoutMs = kTransferTimeoutMs;
+    Request request ("GET", "download-caldata.php", sessionId, kTransferTimeoutMs);
+    request.fields.emplace_back ("file_to_download", fileName);
     request.bodyFile = (archive || errorText) ? temporary.getFile() : juce::File();
     request.reportsTransfer = archive || errorText;
     const platform::HttpReply received = sendRequest (request);
@@ -503,35 +496,19 @@ juce::String CloudFitOra2::ExtractCalData()
 
 void CloudFitOra2::UpdateStatus (const juce::String& word)
 {
-    Request request;
-    request.method = "POST";
-    request.script = "db-update-status.php";
-    request.fields = { { "session_id", sessionId }, { "current_status", word } };
-    request.timeoutMs = kShortTimeoutMs;
-    request.logged = false;
+    Request request ("POST", "db-update-status.php", sessionId, kShortTimeoutMs, false);
+    request.fields.emplace_back ("current_status", word);
     (void) sendRequest (request);
 }
 
 void CloudFitOra2::UpdateDuration()
 {
-    Request request;
-    request.method = "POST";
-    request.script = "db-update-fitoraduration.php";
-    request.fields = { { "session_id", sessionId } };
-    request.timeoutMs = kPollTimeoutMs;
-    request.logged = false;
-    (void) sendRequest (request);
+    (void) sendRequest ({ "POST", "db-update-fitoraduration.php", sessionId, kPollTimeoutMs, false });
 }
 
 void CloudFitOra2::DestroySession (const juce::String& session)
 {
-    Request request;
-    request.method = "DELETE";
-    request.script = "destroy-session.php";
-    request.fields = { { "session_id", session } };
-    request.timeoutMs = kShortTimeoutMs;
-    request.logged = false;
-    (void) sendRequest (request);
+    (void) sendRequest ({ "DELETE", "destroy-session.php", session, kShortTimeoutMs, false });
 }
 
 void CloudFitOra2::StopAndDestroySession()
@@ -544,11 +521,7 @@ void CloudFitOra2::StopAndDestroySession()
 void CloudFitOra2::DownloadProgressFile()
 {
     juce::TemporaryFile temporary (resultFile);
-    Request request;
-    request.script = "download-calprogress-file.php";
-    request.fields = { { "session_id", sessionId } };
-    request.timeoutMs = kProgressTimeoutMs;
-    request.logged = false;
+    Request request ("GET", "download-calprogress-file.php", sessionId, kProgressTimeoutMs, false);
     request.bodyFile = temporary.getFile();
     if (sendRequest (request).opened)
         (void) replaceWith (temporary.getFile(), resultFile);
@@ -615,21 +588,13 @@ juce::String CloudFitOra2::StartSession()
 
 juce::String CloudFitOra2::UpsertMachineCloudSession()
 {
-    Request request;
-    request.method = "POST";
-    request.script = "db-upsert-machine-cloudsession.php";
-    request.fields = { { "session_id", sessionId } };
-    const cloudrequest::Reply reply = objectReply (sendRequest (request), 200);
+    const cloudrequest::Reply reply = objectReply (sendRequest ({ "POST", "db-upsert-machine-cloudsession.php", sessionId }), 200);
     return reply.isObject() ? reply.value ("status") : juce::String ("empty");
 }
 
 juce::String CloudFitOra2::GetWaitingNumber()
 {
-    Request request;
-    request.method = "POST";
-    request.script = "q-get-waitingnumber.php";
-    request.fields = { { "session_id", sessionId } };
-    const cloudrequest::Reply reply = objectReply (sendRequest (request), 200);
+    const cloudrequest::Reply reply = objectReply (sendRequest ({ "POST", "q-get-waitingnumber.php", sessionId }), 200);
     return reply.isObject() ? reply.value ("waiting_number") : juce::String ("0");
 }
 
