@@ -19,7 +19,7 @@ public:
     // The progress file (totav.json in the working folder) was fetched anew; message thread,
     // inside the client's progress fetch, so it must not wait for the job's worker.
     virtual void updateProgressFromStatusFile() = 0;
-    // Bytes moved by the upload or the result download so far; total is -1 while unknown.
+    // Bytes moved by the upload or a download so far (total 0 while unknown); the job's worker.
     virtual void transferProgress (int64_t done, int64_t total) = 0;
 };
 
