@@ -50,6 +50,7 @@ public:
     void setDescription (const juce::String& text) { description = text; }
     juce::String getDescription() const { return description; }
     void setSessionId (const juce::String& text) { sessionId = text; }
+    juce::String getSessionId() const { return sessionId; }
     void setMicrophoneSerial (const juce::String& text) { microphoneSerialText = text; }
     juce::String microphoneSerial() const { return microphoneSerialText; }
     void setCalibrationTexts (const juce::String& status, const juce::String& text);

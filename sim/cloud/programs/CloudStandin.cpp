@@ -3,7 +3,10 @@
 // program is to trust), "cloud.json" (the host settings the program reads with --cloud) and
 // "account.json" (the account's e-mail address and its password, made for this run; readable by
 // the owner only). Prints one ready line, and ends on SIGTERM, SIGINT or when its standard input
-// closes.
+// closes. Its calibration service runs every FitOra 2 job with "fitora2-standin" (found beside
+// this program) in a folder of its own under "jobs".
+#include "sim/cloud/CloudCalibrationService.h"
+#include "sim/cloud/CloudFitOra2Jobs.h"
 #include "sim/cloud/CloudLoginService.h"
 #include "sim/cloud/CloudServer.h"
 
@@ -73,6 +76,9 @@ int main (int argc, char* argv[])
         return 1;
     }
     const sim::CloudLoginService accounts (server);
+    sim::CloudCalibrationService calibration (server);
+    const juce::File optimiser = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("fitora2-standin");
+    calibration.setJobRunner (sim::makeFitOra2JobRunner (folder.getChildFile ("jobs"), optimiser));
     if (! writeAccount (folder.getChildFile ("account.json"), accounts.account()))
     {
         std::cerr << "cloud-standin: account.json could not be written" << std::endl;

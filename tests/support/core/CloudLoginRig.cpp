@@ -22,7 +22,7 @@ CloudLoginRig::~CloudLoginRig()
         if (hosts == Hosts::standIn)
             controller.setCloudHosts (cloud.hosts());
     };
-    rig.addAdapter (6);
+    rig.addAdapter (adapterGeneration);
     return rig.start();
 }
 

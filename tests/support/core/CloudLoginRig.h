@@ -47,6 +47,8 @@ public:
     // What the machine shows the controller; change them between checks, not during one.
     juce::Array<juce::MACAddress> adapters { juce::MACAddress (std::array<juce::uint8, 6> { 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E }.data()) };
     juce::String logonName { "ada" };
+    // The device at address 1, set before start: 6 the reference controller, 5 a USB adapter.
+    int adapterGeneration = 6;
 
 private:
     AppProperties* previousSettings = appProperties;

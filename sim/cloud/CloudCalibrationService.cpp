@@ -1,0 +1,273 @@
+#include "CloudCalibrationService.h"
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+namespace sim
+{
+namespace
+{
+std::string scriptPath (const std::string& scriptName)
+{
+    return std::string (CloudServer::kFitoraRootPath) + scriptName;
+}
+
+const char* methodOf (const std::string& scriptName)
+{
+    if (scriptName == "destroy-session.php")
+        return "DELETE";
+    for (const char* get : { "server-status.php", "q-check-turnstatus.php", "download-calprogress-file.php", "retrieve-calibration.php",
+                             "download-caldata.php" })
+        if (scriptName == get)
+            return "GET";
+    return "POST";
+}
+
+CloudRoute routeOf (const CloudCalibrationService::Reply& reply)
+{
+    CloudRoute route;
+    route.status = reply.status;
+    route.body = reply.body;
+    route.contentType = reply.contentType;
+    route.dropConnection = reply.drop;
+    return route;
+}
+
+CloudCalibrationService::Reply json (const std::string& body)
+{
+    return { 200, body, "application/json", false };
+}
+
+CloudCalibrationService::Reply message (const std::string& text)
+{
+    return json (R"({"message":")" + text + R"("})");
+}
+} // namespace
+
+struct CloudCalibrationService::State
+{
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    bool closing = false;
+    std::map<std::string, std::vector<Reply>> scripted;
+    std::map<std::string, int> counts;
+    std::map<std::string, bool> held;
+
+    std::string serverStatus = "FREE";
+    int turnsBeforeMyTurn = 2;
+    int turnPolls = 0;
+    std::string runMessage = "FitoraDone";
+    Reply progress = json (R"({"status":{"description":"Step 3 of 5","currentstate":"3"}})");
+    std::vector<ZipEntry> result { { "totav.json", defaultResultText(), {} } };
+    std::string errorText = "The optimisation failed.";
+    JobRunner runner;
+    std::string lastUpload;
+
+    // With the lock held: the scripted reply of this request, when there is one.
+    std::optional<Reply> takeScripted (const std::string& scriptName)
+    {
+        auto found = scripted.find (scriptName);
+        if (found == scripted.end() || found->second.empty())
+            return std::nullopt;
+        Reply reply = found->second.front();
+        if (found->second.size() > 1)
+            found->second.erase (found->second.begin());
+        return reply;
+    }
+
+    Reply ownReply (const std::string& scriptName, const CloudRequestRecord& request, std::unique_lock<std::mutex>& lock)
+    {
+        if (scriptName == "server-status.php")
+            return json (R"({"server_status":")" + serverStatus + R"("})");
+        if (scriptName == "start-session.php")
+            return json (R"({"session_id":"S-1"})");
+        if (scriptName == "q-get-waitingnumber.php")
+            return json (R"({"waiting_number":"7"})");
+        if (scriptName == "q-check-turnstatus.php")
+            return json (turnPolls++ < turnsBeforeMyTurn ? R"({"is_my_turn":"NO","place_in_queue":3})"
+                                                         : R"({"is_my_turn":"YES","place_in_queue":0})");
+        if (scriptName == "upload-measdata.php")
+        {
+            for (const auto& part : request.parts)
+                if (part.name == "file")
+                    lastUpload = part.data;
+            return json (R"({"status":"success"})");
+        }
+        if (scriptName == "run-fo2.php")
+        {
+            if (runner)
+            {
+                const JobRunner run = runner;
+                const std::string upload = lastUpload;
+                lock.unlock();
+                JobOutcome outcome = run (upload);
+                lock.lock();
+                runMessage = outcome.message;
+                result = std::move (outcome.result);
+                errorText = std::move (outcome.errorText);
+            }
+            return message (runMessage);
+        }
+        if (scriptName == "download-calprogress-file.php")
+            return progress;
+        if (scriptName == "retrieve-calibration.php")
+            return message (runMessage);
+        if (scriptName == "download-caldata.php")
+        {
+            const std::string file = request.field ("file_to_download");
+            if (file == "ToDownload.zip")
+                return { 200, buildArchive (result), "application/zip", false };
+            if (file == "error.txt")
+                return { 200, errorText, "text/plain", false };
+            return { 404, "<html><body>Not found</body></html>", "text/html", false };
+        }
+        return json (R"({"status":"success"})");
+    }
+
+    CloudRoute answer (const std::string& scriptName, const CloudRequestRecord& request)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        ++counts[scriptName];
+        changed.notify_all();
+        changed.wait (lock, [&] { return closing || ! held[scriptName]; });
+        if (closing)
+            return routeOf ({ 503, "", "text/plain", true });
+        if (auto reply = takeScripted (scriptName))
+            return routeOf (*reply);
+        return routeOf (ownReply (scriptName, request, lock));
+    }
+};
+
+CloudCalibrationService::CloudCalibrationService (CloudServer& server) : state (std::make_shared<State>())
+{
+    for (const char* name : kScripts)
+    {
+        CloudRoute route;
+        route.answer = [keep = state, scriptName = std::string (name)] (const CloudRequestRecord& request) {
+            return keep->answer (scriptName, request);
+        };
+        server.setRoute (methodOf (name), scriptPath (name), route);
+    }
+}
+
+CloudCalibrationService::~CloudCalibrationService()
+{
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        state->closing = true;
+    }
+    state->changed.notify_all();
+}
+
+void CloudCalibrationService::script (const std::string& scriptName, std::vector<Reply> replies)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->scripted[scriptName] = std::move (replies);
+}
+
+void CloudCalibrationService::setServerStatus (const std::string& word)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->serverStatus = word;
+}
+
+void CloudCalibrationService::setTurnsBeforeMyTurn (int count)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->turnsBeforeMyTurn = count;
+    state->turnPolls = 0;
+}
+
+void CloudCalibrationService::setRunMessage (const std::string& text)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->runMessage = text;
+}
+
+void CloudCalibrationService::setProgressReply (Reply reply)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->progress = std::move (reply);
+}
+
+void CloudCalibrationService::setResultEntries (std::vector<ZipEntry> entries)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->result = std::move (entries);
+}
+
+void CloudCalibrationService::setErrorText (const std::string& text)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->errorText = text;
+}
+
+void CloudCalibrationService::setJobRunner (JobRunner runner)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->runner = std::move (runner);
+}
+
+void CloudCalibrationService::hold (const std::string& scriptName)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->held[scriptName] = true;
+}
+
+void CloudCalibrationService::release (const std::string& scriptName)
+{
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        state->held[scriptName] = false;
+    }
+    state->changed.notify_all();
+}
+
+bool CloudCalibrationService::waitForRequests (const std::string& scriptName, int count)
+{
+    std::unique_lock<std::mutex> lock (state->mutex);
+    return state->changed.wait_for (lock, std::chrono::minutes (1), [&] { return state->counts[scriptName] >= count; });
+}
+
+int CloudCalibrationService::requestCount (const std::string& scriptName) const
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    const auto found = state->counts.find (scriptName);
+    return found == state->counts.end() ? 0 : found->second;
+}
+
+std::string CloudCalibrationService::buildArchive (const std::vector<ZipEntry>& entries)
+{
+    // Links are made as links in a folder of their own, so the archive stores them as such.
+    juce::TemporaryFile linkFolder;
+    juce::ZipFile::Builder builder;
+    int links = 0;
+    for (const auto& entry : entries)
+    {
+        const juce::String name = juce::String::fromUTF8 (entry.name.data(), (int) entry.name.size());
+        if (! entry.linkTarget.empty())
+        {
+            (void) linkFolder.getFile().createDirectory();
+            const juce::File link = linkFolder.getFile().getChildFile ("link" + juce::String (++links));
+            (void) juce::File::createSymbolicLink (link, juce::String (entry.linkTarget), true);
+            builder.addFile (link, 0, name);
+        }
+        else
+            builder.addEntry (new juce::MemoryInputStream (entry.data.data(), entry.data.size(), true), 0, name, juce::Time::getCurrentTime());
+    }
+    juce::MemoryOutputStream out;
+    (void) builder.writeToStream (out, nullptr);
+    const std::string archive (static_cast<const char*> (out.getData()), out.getDataSize());
+    (void) linkFolder.getFile().deleteRecursively();
+    return archive;
+}
+
+std::string CloudCalibrationService::defaultResultText()
+{
+    return juce::File (TAV_CLOUD_RESULT_FIXTURE).loadFileAsString().toStdString();
+}
+} // namespace sim

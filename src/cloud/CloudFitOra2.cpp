@@ -1,0 +1,620 @@
+#include "CloudFitOra2.h"
+
+#include "adapter/Adapter.h"
+#include "core/CloudRequest.h"
+#include "core/GroupRecord.h"
+#include "core/MainController.h"
+#include "platform/JsonText.h"
+#include "platform/ZipExtraction.h"
+
+#include <optional>
+
+std::atomic<CloudFitOra2*> cloudFitOra2Instance { nullptr };
+
+namespace
+{
+constexpr const char* kWaitText = "Optimizing, please wait...";
+constexpr int kWaitTextSeconds = 10;
+constexpr const char* kProgramVersion = "5.1.1";
+
+constexpr int kShortTimeoutMs = 3000;
+constexpr int kDefaultTimeoutMs = 10000;
+constexpr int kPollTimeoutMs = 5000;
+constexpr int kProgressTimeoutMs = 2000;
+constexpr int kTransferTimeoutMs = 300000;
+constexpr int kRunTimeoutMs = 1200000;
+
+constexpr const char* kDownloadFailed = "Failed to download calibration data from the Cloud.";
+constexpr const char* kExtractFailed = "An error occurred while extracting calibration data to your computer.";
+constexpr const char* kDataMissing = "Part of measurement data is missing. Please measure the RUX system again!";
+
+// The files a finished job may bring into the working folder: those the group keeps.
+const juce::StringArray& resultExtensions()
+{
+    static const juce::StringArray extensions { ".json", ".txt", ".tt", ".tra", ".ttd", ".wav" };
+    return extensions;
+}
+
+// Texts of the service written into a log line stay on that line.
+juce::String oneLine (const juce::String& text)
+{
+    return text.replaceCharacters ("\r\n", "  ");
+}
+
+bool isReply (const platform::HttpReply& reply, int status, cloudrequest::Reply& parsed)
+{
+    if (! reply.opened || reply.status != status)
+        return false;
+    parsed.text = juce::String::fromUTF8 (static_cast<const char*> (reply.body.getData()), (int) reply.body.getSize());
+    parsed.json = cloudrequest::readObject (parsed.text, parsed.problem);
+    return parsed.isObject();
+}
+
+// The JSON object of a reply with that status; void otherwise.
+cloudrequest::Reply objectReply (const platform::HttpReply& reply, int status)
+{
+    cloudrequest::Reply parsed;
+    parsed.opened = reply.opened;
+    parsed.status = reply.status;
+    if (! isReply (reply, status, parsed))
+        parsed.json = juce::var();
+    return parsed;
+}
+
+// The JSON object of a reply whatever its status; void without one.
+cloudrequest::Reply anyObjectReply (const platform::HttpReply& reply)
+{
+    return objectReply (reply, reply.status);
+}
+} // namespace
+
+struct CloudFitOra2::Request
+{
+    Request() = default;
+    // A request whose one field is the session id.
+    Request (const char* verb, const char* scriptName, const juce::String& session, int timeout = kDefaultTimeoutMs, bool isLogged = true)
+        : method (verb), script (scriptName), fields { { "session_id", session } }, timeoutMs (timeout), logged (isLogged)
+    {
+    }
+
+    juce::String method = "GET";
+    juce::String script;
+    std::vector<std::pair<juce::String, juce::String>> fields;
+    int timeoutMs = kDefaultTimeoutMs;
+    bool logged = true;
+    juce::File bodyFile;
+    std::optional<platform::HttpFilePart> filePart;
+    bool reportsTransfer = false;
+};
+
+CloudFitOra2::CloudFitOra2 (CloudFitOra2Owner* ownerWindow, MainController& mainController)
+    : owner (ownerWindow),
+      controller (mainController)
+{
+    juce::String folder = controller.workingFolder;
+    if (! folder.endsWithChar (juce::File::getSeparatorChar()))
+        folder += juce::File::getSeparatorString();
+    workingFolder = juce::File (folder);
+    uploadZip = workingFolder.getChildFile ("ToUpload.zip");
+    downloadZip = workingFolder.getChildFile ("ToDownload.zip");
+    inputFile = workingFolder.getChildFile ("tofitora.json");
+    errorFile = workingFolder.getChildFile ("error.txt");
+    resultFile = workingFolder.getChildFile ("totav.json");
+}
+
+CloudFitOra2::~CloudFitOra2()
+{
+    stopTimer (kProgressTimerId);
+    const std::lock_guard<std::mutex> lock (progressMutex);
+    progressWanted = false;
+}
+
+void CloudFitOra2::cancelRequests()
+{
+    const std::lock_guard<std::mutex> lock (tokenMutex);
+    cancelToken->trip();
+}
+
+void CloudFitOra2::renewCancelToken()
+{
+    const std::lock_guard<std::mutex> lock (tokenMutex);
+    cancelToken = std::make_shared<platform::HttpCancelToken>();
+}
+
+platform::HttpReply CloudFitOra2::sendRequest (const Request& request)
+{
+    platform::HttpRequest http;
+    http.method = request.method;
+    http.address = controller.cloudFitoraUrl + request.script;
+    http.fields = request.fields;
+    http.timeoutMs = request.timeoutMs;
+    http.bodyFile = request.bodyFile;
+    http.filePart = request.filePart;
+    http.multipart = request.filePart.has_value();
+    {
+        const std::lock_guard<std::mutex> lock (tokenMutex);
+        http.cancel = cancelToken;
+    }
+    if (request.reportsTransfer && owner != nullptr)
+        http.onTransfer = [this] (int64_t done, int64_t total) { owner->transferProgress (done, total); };
+
+    const platform::HttpReply reply = controller.cloudTransport().send (http);
+    if (! reply.opened && request.logged)
+        juce::Logger::writeToLog (cloudrequest::failedLine (http.address));
+    return reply;
+}
+
+void CloudFitOra2::showWaitText()
+{
+    if (Adapter* adapter = controller.getAdapter())
+        adapter->showMessage (kWaitText, kWaitTextSeconds);
+}
+
+juce::String CloudFitOra2::fail (const juce::String& text)
+{
+    WriteErrorFile (text);
+    return text;
+}
+
+bool CloudFitOra2::replaceWith (const juce::File& temporary, const juce::File& target)
+{
+    if (target.exists() && ! target.deleteFile())
+        return false;
+    return temporary.moveFileTo (target);
+}
+
+juce::String CloudFitOra2::InitTasks()
+{
+    showWaitText();
+
+    const juce::String serverStatus = GetServerStatus();
+    if (serverStatus == "BUSY")
+        waiting = true;
+    else if (serverStatus == "FULL")
+        return fail (TRANS ("Currently Cloud server is full of requests, please try to calibrate a few minutes later!"));
+    else if (serverStatus != "FREE")
+        return fail (TRANS ("Failed to get Cloud status. Please check your Internet connection and try to calibrate again!"));
+
+    if ((controller.userName().isEmpty() || controller.userId().isEmpty()) && ! loginChecked)
+    {
+        loginChecked = true;
+        controller.checkCloudLogin();
+    }
+    const juce::String userName = controller.userName();
+    const juce::String userId = controller.userId();
+    if (userName.isEmpty() || userId.isEmpty())
+    {
+        juce::Logger::writeToLog ("Username or user ID is empty. User name: " + oneLine (userName) + ", User ID: " + oneLine (userId));
+        return fail ("Username or user ID is empty. Please restart TAV and try to calibrate again!");
+    }
+
+    computer = controller.platform();
+    osName = GetOsName();
+    location = GetLocation();
+    juce::var input;
+    if (inputFile.getSize() > 0 && platform::parseExternalJsonFile (inputFile, input).wasOk())
+        adapterModel = cloudrequest::valueOf (input.getProperty ("adapter", {}), "model");
+
+    const auto noMacAddress = [] (const juce::String& address) { return address.isEmpty() || address == "NoMacAddress"; };
+    if (noMacAddress (controller.macAddress()))
+    {
+        const juce::String address = controller.getMacAddress();
+        controller.cloudUser.update ([&address] (CloudUserState& user) { user.macAddress = address; });
+    }
+    if (noMacAddress (controller.macAddress()))
+        return fail ("User mac address could not be detected.");
+
+    showWaitText();
+    const juce::String session = StartSession();
+    if (session == "conflict")
+        return fail ("Cloud FitOra is not supported in this version. Please update TAV and try again!");
+    if (session.isEmpty())
+        return fail ("Session ID is not valid. Please try to calibrate again!");
+
+    sessionId = session;
+    {
+        // Without an active group the id stays with the job alone.
+        const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
+        if (GroupRecord* group = controller.getActiveGroup())
+            group->setSessionId (session);
+    }
+
+    if (UpsertMachineCloudSession() != "success")
+        return fail ("An error occurred during database upsert in the Cloud.");
+
+    if (waiting)
+    {
+        const juce::String ticket = GetWaitingNumber();
+        if (ticket == "0")
+        {
+            const juce::String text = fail ("An error occurred while getting waiting number from the Cloud, please try to calibrate again!");
+            UpdateStatus ("WaitingFailed");
+            return text;
+        }
+        waitingNumber = ticket;
+        UpdateStatus ("Waiting");
+    }
+
+    showWaitText();
+    return "InitTasksOK";
+}
+
+void CloudFitOra2::CheckTurnStatus (const juce::String& session, const juce::String& ticket)
+{
+    Request request ("GET", "q-check-turnstatus.php", session);
+    request.fields.emplace_back ("waiting_number", ticket);
+    const platform::HttpReply received = sendRequest (request);
+
+    juce::String reason;
+    if (received.opened && received.status == 401)
+    {
+        failed = true;
+        reason = "Invalid Session ID detected during waiting.";
+    }
+    else if (const cloudrequest::Reply reply = anyObjectReply (received); reply.isObject())
+    {
+        if (reply.status == 200)
+        {
+            placeInQueue = reply.value ("place_in_queue");
+            if (reply.value ("is_my_turn") == "YES")
+                waiting = false;
+        }
+        else
+        {
+            failed = true;
+            reason = reply.value ("message");
+        }
+    }
+    if (failed)
+        WriteErrorFile ("Error occurred: " + reason);
+}
+
+juce::String CloudFitOra2::TasksBeforeUpload()
+{
+    showWaitText();
+    const juce::String zipped = CopyAndZipMeasData();
+    if (zipped == "DataZipped")
+        return "TasksBeforeUploadOK";
+    return fail (zipped);
+}
+
+juce::String CloudFitOra2::CopyAndZipMeasData()
+{
+    (void) uploadZip.deleteFile();
+
+    const juce::Array<juce::File> recordings = workingFolder.findChildFiles (juce::File::findFiles, false, "*.wav");
+    const bool hasInput = inputFile.existsAsFile();
+    if (! recordings.isEmpty() && hasInput)
+    {
+        juce::ZipFile::Builder builder;
+        for (const auto& recording : recordings)
+            builder.addFile (recording, 0, "DSP_Cloud\\" + recording.getFileName());
+        builder.addFile (inputFile, 0, "DSP_Cloud\\" + inputFile.getFileName());
+
+        (void) uploadZip.deleteFile();
+        {
+            juce::FileOutputStream out (uploadZip);
+            if (out.openedOk() && ! builder.writeToStream (out, nullptr))
+            {
+                out.setPosition (0);
+                (void) out.truncate();
+            }
+        }
+        if (uploadZip.existsAsFile() && uploadZip.getSize() > 0)
+        {
+            UpdateStatus ("DataZipped");
+            return "DataZipped";
+        }
+        (void) uploadZip.deleteFile();
+        const juce::String text = "Failed to copy/compress measurement data.";
+        UpdateStatus ("CopyZipFailed");
+        juce::Logger::writeToLog ("In CloudFitora.CopyAndZipMeasData(), " + text);
+        return text;
+    }
+
+    UpdateStatus (hasInput ? "WavMissing" : (recordings.isEmpty() ? "AllMeasDataMissing" : "ToFitoraMissing"));
+    juce::Logger::writeToLog (juce::String ("In CloudFitora.CopyAndZipMeasData(), ") + kDataMissing);
+    return kDataMissing;
+}
+
+juce::String CloudFitOra2::UploadMeasurementData()
+{
+    showWaitText();
+
+    Request request ("POST", "upload-measdata.php", sessionId, kTransferTimeoutMs);
+    request.filePart = platform::HttpFilePart { "file", "ToUpload.zip", "application/zip", uploadZip };
+    request.reportsTransfer = true;
+    const platform::HttpReply received = sendRequest (request);
+
+    if (! received.opened)
+    {
+        const juce::String text = fail ("An exception occurred while uploading data to the cloud. Please check your Internet connection and try to calibrate again!");
+        UpdateStatus ("UploadFailed");
+        return text;
+    }
+
+    juce::String reason;
+    bool uploaded = false;
+    if (received.status == 401)
+        reason = "Invalid Session ID detected during upload.";
+    else if (const cloudrequest::Reply reply = anyObjectReply (received); reply.isObject())
+    {
+        if (reply.status == 200)
+            uploaded = reply.value ("status") == "success";
+        else
+            reason = reply.value ("message");
+    }
+
+    if (uploaded)
+    {
+        UpdateStatus ("Uploaded");
+        juce::Logger::writeToLog ("\tUploadMeasurementData OK.");
+        return "UploadOK";
+    }
+    WriteErrorFile (reason);
+    UpdateStatus ("UploadFailed");
+    juce::Logger::writeToLog ("In CloudFitora.UploadMeasurementData(), response from server: " + oneLine (reason));
+    return reason;
+}
+
+juce::String CloudFitOra2::RunCloudFitOra()
+{
+    showWaitText();
+    {
+        const std::lock_guard<std::mutex> lock (progressMutex);
+        progressWanted = true;
+    }
+    startTimer (kProgressTimerId, kProgressPeriodMs);
+    UpdateStatus ("Calibrating...");
+
+    const platform::HttpReply received = sendRequest ({ "POST", "run-fo2.php", sessionId, kRunTimeoutMs });
+
+    juce::String outcome;
+    if (received.opened)
+    {
+        outcome = objectReply (received, 200).value ("message");
+        UpdateDuration();
+    }
+    else
+    {
+        UpdateStatus ("FitoraRunException");
+        outcome = "FitoraRunException";
+    }
+
+    // A progress fetch under way finishes before the run returns; none starts afterwards.
+    stopTimer (kProgressTimerId);
+    const std::lock_guard<std::mutex> lock (progressMutex);
+    progressWanted = false;
+    return outcome;
+}
+
+juce::String CloudFitOra2::RetrieveCalibration (const juce::String& session)
+{
+    const cloudrequest::Reply reply = objectReply (sendRequest ({ "GET", "retrieve-calibration.php", session, kPollTimeoutMs }), 200);
+    if (! reply.isObject())
+        return {};
+    const juce::String message = reply.value ("message");
+    if (message != "CalibrationRunning")
+    {
+        UpdateDuration();
+        retrieving = false;
+    }
+    return message;
+}
+
+juce::String CloudFitOra2::DownloadCalData (const juce::String& fileName)
+{
+    showWaitText();
+
+    const bool archive = fileName == "ToDownload.zip";
+    const bool errorText = fileName == "error.txt";
+    const juce::File target = archive ? downloadZip : errorFile;
+    // The reply goes to a file beside the target, never whole into memory.
+    juce::TemporaryFile temporary (target);
+
+    Request request ("GET", "download-caldata.php", sessionId, kTransferTimeoutMs);
+    request.fields.emplace_back ("file_to_download", fileName);
+    request.bodyFile = (archive || errorText) ? temporary.getFile() : juce::File();
+    request.reportsTransfer = archive || errorText;
+    const platform::HttpReply received = sendRequest (request);
+
+    if (! received.opened)
+    {
+        const juce::String text = fail (kDownloadFailed);
+        UpdateStatus ("DownloadFailed");
+        return text;
+    }
+
+    if (archive)
+    {
+        juce::Logger::writeToLog ("\tDownloadCalData:");
+        (void) downloadZip.deleteFile();
+        juce::Logger::writeToLog ("\t-old ToDownload.zip deleted");
+        const bool stored = replaceWith (temporary.getFile(), downloadZip);
+        juce::Logger::writeToLog ("\t-createOutputStream done");
+        juce::Logger::writeToLog ("\t-writeFromInputStream done");
+        juce::Logger::writeToLog ("\t-OutputStream flushed");
+        juce::Logger::writeToLog ("\t-OutputStream deleted");
+
+        if (stored && downloadZip.existsAsFile())
+        {
+            juce::ZipFile zip (downloadZip);
+            if (zip.getNumEntries() > 0)
+            {
+                UpdateStatus ("Downloaded");
+                return "DownloadOK";
+            }
+        }
+        const juce::String text = fail (kDownloadFailed);
+        UpdateStatus ("DownloadFailed");
+        juce::Logger::writeToLog (juce::String ("In CloudFitora.DownloadCalData(): ") + kDownloadFailed);
+        return text;
+    }
+
+    if (errorText)
+    {
+        (void) errorFile.deleteFile();
+        if (replaceWith (temporary.getFile(), errorFile) && errorFile.existsAsFile())
+            return "ErrorTXTDownloaded";
+        const juce::String text = fail ("Failed to download error.txt from the Cloud.");
+        juce::Logger::writeToLog ("In CloudFitora.DownloadCalData(), " + text);
+        return text;
+    }
+    return {};
+}
+
+juce::String CloudFitOra2::ExtractCalData()
+{
+    showWaitText();
+
+    // The result and the progress replies share the file: only the archive's counts.
+    (void) resultFile.deleteFile();
+    bool entryFailed = false;
+    {
+        juce::ZipFile zip (downloadZip);
+        for (int i = 0; i < zip.getNumEntries() && ! entryFailed; ++i)
+        {
+            const auto outcome = platform::extractZipEntry (zip, i, workingFolder, resultExtensions());
+            if (outcome == platform::ZipEntryOutcome::failed)
+                entryFailed = true;
+            else if (outcome == platform::ZipEntryOutcome::skipped)
+                juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): skipped " + oneLine (zip.getEntry (i)->filename));
+        }
+    }
+
+    if (entryFailed || ! resultFile.existsAsFile())
+    {
+        const juce::String word = entryFailed ? "UnzippingFailed" : "ToTAVJsonMissing";
+        const juce::String text = fail (kExtractFailed);
+        UpdateStatus (word);
+        juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): " + word);
+        return text;
+    }
+    UpdateStatus ("Completed");
+    return "ExtractOK";
+}
+
+void CloudFitOra2::UpdateStatus (const juce::String& word)
+{
+    Request request ("POST", "db-update-status.php", sessionId, kShortTimeoutMs, false);
+    request.fields.emplace_back ("current_status", word);
+    (void) sendRequest (request);
+}
+
+void CloudFitOra2::UpdateDuration()
+{
+    (void) sendRequest ({ "POST", "db-update-fitoraduration.php", sessionId, kPollTimeoutMs, false });
+}
+
+void CloudFitOra2::DestroySession (const juce::String& session)
+{
+    (void) sendRequest ({ "DELETE", "destroy-session.php", session, kShortTimeoutMs, false });
+}
+
+void CloudFitOra2::StopAndDestroySession()
+{
+    showWaitText();
+    stopTimer (kProgressTimerId);
+    DestroySession (sessionId);
+}
+
+void CloudFitOra2::DownloadProgressFile()
+{
+    juce::TemporaryFile temporary (resultFile);
+    Request request ("GET", "download-calprogress-file.php", sessionId, kProgressTimeoutMs, false);
+    request.bodyFile = temporary.getFile();
+    if (sendRequest (request).opened)
+        (void) replaceWith (temporary.getFile(), resultFile);
+}
+
+void CloudFitOra2::timerCallback (int timerId)
+{
+    if (timerId != kProgressTimerId)
+        return;
+    const std::lock_guard<std::mutex> lock (progressMutex);
+    if (! progressWanted)
+        return;
+    DownloadProgressFile();
+    if (owner != nullptr)
+        owner->updateProgressFromStatusFile();
+}
+
+void CloudFitOra2::WriteErrorFile (const juce::String& text)
+{
+    (void) errorFile.deleteFile();
+    juce::FileOutputStream out (errorFile);
+    if (out.openedOk())
+        (void) out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::String CloudFitOra2::GetServerStatus()
+{
+    Request request;
+    request.script = "server-status.php";
+    return objectReply (sendRequest (request), 200).value ("server_status");
+}
+
+juce::String CloudFitOra2::StartSession()
+{
+    Request request;
+    request.method = "POST";
+    request.script = "start-session.php";
+    request.fields = { { "session_id", sessionId },
+                       { "mac_address", controller.macAddress() },
+                       { "computer", computer },
+                       { "location", location },
+                       { "param1", param1 },
+                       { "param2", param2 },
+                       { "user_id", controller.userId() },
+                       { "login_status", controller.loginStatus() },
+                       { "login_id", controller.loginId() },
+                       { "user_name", controller.userName() },
+                       { "os_name", osName },
+                       { "tav_version", kProgramVersion },
+                       { "cloud_version", controller.cloudVersion },
+                       { "cloud_environment", controller.cloudEnvironment },
+                       { "cal_type", calType },
+                       { "adapter_model", adapterModel } };
+    const platform::HttpReply received = sendRequest (request);
+    const cloudrequest::Reply reply = anyObjectReply (received);
+    if (! reply.isObject())
+        return {};
+    if (reply.status == 200)
+        return reply.value ("session_id");
+    if (reply.status == 409)
+        return "conflict";
+    return {};
+}
+
+juce::String CloudFitOra2::UpsertMachineCloudSession()
+{
+    const cloudrequest::Reply reply = objectReply (sendRequest ({ "POST", "db-upsert-machine-cloudsession.php", sessionId }), 200);
+    return reply.isObject() ? reply.value ("status") : juce::String ("empty");
+}
+
+juce::String CloudFitOra2::GetWaitingNumber()
+{
+    const cloudrequest::Reply reply = objectReply (sendRequest ({ "POST", "q-get-waitingnumber.php", sessionId }), 200);
+    return reply.isObject() ? reply.value ("waiting_number") : juce::String ("0");
+}
+
+juce::String CloudFitOra2::GetLocation()
+{
+    platform::HttpRequest request;
+    request.address = controller.getCloudHosts().geolocationBase;   // the lookup's "json/" address
+    request.timeoutMs = kShortTimeoutMs;
+    request.allowPlainHttp = true;
+    {
+        const std::lock_guard<std::mutex> lock (tokenMutex);
+        request.cancel = cancelToken;
+    }
+    const cloudrequest::Reply reply = cloudrequest::send (controller.cloudTransport(), request);
+    if (reply.isObject() && reply.value ("status") == "success")
+        return reply.value ("country");
+    return "NotDetected";
+}
+
+juce::String CloudFitOra2::GetOsName()
+{
+    return juce::SystemStats::getOperatingSystemName();
+}
