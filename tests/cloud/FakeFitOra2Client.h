@@ -184,6 +184,7 @@ public:
                 script.runWaiting.store (false);
             }
             token->unregisterWaker (this);
+            events.add ("run request ended");
             if (token->tripped())
                 return "FitoraRunException";   // a cancelled request has no reply
         }

@@ -246,7 +246,8 @@ TEST_F (FitOra2Job, CancelEndsTheRunRequestInFlight)
 
     EXPECT_FALSE (outcome.resultExtracted);
     const auto all = events.all();
-    EXPECT_EQ (all[all.size() - 1], "RunCloudFitOra");
+    EXPECT_EQ (all[all.size() - 2], "RunCloudFitOra");
+    EXPECT_EQ (all[all.size() - 1], "run request ended");
     ASSERT_NE (cloud::cloudFitOra2Instance, nullptr);
     EXPECT_TRUE (cloud::cloudFitOra2Instance->cancelToken()->tripped());
     EXPECT_FALSE (cloud::cloudFitOra2Instance->isWaiting());
