@@ -15,6 +15,17 @@ using cloudtest::FitOra2Script;
 using cloudtest::JobEvents;
 
 const char* const kOptimizing = "display Optimizing, please wait... 10";
+// How every job that got a result ends.
+const juce::StringArray kResultDownloaded {
+    "status Downloading calibration data from Hovrin Cloud...",
+    "DownloadCalData ToDownload.zip",
+    "progress 0.80",
+    "status Extracting files...",
+    "ExtractCalData",
+    "progress 1.00",
+    "StopAndDestroySession",
+    "deleted",
+};
 
 // The driver over the fake client, three loudspeakers measured at two positions, reporting and
 // pausing into one list of events.
@@ -59,7 +70,7 @@ TEST_F (FitOra2Job, AFreeServerRunsEveryStageOnce)
 
     EXPECT_TRUE (run().resultExtracted);
 
-    const juce::StringArray expected {
+    juce::StringArray expected {
         kOptimizing,
         "setParams 3 2",
         "progress 0.00",
@@ -79,15 +90,8 @@ TEST_F (FitOra2Job, AFreeServerRunsEveryStageOnce)
         "RunCloudFitOra",
         kOptimizing,
         "progress 0.60",
-        "status Downloading calibration data from Hovrin Cloud...",
-        "DownloadCalData ToDownload.zip",
-        "progress 0.80",
-        "status Extracting files...",
-        "ExtractCalData",
-        "progress 1.00",
-        "StopAndDestroySession",
-        "deleted",
     };
+    expected.addArray (kResultDownloaded);
     EXPECT_EQ (events.all(), expected);
     EXPECT_EQ (cloud::cloudFitOra2Instance, nullptr);
 }
@@ -127,7 +131,7 @@ TEST_F (FitOra2Job, ADroppedRunIsFollowedByResultPollsUntilTheOutcomeIsKnown)
 
     EXPECT_TRUE (run().resultExtracted);
 
-    const juce::StringArray expected {
+    juce::StringArray expected {
         "RunCloudFitOra",
         kOptimizing,
         "progress 0.60",
@@ -143,15 +147,8 @@ TEST_F (FitOra2Job, ADroppedRunIsFollowedByResultPollsUntilTheOutcomeIsKnown)
         "pause 5000",
         "status Retrieving calibration data from the Cloud",
         "RetrieveCalibration S-1",
-        "status Downloading calibration data from Hovrin Cloud...",
-        "DownloadCalData ToDownload.zip",
-        "progress 0.80",
-        "status Extracting files...",
-        "ExtractCalData",
-        "progress 1.00",
-        "StopAndDestroySession",
-        "deleted",
     };
+    expected.addArray (kResultDownloaded);
     EXPECT_EQ (eventsFrom ("RunCloudFitOra"), expected);
 }
 
