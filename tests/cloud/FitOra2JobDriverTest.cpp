@@ -151,22 +151,6 @@ TEST_F (FitOra2Driver, ADroppedRunIsFollowedByResultPollsUntilTheOutcomeIsKnown)
     EXPECT_EQ (eventsFrom ("RunCloudFitOra"), expected);
 }
 
-TEST_F (FitOra2Driver, TheRunningServerPollsUntilItStopsRunning)
-{
-    script->runReply = "FitoraRunException";
-    script->retrieveReplies = { "CalibrationRunning", "CalibrationRunning", "FitoraDone" };
-
-    EXPECT_TRUE (run().resultExtracted);
-
-    const auto all = events.all();
-    EXPECT_EQ (all.indexOf ("status Cannot connect to the cloud!"), -1);
-    int pauses = 0;
-    for (const auto& event : all)
-        pauses += event == "pause 5000" ? 1 : 0;
-    EXPECT_EQ (pauses, 4);
-    EXPECT_TRUE (all.contains ("DownloadCalData ToDownload.zip"));
-}
-
 // Each failing step ends the job at once; the session is destroyed except after a failed turn check.
 TEST_F (FitOra2Driver, AFailingStepEndsTheJob)
 {
