@@ -1,17 +1,52 @@
 #include "FakeFitOra2Client.h"
+#include "FitOra2ServiceRig.h"
 #include "cloud/FitOra2ProgressWindow.h"
 #include "core/MainController.h"
+#include "core/NodeListLock.h"
+#include "sim/SimRoom.h"
+#include "sim/SimTwowayGen2.h"
+#include "sim/cloud/CloudFitOra2Jobs.h"
 #include "support/ScopedPauseScale.h"
+#include "support/core/CalibrationTakes.h"
 #include "support/ui/PageRig.h"
 #include "support/ui/RecordingCalibrationOwner.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
 using cloudtest::FitOra2Script;
 using cloudtest::JobEvents;
 using uitest::ScriptedPrompts;
+
+::testing::AssertionResult gone (const juce::Component::SafePointer<juce::Component>& window)
+{
+    return uitest::pumpUntil ([&] { return window == nullptr; }, 20000) ? ::testing::AssertionSuccess()
+                                                                        : ::testing::AssertionFailure() << "the window is still there";
+}
+
+juce::Button* cancelButton (FitOra2ProgressWindow& window)
+{
+    juce::Button* found = nullptr;
+    for (auto* child : window.getAlertWindow()->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            found = button;
+    return found;
+}
+
+// The one box after a cancel, and nothing confirmed.
+void expectAborted (const ScriptedPrompts& prompts, const uitest::RecordingCalibrationOwner& owner)
+{
+    ASSERT_EQ (prompts.shown.size(), 1u);
+    EXPECT_EQ (prompts.shown[0].kind, ScriptedPrompts::Kind::asyncBox);
+    EXPECT_EQ (prompts.shown[0].title, "Progress");
+    EXPECT_EQ (prompts.shown[0].text, "Optimization Aborted!");
+    EXPECT_EQ (owner.confirmations, 0);
+    EXPECT_EQ (cloud::cloudFitOra2Instance, nullptr);
+}
 
 // The window on the controller of a simulated network, its job run by the fake client.
 class FitOra2Window : public ::testing::Test
@@ -43,32 +78,6 @@ protected:
         return window;
     }
 
-    ::testing::AssertionResult gone()
-    {
-        return uitest::pumpUntil ([&] { return alive == nullptr; }, 20000)
-                   ? ::testing::AssertionSuccess()
-                   : ::testing::AssertionFailure() << "the window is still there";
-    }
-
-    static juce::Button* cancelButton (FitOra2ProgressWindow& window)
-    {
-        juce::Button* found = nullptr;
-        for (auto* child : window.getAlertWindow()->getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child))
-                found = button;
-        return found;
-    }
-
-    void expectAborted()
-    {
-        ASSERT_EQ (rig.prompts.shown.size(), 1u);
-        EXPECT_EQ (rig.prompts.shown[0].kind, ScriptedPrompts::Kind::asyncBox);
-        EXPECT_EQ (rig.prompts.shown[0].title, "Progress");
-        EXPECT_EQ (rig.prompts.shown[0].text, "Optimization Aborted!");
-        EXPECT_EQ (owner.confirmations, 0);
-        EXPECT_EQ (cloud::cloudFitOra2Instance, nullptr);
-    }
-
     // The events from `first` on.
     juce::StringArray eventsFrom (const juce::String& first) const
     {
@@ -92,7 +101,7 @@ TEST_F (FitOra2Window, AFinishedJobSavesTheUnnamedSetupAndConfirmsThePage)
     rig.prompts.files.push_back (chosen);
 
     (void) launch();
-    ASSERT_TRUE (gone());
+    ASSERT_TRUE (gone (alive));
 
     EXPECT_TRUE (events.all().contains ("setParams 3 2"));
     EXPECT_EQ (cloud::cloudFitOra2Instance, nullptr);
@@ -105,11 +114,71 @@ TEST_F (FitOra2Window, AFinishedJobSavesTheUnnamedSetupAndConfirmsThePage)
     EXPECT_TRUE (juce::File (controller().getCurrentGroupFolder()).getChildFile ("totav.json").existsAsFile());
 }
 
-TEST_F (FitOra2Window, CancelDuringTheRunEndsTheRequestAndTheSession)
+// The program's client, noting when its run request ended and what the completion asked of it.
+class NotingClient : public CloudFitOra2
 {
-    script.holdRun = true;
-    auto* window = launch();
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return script.runHeld(); }, 20000));
+public:
+    NotingClient (FitOra2ProgressWindow& window, MainController& mainController, JobEvents& jobEvents)
+        : CloudFitOra2 (&window, mainController), events (jobEvents)
+    {
+    }
+    juce::String RunCloudFitOra() override
+    {
+        const juce::String outcome = CloudFitOra2::RunCloudFitOra();
+        events.add ("run request ended " + outcome);
+        return outcome;
+    }
+    void renewCancelToken() override
+    {
+        events.add ("renewCancelToken");
+        CloudFitOra2::renewCancelToken();
+    }
+    void UpdateStatus (const juce::String& word) override
+    {
+        events.add ("UpdateStatus " + word);
+        CloudFitOra2::UpdateStatus (word);
+    }
+
+private:
+    JobEvents& events;
+};
+
+// The window over the program's job client and the stand-in's calibration service.
+class FitOra2WindowOnTheService : public uitest::GuiFixture
+{
+protected:
+    FitOra2ProgressWindow* launch (int positionCount, FitOra2ProgressWindow::ClientMaker makeClient = {})
+    {
+        auto* window = new FitOra2ProgressWindow (job.controller(), owner, positionCount, 3, std::move (makeClient));
+        alive = window;
+        window->launchThread();
+        return window;
+    }
+
+    ::testing::AssertionResult requested (const char* script, int count)
+    {
+        return uitest::pumpUntil ([&] { return job.service->requestCount (script) >= count; }, 20000)
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << script << " was not asked";
+    }
+
+    int requests (const std::string& script) const { return (int) job.cloud.requestsTo (script).size(); }
+
+    cloudtest::FitOra2ServiceRig job;
+    ScriptedPrompts prompts;
+    uitest::RecordingCalibrationOwner owner;
+    JobEvents events;
+    juce::Component::SafePointer<juce::Component> alive;
+};
+
+TEST_F (FitOra2WindowOnTheService, CancelDuringTheRunEndsTheRequestAndTheSession)
+{
+    ASSERT_TRUE (job.start());
+    job.service->hold ("run-fo2.php");
+    auto* window = launch (2, [this] (FitOra2ProgressWindow& progressWindow) {
+        return std::make_unique<NotingClient> (progressWindow, job.controller(), events);
+    });
+    ASSERT_TRUE (requested ("run-fo2.php", 1));
 
     auto* dialog = window->getAlertWindow();
     EXPECT_EQ (dialog->getName(), "FitOra - Optimizing");
@@ -128,31 +197,95 @@ TEST_F (FitOra2Window, CancelDuringTheRunEndsTheRequestAndTheSession)
     EXPECT_TRUE (uitest::saveScreenshot (*dialog, "fitora2-progress"));
 
     cancel->triggerClick();
-    ASSERT_TRUE (gone());
+    ASSERT_TRUE (gone (alive));
 
     // The worker ended by itself (the held request gave up at once) before the session went.
-    const juce::StringArray expected { "RunCloudFitOra", "run request ended", "renewCancelToken", "UpdateStatus CalCanceled",
-                                       "StopAndDestroySession", "deleted" };
-    EXPECT_EQ (eventsFrom ("RunCloudFitOra"), expected);
-    expectAborted();
+    // Its own report of the dropped run found the token tripped and never left.
+    auto calls = events.all();
+    calls.removeRange (0, calls.indexOf ("UpdateStatus Calibrating..."));
+    const juce::StringArray expected { "UpdateStatus Calibrating...", "UpdateStatus FitoraRunException", "run request ended FitoraRunException",
+                                       "renewCancelToken", "UpdateStatus CalCanceled" };
+    EXPECT_EQ (calls, expected) << calls.joinIntoString (" | ");
+    EXPECT_EQ (job.statusWords(), (std::vector<std::string> { "DataZipped", "Uploaded", "Calibrating...", "CalCanceled" }));
+    EXPECT_EQ (requests ("destroy-session.php"), 1);
+    EXPECT_EQ (requests ("download-caldata.php"), 0);
+    expectAborted (prompts, owner);
 }
 
-TEST_F (FitOra2Window, CancelWhileQueuedReportsTheWaitingJob)
+TEST_F (FitOra2WindowOnTheService, CancelWhileQueuedReportsTheWaitingJob)
 {
     const testsupport::ScopedPauseScale realWaits (1.0);
-    script.serverStatus = "BUSY";
-    script.turnsBeforeMine = 100;
-    auto* window = launch();
-    // The queue's first 5000 ms wait has begun.
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return events.all().contains ("CheckTurnStatus S-1 7"); }, 20000));
-    uitest::pump (50);
+    ASSERT_TRUE (job.start());
+    job.service->setServerStatus ("BUSY");
+    job.service->setTurnsBeforeMyTurn (100);
+    auto* window = launch (2);
+    ASSERT_TRUE (requested ("q-check-turnstatus.php", 1));
     juce::Button* cancel = cancelButton (*window);
     ASSERT_NE (cancel, nullptr);
     cancel->triggerClick();
-    ASSERT_TRUE (gone());
+    ASSERT_TRUE (gone (alive));
 
-    const juce::StringArray expected { "renewCancelToken", "UpdateStatus WaitingCanceled", "StopAndDestroySession", "deleted" };
-    EXPECT_EQ (eventsFrom ("renewCancelToken"), expected);
-    expectAborted();
+    EXPECT_EQ (job.statusWords(), (std::vector<std::string> { "Waiting", "WaitingCanceled" }));
+    EXPECT_EQ (requests ("destroy-session.php"), 1);
+    EXPECT_EQ (requests ("upload-measdata.php"), 0);
+    expectAborted (prompts, owner);
+}
+
+// Three monitors of the active group in a room, at different distances and levels, measured as
+// a calibration does, in the saved setup "S/Room.rux"; the stand-in's optimiser runs the job.
+TEST_F (FitOra2WindowOnTheService, SavingTheCloudResultAlignsTheRoomAndKeepsTheRunsFiles)
+{
+    constexpr uint32_t kIds[] = { 1001, 1002, 1003 };
+    auto room = std::make_shared<sim::SimRoom>();
+    for (int i = 0; i < 3; ++i)
+    {
+        job.cloud.rig.addDevice (kIds[i], "V810A");
+        sim::SimRoomEntry entry;
+        entry.timeOfFlightMs = 3.0 + 1.5 * i;
+        entry.sensitivityDb = -20.0 - 2.0 * i;
+        room->setEntry (kIds[i], entry);
+    }
+    job.cloud.rig.network().setRoom (room);
+    ASSERT_TRUE (job.start());
+    job.cloud.rig.untilFullPass();
+    job.controller().calibrationMicSerial.set ("000001");
+    {
+        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE (job.cloud.rig.joinGroup (*job.cloud.rig.node (kIds[i]), i + 1));
+    }
+    for (const char* name : { "a.wav", "b.wav", "tofitora.json" })
+        (void) job.working().getChildFile (name).deleteFile();
+    ASSERT_TRUE (controllertest::measureForCalibration (job.cloud.rig, { std::begin (kIds), std::end (kIds) }, true));
+    juce::TemporaryFile jobs;
+    job.service->setJobRunner (sim::makeFitOra2JobRunner (jobs.getFile(), juce::File (FITORA2_STANDIN)));
+    const juce::File setup = job.cloud.rig.folders.at ("S").getChildFile ("Room.rux");
+    ASSERT_TRUE (setup.getParentDirectory().createDirectory());
+    ASSERT_TRUE (job.controller().WriteSetup (setup.getFullPathName(), false));
+    prompts.answers = { true };
+
+    (void) launch (1);
+    ASSERT_TRUE (gone (alive));
+    (void) jobs.getFile().deleteRecursively();
+
+    ASSERT_EQ (prompts.shown.size(), 1u);
+    EXPECT_EQ (prompts.shown[0].title, "Calibration Completed");
+    EXPECT_EQ (owner.confirmations, 1);
+    std::vector<int> arrivals;
+    std::vector<double> heardDb;
+    for (const uint32_t id : kIds)
+    {
+        const auto playback = sim::SimPlayback::of (job.cloud.rig.device (id));
+        arrivals.push_back (room->evaluate (id, playback).arrivalSamples);
+        heardDb.push_back (20.0 * std::log10 (playback.gain) + room->entry (id).sensitivityDb);
+    }
+    const auto [earliest, latest] = std::minmax_element (arrivals.begin(), arrivals.end());
+    EXPECT_LE (*latest - *earliest, 1) << arrivals[0] << " " << arrivals[1] << " " << arrivals[2];
+    const auto [quietest, loudest] = std::minmax_element (heardDb.begin(), heardDb.end());
+    EXPECT_LT (*loudest - *quietest, 0.3) << heardDb[0] << " " << heardDb[1] << " " << heardDb[2];
+    // The result went with the run's files into the group's folder beside the setup.
+    const juce::File groupFolder (job.controller().getCurrentGroupFolder());
+    EXPECT_EQ (groupFolder.getParentDirectory(), setup.getParentDirectory().getChildFile ("_Room"));
+    EXPECT_TRUE (groupFolder.getChildFile ("totav.json").existsAsFile());
 }
 } // namespace
