@@ -16,9 +16,10 @@ namespace cloud
 // Runs one cloud FitOra 2 job on the calling (worker) thread: init tasks, the queue, packing
 // and upload, the run with its fallback polling for the result, download and extraction. It
 // reports only through a ProgressReporter and the reference controller's display, so it runs
-// without a window. Every end of the job destroys the session and deletes the client, except
-// a failed queue wait (the client goes without ending the session) and a stop request (the
-// client stays in cloudFitOra2Instance for the completion handler).
+// without a window. Every end of the job destroys the session and lets the client go (to
+// `endClient`, or deleted), except a failed queue wait (the client goes without ending the
+// session) and a stop request (the client stays in cloudFitOra2Instance for the completion
+// handler).
 class FitOra2JobDriver
 {
 public:
