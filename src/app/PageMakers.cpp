@@ -3,6 +3,7 @@
 #include "AppGlobals.h"
 #include "calibration/OptimisationLaunchers.h"
 #include "calibration/OptimizationProgressWindow.h"
+#include "cloud/FitOra2ProgressWindow.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/SyncoraComponent.h"
 #include "ui/common/Makers.h"
@@ -17,6 +18,10 @@ void registerPageMakers()
                                                        int loudspeakerCount, int method) {
         if (mainController != nullptr)
             (new OptimizationProgressWindow (*mainController, owner, positionCount, loudspeakerCount, method))->launchThread();
+    });
+    calibration::installCloudOptimisationLauncher ([] (calibration::CalibrationOwner& owner, int positionCount, int measuredCount) {
+        if (mainController != nullptr)
+            (new FitOra2ProgressWindow (*mainController, owner, positionCount, measuredCount))->launchThread();
     });
     uicommon::registerPageMaker (uicommon::PageKind::group, [] (MainController& controller, const uicommon::MakerArguments&) {
         return std::unique_ptr<juce::Component> (std::make_unique<EditGroupComponent> (controller));
@@ -38,6 +43,7 @@ void registerPageMakers()
 void unregisterPageMakers()
 {
     calibration::installLocalOptimisationLauncher ({});
+    calibration::installCloudOptimisationLauncher ({});
     uicommon::registerPageMaker (uicommon::PageKind::group, {});
     uicommon::registerPageMaker (uicommon::PageKind::monitorControlPanel, {});
     uicommon::registerPageMaker (uicommon::PageKind::layout, {});

@@ -17,6 +17,25 @@ CloudOptimisationLauncher& cloudLauncher()
     static CloudOptimisationLauncher launcher;
     return launcher;
 }
+
+WooferExtensionMeasurementLauncher& wooferExtensionLauncher()
+{
+    static WooferExtensionMeasurementLauncher launcher;
+    return launcher;
+}
+
+// The launcher is copied first: it may install another while it runs.
+template <typename Launcher, typename... Arguments>
+void launch (const Launcher& installed, const char* missingLine, Arguments... arguments)
+{
+    const Launcher launcher = installed;
+    if (! launcher)
+    {
+        juce::Logger::writeToLog (missingLine);
+        return;
+    }
+    launcher (arguments...);
+}
 } // namespace
 
 void installLocalOptimisationLauncher (LocalOptimisationLauncher launcher)
@@ -29,26 +48,26 @@ void installCloudOptimisationLauncher (CloudOptimisationLauncher launcher)
     cloudLauncher() = std::move (launcher);
 }
 
-// Each launcher is copied first: it may install another while it runs.
+void installWooferExtensionMeasurementLauncher (WooferExtensionMeasurementLauncher launcher)
+{
+    wooferExtensionLauncher() = std::move (launcher);
+}
+
 void launchLocalOptimisation (CalibrationOwner& owner, int positionCount, int loudspeakerCount, int method)
 {
-    const auto launcher = localLauncher();
-    if (! launcher)
-    {
-        juce::Logger::writeToLog ("Local optimisation: no optimisation window installed.");
-        return;
-    }
-    launcher (owner, positionCount, loudspeakerCount, method);
+    launch<LocalOptimisationLauncher, CalibrationOwner&> (localLauncher(), "Local optimisation: no optimisation window installed.",
+                                                          owner, positionCount, loudspeakerCount, method);
 }
 
 void launchCloudOptimisation (CalibrationOwner& owner, int positionCount, int measuredCount)
 {
-    const auto launcher = cloudLauncher();
-    if (! launcher)
-    {
-        juce::Logger::writeToLog ("Cloud optimisation: no optimisation window installed.");
-        return;
-    }
-    launcher (owner, positionCount, measuredCount);
+    launch<CloudOptimisationLauncher, CalibrationOwner&> (cloudLauncher(), "Cloud optimisation: no optimisation window installed.",
+                                                          owner, positionCount, measuredCount);
+}
+
+void launchWooferExtensionMeasurement (CalibrationOwner& owner, int position, int method)
+{
+    launch<WooferExtensionMeasurementLauncher, CalibrationOwner&> (
+        wooferExtensionLauncher(), "Woofer extension measurement: no measurement window installed.", owner, position, method);
 }
 } // namespace calibration

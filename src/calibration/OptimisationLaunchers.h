@@ -15,10 +15,16 @@ using LocalOptimisationLauncher = std::function<void (CalibrationOwner& owner, i
 // The cloud window (method 0): positions measured, loudspeakers measured.
 using CloudOptimisationLauncher = std::function<void (CalibrationOwner& owner, int positionCount, int measuredCount)>;
 
+// The woofer-extension measurement that follows a cloud result: position, method (0: cloud).
+using WooferExtensionMeasurementLauncher = std::function<void (CalibrationOwner& owner, int position, int method)>;
+constexpr int kWooferExtensionCloudMethod = 0;
+
 // An empty function removes the installed one.
 void installLocalOptimisationLauncher (LocalOptimisationLauncher launcher);
 void installCloudOptimisationLauncher (CloudOptimisationLauncher launcher);
+void installWooferExtensionMeasurementLauncher (WooferExtensionMeasurementLauncher launcher);
 
 void launchLocalOptimisation (CalibrationOwner& owner, int positionCount, int loudspeakerCount, int method);
 void launchCloudOptimisation (CalibrationOwner& owner, int positionCount, int measuredCount);
+void launchWooferExtensionMeasurement (CalibrationOwner& owner, int position, int method);
 } // namespace calibration

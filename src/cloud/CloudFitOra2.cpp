@@ -9,8 +9,6 @@
 
 #include <optional>
 
-std::atomic<CloudFitOra2*> cloudFitOra2Instance { nullptr };
-
 namespace
 {
 constexpr const char* kWaitText = "Optimizing, please wait...";
@@ -107,6 +105,12 @@ CloudFitOra2::~CloudFitOra2()
     stopTimer (kProgressTimerId);
     const std::lock_guard<std::mutex> lock (progressMutex);
     progressWanted = false;
+}
+
+void CloudFitOra2::setParams (const juce::String& measured, const juce::String& positions)
+{
+    param1 = measured;
+    param2 = positions;
 }
 
 void CloudFitOra2::cancelRequests()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FitOra2JobClient.h"
 #include "platform/HttpClient.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,7 +28,7 @@ public:
 // cloud calibration service from the server status to the download of the result. Every
 // operation blocks its thread in its request and is called by the driving window's worker, one
 // after the other; only timerCallback runs on the message thread. The component shows nothing.
-class CloudFitOra2 : public juce::Component, public juce::MultiTimer
+class CloudFitOra2 : public juce::Component, public juce::MultiTimer, public cloud::FitOra2JobClient
 {
 public:
     static constexpr int kProgressTimerId = 1;
@@ -57,19 +58,19 @@ public:
     juce::String calType { "FitOra2" };
     juce::String adapterModel;
 
-    [[nodiscard]] juce::String InitTasks();
-    void CheckTurnStatus (const juce::String& session, const juce::String& ticket);
-    [[nodiscard]] juce::String TasksBeforeUpload();
+    juce::String InitTasks() override;
+    void CheckTurnStatus (const juce::String& session, const juce::String& ticket) override;
+    juce::String TasksBeforeUpload() override;
     [[nodiscard]] juce::String CopyAndZipMeasData();
-    [[nodiscard]] juce::String UploadMeasurementData();
-    [[nodiscard]] juce::String RunCloudFitOra();
-    [[nodiscard]] juce::String RetrieveCalibration (const juce::String& session);
-    [[nodiscard]] juce::String DownloadCalData (const juce::String& fileName);
-    [[nodiscard]] juce::String ExtractCalData();
-    void UpdateStatus (const juce::String& word);
+    juce::String UploadMeasurementData() override;
+    juce::String RunCloudFitOra() override;
+    juce::String RetrieveCalibration (const juce::String& session) override;
+    juce::String DownloadCalData (const juce::String& fileName) override;
+    juce::String ExtractCalData() override;
+    void UpdateStatus (const juce::String& word) override;
     void UpdateDuration();
     void DestroySession (const juce::String& session);
-    void StopAndDestroySession();
+    void StopAndDestroySession() override;
     void DownloadProgressFile();
     void timerCallback (int timerId) override;
     void WriteErrorFile (const juce::String& text);
@@ -80,11 +81,21 @@ public:
     [[nodiscard]] juce::String GetLocation();
     [[nodiscard]] juce::String GetOsName();
 
+    // The job driver's view of the members above.
+    void setParams (const juce::String& measured, const juce::String& positions) override;
+    bool isWaiting() const override { return waiting.load(); }
+    bool hasFailed() const override { return failed.load(); }
+    bool isRetrieving() const override { return retrieving.load(); }
+    void setRetrieving (bool isRetrievingNow) override { retrieving.store (isRetrievingNow); }
+    juce::String getSessionId() const override { return sessionId; }
+    juce::String getWaitingNumber() const override { return waitingNumber; }
+    juce::String getPlaceInQueue() const override { return placeInQueue; }
+
     // Ends the request in flight at once (any thread); it and every later one count as
     // unanswered until renewCancelToken.
-    void cancelRequests();
+    void cancelRequests() override;
     // For the calls that follow once the cancelled worker has stopped.
-    void renewCancelToken();
+    void renewCancelToken() override;
 
 private:
     struct Request;
@@ -105,5 +116,3 @@ private:
     JUCE_DECLARE_NON_COPYABLE (CloudFitOra2)
 };
 
-// The client of the running cloud FitOra 2 job, set and cleared by the window that drives it.
-extern std::atomic<CloudFitOra2*> cloudFitOra2Instance;

@@ -43,4 +43,22 @@ TEST_F (CalibrationPageMakers, AFinishedMeasurementOpensTheLocalOptimisationWind
     EXPECT_EQ (rig.prompts.shown[0].text, "The local calibration engine could not be started.");
     EXPECT_EQ (owner.confirmations, 0);
 }
+
+// A finished cloud measurement opens the program's cloud optimisation window, which deletes
+// itself after telling the user how the job ended.
+TEST_F (CalibrationPageMakers, AFinishedMeasurementOpensTheCloudOptimisationWindow)
+{
+    start();
+    uitest::RecordingCalibrationOwner owner;
+
+    calibration::launchCloudOptimisation (owner, 1, 2);
+
+    auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    ASSERT_NE (modal, nullptr);
+    EXPECT_EQ (modal->getName(), "FitOra - Optimizing");
+    ASSERT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 30000));
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].kind, uitest::ScriptedPrompts::Kind::modalBox);
+    EXPECT_EQ (owner.confirmations, 0);
+}
 } // namespace

@@ -1,3 +1,4 @@
+#include "FitOra2ServiceRig.h"
 #include "cloud/CloudFitOra2.h"
 #include "core/GroupRecord.h"
 #include "core/NodeListLock.h"
@@ -21,9 +22,11 @@ using Texts = std::vector<std::string>;
 
 constexpr const char* kRoot = sim::CloudServer::kFitoraRootPath;
 constexpr const char* kWaitText = "Optimizing, please wait...";
-const std::string kWavA = "RIFF-a-take";
-const std::string kWavB = "RIFF-b-take";
-const std::string kInput = R"({"adapter":{"model":"Z120A"}})";
+using cloudtest::dropped;
+using cloudtest::json;
+const std::string kWavA = cloudtest::FitOra2ServiceRig::kWavA;
+const std::string kWavB = cloudtest::FitOra2ServiceRig::kWavB;
+const std::string kInput = cloudtest::FitOra2ServiceRig::kInput;
 
 const juce::String kDataMissing = "Part of measurement data is missing. Please measure the RUX system again!";
 const juce::String kDownloadFailed = "Failed to download calibration data from the Cloud.";
@@ -36,18 +39,6 @@ struct RecordingOwner : CloudFitOra2Owner
     std::atomic<int> progressReads { 0 };
     std::atomic<int64_t> lastTransfer { -1 };
 };
-
-Reply json (int status, const std::string& body)
-{
-    return { status, body, "application/json", false };
-}
-
-Reply dropped()
-{
-    Reply reply;
-    reply.drop = true;
-    return reply;
-}
 
 Reply html (int status)
 {
@@ -94,12 +85,7 @@ struct FitOra2Job : uitest::GuiFixture
 
     void startWith (int adapterGeneration)
     {
-        cloud.adapterGeneration = adapterGeneration;
-        ASSERT_TRUE (cloud.start());
-        working().getChildFile ("a.wav").replaceWithText (kWavA);
-        working().getChildFile ("b.wav").replaceWithText (kWavB);
-        input().replaceWithText (kInput);
-        service = std::make_unique<sim::CloudCalibrationService> (cloud.server());
+        ASSERT_TRUE (job.start (adapterGeneration));
         client = std::make_unique<CloudFitOra2> (&owner, cloud.controller());
         client->param1 = "6";
         client->param2 = "2";
@@ -114,7 +100,7 @@ struct FitOra2Job : uitest::GuiFixture
         service.reset();
     }
 
-    juce::File working() const { return juce::File (cloud.rig.controller->workingFolder); }
+    juce::File working() const { return job.working(); }
     juce::File input() const { return working().getChildFile ("tofitora.json"); }
     juce::File errorFile() const { return working().getChildFile ("error.txt"); }
     juce::File resultFile() const { return working().getChildFile ("totav.json"); }
@@ -148,13 +134,7 @@ struct FitOra2Job : uitest::GuiFixture
         return names;
     }
 
-    Texts statusWords()
-    {
-        Texts words;
-        for (const auto& request : cloud.requestsTo ("db-update-status.php"))
-            words.push_back (request.field ("current_status"));
-        return words;
-    }
+    Texts statusWords() const { return job.statusWords(); }
 
     // Runs the job up to the end of the queue wait.
     void startSession()
@@ -164,8 +144,9 @@ struct FitOra2Job : uitest::GuiFixture
             client->CheckTurnStatus (client->sessionId, client->waitingNumber);
     }
 
-    CloudLoginRig cloud;
-    std::unique_ptr<sim::CloudCalibrationService> service;
+    cloudtest::FitOra2ServiceRig job;
+    CloudLoginRig& cloud = job.cloud;
+    std::unique_ptr<sim::CloudCalibrationService>& service = job.service;
     RecordingOwner owner;
     std::unique_ptr<CloudFitOra2> client;
 };

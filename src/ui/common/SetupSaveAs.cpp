@@ -17,19 +17,29 @@ namespace uicommon
 {
 juce::String chooseNewSetupPath (const juce::String& setupFilesFolder)
 {
-    const juce::File chosen = prompts().chooseFileToSave (TRANS ("TAV - Save As..."), juce::File (setupFilesFolder), "*.rux", true);
-    const juce::String path = chosen.getFullPathName();
+    const juce::String path = chooseSetupFileToSave (setupFilesFolder).getFullPathName();
     if (path.isEmpty())
         return {};
 
     if (! isValidFileName (setupNameOfPath (path)))
     {
-        prompts().showMessageBoxAsync (
-            juce::MessageBoxIconType::WarningIcon, TRANS ("Error"),
-            TRANS ("Setup name contains invalid charaters, please type in a name without special characters.") + "\n"
-                + forbiddenNameCharacters());
+        showRefusedSetupNameBox();
         return {};
     }
     return path;
+}
+
+juce::File chooseSetupFileToSave (const juce::String& setupFilesFolder)
+{
+    return prompts().chooseFileToSave (TRANS ("TAV - Save As..."), juce::File (setupFilesFolder), "*.rux", true);
+}
+
+void showRefusedSetupNameBox (juce::Component* associatedComponent)
+{
+    prompts().showMessageBoxAsync (
+        juce::MessageBoxIconType::WarningIcon, TRANS ("Error"),
+        TRANS ("Setup name contains invalid charaters, please type in a name without special characters.") + "\n"
+            + forbiddenNameCharacters(),
+        associatedComponent);
 }
 } // namespace uicommon

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 // The setup's name in a chosen file path: the text after the last path separator, without its
 // extension when the extension's dot comes at least two characters after the separator (so a
@@ -14,4 +14,9 @@ namespace uicommon
 // user cancelled or when the name is refused, which the "Error" box listing the refused
 // characters tells the user.
 [[nodiscard]] juce::String chooseNewSetupPath (const juce::String& setupFilesFolder);
+
+// Its two parts for windows with a name rule of their own: the chooser (none when the user
+// cancelled) and the "Error" box for a refused name, shown over `associatedComponent`.
+[[nodiscard]] juce::File chooseSetupFileToSave (const juce::String& setupFilesFolder);
+void showRefusedSetupNameBox (juce::Component* associatedComponent = nullptr);
 } // namespace uicommon

@@ -31,6 +31,7 @@ public:
         juce::String firstButton, secondButton;   // a modal box's one button is the first
         juce::File folder;
         bool warnAboutOverwriting = false;
+        juce::Component* over = nullptr;   // a box's associated component
     };
 
     ScriptedPrompts();

@@ -1,0 +1,147 @@
+// How soon Cancel in the cloud optimisation window ends its worker: a cloud FitOra 2 job runs on
+// its own thread against the local cloud stand-in, its run request held at the stand-in's gate;
+// timed from the cancel (what the window does when the framework asks its worker to stop) to
+// the worker's return. The framework kills a worker still running 1000 ms after Cancel.
+// Target: within 100 ms.
+//
+//   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
+//   cmake --build build/bench --target CloudCancelBench && build/bench/bench/CloudCancelBench
+#include "QuietLog.h"
+#include "cloud/CloudFitOra2.h"
+#include "cloud/FitOra2JobDriver.h"
+#include "core/AppProperties.h"
+#include "core/MainController.h"
+#include "platform/KnownFolders.h"
+#include "platform/Pause.h"
+#include "sim/SimHidBackend.h"
+#include "sim/SimNetworkJson.h"
+#include "sim/cloud/CloudCalibrationService.h"
+#include "sim/cloud/CloudLoginService.h"
+#include "sim/cloud/CloudServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kRun = "run-fo2.php";
+
+struct SilentReporter : platform::ProgressReporter
+{
+    void setProgress (double) override {}
+    void setStatusMessage (const juce::String&) override {}
+    [[nodiscard]] bool exitRequested() const override { return false; }
+};
+
+struct SilentOwner : CloudFitOra2Owner
+{
+    void updateProgressFromStatusFile() override {}
+    void transferProgress (int64_t, int64_t) override {}
+};
+
+// The controller beside the cloud stand-in with its login and calibration services, the working
+// folder holding a take and the optimiser's input.
+class CloudJobRig
+{
+public:
+    CloudJobRig()
+    {
+        root.createDirectory();
+        platform::setKnownFolderRoot (root);
+        platform::setPauseScale (0.0);
+        appProperties = &settings;
+
+        sim::CloudServer::Options options;
+        options.caFolder = root.getChildFile ("cloud");
+        server = std::make_unique<sim::CloudServer> (options);
+        started = server->start();
+        login = std::make_unique<sim::CloudLoginService> (*server);
+        calibration = std::make_unique<sim::CloudCalibrationService> (*server);
+
+        sim::SimNetworkDescription description;
+        description.network = std::make_shared<sim::SimNetwork>();
+        (void) description.network->addAdapter (5);
+        controller = std::make_unique<MainController> (sim::makeSimHidBackend (description));
+        controller->setMachineIdentity ({ [] { return juce::Array<juce::MACAddress> { juce::MACAddress (kMac.data()) }; },
+                                          [] { return juce::String ("bench"); } });
+        CloudHosts hosts;
+        hosts.servicesHost = hosts.apiHost = hosts.authorizationHost = server->tlsHost();
+        hosts.portalHost = "localhost";
+        hosts.geolocationBase = "http://" + server->plainHost() + "/json/";
+        hosts.caBundle = server->caFile();
+        hosts.identificationText = server->identificationText();
+        controller->setCloudHosts (hosts);
+        controller->initialise ("5.1.1", MainController::ThreadStart::leaveStopped);
+
+        const juce::File working (controller->workingFolder);
+        (void) working.getChildFile ("a.wav").replaceWithText ("RIFF-a-take");
+        (void) working.getChildFile ("tofitora.json").replaceWithText (R"({"adapter":{"model":"Z120A"}})");
+    }
+
+    ~CloudJobRig()
+    {
+        calibration.reset();
+        controller.reset();
+        login.reset();
+        server.reset();
+        appProperties = nullptr;
+        (void) root.deleteRecursively();
+    }
+
+    static constexpr std::array<juce::uint8, 6> kMac { 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E };
+
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("CloudCancelBench", "");
+    InMemoryAppProperties settings;
+    std::unique_ptr<sim::CloudServer> server;
+    bool started = false;
+    std::unique_ptr<sim::CloudLoginService> login;
+    std::unique_ptr<sim::CloudCalibrationService> calibration;
+    std::unique_ptr<MainController> controller;
+};
+
+void BM_CancelToWorkerReturn (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    CloudJobRig rig;
+    if (! rig.started)
+    {
+        state.SkipWithError ("the cloud stand-in did not start");
+        return;
+    }
+    SilentReporter reporter;
+    SilentOwner owner;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        rig.calibration->hold (kRun);
+        cloud::FitOra2JobDriver driver (reporter, [] (const juce::String&, int) {},
+                                        [&] { return std::make_unique<CloudFitOra2> (&owner, *rig.controller); }, 3, 2);
+        std::thread worker ([&driver] { (void) driver.run(); });
+        if (! rig.calibration->waitForRequests (kRun, ++runs))
+        {
+            driver.cancel();
+            worker.join();
+            state.SkipWithError ("the run request never came");
+            break;
+        }
+
+        const auto cancelled = Clock::now();
+        driver.cancel();
+        worker.join();
+        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - cancelled).count());
+
+        // What the window's completion does after a cancel, less its requests.
+        delete cloud::cloudFitOra2Instance.exchange (nullptr);
+        rig.calibration->release (kRun);
+    }
+}
+BENCHMARK (BM_CancelToWorkerReturn)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
+} // namespace
+
+TAV_BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "calibration/CalibrationOwner.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class MainController;
+
+namespace cloud
+{
+// What the end of a cloud job does to the open setup; the program's acts on the controller.
+class FitOra2ResultTarget
+{
+public:
+    virtual ~FitOra2ResultTarget() = default;
+
+    [[nodiscard]] virtual juce::String currentSetupPath() const = 0;
+    [[nodiscard]] virtual juce::String setupFilesFolder() const = 0;
+    [[nodiscard]] virtual bool hasWooferExtension() const = 0;
+    // The setup written to `path` (its data folder not duplicated), which becomes the current one.
+    [[nodiscard]] virtual bool writeSetup (const juce::String& path) = 0;
+    virtual void applyResults (const juce::File& resultFile) = 0;
+    // The working folder's files into the current setup's group folder.
+    virtual void copyFiles() = 0;
+};
+
+class ControllerResultTarget : public FitOra2ResultTarget
+{
+public:
+    explicit ControllerResultTarget (MainController& mainController) : controller (mainController) {}
+
+    juce::String currentSetupPath() const override;
+    juce::String setupFilesFolder() const override;
+    bool hasWooferExtension() const override;
+    bool writeSetup (const juce::String& path) override;
+    void applyResults (const juce::File& resultFile) override;
+    void copyFiles() override;
+
+private:
+    MainController& controller;
+};
+
+// The setup's name in a path the Save As chooser gave: after the last separator, before the
+// last dot that follows it (".rux" and a folder give an empty name).
+[[nodiscard]] juce::String fitOra2SetupName (const juce::File& chosen);
+
+// The end of a cloud FitOra 2 job, on the message thread: ends a cancelled job's session, shows
+// a failure, or applies the result to the setup (saving an unnamed setup first) and goes on to
+// the woofer-extension measurement or confirms the owner page. Every box goes through Prompts.
+class FitOra2Completion
+{
+public:
+    using DisplayMessage = std::function<void (const juce::String& text, int seconds)>;
+
+    FitOra2Completion (FitOra2ResultTarget& target, calibration::CalibrationOwner& owner, juce::File workingFolder,
+                       int positionCount, DisplayMessage display);
+
+    // `resultExtracted`: the job's extraction brought totav.json (see FitOra2JobDriver::Outcome).
+    void complete (bool userPressedCancel, bool resultExtracted);
+
+private:
+    void endCancelledJob();
+    void applyToNamedSetup();
+    void saveThenApply();
+    void applyAndCopy();
+
+    FitOra2ResultTarget& target;
+    calibration::CalibrationOwner& owner;
+    const juce::File workingFolder;
+    const int positionCount;
+    const DisplayMessage display;
+};
+} // namespace cloud
