@@ -15,10 +15,6 @@ namespace
 using Lock = std::lock_guard<NodeListLock>;
 
 constexpr int kWidth = 300;
-constexpr int kDigitalInput = 1;   // the group's input type for digital inputs
-constexpr int kChannelA = 1;
-constexpr int kChannelB = 2;
-constexpr int kAnalog = 4;
 constexpr int kHighestCalibrationGroupId = 100;
 
 const char* const kNameTooltip = "Name of the monitor.";
@@ -114,12 +110,10 @@ void MonitorSettingsDialog::showCurrentValues()
 
         DeviceModel* model = node->model();
         const int mask = model != nullptr ? model->getInputMode() : 0;
-        rows.channelAToggle.setToggleState ((mask & kChannelA) != 0, juce::dontSendNotification);
-        rows.channelBToggle.setToggleState ((mask & kChannelB) != 0, juce::dontSendNotification);
-        rows.analogToggle.setToggleState ((mask & kAnalog) != 0, juce::dontSendNotification);
+        settingsframe::showInputMask (mask, rows.channelAToggle, rows.channelBToggle, rows.analogToggle);
 
         GroupRecord* group = controller.getActiveGroup();
-        const bool digital = group != nullptr && group->inputType() == kDigitalInput;
+        const bool digital = group != nullptr && group->inputType() == settingsframe::kDigitalInput;
         rows.channelAToggle.setEnabled (digital);
         rows.channelBToggle.setEnabled (digital);
         rows.digitalCaption.setEnabled (digital);
@@ -209,14 +203,12 @@ void MonitorSettingsDialog::applyName()
 
 void MonitorSettingsDialog::applyChannelSelection()
 {
-    const int mask = (rows.channelAToggle.getToggleState() ? kChannelA : 0)
-                     + (rows.channelBToggle.getToggleState() ? kChannelB : 0)
-                     + (rows.analogToggle.getToggleState() ? kAnalog : 0);
+    const int mask = settingsframe::inputMaskOf (rows.channelAToggle, rows.channelBToggle, rows.analogToggle);
     const auto list = targets();
     for (const auto& target : list)
         changeModel (*target, [mask] (DeviceModel& model) { model.setInputMode (mask, false, true, false, false); });
     // Read after the mask is stored: an automatic group turns digital with its first A or B.
-    if (activeInputType() != kDigitalInput)
+    if (activeInputType() != settingsframe::kDigitalInput)
         return;
     for (const auto& target : list)
         changeModel (*target, [mask] (DeviceModel& model) { model.setAesEbuChannels (mask, 0, 0, 0, false, false); });

@@ -12,6 +12,10 @@ constexpr int kNumberBoxHeight = 20;
 constexpr int kFirstCrossoverHz = 45;   // item index i stands for 45 + 5 x i Hz
 constexpr int kCrossoverStepHz = 5;
 constexpr int kCrossoverItemCount = 12;
+// Input mask bits, one for each input toggle.
+constexpr int kChannelA = 1;
+constexpr int kChannelB = 2;
+constexpr int kAnalog = 4;
 
 juce::Font regularFont (float height)
 {
@@ -113,6 +117,19 @@ void showCrossover (juce::ComboBox& combo, int crossover)
         combo.setSelectedItemIndex (0, juce::dontSendNotification);
     else
         combo.setText (juce::String (crossover) + "Hz", juce::dontSendNotification);
+}
+
+int inputMaskOf (const juce::Button& channelA, const juce::Button& channelB, const juce::Button& analog)
+{
+    return (channelA.getToggleState() ? kChannelA : 0) + (channelB.getToggleState() ? kChannelB : 0)
+           + (analog.getToggleState() ? kAnalog : 0);
+}
+
+void showInputMask (int mask, juce::Button& channelA, juce::Button& channelB, juce::Button& analog)
+{
+    channelA.setToggleState ((mask & kChannelA) != 0, juce::dontSendNotification);
+    channelB.setToggleState ((mask & kChannelB) != 0, juce::dontSendNotification);
+    analog.setToggleState ((mask & kAnalog) != 0, juce::dontSendNotification);
 }
 
 void paintBackground (juce::Component& dialog, juce::Graphics& g)

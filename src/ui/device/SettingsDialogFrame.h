@@ -12,6 +12,8 @@ constexpr int kGroupOnId = 1;
 constexpr int kGroupOffId = 2;
 // Crossover value meaning "no bass management".
 constexpr int kFullBand = 1;
+// The group's input type for digital inputs.
+constexpr int kDigitalInput = 1;
 
 const juce::Colour kNameRuleColour { 0xFFF0FFFF };
 const juce::Colour kRuleColour { 0xFF495358 };
@@ -37,6 +39,11 @@ void setUpCalibrationSlider (juce::Slider& slider, const juce::String& tooltip);
 void setUpToggle (juce::ToggleButton& toggle, const juce::String& text, const juce::String& tooltip);
 // "Full Band" (id 1), then "50Hz" (id 2) to "100Hz" (id 12) in steps of 5 Hz.
 void setUpCrossoverCombo (juce::ComboBox& combo, const juce::String& tooltip);
+
+// The input toggles as a device's input mask (A 1, B 2, analog 4), disabled toggles included.
+int inputMaskOf (const juce::Button& channelA, const juce::Button& channelB, const juce::Button& analog);
+// Shows an input mask on the toggles without notification.
+void showInputMask (int mask, juce::Button& channelA, juce::Button& channelB, juce::Button& analog);
 
 // The crossover an item index stands for: 1 (full band) for index 0, else 45 + 5 x index Hz.
 int crossoverForItemIndex (int index);

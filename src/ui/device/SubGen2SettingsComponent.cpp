@@ -22,10 +22,6 @@ using Lock = std::lock_guard<NodeListLock>;
 
 constexpr int kWidth = 300;
 constexpr int kHeight = 430;
-constexpr int kDigitalInput = 1;   // the group's input type for digital inputs
-constexpr int kChannelA = 1;
-constexpr int kChannelB = 2;
-constexpr int kAnalog = 4;
 constexpr int kLfeCrossoverHz = 120;
 constexpr int kHighestLfeItem = 2;   // "LFE in B"
 constexpr int kUsedWithZ110A = 1;
@@ -232,9 +228,7 @@ void SubGen2SettingsComponent::refreshControls()
     rows.groupStatusCombo.setSelectedId (v.inGroup ? settingsframe::kGroupOnId : settingsframe::kGroupOffId,
                                          juce::dontSendNotification);
 
-    rows.channelAToggle.setToggleState ((v.mask & kChannelA) != 0, juce::dontSendNotification);
-    rows.channelBToggle.setToggleState ((v.mask & kChannelB) != 0, juce::dontSendNotification);
-    rows.analogToggle.setToggleState ((v.mask & kAnalog) != 0, juce::dontSendNotification);
+    settingsframe::showInputMask (v.mask, rows.channelAToggle, rows.channelBToggle, rows.analogToggle);
 
     for (juce::Component* digitalOnly : std::initializer_list<juce::Component*> {
              &rows.channelAToggle, &rows.channelBToggle, &rows.digitalCaption, &rows.lfeChannelCaption,
@@ -316,7 +310,7 @@ bool SubGen2SettingsComponent::isDigitalGroup()
 {
     const Lock lock (controller.nodeListMutex);
     const GroupRecord* group = controller.getActiveGroup();
-    return group != nullptr && group->inputType() == kDigitalInput;
+    return group != nullptr && group->inputType() == settingsframe::kDigitalInput;
 }
 
 void SubGen2SettingsComponent::readGroupCrossover (int& crossover, bool& globalMode)
@@ -412,9 +406,7 @@ void SubGen2SettingsComponent::applyLfeSettings()
 void SubGen2SettingsComponent::applyChannelSelection()
 {
     applyLfeSettings();
-    const int mask = (rows.channelAToggle.getToggleState() ? kChannelA : 0)
-                     + (rows.channelBToggle.getToggleState() ? kChannelB : 0)
-                     + (rows.analogToggle.getToggleState() ? kAnalog : 0);
+    const int mask = settingsframe::inputMaskOf (rows.channelAToggle, rows.channelBToggle, rows.analogToggle);
     changeModel ([mask] (DeviceModel& model, NodeRecord&) { model.setInputMode (mask, false, true, true, false); });
     // Read after the mask is stored: an automatic group turns digital with its first A or B.
     if (isDigitalGroup())
