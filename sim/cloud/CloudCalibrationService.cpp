@@ -182,12 +182,6 @@ void CloudCalibrationService::setTurnsBeforeMyTurn (int count)
     state->turnPolls = 0;
 }
 
-void CloudCalibrationService::setRunMessage (const std::string& text)
-{
-    const std::lock_guard<std::mutex> lock (state->mutex);
-    state->runMessage = text;
-}
-
 void CloudCalibrationService::setProgressReply (Reply reply)
 {
     const std::lock_guard<std::mutex> lock (state->mutex);

@@ -66,7 +66,6 @@ public:
 
     void setServerStatus (const std::string& word);
     void setTurnsBeforeMyTurn (int count);
-    void setRunMessage (const std::string& message);
     void setProgressReply (Reply reply);
     void setResultEntries (std::vector<ZipEntry> entries);
     void setErrorText (const std::string& text);
