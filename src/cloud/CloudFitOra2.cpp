@@ -1,4 +1,5 @@
 #include "CloudFitOra2.h"
+#include "Utils.h"
 
 #include "adapter/Adapter.h"
 #include "core/CloudRequest.h"
@@ -13,7 +14,6 @@ namespace
 {
 constexpr const char* kWaitText = "Optimizing, please wait...";
 constexpr int kWaitTextSeconds = 10;
-constexpr const char* kProgramVersion = "5.1.1";
 
 constexpr int kShortTimeoutMs = 3000;
 constexpr int kDefaultTimeoutMs = 10000;
@@ -31,12 +31,6 @@ const juce::StringArray& resultExtensions()
 {
     static const juce::StringArray extensions { ".json", ".txt", ".tt", ".tra", ".ttd", ".wav" };
     return extensions;
-}
-
-// Texts of the service written into a log line stay on that line.
-juce::String oneLine (const juce::String& text)
-{
-    return text.replaceCharacters ("\r\n", "  ");
 }
 
 bool isReply (const platform::HttpReply& reply, int status, cloudrequest::Reply& parsed)
@@ -188,7 +182,7 @@ juce::String CloudFitOra2::InitTasks()
     const juce::String userId = controller.userId();
     if (userName.isEmpty() || userId.isEmpty())
     {
-        juce::Logger::writeToLog ("Username or user ID is empty. User name: " + oneLine (userName) + ", User ID: " + oneLine (userId));
+        juce::Logger::writeToLog ("Username or user ID is empty. User name: " + cloudrequest::oneLine (userName) + ", User ID: " + cloudrequest::oneLine (userId));
         return fail ("Username or user ID is empty. Please restart TAV and try to calibrate again!");
     }
 
@@ -357,7 +351,7 @@ juce::String CloudFitOra2::UploadMeasurementData()
     }
     WriteErrorFile (reason);
     UpdateStatus ("UploadFailed");
-    juce::Logger::writeToLog ("In CloudFitora.UploadMeasurementData(), response from server: " + oneLine (reason));
+    juce::Logger::writeToLog ("In CloudFitora.UploadMeasurementData(), response from server: " + cloudrequest::oneLine (reason));
     return reason;
 }
 
@@ -482,7 +476,7 @@ juce::String CloudFitOra2::ExtractCalData()
             if (outcome == platform::ZipEntryOutcome::failed)
                 entryFailed = true;
             else if (outcome == platform::ZipEntryOutcome::skipped)
-                juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): skipped " + oneLine (zip.getEntry (i)->filename));
+                juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): skipped " + cloudrequest::oneLine (zip.getEntry (i)->filename));
         }
     }
 
@@ -574,7 +568,7 @@ juce::String CloudFitOra2::StartSession()
                        { "login_id", controller.loginId() },
                        { "user_name", controller.userName() },
                        { "os_name", osName },
-                       { "tav_version", kProgramVersion },
+                       { "tav_version", Utils::kRunningVersion },
                        { "cloud_version", controller.cloudVersion },
                        { "cloud_environment", controller.cloudEnvironment },
                        { "cal_type", calType },

@@ -22,12 +22,6 @@ Utils::OrganizationChooser organizationChooser()
     return installedChooser;
 }
 
-// Texts of the cloud's replies written into a log line stay on that line.
-juce::String oneLine (const juce::String& text)
-{
-    return text.replaceCharacters ("\r\n", "  ");
-}
-
 // The message for a login request that was not answered with 200.
 juce::String loginFailure (int status, const MainController& controller)
 {
@@ -78,14 +72,14 @@ void chooseOrganization (MainController& controller, const juce::String& keycloa
             user.organizationId = id;
             user.organizationName = name;
         });
-        juce::Logger::writeToLog ("id: " + oneLine (id));
-        juce::Logger::writeToLog ("name: " + oneLine (name));
+        juce::Logger::writeToLog ("id: " + cloudrequest::oneLine (id));
+        juce::Logger::writeToLog ("name: " + cloudrequest::oneLine (name));
     }
 
     const CloudUserState user = controller.cloudUser.get();
     juce::Logger::writeToLog ("NumberOfOrganizations: " + juce::String (count));
-    juce::Logger::writeToLog ("UserOrganizationID: " + oneLine (user.organizationId));
-    juce::Logger::writeToLog ("UserOrganizationName: " + oneLine (user.organizationName));
+    juce::Logger::writeToLog ("UserOrganizationID: " + cloudrequest::oneLine (user.organizationId));
+    juce::Logger::writeToLog ("UserOrganizationName: " + cloudrequest::oneLine (user.organizationName));
 }
 } // namespace
 
@@ -135,7 +129,7 @@ juce::String Utils::Login (MainController& controller, const juce::String& email
     const juce::String screenName = cloudrequest::valueOf (account, "screenName");
     const juce::String keycloakId = cloudrequest::valueOf (account, "keycloakId");
     juce::Logger::writeToLog ("TAV login...");
-    juce::Logger::writeToLog ("LoginID: " + oneLine (loginId));
+    juce::Logger::writeToLog ("LoginID: " + cloudrequest::oneLine (loginId));
     if (loginId.isEmpty() || accountEmail.isEmpty() || screenName.isEmpty())
         return {};
 

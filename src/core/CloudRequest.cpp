@@ -105,4 +105,9 @@ juce::String failedLine (const juce::String& address)
 {
     return "Using URL " + address + " failed!";
 }
+
+juce::String oneLine (const juce::String& text)
+{
+    return text.replaceCharacters ("\r\n", "  ");
+}
 } // namespace cloudrequest

@@ -39,4 +39,7 @@ inline constexpr const char* kNoUsableReply = "no usable reply";
 
 // The log line of a request that could not be opened, for the address without its fields.
 [[nodiscard]] juce::String failedLine (const juce::String& address);
+
+// Text of a reply made fit for one log line: its line breaks become blanks.
+[[nodiscard]] juce::String oneLine (const juce::String& text);
 } // namespace cloudrequest
