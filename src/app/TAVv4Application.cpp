@@ -14,16 +14,12 @@
 #include "core/MidiHandlerSeam.h"
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
-#include "firmware/FirmwareUpdateProgressWindow.h"
 #include "firmware/UpdaterFactory.h"
 #include "platform/KnownFolders.h"
 #include "cloud/CloudDialogMakers.h"
 #include "ui/common/CloudDialogs.h"
 #include "ui/common/Makers.h"
 #include "ui/common/ShellHost.h"
-#include "ui/device/DeviceSettingsDialogs.h"
-#include "ui/refcontroller/AdapterFirmwareLauncher.h"
-#include "ui/refcontroller/PopupZ120Info.h"
 
 #include <iostream>
 #include <optional>
@@ -177,21 +173,8 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     cloudHook = std::make_unique<ProgramCloudHook>();
     CloudHook::install (cloudHook.get());
     uicommon::installCloudDialogs (cloud::makeCloudDialogs());
-    uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, devicesettings::makeNodeSettingsDialog);
+    registerWindowMakers();
     registerPageMakers();
-    uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup,
-                                    [] (MainController& controller, const uicommon::MakerArguments& arguments) {
-                                        Adapter* adapter = arguments.adapter != nullptr ? arguments.adapter : controller.getAdapter();
-                                        if (adapter == nullptr)
-                                            return std::unique_ptr<juce::Component>();
-                                        return std::unique_ptr<juce::Component> (
-                                            std::make_unique<PopupZ120Info> (*adapter, controller, arguments.tile));
-                                    });
-    // The popup's Firmware button: the window runs the update and deletes itself afterwards.
-    refcontroller::installAdapterFirmwareLauncher ([] (Adapter& adapter) {
-        if (mainController != nullptr)
-            (new FirmwareUpdateProgressWindow (&adapter, *mainController))->launchThread();
-    });
     static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
     FirmwareUpdaterFactory::install (&firmwareUpdaters);
     bool simulated = false;
@@ -302,10 +285,8 @@ void TAVv4Application::shutdown()
     FirmwareUpdaterFactory::install (nullptr);
     simulatedfirmware::uninstall();
     uicommon::installCloudDialogs ({});
-    uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, {});
+    unregisterWindowMakers();
     unregisterPageMakers();
-    uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup, {});
-    refcontroller::installAdapterFirmwareLauncher ({});
 
     // 10. and 11. Only a run that got as far as its log ends it with a shut-down line: a start
     // turned away (a bad network file, a second start handing over) has nothing to close.
