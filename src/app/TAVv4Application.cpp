@@ -144,14 +144,14 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     // 5. and 6. Settings object with its storage options, the tokens in the secret store.
     const juce::File userFile = FileAppProperties::userSettingsFile();
     const bool userFileExisted = userFile.existsAsFile();
-    appProperties = new FileAppProperties (userFile, FileAppProperties::commonSettingsFile(),
+    const juce::File commonFile = FileAppProperties::commonSettingsFile();
+    appProperties = new FileAppProperties (userFile, commonFile,
                                            makeSecretStore != nullptr ? makeSecretStore() : nullptr);
 
     // 7. Each settings file that is read, by its role: every read and write goes to the user's
     // file; the common one, when there is one, only answers keys the user's file lacks.
     juce::Logger::writeToLog ("Using TAV version: " + juce::String (kAppVersion));
     juce::Logger::writeToLog ("Using config file: " + userFile.getFullPathName() + " (user settings)");
-    const juce::File commonFile = FileAppProperties::commonSettingsFile();
     if (commonFile.existsAsFile())
         juce::Logger::writeToLog ("Using config file: " + commonFile.getFullPathName()
                                   + " (common settings, read only, for keys the user settings lack)");
