@@ -12,6 +12,7 @@
 #include "ui/common/DialogUtilities.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
+#include "ui/common/SetupSaveAs.h"
 
 namespace
 {
@@ -102,16 +103,12 @@ void MainMenus::openSetup (const juce::String& path)
 bool MainMenus::saveSetupAs()
 {
     closeToolWindows();
-    const juce::File chosen = uicommon::prompts().chooseFileToSave (
-        TRANS ("TAV - Save As..."), juce::File (controller.getSetupFilesFolder()), kSetupPattern, true);
+    const juce::File chosen = uicommon::chooseSetupFileToSave (controller.getSetupFilesFolder());
     if (chosen != juce::File())
     {
         if (! isValidFileName (chosen.getFileNameWithoutExtension()))
         {
-            uicommon::prompts().showMessageBoxAsync (
-                juce::MessageBoxIconType::WarningIcon, TRANS ("Error"),
-                TRANS ("Setup name contains invalid charaters, please type in a name without special characters.") + "\n"
-                    + forbiddenNameCharacters());
+            uicommon::showRefusedSetupNameBox();
             return false;
         }
         (void) controller.WriteSetup (chosen.getFullPathName(), true);

@@ -4,12 +4,17 @@
 #include "calibration/OptimisationLaunchers.h"
 #include "calibration/OptimizationProgressWindow.h"
 #include "cloud/FitOra2ProgressWindow.h"
+#include "core/MainController.h"
+#include "firmware/FirmwareUpdateProgressWindow.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/SyncoraComponent.h"
 #include "ui/common/Makers.h"
+#include "ui/device/DeviceSettingsDialogs.h"
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
+#include "ui/refcontroller/AdapterFirmwareLauncher.h"
+#include "ui/refcontroller/PopupZ120Info.h"
 
 void registerPageMakers()
 {
@@ -49,4 +54,29 @@ void unregisterPageMakers()
     uicommon::registerPageMaker (uicommon::PageKind::layout, {});
     uicommon::registerPageMaker (uicommon::PageKind::calibration, {});
     uicommon::registerPageMaker (uicommon::PageKind::syncora, {});
+}
+
+void registerWindowMakers()
+{
+    uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, devicesettings::makeNodeSettingsDialog);
+    uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup,
+                                    [] (MainController& controller, const uicommon::MakerArguments& arguments) {
+                                        Adapter* adapter = arguments.adapter != nullptr ? arguments.adapter : controller.getAdapter();
+                                        if (adapter == nullptr)
+                                            return std::unique_ptr<juce::Component>();
+                                        return std::unique_ptr<juce::Component> (
+                                            std::make_unique<PopupZ120Info> (*adapter, controller, arguments.tile));
+                                    });
+    // The popup's Firmware button: the window runs the update and deletes itself afterwards.
+    refcontroller::installAdapterFirmwareLauncher ([] (Adapter& adapter) {
+        if (mainController != nullptr)
+            (new FirmwareUpdateProgressWindow (&adapter, *mainController))->launchThread();
+    });
+}
+
+void unregisterWindowMakers()
+{
+    uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, {});
+    uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup, {});
+    refcontroller::installAdapterFirmwareLauncher ({});
 }

@@ -5,3 +5,9 @@
 // second removes them again.
 void registerPageMakers();
 void unregisterPageMakers();
+
+// Registers the makers of the windows one folder opens of another (a device's settings dialog,
+// the reference controller's popup) and the update window the popup's Firmware button opens;
+// the second removes them again.
+void registerWindowMakers();
+void unregisterWindowMakers();

@@ -14,16 +14,12 @@
 #include "core/MidiHandlerSeam.h"
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
-#include "firmware/FirmwareUpdateProgressWindow.h"
 #include "firmware/UpdaterFactory.h"
 #include "platform/KnownFolders.h"
 #include "cloud/CloudDialogMakers.h"
 #include "ui/common/CloudDialogs.h"
 #include "ui/common/Makers.h"
 #include "ui/common/ShellHost.h"
-#include "ui/device/DeviceSettingsDialogs.h"
-#include "ui/refcontroller/AdapterFirmwareLauncher.h"
-#include "ui/refcontroller/PopupZ120Info.h"
 
 #include <iostream>
 #include <optional>
@@ -148,14 +144,14 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     // 5. and 6. Settings object with its storage options, the tokens in the secret store.
     const juce::File userFile = FileAppProperties::userSettingsFile();
     const bool userFileExisted = userFile.existsAsFile();
-    appProperties = new FileAppProperties (userFile, FileAppProperties::commonSettingsFile(),
+    const juce::File commonFile = FileAppProperties::commonSettingsFile();
+    appProperties = new FileAppProperties (userFile, commonFile,
                                            makeSecretStore != nullptr ? makeSecretStore() : nullptr);
 
     // 7. Each settings file that is read, by its role: every read and write goes to the user's
     // file; the common one, when there is one, only answers keys the user's file lacks.
     juce::Logger::writeToLog ("Using TAV version: " + juce::String (kAppVersion));
     juce::Logger::writeToLog ("Using config file: " + userFile.getFullPathName() + " (user settings)");
-    const juce::File commonFile = FileAppProperties::commonSettingsFile();
     if (commonFile.existsAsFile())
         juce::Logger::writeToLog ("Using config file: " + commonFile.getFullPathName()
                                   + " (common settings, read only, for keys the user settings lack)");
@@ -177,21 +173,8 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     cloudHook = std::make_unique<ProgramCloudHook>();
     CloudHook::install (cloudHook.get());
     uicommon::installCloudDialogs (cloud::makeCloudDialogs());
-    uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, devicesettings::makeNodeSettingsDialog);
+    registerWindowMakers();
     registerPageMakers();
-    uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup,
-                                    [] (MainController& controller, const uicommon::MakerArguments& arguments) {
-                                        Adapter* adapter = arguments.adapter != nullptr ? arguments.adapter : controller.getAdapter();
-                                        if (adapter == nullptr)
-                                            return std::unique_ptr<juce::Component>();
-                                        return std::unique_ptr<juce::Component> (
-                                            std::make_unique<PopupZ120Info> (*adapter, controller, arguments.tile));
-                                    });
-    // The popup's Firmware button: the window runs the update and deletes itself afterwards.
-    refcontroller::installAdapterFirmwareLauncher ([] (Adapter& adapter) {
-        if (mainController != nullptr)
-            (new FirmwareUpdateProgressWindow (&adapter, *mainController))->launchThread();
-    });
     static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
     FirmwareUpdaterFactory::install (&firmwareUpdaters);
     bool simulated = false;
@@ -302,10 +285,8 @@ void TAVv4Application::shutdown()
     FirmwareUpdaterFactory::install (nullptr);
     simulatedfirmware::uninstall();
     uicommon::installCloudDialogs ({});
-    uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, {});
+    unregisterWindowMakers();
     unregisterPageMakers();
-    uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup, {});
-    refcontroller::installAdapterFirmwareLauncher ({});
 
     // 10. and 11. Only a run that got as far as its log ends it with a shut-down line: a start
     // turned away (a bad network file, a second start handing over) has nothing to close.
