@@ -567,7 +567,7 @@ void CloudServer::answer (Stream& stream, bool tls)
     for (const auto& [name, value] : route.extraHeaders)
         reply += name + ": " + value + "\r\n";
     reply += "Content-Length: " + std::to_string (route.body.size()) + "\r\nConnection: close\r\n\r\n";
-    reply += route.body;
+    reply += route.body.substr (0, route.bodyBytesSent);
     (void) stream.write (reply);
 }
 

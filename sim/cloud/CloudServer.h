@@ -47,6 +47,9 @@ struct CloudRoute
     std::string contentType = "application/json";
     std::vector<std::pair<std::string, std::string>> extraHeaders;
     bool dropConnection = false;   // closes the connection without a reply
+    // Fewer than the body's bytes: the whole length is announced, only these bytes follow, and
+    // the connection closes (a reply cut short).
+    size_t bodyBytesSent = std::string::npos;
     bool held = false;             // replies only once the gate opens (or not at all on stop)
     // When set, answers in place of the fields above.
     std::function<CloudRoute (const CloudRequestRecord&)> answer;

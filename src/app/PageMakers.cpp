@@ -2,10 +2,10 @@
 
 #include "AppGlobals.h"
 #include "calibration/OptimisationLaunchers.h"
-#include "calibration/OptimizationProgressWindow.h"
-#include "cloud/FitOra2ProgressWindow.h"
+#include "ui/calibration/OptimizationProgressWindow.h"
+#include "ui/cloud/FitOra2ProgressWindow.h"
 #include "core/MainController.h"
-#include "firmware/FirmwareUpdateProgressWindow.h"
+#include "ui/firmware/FirmwareUpdateProgressWindow.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/SyncoraComponent.h"
 #include "ui/common/Makers.h"

@@ -16,7 +16,7 @@
 #include "core/SetupModel.h"
 #include "firmware/UpdaterFactory.h"
 #include "platform/KnownFolders.h"
-#include "cloud/CloudDialogMakers.h"
+#include "ui/cloud/CloudDialogMakers.h"
 #include "ui/common/CloudDialogs.h"
 #include "ui/common/Makers.h"
 #include "ui/common/ShellHost.h"

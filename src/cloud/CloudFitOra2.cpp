@@ -1,4 +1,5 @@
 #include "CloudFitOra2.h"
+#include "DownloadToFile.h"
 #include "Utils.h"
 
 #include "adapter/Adapter.h"
@@ -74,7 +75,8 @@ struct CloudFitOra2::Request
     std::vector<std::pair<juce::String, juce::String>> fields;
     int timeoutMs = kDefaultTimeoutMs;
     bool logged = true;
-    juce::File bodyFile;
+    // When set, the body replaces this file, and only once it has arrived whole.
+    juce::File downloadTarget;
     std::optional<platform::HttpFilePart> filePart;
     bool reportsTransfer = false;
 };
@@ -126,7 +128,6 @@ platform::HttpReply CloudFitOra2::sendRequest (const Request& request)
     http.address = controller.cloudFitoraUrl + request.script;
     http.fields = request.fields;
     http.timeoutMs = request.timeoutMs;
-    http.bodyFile = request.bodyFile;
     http.filePart = request.filePart;
     http.multipart = request.filePart.has_value();
     {
@@ -136,7 +137,9 @@ platform::HttpReply CloudFitOra2::sendRequest (const Request& request)
     if (request.reportsTransfer && owner != nullptr)
         http.onTransfer = [this] (int64_t done, int64_t total) { owner->transferProgress (done, total); };
 
-    const platform::HttpReply reply = controller.cloudTransport().send (http);
+    const platform::HttpReply reply = request.downloadTarget != juce::File()
+                                          ? cloud::downloadToFile (controller, http, request.downloadTarget, false)
+                                          : controller.cloudTransport().send (http);
     if (! reply.opened && request.logged)
         juce::Logger::writeToLog (cloudrequest::failedLine (http.address));
     return reply;
@@ -152,13 +155,6 @@ juce::String CloudFitOra2::fail (const juce::String& text)
 {
     WriteErrorFile (text);
     return text;
-}
-
-bool CloudFitOra2::replaceWith (const juce::File& temporary, const juce::File& target)
-{
-    if (target.exists() && ! target.deleteFile())
-        return false;
-    return temporary.moveFileTo (target);
 }
 
 juce::String CloudFitOra2::InitTasks()
@@ -406,13 +402,12 @@ juce::String CloudFitOra2::DownloadCalData (const juce::String& fileName)
 
     const bool archive = fileName == "ToDownload.zip";
     const bool errorText = fileName == "error.txt";
-    const juce::File target = archive ? downloadZip : errorFile;
-    // The reply goes to a file beside the target, never whole into memory.
-    juce::TemporaryFile temporary (target);
 
     Request request ("GET", "download-caldata.php", sessionId, kTransferTimeoutMs);
     request.fields.emplace_back ("file_to_download", fileName);
-    request.bodyFile = (archive || errorText) ? temporary.getFile() : juce::File();
+    // The two files go to the disk, never whole into memory.
+    if (archive || errorText)
+        request.downloadTarget = archive ? downloadZip : errorFile;
     request.reportsTransfer = archive || errorText;
     const platform::HttpReply received = sendRequest (request);
 
@@ -426,15 +421,13 @@ juce::String CloudFitOra2::DownloadCalData (const juce::String& fileName)
     if (archive)
     {
         juce::Logger::writeToLog ("\tDownloadCalData:");
-        (void) downloadZip.deleteFile();
         juce::Logger::writeToLog ("\t-old ToDownload.zip deleted");
-        const bool stored = replaceWith (temporary.getFile(), downloadZip);
         juce::Logger::writeToLog ("\t-createOutputStream done");
         juce::Logger::writeToLog ("\t-writeFromInputStream done");
         juce::Logger::writeToLog ("\t-OutputStream flushed");
         juce::Logger::writeToLog ("\t-OutputStream deleted");
 
-        if (stored && downloadZip.existsAsFile())
+        if (downloadZip.existsAsFile())
         {
             juce::ZipFile zip (downloadZip);
             if (zip.getNumEntries() > 0)
@@ -451,8 +444,7 @@ juce::String CloudFitOra2::DownloadCalData (const juce::String& fileName)
 
     if (errorText)
     {
-        (void) errorFile.deleteFile();
-        if (replaceWith (temporary.getFile(), errorFile) && errorFile.existsAsFile())
+        if (errorFile.existsAsFile())
             return "ErrorTXTDownloaded";
         const juce::String text = fail ("Failed to download error.txt from the Cloud.");
         juce::Logger::writeToLog ("In CloudFitora.DownloadCalData(), " + text);
@@ -518,11 +510,9 @@ void CloudFitOra2::StopAndDestroySession()
 
 void CloudFitOra2::DownloadProgressFile()
 {
-    juce::TemporaryFile temporary (resultFile);
     Request request ("GET", "download-calprogress-file.php", sessionId, kProgressTimeoutMs, false);
-    request.bodyFile = temporary.getFile();
-    if (sendRequest (request).opened)
-        (void) replaceWith (temporary.getFile(), resultFile);
+    request.downloadTarget = resultFile;
+    (void) sendRequest (request);
 }
 
 void CloudFitOra2::timerCallback (int timerId)

@@ -102,8 +102,6 @@ private:
     [[nodiscard]] platform::HttpReply sendRequest (const Request& request);
     void showWaitText();
     [[nodiscard]] juce::String fail (const juce::String& text);
-    // Stores a reply that went to `temporary` in place of `target`; false when that failed.
-    [[nodiscard]] bool replaceWith (const juce::File& temporary, const juce::File& target);
 
     MainController& controller;
     std::mutex tokenMutex;

@@ -5,9 +5,6 @@
 #include "core/MainController.h"
 #include "core/SetupModel.h"
 #include "platform/TextDecoding.h"
-#include "ui/common/DialogUtilities.h"
-#include "ui/common/Prompts.h"
-#include "ui/common/SetupSaveAs.h"
 
 #include <memory>
 
@@ -53,9 +50,11 @@ juce::String fitOra2SetupName (const juce::File& chosen)
     return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
 }
 
-FitOra2Completion::FitOra2Completion (FitOra2ResultTarget& resultTarget, calibration::CalibrationOwner& ownerPage,
-                                      juce::File folder, int positions, DisplayMessage displayMessage)
+FitOra2Completion::FitOra2Completion (FitOra2ResultTarget& resultTarget, FitOra2CompletionPrompts& completionPrompts,
+                                      calibration::CalibrationOwner& ownerPage, juce::File folder, int positions,
+                                      DisplayMessage displayMessage)
     : target (resultTarget),
+      prompts (completionPrompts),
       owner (ownerPage),
       workingFolder (std::move (folder)),
       positionCount (positions),
@@ -67,12 +66,11 @@ void FitOra2Completion::complete (bool userPressedCancel, bool resultExtracted)
 {
     display ("Finished!", 2);
     display ("", 10);
-    auto& prompts = uicommon::prompts();
 
     if (userPressedCancel)
     {
         endCancelledJob();
-        prompts.showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Progress"), TRANS ("Optimization Aborted!"));
+        prompts.showAborted();
         return;
     }
 
@@ -81,17 +79,14 @@ void FitOra2Completion::complete (bool userPressedCancel, bool resultExtracted)
     {
         juce::MemoryBlock bytes;
         (void) errorFile.loadFileAsData (bytes);
-        prompts.showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("FitOra2 cloud calibration failed"),
-                                platform::decodeExternalText (static_cast<const char*> (bytes.getData()), bytes.getSize()),
-                                owner.getOwnerComponent());
+        prompts.showFailure (platform::decodeExternalText (static_cast<const char*> (bytes.getData()), bytes.getSize()));
         return;
     }
 
     // A status file left by the run is no result: only an extraction that brought the file counts.
     if (! resultExtracted || ! workingFolder.getChildFile ("totav.json").existsAsFile())
     {
-        prompts.showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Calibration data missing"),
-                                TRANS ("Calibration data was not received from the server."), owner.getOwnerComponent());
+        prompts.showResultMissing();
         return;
     }
 
@@ -114,23 +109,17 @@ void FitOra2Completion::endCancelledJob()
 
 void FitOra2Completion::applyToNamedSetup()
 {
-    auto& prompts = uicommon::prompts();
     if (target.hasWooferExtension())
     {
         applyAndCopy();
         // "Cancel" leaves the applied result and skips the woofer-extension measurement.
-        if (positionCount > 1
-            && ! prompts.askQuestion (juce::MessageBoxIconType::QuestionIcon, TRANS ("First Measurements Completed"),
-                                      TRANS ("Move the calibration microphone back to the primary position and click Continue button to run ZudovaVuz."),
-                                      TRANS ("Continue"), TRANS ("Cancel"), owner.getOwnerComponent()))
+        if (positionCount > 1 && ! prompts.askContinueToWooferExtension())
             return;
         calibration::launchWooferExtensionMeasurement (owner, 0, calibration::kWooferExtensionCloudMethod);
         return;
     }
 
-    if (! prompts.askQuestion (juce::MessageBoxIconType::QuestionIcon, TRANS ("Calibration Completed"),
-                               TRANS ("Save acoustic settings to the Group preset?"), TRANS ("Save"), TRANS ("Cancel"),
-                               owner.getOwnerComponent()))
+    if (! prompts.askSaveToGroupPreset())
         return;
     applyAndCopy();
     owner.confirmFitOra();
@@ -138,25 +127,14 @@ void FitOra2Completion::applyToNamedSetup()
 
 void FitOra2Completion::saveThenApply()
 {
-    juce::String path;
-    for (;;)
-    {
-        const juce::File chosen = uicommon::chooseSetupFileToSave (target.setupFilesFolder());
-        if (chosen == juce::File())
-            return;
-        if (isValidFileName (fitOra2SetupName (chosen)))
-        {
-            path = chosen.getFullPathName();
-            break;
-        }
-        uicommon::showRefusedSetupNameBox (owner.getOwnerComponent());
-    }
+    const juce::String path = prompts.chooseSetupPath (target.setupFilesFolder());
+    if (path.isEmpty())
+        return;
 
     // The copy goes into the folders of the current setup, which the write makes the chosen one.
     if (! target.writeSetup (path))
     {
-        uicommon::prompts().showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Error"),
-                                            TRANS ("The setup could not be saved."), owner.getOwnerComponent());
+        prompts.showSaveFailed();
         return;
     }
     applyAndCopy();

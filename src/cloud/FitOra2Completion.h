@@ -2,7 +2,7 @@
 
 #include "calibration/CalibrationOwner.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <functional>
 
@@ -46,16 +46,37 @@ private:
 // last dot that follows it (".rux" and a folder give an empty name).
 [[nodiscard]] juce::String fitOra2SetupName (const juce::File& chosen);
 
+// The boxes and the chooser at the end of a job. The windows' layer shows them; the completion
+// only decides which comes next and what follows the answer.
+class FitOra2CompletionPrompts
+{
+public:
+    virtual ~FitOra2CompletionPrompts() = default;
+
+    virtual void showAborted() = 0;
+    // The job's error.txt, as received.
+    virtual void showFailure (const juce::String& errorText) = 0;
+    virtual void showResultMissing() = 0;
+    // True: measure the woofer extension now; false: skip it.
+    [[nodiscard]] virtual bool askContinueToWooferExtension() = 0;
+    // True: apply the result to the group preset.
+    [[nodiscard]] virtual bool askSaveToGroupPreset() = 0;
+    // A path for the unnamed setup whose `fitOra2SetupName` is a valid file name, asked again after each
+    // refused name; empty when the user cancelled.
+    [[nodiscard]] virtual juce::String chooseSetupPath (const juce::String& setupFilesFolder) = 0;
+    virtual void showSaveFailed() = 0;
+};
+
 // The end of a cloud FitOra 2 job, on the message thread: ends a cancelled job's session, shows
 // a failure, or applies the result to the setup (saving an unnamed setup first) and goes on to
-// the woofer-extension measurement or confirms the owner page. Every box goes through Prompts.
+// the woofer-extension measurement or confirms the owner page.
 class FitOra2Completion
 {
 public:
     using DisplayMessage = std::function<void (const juce::String& text, int seconds)>;
 
-    FitOra2Completion (FitOra2ResultTarget& target, calibration::CalibrationOwner& owner, juce::File workingFolder,
-                       int positionCount, DisplayMessage display);
+    FitOra2Completion (FitOra2ResultTarget& target, FitOra2CompletionPrompts& prompts, calibration::CalibrationOwner& owner,
+                       juce::File workingFolder, int positionCount, DisplayMessage display);
 
     // `resultExtracted`: the job's extraction brought totav.json (see FitOra2JobDriver::Outcome).
     void complete (bool userPressedCancel, bool resultExtracted);
@@ -67,6 +88,7 @@ private:
     void applyAndCopy();
 
     FitOra2ResultTarget& target;
+    FitOra2CompletionPrompts& prompts;
     calibration::CalibrationOwner& owner;
     const juce::File workingFolder;
     const int positionCount;

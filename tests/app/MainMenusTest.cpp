@@ -12,7 +12,7 @@
 #include "platform/KnownFolders.h"
 #include "sim/SimReferenceController.h"
 #include "support/WireAndPauses.h"
-#include "cloud/CloudSupport.h"
+#include "ui/cloud/CloudSupport.h"
 #include "ui/common/ToolWindows.h"
 #include "ui/panel/MonitorControllerComponent.h"
 

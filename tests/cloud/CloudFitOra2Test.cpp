@@ -1,4 +1,4 @@
-#include "FitOra2ServiceRig.h"
+#include "support/cloud/FitOra2ServiceRig.h"
 #include "cloud/CloudFitOra2.h"
 #include "core/GroupRecord.h"
 #include "core/NodeListLock.h"

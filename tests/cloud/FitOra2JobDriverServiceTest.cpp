@@ -1,5 +1,5 @@
-#include "FakeFitOra2Client.h"
-#include "FitOra2ServiceRig.h"
+#include "support/cloud/FakeFitOra2Client.h"
+#include "support/cloud/FitOra2ServiceRig.h"
 #include "cloud/CloudFitOra2.h"
 #include "cloud/FitOra2JobDriver.h"
 #include "support/ScopedPauseScale.h"

@@ -1,4 +1,4 @@
-#include "FakeFitOra2Client.h"
+#include "support/cloud/FakeFitOra2Client.h"
 #include "cloud/FitOra2JobDriver.h"
 #include "cloud/FitOra2StatusFile.h"
 #include "support/RecordingProgressReporter.h"

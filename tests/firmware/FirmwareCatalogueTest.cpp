@@ -1,4 +1,4 @@
-#include "SimImageSource.h"
+#include "support/firmware/SimImageSource.h"
 #include "firmware/FirmwareCatalogue.h"
 #include "firmware/Gen1FirmwareUpdater.h"
 #include "firmware/Gen2FirmwareUpdater.h"

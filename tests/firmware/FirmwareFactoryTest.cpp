@@ -1,4 +1,4 @@
-#include "SimImageSource.h"
+#include "support/firmware/SimImageSource.h"
 #include "adapter/Adapter.h"
 #include "devices/ModelFactory.h"
 #include "firmware/UpdaterFactory.h"

@@ -20,6 +20,7 @@ set(base_files
     "src/ui/common/Shell.h|#pragma once"
     "src/ui/layout/Grid.h|#pragma once"
     "src/ui/panel/Panel.h|#pragma once"
+    "src/cloud/Job.h|#pragma once"
     "tests/support/Rig.h|#pragma once")
 
 # name | file | include line | expected: "pass" or the text the failure must name
@@ -39,7 +40,10 @@ set(cases
     "a folder without a layer|src/extra/L.cpp|#include \"platform/Pause.h\"|src/extra/L.cpp: src/extra has no place in the layer order"
     "ui/common includes app|src/ui/common/M.cpp|#include \"app/Main.cpp\"|src/ui/common/M.cpp: layer ui/common includes app/Main.cpp (app)"
     "ui/common includes another ui folder|src/ui/common/N.cpp|#include \"ui/layout/Grid.h\"|src/ui/common/N.cpp: layer ui/common includes ui/layout/Grid.h (ui/layout)"
-    "calibration uses ui/common|src/calibration/O.cpp|#include \"ui/common/Shell.h\"|pass"
+    "a service includes ui/common|src/calibration/O.cpp|#include \"ui/common/Shell.h\"|src/calibration/O.cpp: layer calibration includes ui/common/Shell.h (ui/common)"
+    "a service includes ui by a relative path|src/remote/U.h|#include \"../ui/common/Shell.h\"|src/remote/U.h: layer remote includes ../ui/common/Shell.h (ui/common)"
+    "ui/cloud uses its service|src/ui/cloud/V.cpp|#include \"cloud/Job.h\"|pass"
+    "a service uses a lower service|src/firmware/W.cpp|#include \"cloud/Job.h\"|pass"
     "cloud includes ui/layout|src/cloud/P.cpp|#include \"ui/layout/Grid.h\"|src/cloud/P.cpp: layer cloud includes ui/layout/Grid.h (ui/layout)"
     "ui/layout uses ui/common by a relative path|src/ui/layout/Q.cpp|#include \"../common/Shell.h\"|pass"
     "ui/layout includes ui/panel|src/ui/layout/S.cpp|#include \"ui/panel/Panel.h\"|src/ui/layout/S.cpp: layer ui/layout includes ui/panel/Panel.h (ui/panel)"

@@ -3,7 +3,7 @@
 #include "MicrophoneSerial.h"
 #include "WizardExit.h"
 #include "adapter/Adapter.h"
-#include "calibration/MeasurementProgressWindow.h"
+#include "ui/calibration/MeasurementProgressWindow.h"
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"

@@ -6,6 +6,7 @@
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
 #include "devices/DeviceRecord.h"
+#include "ui/common/DialogUtilities.h"
 #include "ui/common/ShellHost.h"
 #include "ui/common/ThemeColours.h"
 
@@ -192,8 +193,9 @@ void FitOraDefinition::buttonClicked (juce::Button* button)
 {
     if (button == &measureButton)
         measure();
+    // The dialog window deletes itself, and this content with it, once its modal state ends.
     if (button == &measureButton || button == &cancelButton)
-        close();
+        uicommon::closeDialogOf (this);
 }
 
 void FitOraDefinition::measure()
@@ -208,13 +210,6 @@ void FitOraDefinition::measure()
             group->setDescription (descriptionEditor.getText());
     }
     page->startMeasurement();
-}
-
-// The window deletes itself, and this content with it, once the modal state has ended.
-void FitOraDefinition::close()
-{
-    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
-        window->exitModalState (0);
 }
 
 void FitOraDefinition::mouseUp (const juce::MouseEvent& e)

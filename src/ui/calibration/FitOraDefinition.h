@@ -52,7 +52,6 @@ private:
     void buildControls();
     void storeRoomSize();
     void measure();
-    void close();
 
     MainController& controller;
     std::unique_ptr<juce::Drawable> picture;

@@ -84,4 +84,12 @@ juce::DialogWindow* showDialogWindow (juce::Component* content, const juce::Stri
     }
     return dialog;
 }
+
+void closeDialogOf (juce::Component* content)
+{
+    if (content == nullptr)
+        return;
+    if (auto* window = content->findParentComponentOfClass<juce::DialogWindow>())
+        window->exitModalState (0);
+}
 } // namespace uicommon

@@ -21,4 +21,9 @@ namespace uicommon
 // over the active top-level window, whose bounds it takes; escape closes it. Returns at once
 // with the dialog, which deletes itself and the content when closed.
 juce::DialogWindow* showDialogWindow (juce::Component* content, const juce::String& title, int width, int height);
+
+// Ends the modal state of the nearest dialog window among `content`'s parents; one launched to
+// delete itself when dismissed then goes, with the content, once the message loop runs. Nothing
+// for a null `content` or one in no dialog window.
+void closeDialogOf (juce::Component* content);
 } // namespace uicommon

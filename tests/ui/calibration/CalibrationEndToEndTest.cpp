@@ -1,6 +1,6 @@
 #include "CalibrationPageFixture.h"
 #include "calibration/OptimisationLaunchers.h"
-#include "calibration/OptimizationProgressWindow.h"
+#include "ui/calibration/OptimizationProgressWindow.h"
 #include "core/SetupStamp.h"
 #include "platform/ChildProcess.h"
 #include "sim/SimMicrophoneFiles.h"

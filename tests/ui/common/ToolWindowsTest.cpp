@@ -21,6 +21,13 @@ private:
     bool sparedByGroup;
 };
 
+// A dialog's content with a button of its own.
+struct ContentWithButton : juce::Component
+{
+    ContentWithButton() { addAndMakeVisible (button); }
+    juce::TextButton button { "Close" };
+};
+
 class ToolWindows : public uitest::GuiFixture
 {
 protected:
@@ -137,6 +144,48 @@ TEST_F (ToolWindows, DialogCoversTheActiveWindowAndEscapeDeletesIt)
     EXPECT_TRUE (static_cast<juce::Component*> (dialog.getComponent())->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (uitest::pumpUntil ([&] { return dialog.getComponent() == nullptr; }));
     EXPECT_EQ (content.getComponent(), nullptr);
+}
+
+TEST_F (ToolWindows, CloseDialogOfEndsTheDialogHoldingTheContentOnly)
+{
+    auto* content = new ContentWithButton();
+    juce::Component::SafePointer<juce::Component> watched = content;
+    juce::Component::SafePointer<juce::DialogWindow> below = uicommon::showDialogWindow (content, "Below", 600, 700);
+    // Opened later, so the foremost modal window: closing the one below must spare it.
+    juce::Component::SafePointer<juce::DialogWindow> top = uicommon::showDialogWindow (new juce::Component(), "Top", 600, 700);
+    ASSERT_NE (below.getComponent(), nullptr);
+    ASSERT_NE (top.getComponent(), nullptr);
+
+    // Through a child of its content, as the content's own button closes it.
+    uicommon::closeDialogOf (&content->button);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return below.getComponent() == nullptr; }));
+    EXPECT_EQ (watched.getComponent(), nullptr);
+    ASSERT_NE (top.getComponent(), nullptr);
+    EXPECT_TRUE (top->isCurrentlyModal());
+
+    uicommon::closeDialogOf (top->getContentComponent());
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return top.getComponent() == nullptr; }));
+}
+
+TEST_F (ToolWindows, CloseDialogOfLeavesContentsOutsideADialogAlone)
+{
+    uicommon::closeDialogOf (nullptr);
+
+    juce::Component loose;
+    uicommon::closeDialogOf (&loose);
+
+    // A modal window that is no dialog window keeps its modal state.
+    juce::DocumentWindow window ("Tool", juce::Colours::black, 0);
+    auto* content = new juce::Component();
+    content->setSize (200, 100);
+    window.setContentOwned (content, true);
+    window.setVisible (true);
+    window.enterModalState (false);
+    uicommon::closeDialogOf (content);
+    uitest::pump (100);
+    EXPECT_TRUE (window.isCurrentlyModal (false));
+    EXPECT_EQ (window.getContentComponent(), content);
+    window.exitModalState (0);
 }
 
 TEST_F (ToolWindows, ToastPanelPlacement)

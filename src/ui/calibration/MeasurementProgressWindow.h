@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CalibrationOwner.h"
-#include "MeasurementPass.h"
+#include "calibration/CalibrationOwner.h"
+#include "calibration/MeasurementPass.h"
 #include "ui/common/ReportingProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

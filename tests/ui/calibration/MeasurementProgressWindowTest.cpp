@@ -1,6 +1,6 @@
 #include "calibration/CalibrationOwner.h"
 #include "calibration/MeasurementPass.h"
-#include "calibration/MeasurementProgressWindow.h"
+#include "ui/calibration/MeasurementProgressWindow.h"
 #include "calibration/OptimisationLaunchers.h"
 #include "devices/DeviceModel.h"
 #include "devices/ModelCatalogue.h"

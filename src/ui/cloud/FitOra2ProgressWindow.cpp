@@ -1,7 +1,8 @@
 #include "FitOra2ProgressWindow.h"
 
-#include "FitOra2Completion.h"
-#include "FitOra2StatusFile.h"
+#include "FitOra2CompletionBoxes.h"
+#include "cloud/FitOra2Completion.h"
+#include "cloud/FitOra2StatusFile.h"
 #include "adapter/Adapter.h"
 #include "core/MainController.h"
 
@@ -52,7 +53,8 @@ void FitOra2ProgressWindow::threadComplete (bool userPressedCancel)
 {
     {
         cloud::ControllerResultTarget target (controller);
-        cloud::FitOra2Completion completion (target, owner, workingFolder, positionCount,
+        cloud::FitOra2CompletionBoxes boxes (owner);
+        cloud::FitOra2Completion completion (target, boxes, owner, workingFolder, positionCount,
                                              [this] (const juce::String& text, int seconds) { showOnReferenceController (text, seconds); });
         completion.complete (userPressedCancel, resultExtracted.load());
     }

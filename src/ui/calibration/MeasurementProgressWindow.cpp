@@ -1,6 +1,6 @@
 #include "MeasurementProgressWindow.h"
 
-#include "OptimisationLaunchers.h"
+#include "calibration/OptimisationLaunchers.h"
 #include "adapter/Adapter.h"
 #include "core/MainController.h"
 #include "devices/DeviceModel.h"

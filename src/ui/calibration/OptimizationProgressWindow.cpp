@@ -1,7 +1,7 @@
 #include "OptimizationProgressWindow.h"
 
-#include "EngineRunner.h"
-#include "LocalResults.h"
+#include "calibration/EngineRunner.h"
+#include "calibration/LocalResults.h"
 #include "core/MainController.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/SetupSaveAs.h"

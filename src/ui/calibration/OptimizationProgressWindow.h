@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CalibrationOwner.h"
+#include "calibration/CalibrationOwner.h"
 #include "platform/ProgressReporter.h"
 #include "ui/device/FrequencyGraphComponent.h"
 

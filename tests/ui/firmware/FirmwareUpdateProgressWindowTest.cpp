@@ -1,5 +1,5 @@
-#include "SimImageSource.h"
-#include "firmware/FirmwareUpdateProgressWindow.h"
+#include "support/firmware/SimImageSource.h"
+#include "ui/firmware/FirmwareUpdateProgressWindow.h"
 #include "firmware/UpdaterFactory.h"
 #include "sim/SimReferenceController.h"
 #include "support/core/ControllerRig.h"

@@ -1,6 +1,6 @@
-#include "cloud/CloudDialogMakers.h"
-#include "cloud/CloudLogin.h"
-#include "cloud/CloudUserInfo.h"
+#include "ui/cloud/CloudDialogMakers.h"
+#include "ui/cloud/CloudLogin.h"
+#include "ui/cloud/CloudUserInfo.h"
 #include "support/ui/PageRig.h"
 #include "ui/common/PageHeaderIcons.h"
 

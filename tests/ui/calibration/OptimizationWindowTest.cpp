@@ -1,5 +1,5 @@
 #include "calibration/LocalResults.h"
-#include "calibration/OptimizationProgressWindow.h"
+#include "ui/calibration/OptimizationProgressWindow.h"
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/MeasurementPoint.h"

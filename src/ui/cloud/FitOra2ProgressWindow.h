@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CloudFitOra2.h"
-#include "FitOra2JobClient.h"
-#include "FitOra2JobDriver.h"
+#include "cloud/CloudFitOra2.h"
+#include "cloud/FitOra2JobClient.h"
+#include "cloud/FitOra2JobDriver.h"
 #include "calibration/CalibrationOwner.h"
 #include "ui/common/ReportingProgressWindow.h"
 

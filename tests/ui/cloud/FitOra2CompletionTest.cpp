@@ -1,6 +1,7 @@
-#include "FakeFitOra2Client.h"
+#include "support/cloud/FakeFitOra2Client.h"
 #include "calibration/OptimisationLaunchers.h"
 #include "cloud/FitOra2Completion.h"
+#include "ui/cloud/FitOra2CompletionBoxes.h"
 #include "support/UniqueTempFolder.h"
 #include "support/ui/GuiFixture.h"
 #include "support/ui/RecordingCalibrationOwner.h"
@@ -90,7 +91,8 @@ protected:
 
     void complete (bool cancelled, bool extracted, int positionCount = 1)
     {
-        cloud::FitOra2Completion completion (target, owner, working, positionCount,
+        cloud::FitOra2CompletionBoxes boxes (owner);
+        cloud::FitOra2Completion completion (target, boxes, owner, working, positionCount,
                                              [this] (const juce::String& text, int seconds) {
                                                  events.add ("display " + text + " " + juce::String (seconds));
                                              });

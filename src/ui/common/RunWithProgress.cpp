@@ -1,0 +1,62 @@
+#include "RunWithProgress.h"
+
+#include "ReportingProgressWindow.h"
+
+namespace uicommon
+{
+namespace
+{
+// The window behind runWithProgress: made with new, launched at once, deleted at the end of its
+// threadComplete.
+class WorkProgressWindow final : public ReportingProgressWindow, private juce::Thread::Listener
+{
+public:
+    static constexpr int kCancelTimeoutMs = 1000;
+
+    WorkProgressWindow (const juce::String& title, bool cancellable, ProgressWork workToRun, ProgressDone whenDone)
+        : ReportingProgressWindow (title, true, cancellable, kCancelTimeoutMs),
+          work (std::move (workToRun)),
+          done (std::move (whenDone))
+    {
+        addListener (this);
+    }
+
+    ~WorkProgressWindow() override
+    {
+        // The worker uses this object: it ends before any member goes.
+        (void) stopThread (kCancelTimeoutMs);
+        removeListener (this);
+    }
+
+    void run() override
+    {
+        if (work)
+            work (*this, token);
+    }
+
+    void threadComplete (bool userPressedCancel) override
+    {
+        // The worker has been joined. The window goes first, so that `done` may open the next one.
+        const ProgressDone whenDone = std::move (done);
+        delete this;
+        if (whenDone)
+            whenDone (userPressedCancel);
+    }
+
+private:
+    // The framework asks the worker to stop (the user cancelled): its request in flight ends now.
+    void exitSignalSent() override { token->trip(); }
+
+    ProgressWork work;
+    ProgressDone done;
+    const std::shared_ptr<platform::HttpCancelToken> token = std::make_shared<platform::HttpCancelToken>();
+
+    JUCE_DECLARE_NON_COPYABLE (WorkProgressWindow)
+};
+} // namespace
+
+void runWithProgress (const juce::String& title, bool cancellable, ProgressWork work, ProgressDone done)
+{
+    (new WorkProgressWindow (title, cancellable, std::move (work), std::move (done)))->launchThread();
+}
+} // namespace uicommon
