@@ -36,20 +36,57 @@ function(tav_add_library target folder)
     target_link_libraries(${target} PUBLIC ${ARGN})
 endfunction()
 
-# One GoogleTest executable per test folder.
+# The test folders whose programs the ThreadSanitizer build runs: the layers where threads meet
+# and the windows that start workers. Page tests that run on the message thread alone are left
+# to the first build.
+set(TAV_THREAD_TEST_TARGETS
+    platform_tests hnet_tests node_tests knob_tests adapter_tests core_tests sim_tests
+    calibration_tests cloud_tests firmware_tests remote_tests
+    ui_common_tests ui_calibration_tests ui_cloud_tests ui_firmware_tests ui_remote_tests)
+
+# One GoogleTest executable per test folder; CTest runs each of its suites as one test.
+# In the ThreadSanitizer build a folder not on the list above is built only when asked.
 function(tav_add_test_folder target folder)
     file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
     if(NOT sources)
         return()
     endif()
-    add_executable(${target} ${sources})
+    set(runs_here TRUE)
+    if(TAV_THREAD_SANITIZER AND NOT target IN_LIST TAV_THREAD_TEST_TARGETS)
+        set(runs_here FALSE)
+    endif()
+    if(runs_here)
+        add_executable(${target} ${sources})
+    else()
+        add_executable(${target} EXCLUDE_FROM_ALL ${sources})
+    endif()
     tav_use_strict_warnings(${target})
     target_compile_definitions(${target} PRIVATE TAV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+    if(NOT runs_here)
+        return()
+    endif()
+
     if(TAV_THREAD_SANITIZER)
         # A data race fails the test that ran into it.
-        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+        set(environment "TSAN_OPTIONS=halt_on_error=1")
     else()
-        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+        set(environment "ASAN_OPTIONS=detect_leaks=1")
     endif()
+    set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" -DEXECUTABLE=$<TARGET_FILE:${target}> -DTEST_FILE=${suites_file}
+                "-DTEST_ENVIRONMENT=${environment}" -DTEST_TIMEOUT=900
+                -P "${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake"
+        BYPRODUCTS "${suites_file}"
+        VERBATIM)
+    # Until the program is built, CTest shows one failing placeholder for it.
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+    file(WRITE "${include_file}"
+         "if(EXISTS [==[${suites_file}]==])\n"
+         "    include([==[${suites_file}]==])\n"
+         "else()\n"
+         "    add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

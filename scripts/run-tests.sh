@@ -19,12 +19,14 @@ run_ctest() {
     fi
 }
 
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON -DTAV_BUILD_TESTS=ON
+# The benchmarks are no test: they are built when asked (README).
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON -DTAV_BUILD_TESTS=ON -DTAV_BUILD_BENCH=OFF
 cmake --build build/test -j"$jobs"
 (cd build/test && run_ctest)
 
 # A data race fails the test that ran into it (the tests set TSAN_OPTIONS=halt_on_error=1).
-# The program's own launch tests run in the first build only.
+# This build makes and runs the test programs of the layers where threads meet and of the
+# windows that start workers (TAV_THREAD_TEST_TARGETS in cmake/TavTargets.cmake).
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DTAV_THREAD_SANITIZER=ON -DTAV_BUILD_TESTS=ON -DTAV_BUILD_BENCH=OFF
-cmake --build build/tsan -j"$jobs"
-(cd build/tsan && TSAN_OPTIONS=halt_on_error=1 run_ctest -E '^program_')
+cmake --build build/tsan -j"$jobs" --target thread_tests
+(cd build/tsan && run_ctest)
