@@ -37,10 +37,12 @@ function(tav_add_library target folder)
 endfunction()
 
 # The test folders whose programs the ThreadSanitizer build runs: the layers where threads meet
-# and the windows that start workers. Page tests that run on the message thread alone are left
-# to the first build.
+# (the transport's and the controller's threads, the knob reader, the services' workers) and the
+# windows that start workers. The pages that run on the message thread alone are left to the
+# first build, and so are the platform and simulator folders, whose threads the layers above
+# them run under this build too.
 set(TAV_THREAD_TEST_TARGETS
-    platform_tests hnet_tests node_tests knob_tests adapter_tests core_tests sim_tests
+    hnet_tests node_tests knob_tests adapter_tests core_tests
     calibration_tests cloud_tests firmware_tests remote_tests
     ui_common_tests ui_calibration_tests ui_cloud_tests ui_firmware_tests ui_remote_tests)
 
