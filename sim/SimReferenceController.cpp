@@ -51,7 +51,69 @@ void take (const juce::var& section, const char* key, std::string& field)
     if (section.hasProperty (key))
         field = section[key].toString().toStdString();
 }
+
+void take (const juce::var& section, const char* key, int& field)
+{
+    if (section.hasProperty (key))
+        field = (int) section[key];
+}
+
+juce::var bandsValue (const std::vector<SimBand>& bands)
+{
+    juce::Array<juce::var> entries;
+    for (const auto& band : bands)
+        entries.add (object ({ { "x", band.x },
+                               { "owner", juce::String (band.owner) },
+                               { "type", juce::String (band.type) },
+                               { "fc", band.fc },
+                               { "g", band.g },
+                               { "q", band.q } }));
+    return entries;
+}
+
+juce::var channelValue (const SimHeadphoneChannel& channel)
+{
+    return object ({ { "id", juce::String (channel.id) },
+                     { "gaindb", channel.gaindb },
+                     { "sr", channel.sr },
+                     { "sos", bandsValue (channel.bands) } });
+}
+
+// Entry i of a "sos" array into band i; entries past the bands held are dropped.
+void takeBands (const juce::var& entries, std::vector<SimBand>& bands)
+{
+    const auto* array = entries.getArray();
+    if (array == nullptr)
+        return;
+    for (int i = 0; i < array->size() && (size_t) i < bands.size(); ++i)
+    {
+        const auto& entry = (*array)[i];
+        auto& band = bands[(size_t) i];
+        take (entry, "x", band.x);
+        take (entry, "owner", band.owner);
+        take (entry, "type", band.type);
+        take (entry, "fc", band.fc);
+        take (entry, "g", band.g);
+        take (entry, "q", band.q);
+    }
+}
+
+void takeChannel (const juce::var& element, SimHeadphoneChannel& channel)
+{
+    take (element, "id", channel.id);
+    take (element, "gaindb", channel.gaindb);
+    take (element, "sr", channel.sr);
+    takeBands (element["sos"], channel.bands);
+}
 } // namespace
+
+std::vector<SimBand> flatBands (size_t count)
+{
+    std::vector<SimBand> bands (count);
+    for (size_t i = 0; i < count; ++i)
+        bands[i].x = (int) i;
+    return bands;
+}
 
 SimReferenceController::SimReferenceController (SimDeviceState initial) : SimDevice (std::move (initial))
 {
@@ -96,6 +158,12 @@ void SimReferenceController::pickGroup (int n)
 {
     group.active = n;
     changes.group = true;
+}
+
+void SimReferenceController::plugMicrophone (const std::string& serial)
+{
+    microphone.sn = serial;
+    changes.mic = true;
 }
 
 void SimReferenceController::pressPreset()
@@ -146,6 +214,19 @@ std::string SimReferenceController::sectionText (const std::string& section) con
             names.add (juce::String (name));
         members = object ({ { "active", group.active }, { "name", names } });
     }
+    else if (section == "mic")
+        members = object ({ { "sn", juce::String (microphone.sn) },
+                            { "filt", object ({ { "gaindb", microphone.gaindb }, { "sos", bandsValue (microphone.bands) } }) } });
+    else if (section == "hp")
+        members = object ({ { "sn", juce::String (headphone.sn) },
+                            { "spl1vrms", headphone.spl1vrms },
+                            { "eqbp", headphone.eqbp },
+                            { "levels", object ({ { "trim", headphone.trim },
+                                                  { "lGain", headphone.lGain },
+                                                  { "rGain", headphone.rGain },
+                                                  { "lMute", headphone.lMute },
+                                                  { "rMute", headphone.rMute } }) },
+                            { "filt", juce::Array<juce::var> { channelValue (headphone.left), channelValue (headphone.right) } } });
     else if (section == "mon")
         members = object ({ { "inPeak", juce::Array<juce::var> { monitor.inPeak[0], monitor.inPeak[1] } },
                             { "outPeak", juce::Array<juce::var> { monitor.outPeak[0], monitor.outPeak[1] } },
@@ -287,6 +368,29 @@ void SimReferenceController::applyMessage (const std::string& text)
     take (conn, "ainTrim", connectors.ainTrim);
     take (conn, "dinTrim", connectors.dinTrim);
     take (conn, "usbTrim", connectors.usbTrim);
+
+    const auto mic = message["mic"];
+    take (mic, "sn", microphone.sn);
+    take (mic["filt"], "gaindb", microphone.gaindb);
+    takeBands (mic["filt"]["sos"], microphone.bands);
+
+    const auto hp = message["hp"];
+    take (hp, "sn", headphone.sn);
+    take (hp, "eqbp", headphone.eqbp);
+    take (hp, "spl1vrms", headphone.spl1vrms);
+    if (const auto* channels = hp["filt"].getArray())
+    {
+        if (channels->size() > 0)
+            takeChannel ((*channels)[0], headphone.left);
+        if (channels->size() > 1)
+            takeChannel ((*channels)[1], headphone.right);
+    }
+    const auto levels = hp["levels"];
+    take (levels, "trim", headphone.trim);
+    take (levels, "lGain", headphone.lGain);
+    take (levels, "rGain", headphone.rGain);
+    take (levels, "lMute", headphone.lMute);
+    take (levels, "rMute", headphone.rMute);
 
     const auto groupSection = message["group"];
     if (groupSection.hasProperty ("active"))

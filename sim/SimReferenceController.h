@@ -77,6 +77,49 @@ struct SimMonitorSection
     std::string power;   // reported in every reply until cleared
 };
 
+// One EQ band of the controller's microphone or headphone filters.
+struct SimBand
+{
+    int x = 0;
+    std::string owner = "DEVICE";
+    std::string type = "NOTCH";
+    double fc = 20.0;
+    double g = 0.0;
+    double q = 1.0;
+};
+
+// Bands numbered by their positions, flat at 20 Hz.
+std::vector<SimBand> flatBands (size_t count);
+
+struct SimMicrophoneSection
+{
+    std::string sn;                                   // empty: no microphone known
+    double gaindb = 0.0;
+    std::vector<SimBand> bands = flatBands (6);
+};
+
+struct SimHeadphoneChannel
+{
+    std::string id;
+    double gaindb = 0.0;
+    int sr = 48000;
+    std::vector<SimBand> bands = flatBands (8);
+};
+
+struct SimHeadphoneSection
+{
+    std::string sn;
+    double spl1vrms = 103.7;
+    bool eqbp = true;
+    double trim = 0.0;
+    double lGain = 0.0;
+    double rGain = 0.0;
+    bool lMute = false;
+    bool rMute = false;
+    SimHeadphoneChannel left { "L" };
+    SimHeadphoneChannel right { "R" };
+};
+
 // The sections changed on the controller itself since the last "upd" reply.
 struct SimChangeFlags
 {
@@ -94,10 +137,11 @@ struct SimChangeFlags
 // - [01 70 82]: the next chunk of the reply (refused when none is waiting);
 // - [01 70 00 + 220 bytes]: a part of a set message, up to its first zero byte; the chunk that
 //   holds a zero byte ends the message, which is logged and, when it is JSON, applied.
-// Sections it knows: "vol", "audio", "conn", "dev", "group", "mon" and "upd" (whose flags each
-// reply clears); any other is answered with an empty object. Set messages of "group" are
-// applied; "store", "display" and the "dev" power requests are recorded; a "REBOOT" request
-// flashes what a firmware upload left.
+// Sections it knows: "vol", "audio", "conn", "dev", "group", "mic", "hp", "mon" and "upd" (whose
+// flags each reply clears); any other is answered with an empty object. Set messages of "vol",
+// "audio", "conn", "group", "mic" and "hp" are applied member by member (a band or a channel by
+// its position in its array); "store", "display" and the "dev" power requests are recorded; a
+// "REBOOT" request flashes what a firmware upload left.
 class SimReferenceController : public SimDevice
 {
 public:
@@ -111,6 +155,8 @@ public:
     SimDeviceSection device;
     SimGroupSection group;
     SimMonitorSection monitor;
+    SimMicrophoneSection microphone;
+    SimHeadphoneSection headphone;
     SimChangeFlags changes;
 
     // Actions on the controller itself (its knob and keys).
@@ -119,6 +165,8 @@ public:
     void pressMute();
     void pressDim();
     void pickGroup (int n);
+    // A measurement microphone with this serial number plugged in.
+    void plugMicrophone (const std::string& serial);
     // Turning the preset on goes to its level; turning it off back to the level held before.
     void pressPreset();
     void selectMode (const std::string& mode) { audio.mode = mode; }

@@ -208,16 +208,6 @@ Z120UiSettings Adapter::currentGroupUiSettings() const
     return {};
 }
 
-bool Adapter::queryHeadphone()
-{
-    return false;
-}
-
-bool Adapter::queryMicrophone()
-{
-    return false;
-}
-
 bool Adapter::queryDose()
 {
     return false;

@@ -99,29 +99,44 @@ public:
     void storeParams();
     // Shows a text on a reference controller's screen for `seconds`.
     void showMessage (juce::String text, int seconds);
-    // These store the record in the active group preset as well, through the controller link.
+    // ---- the headphone ("hp"): the adapter's record and the active group preset's copy ----
+    // Sends the members that differ from the adapter's record (all, the two channels' EQ
+    // included, when forced), then stores the record in the adapter and the active group.
     void setHeadphone (Z120HeadphoneSettings settings, bool force);
+    // Reads the "hp" section into a fresh record: the scalar fields that differ are stored (the
+    // result: true when one did), the channels always; then the active group's copy follows.
+    bool queryHeadphone();
+    // Overlays a headphone EQ file ({"hp": {"sn", "spl1vrms", "filt": [left, right]}}) on the
+    // active group's copy and sends the result forced. The serial number gets the variant tag
+    // the file's name carries ("_LL", "_LR", "_VL", "_VR"). A file that cannot be read, or one
+    // without "hp", changes nothing; callers tell success by the serial number.
+    void loadHeadphoneEqFile (const juce::File& file);
+    // The active group's copy; the adapter's record while no group is active.
+    Z120HeadphoneSettings currentGroupHeadphoneSettings() const;
+    // These store the record in the active group preset as well, through the controller link.
     void setUserEq (Z120UserEq settings, bool force);
     void setAnalogOutLevels (Z120OutputSettings settings, bool force);
     void setDigitalOutLevels (Z120OutputSettings settings, bool force);
     void setUi (const Z120UiSettings& settings, bool force);
     // Stores the dose record (dose, exposure standard and weighting); nothing is sent yet.
     void setDose (const Z120DoseSettings& settings, bool force);
-    // The measurement microphone's record: a copy, and stored whole; nothing is sent yet.
+    // ---- the measurement microphone ("mic"): one record, kept by the adapter only ----
     Z120MicrophoneSettings microphoneSettings() const { return mic.get(); }
-    void setMicrophone (const Z120MicrophoneSettings& settings) { mic.set (settings); }
-    // Loading a microphone filter file into the reference controller is not built yet: the
-    // record stays as it is and nothing is sent.
-    void loadMicrophoneFile (const juce::File& file) { juce::ignoreUnused (file); }
+    // Sends every key of the record (six notch bands at their positions, gain 0) to a
+    // reference controller, then stores it.
+    void setMicrophone (const Z120MicrophoneSettings& settings);
+    // Reads the microphone's serial number back; true when it differs from the stored one.
+    bool queryMicrophone();
+    // Overlays a calibration file ({"mic": {"sn", "filt": {"gaindb", "sos"}}}) on the record and
+    // sends it. A file that cannot be read, or one without "mic", changes nothing; callers tell
+    // success by the serial number.
+    void loadMicrophoneFile (const juce::File& file);
     // The active group preset's display settings; the defaults while there is none.
     Z120UiSettings currentGroupUiSettings() const;
     // Sends the active group preset's settings to a reference controller, every key, and reads
     // back what it holds. Probes the generation afresh; nothing without a setup or for a USB
     // adapter. Always true.
     bool pushGroupSettings();
-    // Reads the reference controller's headphone section into the adapter's record and the
-    // active group's copy; true when a value changed. Nothing is read yet: always false.
-    bool queryHeadphone();
     // The reference controller's monitor values, asked by every short poll pass: stored whole,
     // then (unless a measurement runs) its power event passed on and monitorUpdated fired; true
     // then. False while offline or busy, when nothing was read, or while measuring.
@@ -132,7 +147,6 @@ public:
     // Reads serial number and versions into `dev`; true when one of them changed.
     bool queryDevice();
     // Sections still to come: nothing is asked yet, always false.
-    bool queryMicrophone();
     bool queryDose();
     bool queryUi();
 

@@ -4,14 +4,6 @@
 
 // The link takes the node-list lock: these setters hold none of the adapter's locks when they
 // call it.
-void Adapter::setHeadphone (Z120HeadphoneSettings settings, bool force)
-{
-    juce::ignoreUnused (force);
-    hp.set (settings);
-    if (auto* l = link.load())
-        l->storeActiveGroupHeadphone (settings);
-}
-
 void Adapter::setUserEq (Z120UserEq settings, bool force)
 {
     juce::ignoreUnused (force);

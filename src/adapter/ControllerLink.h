@@ -65,6 +65,9 @@ public:
     // nothing for a link that keeps no groups). The controller's take its node-list lock, so
     // the adapter calls them with none of its own locks held.
     virtual void storeActiveGroupHeadphone (const Z120HeadphoneSettings&) {}
+    // The active group preset's copy of the headphone record; nothing while none is active.
+    // Takes the node-list lock like the stores above.
+    virtual std::optional<Z120HeadphoneSettings> activeGroupHeadphoneSettings() { return std::nullopt; }
     virtual void storeActiveGroupUserEq (const Z120UserEq&) {}
     virtual void storeActiveGroupAnalogOut (const Z120OutputSettings&) {}
     virtual void storeActiveGroupDigitalOut (const Z120OutputSettings&) {}

@@ -1,6 +1,7 @@
 #include "JsonSection.h"
 
 #include "devices/DeviceModel.h"
+#include "platform/JsonText.h"
 #include "platform/JsonWriter.h"
 
 #include <array>
@@ -137,6 +138,17 @@ void Writer::add (const char* key, const std::vector<juce::String>& texts)
     members.emplace_back (key, text + "]");
 }
 
+void Writer::add (const char* key, const std::vector<Writer>& objects)
+{
+    std::string text = "[";
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        nonFinite = nonFinite || objects[i].nonFinite;
+        text += (i > 0 ? ", " : "") + objects[i].objectText();
+    }
+    members.emplace_back (key, text + "]");
+}
+
 void Writer::add (const char* key, bool value)
 {
     members.emplace_back (key, value ? "true" : "false");
@@ -164,6 +176,38 @@ std::string Writer::objectText() const
         text += stringText (juce::String (members[i].first)) + ": " + members[i].second;
     }
     return text + "}";
+}
+
+juce::var readSettingsFile (const juce::File& file)
+{
+    juce::var document;
+    if (! file.existsAsFile())
+        return document;
+    juce::FileInputStream in (file);
+    if (in.failedToOpen())
+        return document;
+    // Read at most one byte past the limit, so that a file that never ends (a device, a pipe)
+    // is refused as too large instead of being read for ever.
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, (ssize_t) kMaxSettingsFileBytes + 1);
+    if ((juce::int64) bytes.getSize() > kMaxSettingsFileBytes)
+        return document;
+    if (platform::parseExternalJson (bytes, document).failed())
+        return juce::var();
+    return document;
+}
+
+juce::String serialText (const juce::var& value)
+{
+    // Beyond 2^53 a double no longer holds every whole number: its digits would be invented.
+    constexpr double kLargestExactWhole = 9007199254740992.0;
+    if (value.isDouble())
+    {
+        const double number = value;
+        if (std::isfinite (number) && number == std::trunc (number) && std::abs (number) <= kLargestExactWhole)
+            return juce::String ((juce::int64) number);
+    }
+    return value.toString();
 }
 
 juce::String Writer::messageText (const juce::String& section) const

@@ -63,6 +63,8 @@ public:
     void add (const char* key, const char* value) { add (key, juce::String (value)); }
     // An array of texts, in order.
     void add (const char* key, const std::vector<juce::String>& texts);
+    // An array of objects, in order; an object without members is written as {}.
+    void add (const char* key, const std::vector<Writer>& objects);
     template <typename Value>
     void addIf (bool include, const char* key, const Value& value)
     {
@@ -89,4 +91,13 @@ private:
 std::string numberText (double value);
 // A text as a JSON string, quotes included.
 std::string stringText (const juce::String& text);
+
+// The JSON document of a settings file from outside: void when the path is no file, cannot be
+// read, is larger than kMaxSettingsFileBytes or holds no valid JSON.
+constexpr juce::int64 kMaxSettingsFileBytes = 1024 * 1024;
+juce::var readSettingsFile (const juce::File& file);
+
+// The text form of a serial number: a whole number gives its digits (1e6 gives "1000000"),
+// anything else the framework's text of the value.
+juce::String serialText (const juce::var& value);
 } // namespace jsonsection

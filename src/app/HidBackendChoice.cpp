@@ -14,6 +14,8 @@ namespace
 constexpr int kDefaultLatencyMicros = 1000;
 constexpr int kDefaultAdapterGeneration = 6;
 constexpr double kStudioMicrophoneLevelDb = 40.0;   // a quiet room: a fine level to measure at
+// The studio's measurement microphone, whose files the calibration and Common pages load.
+constexpr const char* kStudioMicrophoneSerial = "102030";
 
 // The default network's studio: the devices and how each sounds at the listening position.
 struct StudioDevice
@@ -124,6 +126,7 @@ sim::SimNetworkDescription defaultSimulatedNetwork()
         controller->monitor.micPlugged = true;
         controller->monitor.micRms = kStudioMicrophoneLevelDb;
         controller->monitor.micPeak = kStudioMicrophoneLevelDb;
+        controller->microphone.sn = kStudioMicrophoneSerial;
     }
     auto room = std::make_shared<sim::SimRoom>();
     for (const auto& device : studioDevices())

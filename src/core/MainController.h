@@ -454,6 +454,7 @@ private:
         juce::ChangeBroadcaster& controllerStateChanged() override { return controller.controllerStateChanged; }
         std::optional<Z120UiSettings> activeGroupUiSettings() override { return controller.activeGroupUiSettings(); }
         void storeActiveGroupHeadphone (const Z120HeadphoneSettings& settings) override;
+        std::optional<Z120HeadphoneSettings> activeGroupHeadphoneSettings() override;
         void storeActiveGroupUserEq (const Z120UserEq& settings) override;
         void storeActiveGroupAnalogOut (const Z120OutputSettings& settings) override;
         void storeActiveGroupDigitalOut (const Z120OutputSettings& settings) override;

@@ -165,6 +165,14 @@ void MainController::AdapterLink::storeActiveGroupHeadphone (const Z120Headphone
     changeActiveGroup (controller.nodeListMutex, controller, [&] (GroupRecord& group) { group.headphone.set (settings); });
 }
 
+std::optional<Z120HeadphoneSettings> MainController::AdapterLink::activeGroupHeadphoneSettings()
+{
+    const Lock lock (controller.nodeListMutex);
+    if (const GroupRecord* group = controller.getActiveGroup())
+        return group->headphone.get();
+    return std::nullopt;
+}
+
 void MainController::AdapterLink::storeActiveGroupUserEq (const Z120UserEq& settings)
 {
     changeActiveGroup (controller.nodeListMutex, controller, [&] (GroupRecord& group) { group.userEq.set (settings); });

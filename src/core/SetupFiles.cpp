@@ -432,9 +432,11 @@ void MainController::newSetup()
     fresh->setEngine (engine.get());
     fresh->setAdapter (adapter.get());
     adapter->setEngine (engine.get());
-    fresh->addGroup();
-
+    // Current before its first group is added: the group takes the reference controller's
+    // headphone record, which the adapter stores into the controller's active group.
+    SetupModel& model = *fresh;
     replaceSetupModel (std::move (fresh));
+    model.addGroup();
 
     // The setters store the records back into the new active group.
     Z120HeadphoneSettings hp;

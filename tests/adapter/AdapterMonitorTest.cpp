@@ -145,7 +145,7 @@ TEST_F (MonitorValues, RaisedFlagsReadTheirSectionsInOrder)
     controller->queries.clear();
     controller->rawReplies["upd"] = R"({"upd":{"group":true,"mic":true,"audio":false}})";
     adapter->queryUpdates();
-    EXPECT_EQ (controller->queries, (Texts { "upd", "group" }));
+    EXPECT_EQ (controller->queries, (Texts { "upd", "group", "mic" }));
     EXPECT_EQ (adapter->lastChange.get(), "Microphone");
     EXPECT_EQ (recorder->calls, (Texts { "activateGroup 1" }));
 }

@@ -74,11 +74,19 @@ struct RecordingController : ControllerLink
     }
     bool isMeasurementRunning() override { return measuring; }
     std::optional<GroupPushValues> groupPushValues() override { return pushValues; }
+    // The active group's headphone copy; without a value no group is active.
+    void storeActiveGroupHeadphone (const Z120HeadphoneSettings& settings) override
+    {
+        if (groupHeadphone)
+            groupHeadphone = settings;
+    }
+    std::optional<Z120HeadphoneSettings> activeGroupHeadphoneSettings() override { return groupHeadphone; }
 
     Adapter& adapter;
     hovHNetEngine& engine;
     bool measuring = false;
     std::optional<GroupPushValues> pushValues;
+    std::optional<Z120HeadphoneSettings> groupHeadphone;
     juce::ChangeBroadcaster stateChanged;
     double volumeMaxLimit = 0.0;
     bool hasBassManagedSubwoofer = false;

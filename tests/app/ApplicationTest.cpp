@@ -439,7 +439,7 @@ TEST_F (Application, ResumeSetsTheStartupLevelEvenWithTheOptionOff)
                lines.indexOf ("System resumed - TAV system will resume."));
 }
 
-TEST_F (Application, OnTheSimulatedNetworkTheSimulatorsFirmwareStandsIn)
+TEST_F (Application, OnTheSimulatedNetworkTheSimulatorsFirmwareAndMicrophoneStandIn)
 {
     auto app = start();
     Adapter* adapter = mainController->getAdapter();
@@ -454,6 +454,7 @@ TEST_F (Application, OnTheSimulatedNetworkTheSimulatorsFirmwareStandsIn)
     ASSERT_NE (adapter->firmwareUpdater(), nullptr);
     EXPECT_TRUE (adapter->firmwareUpdater()->lookupImage (adapter->versionText(), image));
     EXPECT_EQ (image, "_Z120A_sw1_3_3_hw0_0_0_bin");
+    EXPECT_EQ (adapter->readMicrophoneSerial(), "102030") << "the studio's microphone, read back when the controller was linked";
     app->shutdown();
 }
 

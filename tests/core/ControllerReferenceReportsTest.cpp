@@ -57,6 +57,11 @@ struct LinkedReferenceController
     sim::SimReferenceController* device = nullptr;
 };
 
+std::string headphoneFixture (const char* name)
+{
+    return juce::File (TAV_FIXTURES_DIR).getChildFile ("adapter").getChildFile (name).loadFileAsString().trimEnd().toStdString();
+}
+
 // The controller's measurement flag is left off.
 struct MeasurementOff
 {
@@ -96,8 +101,9 @@ TEST (ReferenceControllerPush, TheActiveGroupGoesOutInItsFixedOrder)
                    R"({"conn": {"out": "NONE", "in": "USB_AUDIO", "adjA": true, "adjD": true, "in24dBu": true, "ainTrim": 0.0, "dinTrim": 0.0, "usbTrim": 0.0}})",
                    R"({"vol": {"ref": 0.0}})",
                    R"({"vol": {"ref": 0.0}})",
+                   headphoneFixture ("hp_default_forced_set.txt"),
                }));
-    EXPECT_EQ (linked.device->queries, (Texts { "vol", "audio", "dev" }));
+    EXPECT_EQ (linked.device->queries, (Texts { "vol", "audio", "mic", "dev" }));
     EXPECT_EQ (linked.device->group.names, (std::vector<std::string> { "Music", "Film", "", "" }));
 }
 
@@ -185,6 +191,63 @@ TEST (ReferenceControllerPoll, ARebootLeavesItOfflineUntilTheNextPassPushesAgain
     EXPECT_TRUE (rig.adapter().online.load());
     ASSERT_FALSE (linked.device->messages.empty());
     EXPECT_EQ (linked.device->messages.front().rfind (R"({"group": {"active": 1, "name": [)", 0), 0u) << "pushed again";
+}
+
+TEST (ReferenceControllerPoll, AMicrophonePluggedIntoTheControllerIsReadBack)
+{
+    LinkedReferenceController linked;
+    ASSERT_TRUE (linked.start());
+    auto& rig = linked.rig;
+    const MeasurementOff measurementOff (*rig.controller);
+    linked.device->plugMicrophone ("556677");
+    linked.statusPass();
+    EXPECT_EQ (linked.device->queries, (Texts { "mon", "upd", "mic" }));
+    EXPECT_EQ (rig.adapter().microphoneSettings().sn, "556677");
+    EXPECT_EQ (rig.adapter().readMicrophoneSerial(), "556677");
+}
+
+// The controller's headphone record as a user left it on the controller itself.
+void giveHeadphoneRecord (sim::SimReferenceController& device)
+{
+    device.headphone.sn = "AB56_VR";
+    device.headphone.eqbp = false;
+    device.headphone.left.bands[0].g = -4.0;
+    device.headphone.right.bands[2].g = 3.0;
+    device.headphone.right.bands[2].fc = 2500.0;
+}
+
+TEST (ReferenceControllerHeadphone, ANewSetupKeepsTheControllersHeadphoneEq)
+{
+    LinkedReferenceController linked;
+    ASSERT_TRUE (linked.start());
+    auto& rig = linked.rig;
+    giveHeadphoneRecord (*linked.device);
+    linked.device->headphone.trim = -6.0;
+
+    rig.controller->newSetup();
+    EXPECT_EQ (linked.device->headphone.sn, "AB56_VR");
+    EXPECT_EQ (linked.device->headphone.trim, 0.0) << "the new setup's trim";
+    // The new setup's first group takes the controller's record, both channels.
+    const auto copy = rig.adapter().currentGroupHeadphoneSettings();
+    EXPECT_EQ (copy.sn, "AB56_VR");
+    EXPECT_FALSE (copy.eqbp);
+    EXPECT_EQ (copy.left.bands[0].g, -4.0);
+    EXPECT_EQ (copy.right.bands[2].g, 3.0);
+    EXPECT_EQ (copy.right.bands[2].fc, 2500.0);
+
+    // The next pass connects again and pushes the new group's copy, forced.
+    linked.clearRecords();
+    rig.passes (1);
+    ASSERT_TRUE (rig.adapter().online.load());
+    Texts headphoneMessages;
+    for (const auto& message : linked.device->messages)
+        if (message.rfind (R"({"hp": )", 0) == 0)
+            headphoneMessages.push_back (message);
+    ASSERT_EQ (headphoneMessages.size(), 1u);
+    EXPECT_EQ (headphoneMessages[0].rfind (R"({"hp": {"sn": "AB56_VR", "eqbp": false, "spl1vrms": 103.7, "filt": [)", 0), 0u)
+        << headphoneMessages[0];
+    EXPECT_EQ (linked.device->headphone.sn, "AB56_VR");
+    EXPECT_EQ (linked.device->headphone.right.bands[2].g, 3.0);
 }
 
 TEST (LayoutMode, SilencesThenSendsEveryDeviceANeutralInput)
