@@ -10,7 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     sox xvfb xauth x11-utils procps locales
-    fonts-wqy-microhei libsecret-1-dev xdg-utils
+    fonts-wqy-microhei fonts-open-sans libsecret-1-dev xdg-utils
 )
 
 # One quick query of the local package database; the package manager runs only when something

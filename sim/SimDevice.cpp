@@ -1,5 +1,8 @@
 #include "SimDevice.h"
 
+#include "SimGen1Subwoofer.h"
+#include "SimSubwooferGen2.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -17,6 +20,14 @@ std::string idHex (uint32_t uniqueId)
     char text[8];
     std::snprintf (text, sizeof (text), "%06X", (unsigned) (uniqueId & 0xFFFFFF));
     return text;
+}
+
+// The "ways" type a device reports: 1 for a subwoofer, 2 for the others the simulator has.
+std::string reportedTypeOf (const std::string& modelCode)
+{
+    const bool subwoofer = isSubwooferGen2ModelCode (modelCode) || isGen1SubwooferModelCode (modelCode)
+                           || isTeSubwooferModelCode (modelCode);
+    return subwoofer ? "1" : "2";
 }
 } // namespace
 
@@ -139,8 +150,9 @@ SimDeviceState makeNodeState (uint32_t uniqueId, const std::string& modelCode)
     s.role = SimRole::Node;
     s.uniqueId = uniqueId & 0xFFFFFF;
     s.modelCode = modelCode;
-    s.identityText = modelCode + " 2 0008 0154 0250";
-    s.versionText = "T-2;M-" + modelCode + ";S-2.1.0.4;H-0003;D-0004";
+    const std::string type = reportedTypeOf (modelCode);
+    s.identityText = modelCode + " " + type + " 0008 0154 0250";
+    s.versionText = "T-" + type + ";M-" + modelCode + ";S-2.1.0.4;H-0003;D-0004";
     s.serialNumber = modelCode + "-" + idHex (uniqueId);
     return s;
 }

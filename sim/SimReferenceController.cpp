@@ -33,6 +33,22 @@ juce::var parse (const std::string& text)
     return result;
 }
 
+// The firmware a version text ("T-1;M-9RC6;S-1.2.0.0;...") says the controller runs, as its
+// "dev" section reports it: the first three numbers of the software version ("1.2.0").
+std::string runningFirmwareOf (const std::string& versionText)
+{
+    const auto start = versionText.find ("S-");
+    if (start == std::string::npos)
+        return {};
+    const auto end = versionText.find (';', start);
+    const std::string version = versionText.substr (start + 2, end == std::string::npos ? std::string::npos : end - start - 2);
+    size_t cut = std::string::npos;
+    for (size_t dots = 0, from = 0; dots < 3; ++dots, from = cut + 1)
+        if ((cut = version.find ('.', from)) == std::string::npos)
+            break;
+    return version.substr (0, cut);
+}
+
 // Sets the field from the member `key` of `section` when the member is there.
 void take (const juce::var& section, const char* key, double& field)
 {
@@ -206,7 +222,7 @@ std::string SimReferenceController::sectionText (const std::string& section) con
                             { "dinTrim", connectors.dinTrim },
                             { "usbTrim", connectors.usbTrim } });
     else if (section == "dev")
-        members = object ({ { "sn", juce::String (device.sn) }, { "fwVer", juce::String (device.fwVer) }, { "hwVer", juce::String (device.hwVer) } });
+        members = object ({ { "sn", juce::String (device.sn) }, { "fwVer", juce::String (runningFirmwareOf (state.versionText)) }, { "hwVer", juce::String (device.hwVer) } });
     else if (section == "group")
     {
         juce::Array<juce::var> names;

@@ -49,10 +49,10 @@ struct SimConnectorSection
     double usbTrim = 0.0;
 };
 
+// The "dev" section; its "fwVer" is the firmware the controller runs (its version text).
 struct SimDeviceSection
 {
     std::string sn = "123";
-    std::string fwVer = "2.1";
     std::string hwVer = "A";
 };
 

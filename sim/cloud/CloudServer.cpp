@@ -325,7 +325,8 @@ void CloudServer::addDefaultRoutes()
     tlsRoutes[{ "GET", "/" }] = identification;
 
     CloudRoute latestVersion;
-    latestVersion.body = R"({"tav_latest_version":"5.1.2"})";
+    latestVersion.body = "{\"tav_latest_version\":"
+                         + juce::JSON::toString (juce::var (juce::String (options.latestProgramVersion))).toStdString() + "}";
     tlsRoutes[{ "GET", std::string (kFitoraRootPath) + "tav-latest-version.php" }] = latestVersion;
 
     CloudRoute geolocation;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cloud/Utils.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -69,6 +71,9 @@ public:
         juce::File caFolder;             // where "ca.pem" is written
         bool certificateForLocalhostOnly = false;   // leaves IP 127.0.0.1 out of the certificate
         std::string identificationText = kIdentificationText;
+        // The program version the latest-version lookup announces: the program's own, so no
+        // update is offered unless a test asks for a newer one.
+        std::string latestProgramVersion = Utils::kRunningVersion;
     };
 
     explicit CloudServer (Options options);

@@ -37,9 +37,10 @@ TEST_F (DeviceAndGroup, TheDeviceQueryStoresAFreshRecord)
     EXPECT_EQ (describe (adapter->deviceInfo()), "-/2.1/") << "keys not in the reply go back to their defaults";
     EXPECT_FALSE (adapter->queryDevice()) << "the same reply again is no change";
 
+    // The controller's own reply: the firmware it runs (its software version 1.2.0.0).
     controller->rawReplies.clear();
     EXPECT_TRUE (adapter->queryDevice());
-    EXPECT_EQ (describe (adapter->deviceInfo()), "123/2.1/A");
+    EXPECT_EQ (describe (adapter->deviceInfo()), "123/1.2.0/A");
 }
 
 TEST_F (DeviceAndGroup, AFailedDeviceQueryChangesNothing)

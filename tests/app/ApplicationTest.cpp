@@ -544,12 +544,27 @@ TEST_F (Application, ThePopupsFirmwareLauncherUpdatesTheReferenceController)
         pump (50);
     ASSERT_EQ (adapter->firmwareStatus (stateText), 1) << adapter->versionText();
 
+    // The popup shows the firmware the controller runs, before and after the update.
+    const auto popupFirmwareText = [&] {
+        uicommon::MakerArguments arguments;
+        arguments.adapter = adapter;
+        auto popup = uicommon::makeContent (uicommon::ContentKind::referenceControllerPopup, *mainController, arguments);
+        auto* made = dynamic_cast<PopupZ120Info*> (popup.get());
+        return made != nullptr ? made->firmwareVersionText().getText() : juce::String ("no popup");
+    };
+    for (int i = 0; i < 200 && adapter->deviceInfo().fwVer != "1.2.0"; ++i)
+        pump (50);
+    EXPECT_EQ (popupFirmwareText(), "1.2.0");
+
     refcontroller::launchAdapterFirmwareUpdate (*adapter);
     for (int i = 0; i < 400 && ! adapter->versionText().contains ("1.3.3.0"); ++i)
         pump (50);
     EXPECT_TRUE (adapter->versionText().contains ("1.3.3.0")) << adapter->versionText();
     EXPECT_EQ (adapter->firmwareStatus (stateText), -1);
     EXPECT_EQ (stateText, "Up-to-date");
+    for (int i = 0; i < 200 && adapter->deviceInfo().fwVer != "1.3.3"; ++i)
+        pump (50);
+    EXPECT_EQ (popupFirmwareText(), "1.3.3");
 
     // The window deletes itself on the message thread once its worker has ended.
     const auto updateWindowOpen = [] {

@@ -12,7 +12,7 @@ namespace
 {
 // Every embedded resource other than the firmware images, by the identifiers program code uses.
 const char* const expectedIdentifiers[] = {
-    "Arial_Unicode_ttf", "TAVManual_pdf",
+    "Arial_Unicode_ttf", "OpenSans_Bold_ttf", "OpenSans_Italic_ttf", "TAVManual_pdf",
     "chinese_txt", "english_txt", "finnish_txt", "french_txt", "german_txt", "italian_txt",
     "japanese_txt", "korean_txt", "portuguese_txt", "spanish_txt",
     "plashscreen5_png", "icon64_png", "TAV4_32x32_png", "tray_icon_32x32_png",
@@ -34,11 +34,15 @@ const char* const expectedIdentifiers[] = {
 
 juce::File resourcesFolder() { return juce::File (TAV_RESOURCES_DIR); }
 
-// The file a resource was made from: the font comes from the system, the rest from resources/.
+// The file a resource was made from: the fonts come from the system, the rest from resources/.
 juce::File sourceFileOf (const juce::String& originalName)
 {
     if (originalName == "Arial Unicode.ttf")
         return juce::File (TAV_UNICODE_FONT);
+    if (originalName == "OpenSans-Bold.ttf")
+        return juce::File (TAV_BOLD_FONT);
+    if (originalName == "OpenSans-Italic.ttf")
+        return juce::File (TAV_ITALIC_FONT);
     return resourcesFolder().getChildFile (originalName);
 }
 
@@ -62,7 +66,7 @@ juce::MemoryBlock blockOf (const char* identifier)
 
 TEST (BinaryData, EveryIdentifierIsFoundWithTheBytesOfItsFile)
 {
-    EXPECT_EQ (std::size (expectedIdentifiers), 73u);
+    EXPECT_EQ (std::size (expectedIdentifiers), 75u);
     for (const char* identifier : expectedIdentifiers)
     {
         SCOPED_TRACE (identifier);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace
@@ -284,4 +285,42 @@ TEST (BackendChoice, TheProgramsSimulatorKeepsNoRecordOverManyPollPasses)
     }
     EXPECT_TRUE (referenceController->queries.empty());
     EXPECT_TRUE (referenceController->messages.empty());
+}
+
+TEST (BackendChoice, TheStudiosSetupFileTypesEachDeviceAsItReportsItself)
+{
+    testsupport::TemporaryRoot folders;
+    testsupport::ScopedPauseScale noPauses;
+    testsupport::CapturedLog log;
+    juce::ScopedJuceInitialiser_GUI messageManager;
+
+    const backendchoice::Choice choice { backendchoice::Mode::simulated, {} };
+    sim::SimNetworkDescription network;
+    juce::String error;
+    ASSERT_TRUE (backendchoice::loadNetwork (choice, network, error)) << error;
+    const juce::File setupFile = folders.at ("Studio.rux");
+    {
+        MainController controller (backendchoice::makeBackend (choice, network, [] { return nullptr; }));
+        controller.initialise ("5.1.1", MainController::ThreadStart::leaveStopped);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! controller.getEngine()->isUsbConnected() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        ASSERT_TRUE (controller.getEngine()->isUsbConnected());
+        for (int pass = 0; pass < 10; ++pass)
+            controller.pollNetwork();
+        ASSERT_TRUE (controller.WriteSetup (setupFile.getFullPathName(), false));
+    }
+
+    // Each node block: "Model:<code>", a hyphen line, "Type:<ways>": the subwoofer is type 1
+    // ("1" subwoofer, "2" two-way), as discovery types a T630A and as the device reports itself.
+    juce::StringArray lines;
+    setupFile.readLines (lines);
+    std::map<juce::String, juce::StringArray> typesByModel;
+    for (int i = 0; i + 2 < lines.size(); ++i)
+        if (lines[i].startsWith ("Model:") && lines[i + 2].startsWith ("Type:"))
+            typesByModel[lines[i].fromFirstOccurrenceOf ("Model:", false, false)].addIfNotAlreadyThere (
+                lines[i + 2].fromFirstOccurrenceOf ("Type:", false, false));
+    EXPECT_EQ (typesByModel["T630A"], juce::StringArray ("1"));
+    EXPECT_EQ (typesByModel["V830A"], juce::StringArray ("2"));
+    EXPECT_EQ (typesByModel["V820A"], juce::StringArray ("2"));
 }

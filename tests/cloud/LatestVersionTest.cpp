@@ -53,7 +53,7 @@ struct LatestVersion : ::testing::Test
 
 TEST_F (LatestVersion, OnlyANewerVersionInAnObjectWithStatus200IsYes)
 {
-    EXPECT_EQ (Utils::CheckLatestVersion (*rig.controller), "yes") << "the stand-in announces 5.1.2";
+    EXPECT_EQ (Utils::CheckLatestVersion (*rig.controller), "no") << "the stand-in announces the program's own version";
     struct Row
     {
         int status;
@@ -74,6 +74,21 @@ TEST_F (LatestVersion, OnlyANewerVersionInAnObjectWithStatus200IsYes)
         EXPECT_EQ (Utils::CheckLatestVersion (*rig.controller), row.expected) << row.status << " " << row.body;
     }
     EXPECT_EQ (rig.capturedLog.count ("Using URL " + rig.controller->cloudFitoraUrl + "tav-latest-version.php failed!"), 0);
+}
+
+TEST (LatestVersionOfTheStandIn, IsTheProgramsOwnUnlessATestAsksForANewerOne)
+{
+    for (const auto& [announced, expected] : { std::pair { Utils::kRunningVersion, "no" }, std::pair { "5.1.2", "yes" } })
+    {
+        SCOPED_TRACE (announced);
+        controllertest::ControllerRig rig;
+        rig.addAdapter (6);
+        ASSERT_TRUE (rig.start());
+        controllertest::CloudStandInRig cloud { rig.folders.root, announced };
+        ASSERT_TRUE (cloud.started);
+        cloud.connect (*rig.controller);
+        EXPECT_EQ (Utils::CheckLatestVersion (*rig.controller), expected);
+    }
 }
 
 TEST_F (LatestVersion, StoppedCloudIsNoAndLogged)

@@ -70,7 +70,7 @@ const std::vector<StateRow>& stateRows()
         { "normal", 1, true, 0, 0, "TEMonitorGen1", {}, "normal", true, { "setLevelSensitivity(-6,1)" }, "TE Monitor", "TwowayV000", true },
         { "groupoff", 1, false, 0, 0, "TEMonitorGen1", {}, "groupoff", false,
           { "setLevelSensitivity(-120,1)", "setLevelSensitivity(-120,1)" }, "TE Monitor", "TwowayV000", true },
-        { "normal_flashing", 1, true, 0, 0, "TESubwooferGen1", {}, "normal_flashing", true, { "setLevelSensitivity(-6,1)" }, "TE615A", "TwowayV000" },
+        { "normal_flashing", 1, true, 0, 0, "TESubwooferGen1", {}, "normal_flashing", true, { "setLevelSensitivity(-6,1)" }, "TE615A", "SubwooferT000" },
     };
     return rows;
 }

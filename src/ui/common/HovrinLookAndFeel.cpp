@@ -86,12 +86,13 @@ void setColours (juce::LookAndFeel& lookAndFeel, const ColourEntry (&entries)[N]
 
 HovrinLookAndFeel::HovrinLookAndFeel (juce::LookAndFeel_V4::ColourScheme scheme)
 {
-    // 1. The embedded font, straight from memory, is every default text's typeface.
-    if (auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::Arial_Unicode_ttf,
-                                                                static_cast<size_t> (BinaryData::Arial_Unicode_ttfSize)))
+    // 1. The embedded font, straight from memory, is every default text's typeface; its bold
+    //    and italic styles are picked by getTypefaceForFont.
+    typefaces = uicommon::EmbeddedTypefaces::make();
+    if (typefaces.regular != nullptr)
     {
-        embeddedFamily() = typeface->getName();
-        setDefaultSansSerifTypeface (typeface);
+        embeddedFamily() = typefaces.regular->getName();
+        setDefaultSansSerifTypeface (typefaces.regular);
     }
     juce::Typeface::clearTypefaceCache();
 
@@ -125,6 +126,13 @@ void HovrinLookAndFeel::buildLightTheme (juce::LookAndFeel_V4::ColourScheme sche
 }
 
 // ---- font rules ----
+
+juce::Typeface::Ptr HovrinLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName() && typefaces.regular != nullptr)
+        return typefaces.faceFor (font);
+    return juce::LookAndFeel_V4::getTypefaceForFont (font);
+}
 
 bool HovrinLookAndFeel::usesEmbeddedTypeface (const juce::Font& font)
 {

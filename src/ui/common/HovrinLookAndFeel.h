@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EmbeddedTypefaces.h"
 #include "ThemeColours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,7 +8,7 @@
 #include <memory>
 
 // The program's look and feel, dark or light by the scheme it is built from: the embedded
-// Unicode font as the default typeface, small texts enlarged, pill-shaped buttons, a flat menu
+// Unicode font as the default typeface (with embedded bold and italic styles), small texts enlarged, pill-shaped buttons, a flat menu
 // bar and title bar, bold tooltips, alert icons and the master volume knob in the theme's own
 // colours. What it does not draw itself is the framework's.
 class HovrinLookAndFeel : public juce::LookAndFeel_V4
@@ -29,6 +30,9 @@ public:
     // The text layout both tooltip methods use: bold 18, left, wrapped into balanced lines of
     // at most 400 pixels.
     static juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour);
+
+    // A default-typeface font gets the embedded face of its style; any other font the framework's.
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
     int getDefaultScrollbarWidth() override;
 
@@ -67,6 +71,7 @@ private:
     void buildDarkTheme (juce::LookAndFeel_V4::ColourScheme scheme);
     void buildLightTheme (juce::LookAndFeel_V4::ColourScheme scheme);
 
+    uicommon::EmbeddedTypefaces typefaces;
     std::unique_ptr<juce::Drawable> sliderKnob;   // made on first use
 };
 

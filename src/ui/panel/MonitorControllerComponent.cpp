@@ -403,7 +403,9 @@ void MonitorControllerComponent::paint (juce::Graphics& g)
 
 void MonitorControllerComponent::lookAndFeelChanged()
 {
-    levelLabel.setFont (juce::Font ("Bold", 36.0f, juce::Font::plain));
+    // The default typeface's bold style: a family named "Bold" does not exist and would fall
+    // back to whatever the system has.
+    levelLabel.setFont (juce::Font (36.0f, juce::Font::bold));
 
     auto& theme = getLookAndFeel();
     const auto mute = theme.findColour (themeRedColourId);

@@ -11,10 +11,12 @@ namespace controllertest
 // The cloud stand-in on 127.0.0.1, its CA in a folder of the test's, stopped with the rig.
 struct CloudStandInRig
 {
-    explicit CloudStandInRig (const juce::File& folder)
+    // The stand-in announces the program's own version unless the test names a newer one.
+    explicit CloudStandInRig (const juce::File& folder, const std::string& latestProgramVersion = Utils::kRunningVersion)
     {
         sim::CloudServer::Options options;
         options.caFolder = folder.getChildFile ("cloud");
+        options.latestProgramVersion = latestProgramVersion;
         server = std::make_unique<sim::CloudServer> (options);
         started = server->start();
     }

@@ -119,6 +119,74 @@ TEST_F (LookAndFeelTest, DefaultFontIsTheEmbeddedTypeface)
     EXPECT_EQ (font.getTypefacePtr()->getName(), embedded->getName());
 }
 
+// The shape of a glyph whatever its scale: its bounds' width over height, and its outline's
+// point count.
+juce::String shapeOf (juce::Typeface& typeface, juce::juce_wchar character)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    typeface.getGlyphPositions (juce::String::charToString (character), glyphs, offsets);
+    juce::Path outline;
+    if (glyphs.size() != 1 || ! typeface.getOutlineForGlyph (glyphs[0], outline) || outline.isEmpty())
+        return "none";
+    const auto bounds = outline.getBounds();
+    int points = 0;
+    for (juce::Path::Iterator i (outline); i.next();)
+        ++points;
+    return juce::String (bounds.getWidth() / bounds.getHeight(), 3) + " " + juce::String (points);
+}
+
+TEST_F (LookAndFeelTest, BoldAndItalicDefaultFontsResolveToTheEmbeddedStyles)
+{
+    auto unicode = juce::Typeface::createSystemTypefaceFor (BinaryData::Arial_Unicode_ttf, (size_t) BinaryData::Arial_Unicode_ttfSize);
+    auto bold = juce::Typeface::createSystemTypefaceFor (BinaryData::OpenSans_Bold_ttf, (size_t) BinaryData::OpenSans_Bold_ttfSize);
+    auto italic = juce::Typeface::createSystemTypefaceFor (BinaryData::OpenSans_Italic_ttf, (size_t) BinaryData::OpenSans_Italic_ttfSize);
+    ASSERT_TRUE (unicode != nullptr && bold != nullptr && italic != nullptr);
+    install (juce::LookAndFeel_V4::getDarkColourScheme());
+
+    struct Row
+    {
+        const char* what;
+        juce::Font font;
+        juce::Typeface* latinFace;   // draws the Latin letters
+        const char* style;
+    };
+    const Row rows[] = {
+        { "plain", juce::Font (15.0f), unicode.get(), "Regular" },
+        { "bold", juce::Font (16.0f, juce::Font::bold), bold.get(), "Bold" },
+        { "italic", juce::Font (15.0f, juce::Font::italic), italic.get(), "Italic" },
+        { "bold italic", juce::Font (15.0f, juce::Font::bold | juce::Font::italic), bold.get(), "Bold" },
+        { "named bold style", juce::Font (juce::Font::getDefaultSansSerifFontName(), "Bold", 36.0f), bold.get(), "Bold" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto resolved = row.font.getTypefacePtr();
+        ASSERT_NE (resolved, nullptr);
+        // One family for every style, so the small-font rules apply to styled texts too.
+        EXPECT_EQ (resolved->getName(), unicode->getName());
+        EXPECT_TRUE (HovrinLookAndFeel::usesEmbeddedTypeface (row.font));
+        EXPECT_EQ (resolved->getStyle(), row.style);
+        for (const juce::juce_wchar letter : { (juce::juce_wchar) 'H', (juce::juce_wchar) 'a', (juce::juce_wchar) 'g', (juce::juce_wchar) 0xE9 })
+            EXPECT_EQ (shapeOf (*resolved, letter), shapeOf (*row.latinFace, letter)) << (int) letter;
+        // The Latin faces have no CJK: those come from the Unicode font in every style.
+        for (const juce::juce_wchar cjk : { (juce::juce_wchar) 0x4E2D, (juce::juce_wchar) 0x3042, (juce::juce_wchar) 0xD55C })
+            EXPECT_EQ (shapeOf (*resolved, cjk), shapeOf (*unicode, cjk)) << (int) cjk;
+    }
+
+    // A styled capital is as high as a regular one.
+    const auto capitalHeight = [] (const juce::Font& font) {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, "H", 0.0f, 0.0f);
+        juce::Path outline;
+        glyphs.createPath (outline);
+        return outline.getBounds().getHeight();
+    };
+    const float regularCapital = capitalHeight (juce::Font (30.0f));
+    EXPECT_NEAR (capitalHeight (juce::Font (30.0f, juce::Font::bold)), regularCapital, 0.05f);
+    EXPECT_NEAR (capitalHeight (juce::Font (30.0f, juce::Font::italic)), regularCapital, 0.05f);
+}
+
 TEST_F (LookAndFeelTest, FontRulesAndSizes)
 {
     auto& laf = install (juce::LookAndFeel_V4::getDarkColourScheme());

@@ -7,6 +7,7 @@
 #include "core/SetupModel.h"
 #include "node/NodeRecord.h"
 #include "sim/SimLegacyAdapter.h"
+#include "ui/common/HovrinLookAndFeel.h"
 #include "ui/panel/MonitorControllerComponent.h"
 
 #include <gtest/gtest.h>
@@ -201,7 +202,10 @@ TEST_F (MonitorPanel, ButtonOnColoursFollowTheTheme)
             << row.button.getButtonText();
     EXPECT_EQ (p.calibrationButton.findColour (juce::TextButton::buttonColourId),
                rig.lookAndFeel->findColour (juce::TextButton::buttonColourId));
-    EXPECT_TRUE (p.levelLabel.getFont().isBold() || p.levelLabel.getFont().getTypefaceName() == "Bold");
+    // Drawn in the embedded bold face.
+    ASSERT_NE (p.levelLabel.getFont().getTypefacePtr(), nullptr);
+    EXPECT_EQ (p.levelLabel.getFont().getTypefacePtr()->getStyle(), "Bold");
+    EXPECT_TRUE (HovrinLookAndFeel::usesEmbeddedTypeface (p.levelLabel.getFont()));
     EXPECT_FLOAT_EQ (p.levelLabel.getFont().getHeight(), 36.0f);
 }
 
