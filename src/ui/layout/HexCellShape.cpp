@@ -125,6 +125,10 @@ HexCellShape makeCellShape (int w, int h, bool isBorder, const juce::String& bor
 
     if (isBorder)
         makeBorderPiece (shape, w, h, borderPiece);
+
+    // Straight lines only: the stroke comes out the same at every scale the paint may use.
+    juce::PathStrokeType (HexCellShape::kOutlineWidth).createStrokedPath (shape.outlineStroke, shape.outline);
+    juce::PathStrokeType (HexCellShape::kStateRingWidth).createStrokedPath (shape.stateRing, shape.innerOutline);
     return shape;
 }
 } // namespace hexlayout

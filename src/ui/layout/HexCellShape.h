@@ -10,11 +10,17 @@ namespace hexlayout
 // top left clockwise, the hexagon and its copy 3 pixels inside, and the band between the
 // slanted sides where picture and caption go. A border cell draws only the edges of its piece
 // of the map's frame that face the inside, fading from gradientStart to gradientEnd.
+// The lines a paint draws are stroked here once, not on every paint.
 struct HexCellShape
 {
+    static constexpr float kOutlineWidth = 1.0f;
+    static constexpr float kStateRingWidth = 5.0f;
+
     std::array<juce::Point<int>, 6> vertices;   // V0 top left, V1 top right, V2 right, V3, V4, V5 left
     juce::Path outline;
     juce::Path innerOutline;
+    juce::Path outlineStroke;   // the outline's line, kOutlineWidth wide
+    juce::Path stateRing;       // the inner outline's line, kStateRingWidth wide
     juce::Rectangle<int> contentArea;
     juce::Point<int> gradientStart;
     juce::Point<int> gradientEnd;

@@ -23,7 +23,6 @@ constexpr int kCellSize = 100;
 constexpr int kMaxCaptionHeight = 24;
 const juce::Colour kDragHoverFill (0x80FFFF00);
 const juce::Colour kAlarmPictureColour (0xFFFF0000);
-constexpr float kStateRingWidth = 5.0f;
 // A device reporting this operating mode is shown as offline.
 constexpr int kOfflineOperatingMode = 2;
 
@@ -353,7 +352,7 @@ void HexDeviceComponent::paintState (juce::Graphics& g, const hexlayout::StateRo
     if (state.mark == Mark::fill)
         g.fillPath (shape_.outline);
     else if (state.mark == Mark::ring)
-        g.strokePath (shape_.innerOutline, juce::PathStrokeType (kStateRingWidth));
+        g.fillPath (shape_.stateRing);
     if (picture_ != nullptr)
         picture_->setState (state.icon);
     setTooltip (TRANS (state.tooltip));
@@ -413,7 +412,7 @@ void HexDeviceComponent::paint (juce::Graphics& g)
     {
         g.setGradientFill (juce::ColourGradient (cellColour_, shape_.gradientStart.toFloat(), cellColour_.withAlpha (0.0f),
                                                  shape_.gradientEnd.toFloat(), false));
-        g.strokePath (shape_.outline, juce::PathStrokeType (1.0f));
+        g.fillPath (shape_.outlineStroke);
         return;
     }
 
@@ -436,7 +435,7 @@ void HexDeviceComponent::paint (juce::Graphics& g)
     }
 
     g.setColour (cellColour_);
-    g.strokePath (shape_.outline, juce::PathStrokeType (1.0f));
+    g.fillPath (shape_.outlineStroke);
 
     if (look.state.has_value())
         paintState (g, *look.state);

@@ -93,6 +93,7 @@ void HexDeviceImageComponent::setUp()
     setState (hexlayout::stateNormal);
     lookAndFeelChanged();
     setRepaintsOnMouseActivity (true);
+    setBufferedToImage (true);
 }
 
 const char* HexDeviceImageComponent::pictureResourceFor (const juce::String& pictureKey)
@@ -130,24 +131,56 @@ void HexDeviceImageComponent::loadPicture (const char* resourceName)
 {
     devicePicture = loadDrawable (resourceName);
     pictureName = resourceName;
+    pictureAsLoaded = true;
     // A fresh drawing has its own colours again.
     backgroundColour = kDrawingBackground;
     foregroundColour = kDrawingForeground;
 }
 
+bool HexDeviceImageComponent::replacePictureColour (juce::Colour from, juce::Colour to)
+{
+    if (devicePicture == nullptr)
+        return false;
+    pictureAsLoaded = false;
+    return devicePicture->replaceColour (from, to);
+}
+
+void HexDeviceImageComponent::redrawKeptImage()
+{
+    if (auto* kept = getCachedComponentImage())
+        kept->invalidateAll();
+}
+
 void HexDeviceImageComponent::setState (int state)
 {
+    // The cell asks on every paint: parsing a drawing only when it changes keeps the paint cheap.
+    bool changed = false;
     const char* iconName = stateIconResourceFor (state);
-    stateIcon = loadDrawable (iconName);
-    stateIconName = iconName;
+    if (stateIcon == nullptr || stateIconName != iconName)
+    {
+        stateIcon = loadDrawable (iconName);
+        stateIconName = iconName;
+        changed = true;
+    }
     if (adapter != nullptr)
-        loadPicture (referenceControllerResourceFor (adapter->modelName()));
+    {
+        const char* pictureResource = referenceControllerResourceFor (adapter->modelName());
+        if (! pictureAsLoaded || pictureName != pictureResource)
+        {
+            loadPicture (pictureResource);
+            changed = true;
+        }
+    }
+    if (changed || pictureOpacity() != paintedOpacity)
+        redrawKeptImage();
 }
 
 void HexDeviceImageComponent::setPictureColour (juce::Colour colour)
 {
-    if (devicePicture != nullptr)
-        devicePicture->replaceColour (backgroundColour, colour);
+    // The pages set the colour on every refresh; an unchanged one keeps the image drawn.
+    if (colour == backgroundColour)
+        return;
+    replacePictureColour (backgroundColour, colour);
     repaint();
     backgroundColour = colour;
 }
@@ -165,10 +198,10 @@ juce::Colour HexDeviceImageComponent::hoverColour() const
 void HexDeviceImageComponent::lookAndFeelChanged()
 {
     const auto foreground = hexlayout::themeColour (*this, themeTextColourId);
-    if (devicePicture != nullptr)
-        devicePicture->replaceColour (foregroundColour, foreground);
+    replacePictureColour (foregroundColour, foreground);
     foregroundColour = foreground;
     setPictureColour (themeBackground());
+    repaint();
 }
 
 void HexDeviceImageComponent::mouseEnter (const juce::MouseEvent&)
@@ -176,7 +209,7 @@ void HexDeviceImageComponent::mouseEnter (const juce::MouseEvent&)
     if (node == nullptr || devicePicture == nullptr)
         return;
     const auto hover = hoverColour();
-    if (devicePicture->replaceColour (themeBackground(), hover))
+    if (replacePictureColour (themeBackground(), hover))
         backgroundColour = hover;
     repaint();
 }
@@ -186,7 +219,7 @@ void HexDeviceImageComponent::mouseExit (const juce::MouseEvent&)
     if (devicePicture == nullptr)
         return;
     const auto background = themeBackground();
-    if (devicePicture->replaceColour (hoverColour(), background))
+    if (replacePictureColour (hoverColour(), background))
         backgroundColour = background;
     repaint();
 }
@@ -202,12 +235,13 @@ void HexDeviceImageComponent::paint (juce::Graphics& g)
 {
     const int w = getWidth();
     const int h = getHeight();
+    paintedOpacity = pictureOpacity();
     if (devicePicture != nullptr)
     {
         const int boxWidth = juce::roundToInt (kPictureScale * (float) w);
         const int boxHeight = juce::roundToInt (kPictureScale * (float) h);
         const juce::Rectangle<int> box (w / 2 - boxWidth / 2, h / 2 - boxHeight / 2, boxWidth, boxHeight);
-        devicePicture->drawWithin (g, box.toFloat(), juce::RectanglePlacement::centred, pictureOpacity());
+        devicePicture->drawWithin (g, box.toFloat(), juce::RectanglePlacement::centred, paintedOpacity);
     }
     if (stateIcon != nullptr)
     {

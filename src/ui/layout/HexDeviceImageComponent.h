@@ -15,6 +15,10 @@ class NodeRecord;
 // picture swaps them for the theme's by colour replacement and remembers which colour each role
 // has now. A colour that is not in the drawing is not replaced, so a picture that is red for a
 // clip takes no hover highlight.
+//
+// Drawing the pictures (their texts above all) is most of a grid's paint, and the cells repaint
+// often while the pictures seldom change, so the picture keeps what it drew as an image. Every
+// change of what it shows goes through repaint() or setState, which redraw that image.
 class HexDeviceImageComponent : public juce::Component
 {
 public:
@@ -40,7 +44,9 @@ public:
     // in the dark theme, a sixth darker in any other.
     static juce::Colour hoverColourFor (juce::Colour background, bool darkTheme);
 
-    // Takes the state icon; the reference controller's picture is loaded again as well.
+    // Takes the state icon; the reference controller's picture is loaded again as well. The
+    // cell calls it on each of its paints, before the picture paints: a changed icon or group
+    // membership redraws the kept image.
     void setState (int state);
     // Replaces the background role's colour in the drawing.
     void setPictureColour (juce::Colour colour);
@@ -61,6 +67,9 @@ public:
 private:
     void setUp();
     void loadPicture (const char* resourceName);
+    // Replaces a colour in the drawing; a picture no longer as loaded is told apart this way.
+    bool replacePictureColour (juce::Colour from, juce::Colour to);
+    void redrawKeptImage();
     juce::Colour themeBackground() const;
     juce::Colour hoverColour() const;
 
@@ -72,4 +81,6 @@ private:
     std::unique_ptr<juce::Drawable> stateIcon;
     juce::String pictureName;
     juce::String stateIconName;
+    bool pictureAsLoaded = false;
+    float paintedOpacity = 1.0f;
 };

@@ -147,6 +147,48 @@ TEST_F (GridFixture, PictureIsHalfTransparentOutsideTheGroup)
     EXPECT_EQ (controller.pictureResource(), "adapter_svg");
 }
 
+// The picture keeps what it drew: painting its cell again does not draw the drawings again,
+// while a new icon, a new colour or a hover does; setting the colour it has changes nothing.
+TEST_F (GridFixture, PictureDrawsAgainOnlyWhenWhatItShowsChanges)
+{
+    struct CountingPicture : HexDeviceImageComponent
+    {
+        using HexDeviceImageComponent::HexDeviceImageComponent;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            HexDeviceImageComponent::paint (g);
+        }
+        int paints = 0;
+    };
+    juce::Component cell;
+    cell.setSize (80, 80);
+    CountingPicture picture (std::make_shared<NodeRecord>());
+    cell.addAndMakeVisible (picture);
+    picture.setBounds (10, 10, 60, 60);
+    juce::Image image (juce::Image::ARGB, 80, 80, true);
+    const auto paintCell = [&]
+    {
+        juce::Graphics g (image);
+        cell.paintEntireComponent (g, false);
+        return picture.paints;
+    };
+
+    EXPECT_EQ (paintCell(), 1);
+    EXPECT_EQ (paintCell(), 1);
+    picture.setState (hexlayout::stateNormal);
+    EXPECT_EQ (paintCell(), 1);
+    picture.setState (5);
+    EXPECT_EQ (picture.stateIconResource(), "protected_svg");
+    EXPECT_EQ (paintCell(), 2);
+    picture.setPictureColour (picture.getBackgroundColour());
+    EXPECT_EQ (paintCell(), 2);
+    picture.setPictureColour (juce::Colours::red);
+    EXPECT_EQ (paintCell(), 3);
+    picture.mouseExit (pointerAt (picture, { 0, 0 }));
+    EXPECT_EQ (paintCell(), 4);
+}
+
 TEST (LevelMeter, PolygonBelowTheLevelLine)
 {
     const auto shape = hexlayout::makeCellShape (68, 60, false, {});
