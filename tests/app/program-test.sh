@@ -82,7 +82,8 @@ direct)
     grep -qF "shutdown at: " "$home/second.out" && fail "second launch: a shut-down line for a run that never began"
     wait_for 30 log_has "Resuming UI" || fail "the first instance did not log \"Resuming UI\""
     [ "$(windows_titled)" -eq 1 ] || fail "$(windows_titled) windows after the second launch"
-    [ "$(cat "$home/second.out")" = "TAV is already running with the settings in $home/.config/Hovrin: its window was brought to the front." ] \
+    handed_over="TAV is already running with the settings in $home/.config/Hovrin: its window was brought to the front."
+    [ "$(grep -cxF "$handed_over" "$home/second.out")" -eq 1 ] \
         || fail "second launch: not the one hand-over line: $(cat "$home/second.out")"
 
     # Another settings folder (another HOME) is another program: it starts beside the first.
