@@ -11,6 +11,7 @@
 #include "devices/DeviceRecord.h"
 #include "ui/common/CloudDialogs.h"
 #include "ui/common/Makers.h"
+#include "ui/common/SetupNotSaved.h"
 #include "ui/common/ShellHost.h"
 #include "ui/panel/MonitorControllerComponent.h"
 
@@ -291,15 +292,21 @@ juce::PopupMenu MainMenus::buildServicesMenu (const MenuState& state)
 juce::PopupMenu MainMenus::buildHelpMenu (const MenuState& state)
 {
     static const char* const onlineNames[] { "Website", "YouTube", "Facebook", "Instagram", "Twitter", "LinkedIn" };
+    // An item without an address would open nothing: it is shown disabled.
     juce::PopupMenu online;
+    bool anyOnline = false;
     for (int index = 0; index < (int) std::size (onlineNames); ++index)
-        online.addItem (helpWebsite + index, TRANS (onlineNames[index]));
+    {
+        const bool hasAddress = helpAddress (helpWebsite + index).isNotEmpty();
+        online.addItem (helpWebsite + index, TRANS (onlineNames[index]), hasAddress);
+        anyOnline = anyOnline || hasAddress;
+    }
 
     juce::PopupMenu menu;
     menu.addItem (helpManual, TRANS ("TAV Manual"));
-    menu.addItem (helpVideos, TRANS ("Using TAV | The Complete Series (YouTube Video)"));
+    menu.addItem (helpVideos, TRANS ("Using TAV | The Complete Series (YouTube Video)"), helpAddress (helpVideos).isNotEmpty());
     menu.addSeparator();
-    menu.addSubMenu (TRANS ("Hovrin Online"), online);
+    menu.addSubMenu (TRANS ("Hovrin Online"), online, anyOnline);
     menu.addSeparator();
     menu.addItem (helpExport, TRANS ("Export Setup to Desktop"), state.monitorPageShown);
     menu.addItem (helpAbout, TRANS ("About"));
@@ -336,16 +343,19 @@ void MainMenus::closeToolWindows()
     main.closeAllToolWindows ({});
 }
 
-void MainMenus::writeSetup()
+bool MainMenus::writeSetup()
 {
-    // A failed save leaves the old file whole and says so in the log.
-    (void) controller.WriteSetup (controller.getCurrentSetupPath(), false);
+    // A failed save leaves the old file whole; the user is told before the step goes on.
+    if (controller.WriteSetup (controller.getCurrentSetupPath(), false))
+        return true;
+    uicommon::showSetupNotSavedBox();
+    return false;
 }
 
 void MainMenus::writeSetupWithPath()
 {
     if (controller.getCurrentSetupPath().isNotEmpty())
-        writeSetup();
+        (void) writeSetup();
 }
 
 void MainMenus::setAllNormal()

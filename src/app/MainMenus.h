@@ -147,6 +147,8 @@ public:
     static juce::PopupMenu buildSettingsMenu (const juce::StringArray& languages);
     static juce::PopupMenu buildServicesMenu (const MenuState& state);
     static juce::PopupMenu buildHelpMenu (const MenuState& state);
+    // The web address a Help item opens; empty while it is not chosen.
+    static juce::String helpAddress (int itemId);
 
 private:
     bool runFileItem (int itemId);
@@ -194,8 +196,9 @@ private:
     MonitorControllerComponent* showNewMonitorPage();
     void showGroupPage();
     void closeToolWindows();
-    // Saves the setup to its current path (no data-folder copy).
-    void writeSetup();
+    // Saves the setup to its current path (no data-folder copy); a failed save shows the
+    // "Error" box and gives false.
+    bool writeSetup();
     // The same, only when the setup has a path.
     void writeSetupWithPath();
     void setAllNormal();

@@ -12,16 +12,28 @@
 #include "ui/common/DialogUtilities.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
+#include "ui/common/SetupNotSaved.h"
 #include "ui/common/SetupSaveAs.h"
 
 namespace
 {
 constexpr const char* kSetupPattern = "*.rux";
 
-// The maker's pages that Help opens. Not chosen yet: an empty address opens nothing.
+// The maker's pages that Help opens. Not chosen yet: an item whose address is empty is shown
+// disabled.
 constexpr const char* kVideoSeriesAddress = "";
 constexpr const char* kOnlineAddresses[] { "", "", "", "", "", "" };   // website, video channel, social media
+constexpr int kOnlineCount = (int) std::size (kOnlineAddresses);
 } // namespace
+
+juce::String MainMenus::helpAddress (int itemId)
+{
+    if (itemId == helpVideos)
+        return kVideoSeriesAddress;
+    if (itemId >= helpWebsite && itemId < helpWebsite + kOnlineCount)
+        return kOnlineAddresses[itemId - helpWebsite];
+    return {};
+}
 
 bool MainMenus::runFileItem (int itemId)
 {
@@ -64,7 +76,7 @@ bool MainMenus::runFileItem (int itemId)
         }
         case fileSave:
             closeToolWindows();
-            writeSetup();
+            (void) writeSetup();
             break;
         case fileSaveAs:
             return saveSetupAs();
@@ -111,7 +123,12 @@ bool MainMenus::saveSetupAs()
             uicommon::showRefusedSetupNameBox();
             return false;
         }
-        (void) controller.WriteSetup (chosen.getFullPathName(), true);
+        // A failed save keeps the page, as a refused name does.
+        if (! controller.WriteSetup (chosen.getFullPathName(), true))
+        {
+            uicommon::showSetupNotSavedBox();
+            return false;
+        }
     }
     showNewMonitorPage();
     return true;
@@ -140,18 +157,16 @@ void MainMenus::saveToCloud()
 
 void MainMenus::runHelpItem (int itemId)
 {
-    if (itemId >= helpWebsite && itemId < helpWebsite + (int) std::size (kOnlineAddresses))
+    if (itemId == helpVideos || (itemId >= helpWebsite && itemId < helpWebsite + kOnlineCount))
     {
-        (void) platform::openWithDefaultProgram (kOnlineAddresses[itemId - helpWebsite]);
+        if (const juce::String address = helpAddress (itemId); address.isNotEmpty())
+            (void) platform::openWithDefaultProgram (address);
         return;
     }
     switch (itemId)
     {
         case helpManual:
             openManual();
-            break;
-        case helpVideos:
-            (void) platform::openWithDefaultProgram (kVideoSeriesAddress);
             break;
         case helpExport:
             exportToDesktop();

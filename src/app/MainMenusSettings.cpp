@@ -110,7 +110,12 @@ void MainMenus::rebuildPageForLanguage()
     else if (dynamic_cast<EditGroupComponent*> (page) != nullptr)
         fresh = uicommon::makePage (PageKind::group, controller);
     else if (pageId == "FitOra")
-        fresh = uicommon::makePage (PageKind::calibration, controller);
+    {
+        // The calibration page keeps its run: the working folder and the confirmation.
+        uicommon::MakerArguments sameRun;
+        sameRun.replacedPage = page;
+        fresh = uicommon::makePage (PageKind::calibration, controller, sameRun);
+    }
     else if (pageId == "Syncora")
         fresh = uicommon::makePage (PageKind::syncora, controller);
     else if (dynamic_cast<RiVozComponent*> (page) != nullptr)

@@ -37,8 +37,9 @@ void registerPageMakers()
     uicommon::registerPageMaker (uicommon::PageKind::layout, [] (MainController& controller, const uicommon::MakerArguments& arguments) {
         return std::unique_ptr<juce::Component> (std::make_unique<CreateLayoutComponent> (controller, arguments.editMode));
     });
-    uicommon::registerPageMaker (uicommon::PageKind::calibration, [] (MainController& controller, const uicommon::MakerArguments&) {
-        return std::unique_ptr<juce::Component> (std::make_unique<CalibrateComponent> (controller));
+    uicommon::registerPageMaker (uicommon::PageKind::calibration, [] (MainController& controller, const uicommon::MakerArguments& arguments) {
+        const auto* replaced = dynamic_cast<const CalibrateComponent*> (arguments.replacedPage);
+        return std::unique_ptr<juce::Component> (std::make_unique<CalibrateComponent> (controller, replaced));
     });
     uicommon::registerPageMaker (uicommon::PageKind::syncora, [] (MainController& controller, const uicommon::MakerArguments&) {
         return std::unique_ptr<juce::Component> (std::make_unique<SyncoraComponent> (controller));

@@ -56,7 +56,11 @@ const juce::String TAVv4Application::getApplicationVersion()
 
 bool TAVv4Application::initialiseApp()
 {
-    instanceLock = std::make_unique<platform::UserInstanceLock> (kAppName);
+    // One program per settings folder: another HOME is another program. The folder is made
+    // first so that this start and the later ones key the lock by the same resolved path.
+    const juce::File settingsFolder = FileAppProperties::userSettingsFile().getParentDirectory();
+    (void) settingsFolder.createDirectory();
+    instanceLock = std::make_unique<platform::UserInstanceLock> (kAppName, settingsFolder);
     const auto outcome = instanceLock->acquireOrHandOver (getCommandLineParameters(), [] (const juce::String& commandLine) {
         juce::MessageManager::callAsync ([commandLine] {
             if (auto* app = runningApplication())
@@ -65,6 +69,10 @@ bool TAVv4Application::initialiseApp()
     });
     if (outcome == platform::UserInstanceLock::Outcome::handedOver)
     {
+        // One line whatever the folder's name holds.
+        std::cout << "TAV is already running with the settings in "
+                  << settingsFolder.getFullPathName().replaceCharacters ("\r\n", "  ")
+                  << ": its window was brought to the front." << std::endl;
         instanceLock.reset();
         return false;
     }

@@ -46,11 +46,12 @@ public:
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
-    // True: a second launch is turned away per user by initialiseApp (the framework's own
-    // check is machine-wide and would keep a second user from starting the program).
+    // True: a second launch is turned away per user and settings folder by initialiseApp (the
+    // framework's own check is machine-wide and would keep a second user from starting the
+    // program).
     bool moreThanOneInstanceAllowed() override { return true; }
-    // Takes the per-user instance lock, or hands the command line to the instance holding it
-    // and quits.
+    // Takes the instance lock of this user's settings folder, or hands the command line to the
+    // instance holding it, says so in one line on standard output and quits.
     bool initialiseApp() override;
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;

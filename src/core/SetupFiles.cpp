@@ -597,9 +597,26 @@ bool MainController::exportSetupZip (const juce::String& mode)
 
     std::optional<juce::File> archive;
     if (mode == "ExportToDesktop")
-        archive = platform::childInside (platform::knownFolder (platform::KnownFolder::desktop), name + ".zip");
+    {
+        // An account may have no desktop folder yet: the one the desktop's settings name is made.
+        const juce::File desktop = platform::knownFolder (platform::KnownFolder::desktop);
+        if (! desktop.isDirectory())
+        {
+            const juce::Result made = desktop.createDirectory();
+            if (made.failed())
+            {
+                log ("\tCould not create the desktop folder " + desktop.getFullPathName() + ": " + made.getErrorMessage());
+                return false;
+            }
+        }
+        archive = platform::childInside (desktop, name + ".zip");
+        if (! archive.has_value())
+            log ("\tThe setup's name gives no file name on the desktop: " + name);
+    }
     else if (mode == "SaveToCloud" || mode == "GetSupport")
+    {
         archive = setupFilesFolder.getChildFile ("setup.zip");
+    }
     if (! archive.has_value())
         return false;
 
@@ -644,5 +661,10 @@ bool MainController::exportSetupZip (const juce::String& mode)
     const bool written = platform::writeFileAtomically (*archive, [&builder] (juce::OutputStream& out) {
         return builder.writeToStream (out, nullptr);
     });
-    return written && archive->existsAsFile();
+    if (! written || ! archive->existsAsFile())
+    {
+        log ("\tCould not write the archive " + archive->getFullPathName());
+        return false;
+    }
+    return true;
 }

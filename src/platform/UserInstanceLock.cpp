@@ -3,6 +3,8 @@
 #include "TextDecoding.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -36,6 +38,31 @@ bool peerIsThisUser (int fd)
     return ::getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::getuid();
 }
 
+// The folder's path with its links resolved, so two names of one folder share a lock.
+std::string canonicalPath (const juce::File& folder)
+{
+    const std::string path = folder.getFullPathName().toStdString();
+    if (char* resolved = ::realpath (path.c_str(), nullptr))
+    {
+        std::string result (resolved);
+        std::free (resolved);
+        return result;
+    }
+    return path;
+}
+
+// A fixed-width key for any path: an abstract socket name holds at most 107 bytes.
+juce::String folderKey (const juce::File& folder)
+{
+    std::uint64_t hash = 14695981039346656037ull;   // 64-bit FNV-1a
+    for (const char byte : canonicalPath (folder))
+    {
+        hash ^= static_cast<unsigned char> (byte);
+        hash *= 1099511628211ull;
+    }
+    return juce::String::toHexString (static_cast<juce::int64> (hash)).paddedLeft ('0', 16);
+}
+
 bool writeAll (int fd, const char* data, size_t size)
 {
     while (size > 0)
@@ -52,8 +79,8 @@ bool writeAll (int fd, const char* data, size_t size)
 }
 } // namespace
 
-UserInstanceLock::UserInstanceLock (const juce::String& name)
-    : socketName (name + "-" + juce::String (static_cast<juce::int64> (::getuid())))
+UserInstanceLock::UserInstanceLock (const juce::String& name, const juce::File& settingsFolder)
+    : socketName (name + "-" + juce::String (static_cast<juce::int64> (::getuid())) + "-" + folderKey (settingsFolder))
 {
 }
 

@@ -7,10 +7,11 @@
 
 namespace platform
 {
-// One running instance of the program per user. The lock is a socket name keyed by the user
-// id; whoever holds it also listens on it, so a later launch of the same user hands its
-// command line over that channel instead of starting. Only peers of the same user are
-// believed, in both directions.
+// One running instance of the program per user and settings folder. The lock is a socket name
+// keyed by the user id and the folder; whoever holds it also listens on it, so a later launch
+// of the same user on the same folder hands its command line over that channel instead of
+// starting, while a launch on another folder (another HOME) runs as a program of its own. Only
+// peers of the same user are believed, in both directions.
 class UserInstanceLock
 {
 public:
@@ -21,8 +22,9 @@ public:
         unavailable   // neither (the name is held by someone else): start without a lock
     };
 
-    // `name` distinguishes programs (and tests); the user id is added to it.
-    explicit UserInstanceLock (const juce::String& name);
+    // `name` distinguishes programs (and tests); the user id and `settingsFolder` (as its links
+    // resolve when it exists) are added to it.
+    UserInstanceLock (const juce::String& name, const juce::File& settingsFolder);
     // Stops listening and frees the name.
     ~UserInstanceLock();
 

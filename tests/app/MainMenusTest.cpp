@@ -12,6 +12,9 @@
 #include "platform/KnownFolders.h"
 #include "sim/SimReferenceController.h"
 #include "support/WireAndPauses.h"
+#include "support/ui/RecordingCalibrationOwner.h"
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/OptimizationProgressWindow.h"
 #include "ui/cloud/CloudSupport.h"
 #include "ui/common/ToolWindows.h"
 #include "ui/panel/MonitorControllerComponent.h"
@@ -422,6 +425,95 @@ TEST_F (MainMenusTest, SaveAs)
     choose (file, 4);
     EXPECT_EQ (before, nullptr);
     EXPECT_EQ (pageId(), "MonitorController");
+}
+
+// Every save that fails is told with one box, and what needs the save stops: Save As keeps the
+// page, the wizard keeps its last page, the optimisation applies and confirms nothing. The
+// writes go below a plain file, where no file can be made.
+TEST_F (MainMenusTest, FailedSavesAreTold)
+{
+    startOnMonitorPage();
+    const juce::File plainFile = rig.controllerRig.folders.at ("plain");
+    ASSERT_TRUE (plainFile.replaceWithText ("x"));
+    const juce::File unwritable = plainFile.getChildFile ("A.rux");
+    uitest::RecordingCalibrationOwner owner;
+
+    const auto showPage = [this] (uicommon::PageKind kind) {
+        main->setContentComponent (uicommon::makePage (kind, rig.controller()).release());
+    };
+    const auto monitorPage = [&] { showPage (uicommon::PageKind::monitorControlPanel); };
+    const auto calibrationPage = [&] { showPage (uicommon::PageKind::calibration); };
+
+    struct Case
+    {
+        const char* path;
+        std::function<void()> prepare;   // before the setup's path is made unwritable
+        std::function<void()> run;
+        const char* pageAfter;
+        bool samePage;
+    };
+    const Case cases[] = {
+        { "File > Save", monitorPage, [&] { choose (file, 3); }, "MonitorController", true },
+        { "File > Save As...", monitorPage,
+          [&] {
+              rig.prompts.files = { plainFile.getChildFile ("B.rux") };
+              choose (file, 4);
+          },
+          "MonitorController", true },
+        { "Group Preset > Edit, which saves first", monitorPage, [&] { choose (groupPreset, 3); }, "EditGroup", false },
+        { "Setup > Automatic Wake Up, which saves after", monitorPage, [&] { choose (setup, 1); }, "MonitorController", true },
+        { "the wizard's last save (Confirm FitOra)", calibrationPage,
+          [&] {
+              auto* page = dynamic_cast<CalibrateComponent*> (main->currentPage());
+              ASSERT_NE (page, nullptr);
+              page->confirmFitOra();
+              page->skipButton.triggerClick();
+          },
+          "FitOra", true },
+        { "the local optimisation's Save As", calibrationPage,
+          [&] {
+              rig.controller().currentSetupPath = {};
+              rig.prompts.files = { plainFile.getChildFile ("B.rux") };
+              // The run has ended well; its completion names the setup first.
+              (new OptimizationProgressWindow (rig.controller(), owner, 1, 2, OptimizationProgressWindow::kLocalMethod))
+                  ->threadComplete (false);
+          },
+          "FitOra", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        rig.controller().currentSetupPath = setupFile.getFullPathName();
+        c.prepare();
+        rig.controller().currentSetupPath = unwritable.getFullPathName();
+        rig.prompts.shown.clear();
+        juce::Component::SafePointer<juce::Component> before (main->currentPage());
+
+        c.run();
+        uitest::pump();
+
+        std::vector<uitest::ScriptedPrompts::Shown> boxes;
+        for (const auto& shown : rig.prompts.shown)
+            if (shown.kind == Kind::modalBox || shown.kind == Kind::asyncBox)
+                boxes.push_back (shown);
+        ASSERT_EQ (boxes.size(), 1u);
+        EXPECT_EQ (boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (boxes[0].title, "Error");
+        EXPECT_EQ (boxes[0].text, "The setup could not be saved.");
+        EXPECT_EQ (pageId(), c.pageAfter);
+        if (c.samePage)
+        {
+            EXPECT_EQ (before.getComponent(), main->currentPage());
+        }
+        EXPECT_FALSE (plainFile.getChildFile ("B.rux").exists());
+    }
+    EXPECT_EQ (owner.confirmations, 0);
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        juce::String user, date;
+        rig.controller().getActiveGroup()->getCalibrationTexts (user, date);
+        EXPECT_FALSE (date.contains ("Calibrated")) << date;
+    }
 }
 
 TEST_F (MainMenusTest, CloudItemsLoggedOutAskForTheLogin)
@@ -840,6 +932,41 @@ TEST_F (MainMenusTest, LanguageRebuildsThePage)
     EXPECT_EQ (calibration.made, 2);
 }
 
+// A new language rebuilds the calibration page; the run on it, its files and its confirmation,
+// stays. A page opened afresh still starts with an empty working folder.
+TEST_F (MainMenusTest, LanguageKeepsTheCalibrationRun)
+{
+    startOnMonitorPage();
+    const juce::File working (rig.controller().workingFolder);
+    ASSERT_TRUE (working.createDirectory());
+    const juce::File take = working.getChildFile ("Left_1.wav");
+    const juce::File result = working.getChildFile ("Left.txt");
+
+    choose (groupPreset, 4);
+    juce::Component::SafePointer<juce::Component> first (main->currentPage());
+    auto* page = dynamic_cast<CalibrateComponent*> (first.getComponent());
+    ASSERT_NE (page, nullptr);
+    ASSERT_TRUE (take.replaceWithText ("take"));
+    ASSERT_TRUE (result.replaceWithText ("result"));
+    page->confirmFitOra();
+
+    choose (settings, 25);
+    EXPECT_EQ (first, nullptr);
+    auto* rebuilt = dynamic_cast<CalibrateComponent*> (main->currentPage());
+    ASSERT_NE (rebuilt, nullptr);
+    EXPECT_TRUE (rebuilt->calibrated);
+    EXPECT_EQ (rebuilt->skipButton.getButtonText(), TRANS ("Confirm FitOra"));
+    EXPECT_TRUE (take.existsAsFile());
+    EXPECT_TRUE (result.existsAsFile());
+
+    choose (groupPreset, 4);
+    auto* fresh = dynamic_cast<CalibrateComponent*> (main->currentPage());
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_FALSE (fresh->calibrated);
+    EXPECT_FALSE (take.exists());
+    EXPECT_FALSE (result.exists());
+}
+
 // ---- Help ----
 
 TEST_F (MainMenusTest, Manual)
@@ -887,10 +1014,22 @@ TEST_F (MainMenusTest, Manual)
     EXPECT_EQ (launched.size(), 2u);
     rig.controller().appFolder = appFolder;
 
-    // The addresses are not chosen yet: nothing is opened.
+    // The addresses are not chosen yet: the items, and the submenu, are shown disabled and open nothing.
     for (const int id : { 2, 10, 11, 12, 13, 14, 15 })
+    {
+        EXPECT_FALSE (enabled (help, id)) << id;
         choose (help, id);
+    }
     EXPECT_EQ (launched.size(), 2u);
+    const juce::PopupMenu helpMenu = main->getMenuForIndex (help, {});
+    int onlineMenus = 0;
+    for (juce::PopupMenu::MenuItemIterator it (helpMenu); it.next();)
+        if (it.getItem().text == "Hovrin Online")
+        {
+            ++onlineMenus;
+            EXPECT_FALSE (it.getItem().isEnabled);
+        }
+    EXPECT_EQ (onlineMenus, 1);
     EXPECT_EQ (item (help, 2)->text, "Using TAV | The Complete Series (YouTube Video)");
 }
 
@@ -903,6 +1042,28 @@ TEST_F (MainMenusTest, ExportAndAbout)
     EXPECT_EQ (lastShown().title, "Export Setup to Desktop");
     EXPECT_EQ (lastShown().text, "Setup has been exported to the desktop.");
     EXPECT_TRUE (platform::knownFolder (platform::KnownFolder::desktop).getChildFile ("A.zip").existsAsFile());
+
+    // An account without a desktop folder: it is made, then the setup exported into it.
+    const juce::File desktop = platform::knownFolder (platform::KnownFolder::desktop);
+    ASSERT_TRUE (desktop.deleteRecursively());
+    choose (help, 3);
+    EXPECT_EQ (lastShown().icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_TRUE (desktop.getChildFile ("A.zip").existsAsFile());
+
+    // A desktop folder that cannot be made (a plain file in its place): the warning, and the
+    // reason in the log.
+    ASSERT_TRUE (desktop.deleteRecursively());
+    ASSERT_TRUE (desktop.replaceWithText ("x"));
+    choose (help, 3);
+    EXPECT_EQ (lastShown().icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (lastShown().text, "Failed to export the setup to the desktop.");
+    const juce::String reason = "\tCould not create the desktop folder " + desktop.getFullPathName() + ": ";
+    int reasons = 0;
+    for (const auto& line : rig.controllerRig.capturedLog.lines())
+        reasons += line.startsWith (reason) && line.length() > reason.length() ? 1 : 0;
+    EXPECT_EQ (reasons, 1);
+    ASSERT_TRUE (desktop.deleteFile());
+    ASSERT_TRUE (desktop.createDirectory());
 
     ASSERT_TRUE (setupFile.deleteFile());
     choose (help, 3);

@@ -82,6 +82,22 @@ direct)
     grep -qF "shutdown at: " "$home/second.out" && fail "second launch: a shut-down line for a run that never began"
     wait_for 30 log_has "Resuming UI" || fail "the first instance did not log \"Resuming UI\""
     [ "$(windows_titled)" -eq 1 ] || fail "$(windows_titled) windows after the second launch"
+    handed_over="TAV is already running with the settings in $home/.config/Hovrin: its window was brought to the front."
+    [ "$(grep -cxF "$handed_over" "$home/second.out")" -eq 1 ] \
+        || fail "second launch: not the one hand-over line: $(cat "$home/second.out")"
+
+    # Another settings folder (another HOME) is another program: it starts beside the first.
+    other_home="$home/other"
+    mkdir -p "$other_home"
+    HOME="$other_home" "$program" --simulate > "$home/other.out" 2>&1 &
+    other=$!
+    started+=("$other")
+    other_log="$other_home/.local/state/Hovrin/tav5.log"
+    wait_for 60 grep -qF "TAV starting..." "$other_log" 2>/dev/null \
+        || fail "a start with another HOME did not run: $(cat "$home/other.out")"
+    two_windows() { [ "$(windows_titled)" -eq 2 ]; }
+    wait_for 60 two_windows || fail "$(windows_titled) windows with two settings folders"
+    log="$other_log" terminate_and_check "$other" "$other"
 
     terminate_and_check "$first" "$first"
 

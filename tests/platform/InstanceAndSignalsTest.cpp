@@ -2,6 +2,7 @@
 #include "platform/SleepListener.h"
 #include "platform/UserInstanceLock.h"
 #include "support/CapturedLog.h"
+#include "support/TemporaryRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -49,16 +50,17 @@ juce::String uniqueName()
 TEST (UserInstanceLock, SecondLaunchHandsItsCommandLineToTheFirst)
 {
     const juce::String name = uniqueName();
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
     Received received;
     {
-        platform::UserInstanceLock first (name);
+        platform::UserInstanceLock first (name, folder);
         ASSERT_EQ (first.acquireOrHandOver ("first", [&] (const juce::String& c) { received.add (c); }),
                    platform::UserInstanceLock::Outcome::acquired);
 
         const juce::String lines[] = { "--simulate X720", "", juce::String::fromUTF8 ("na\xc3\xafve \"quoted\"") };
         for (const auto& commandLine : lines)
         {
-            platform::UserInstanceLock second (name);
+            platform::UserInstanceLock second (name, folder);
             EXPECT_EQ (second.acquireOrHandOver (commandLine, [] (const juce::String&) {}),
                        platform::UserInstanceLock::Outcome::handedOver);
         }
@@ -66,8 +68,33 @@ TEST (UserInstanceLock, SecondLaunchHandsItsCommandLineToTheFirst)
         EXPECT_EQ (received.get(), juce::StringArray (lines, 3));
     }
     // Freed with its holder: the next launch is the instance.
-    platform::UserInstanceLock later (name);
+    platform::UserInstanceLock later (name, folder);
     EXPECT_EQ (later.acquireOrHandOver ("", [] (const juce::String&) {}), platform::UserInstanceLock::Outcome::acquired);
+}
+
+// One program per settings folder: another folder (another HOME) starts its own, while another
+// name of the same folder (a link) hands over.
+TEST (UserInstanceLock, EachSettingsFolderHasItsOwnInstance)
+{
+    using Outcome = platform::UserInstanceLock::Outcome;
+    const testsupport::TemporaryRoot temp;
+    const juce::File first = temp.at ("home-a/.config/Hovrin");
+    const juce::File second = temp.at ("home-b/.config/Hovrin");
+    const juce::File linkToFirst = temp.at ("link-to-a");
+    ASSERT_TRUE (first.createDirectory());
+    ASSERT_TRUE (second.createDirectory());
+    ASSERT_TRUE (first.createSymbolicLink (linkToFirst, true));
+
+    const juce::String name = uniqueName();
+    const auto ignore = [] (const juce::String&) {};
+    platform::UserInstanceLock holderOfFirst (name, first);
+    ASSERT_EQ (holderOfFirst.acquireOrHandOver ("", ignore), Outcome::acquired);
+    platform::UserInstanceLock holderOfSecond (name, second);
+    EXPECT_EQ (holderOfSecond.acquireOrHandOver ("", ignore), Outcome::acquired);
+    platform::UserInstanceLock throughTheLink (name, linkToFirst);
+    EXPECT_EQ (throughTheLink.acquireOrHandOver ("", ignore), Outcome::handedOver);
+    platform::UserInstanceLock againOnSecond (name, second);
+    EXPECT_EQ (againOnSecond.acquireOrHandOver ("", ignore), Outcome::handedOver);
 }
 
 TEST (QuitSignals, TermAndIntReachTheHandlerOffTheSignal)

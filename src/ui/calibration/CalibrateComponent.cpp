@@ -77,7 +77,7 @@ const DeviceModel* groupMember (const NodeRecord& node)
 }
 } // namespace
 
-CalibrateComponent::CalibrateComponent (MainController& mainController)
+CalibrateComponent::CalibrateComponent (MainController& mainController, const CalibrateComponent* replaces)
     : stepList (mainController, 3), headerIcons (*this, mainController), controller (mainController)
 {
     // 1. and 2.
@@ -115,9 +115,12 @@ CalibrateComponent::CalibrateComponent (MainController& mainController)
             eqCombo.setSelectedItemIndex (group->getSymmetricalEq() != 0 ? 1 : 0, juce::dontSendNotification);
     }
 
-    // 10. The working folder starts empty.
-    controller.clearResultFiles();
-    controller.clearMeasurementFolder();
+    // 10. The working folder starts empty, unless this page takes over a run in a new language.
+    if (replaces == nullptr)
+    {
+        controller.clearResultFiles();
+        controller.clearMeasurementFolder();
+    }
 
     // 11. to 16.
     selectMethod();
@@ -129,6 +132,8 @@ CalibrateComponent::CalibrateComponent (MainController& mainController)
     lowerCrossoverSlider.setRange (kLowestLowerEdge, kHighestEdge, kCrossoverStep);
     upperCrossoverSlider.setRange (kLowestUpperEdge, kHighestEdge, kCrossoverStep);
     layoutGrid->refreshCells();
+    if (replaces != nullptr && replaces->calibrated)
+        confirmFitOra();
     resized();
 }
 

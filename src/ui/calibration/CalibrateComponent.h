@@ -35,7 +35,9 @@ public:
     // The woofer-system mode whose crossover window is not chosen.
     static constexpr int kContinuousDirectivity = 1;
 
-    explicit CalibrateComponent (MainController& controller);
+    // A fresh page empties the working folder. A page that `replaces` one for another language
+    // keeps the folder's run and its confirmation.
+    explicit CalibrateComponent (MainController& controller, const CalibrateComponent* replaces = nullptr);
     ~CalibrateComponent() override;
 
     CalibrateComponent (const CalibrateComponent&) = delete;

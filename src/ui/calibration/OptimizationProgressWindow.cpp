@@ -4,6 +4,7 @@
 #include "calibration/LocalResults.h"
 #include "core/MainController.h"
 #include "ui/common/Prompts.h"
+#include "ui/common/SetupNotSaved.h"
 #include "ui/common/SetupSaveAs.h"
 
 namespace
@@ -124,8 +125,10 @@ bool OptimizationProgressWindow::saveUnnamedSetup()
     if (path.isEmpty())
         return false;
     // The results are applied after the write: they reach the file with the next save.
-    (void) controller.WriteSetup (path, false);   // the setup writer reports its own failure
-    return true;
+    if (controller.WriteSetup (path, false))
+        return true;
+    uicommon::showSetupNotSavedBox (owner.getOwnerComponent());
+    return false;
 }
 
 void OptimizationProgressWindow::setStatusMessage (const juce::String& newMessage)

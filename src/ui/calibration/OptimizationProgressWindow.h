@@ -52,7 +52,8 @@ private:
     void updateProgress();
     // The completion steps before the window goes.
     void complete (bool cancelled);
-    // An unnamed setup is saved under a name the user chooses; false when it was not.
+    // An unnamed setup is saved under a name the user chooses; false when it was not (the
+    // user cancelled, the name was refused or the write failed, which the "Error" box tells).
     bool saveUnnamedSetup();
 
     MainController& controller;

@@ -2,6 +2,7 @@
 
 #include "core/MainController.h"
 #include "ui/common/Makers.h"
+#include "ui/common/SetupNotSaved.h"
 #include "ui/common/ShellHost.h"
 #include "ui/panel/MonitorControllerComponent.h"
 
@@ -18,7 +19,12 @@ namespace wizardexit
 {
 void finishWizard (MainController& controller, bool copyCalibrationFiles)
 {
-    (void) controller.WriteSetup (controller.getCurrentSetupPath(), false);
+    // Unsaved, the wizard stays on its page with the run's files: leaving would look like success.
+    if (! controller.WriteSetup (controller.getCurrentSetupPath(), false))
+    {
+        uicommon::showSetupNotSavedBox();
+        return;
+    }
     ShellHost* host = getMainComponent();
     if (host == nullptr)
         return;

@@ -8,7 +8,7 @@ namespace wizardexit
 {
 // Saves the setup to its path, shows a new monitor control panel, copies the run's files into
 // the group folder when `copyCalibrationFiles`, and has the panel activate the group again. A
-// failed save is logged by the controller and not shown.
+// failed save shows the "Error" box and leaves the page where it is.
 void finishWizard (MainController& controller, bool copyCalibrationFiles);
 // The main view; when that is the monitor control panel, it activates the group again.
 void showMainView();

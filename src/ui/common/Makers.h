@@ -41,6 +41,9 @@ struct MakerArguments
     juce::Component* tile = nullptr;
     Adapter* adapter = nullptr;
     bool editMode = false;
+    // The page of the same kind that the new one replaces to show its state in another
+    // language (Settings > Language); none for a fresh page.
+    juce::Component* replacedPage = nullptr;
 };
 
 using Maker = std::function<std::unique_ptr<juce::Component> (MainController&, const MakerArguments&)>;
