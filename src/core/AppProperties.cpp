@@ -6,6 +6,16 @@
 
 AppProperties* appProperties = nullptr;
 
+namespace
+{
+// Without a message loop there is no one to tell (and the framework asserts).
+void announce (juce::ChangeBroadcaster& broadcaster)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        broadcaster.sendChangeMessage();
+}
+} // namespace
+
 int AppProperties::getIntValue (const juce::String& key, int defaultValue) const
 {
     if (! containsKey (key))
@@ -52,7 +62,7 @@ void InMemoryAppProperties::setValue (const juce::String& key, const juce::var& 
             return;
         values.set (key, text);
     }
-    changeBroadcaster.sendChangeMessage();
+    announce (changeBroadcaster);
 }
 
 void InMemoryAppProperties::removeValue (const juce::String& key)
@@ -63,5 +73,5 @@ void InMemoryAppProperties::removeValue (const juce::String& key)
             return;
         values.remove (juce::StringRef (key));
     }
-    changeBroadcaster.sendChangeMessage();
+    announce (changeBroadcaster);
 }
