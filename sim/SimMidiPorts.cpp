@@ -150,18 +150,6 @@ void SimMidiPorts::echoOutputOn (const juce::String& outputIdentifier, const juc
         echoes[outputIdentifier] = inputIdentifier;
 }
 
-int SimMidiPorts::openInputCount() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return (int) openInputs.size();
-}
-
-int SimMidiPorts::openOutputCount() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return (int) openOutputs.size();
-}
-
 int SimMidiPorts::opensTried() const
 {
     const std::lock_guard<std::mutex> lock (mutex);

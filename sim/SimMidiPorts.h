@@ -46,8 +46,7 @@ public:
     // Each message the output is sent is then sent on the input (empty: no echo).
     void echoOutputOn (const juce::String& outputIdentifier, const juce::String& inputIdentifier);
 
-    int openInputCount() const;
-    int openOutputCount() const;
+    // Opens asked for, refused or not.
     int opensTried() const;
 
     std::vector<platform::MidiDeviceEntry> inputs() override;

@@ -67,7 +67,8 @@ TEST_F (MidiFeedback, OneMessagePerTickAndDiscardedInputMeanwhile)
     EXPECT_FALSE (controller().isMuteActive());
 }
 
-TEST_F (MidiFeedback, VolumeValues)
+// A plain calculation: no network needed.
+TEST (MidiFeedbackValue, Volume)
 {
     struct Row
     {
