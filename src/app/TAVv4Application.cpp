@@ -16,9 +16,11 @@
 #include "core/SetupModel.h"
 #include "firmware/UpdaterFactory.h"
 #include "platform/KnownFolders.h"
+#include "remote/MidiHandler.h"
 #include "ui/cloud/CloudDialogMakers.h"
 #include "ui/common/CloudDialogs.h"
 #include "ui/common/Makers.h"
+#include "ui/common/Prompts.h"
 #include "ui/common/ShellHost.h"
 
 #include <iostream>
@@ -176,8 +178,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     // 11.
     applyLanguage();
 
-    // 12. and 13. Controller (on the chosen network) and its start. The MIDI handler comes with
-    // the external-control work; until then midiHandler stays null.
+    // 12. and 13. Controller (on the chosen network), the MIDI handler and the controller's start.
     cloudHook = std::make_unique<ProgramCloudHook>();
     CloudHook::install (cloudHook.get());
     uicommon::installCloudDialogs (cloud::makeCloudDialogs());
@@ -191,6 +192,15 @@ void TAVv4Application::initialise (const juce::String& commandLine)
         simulatedfirmware::install();
     cloudHook->onSimulatedNetwork = simulated;
     mainController = new MainController (std::move (backend));
+    midiPorts = makeMidiPorts != nullptr ? makeMidiPorts() : nullptr;
+    if (midiPorts != nullptr)
+    {
+        programMidiHandler = std::make_unique<MidiHandler> (
+            *mainController, *midiPorts, [] (const juce::String& title, const juce::String& text) {
+                uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text);
+            });
+        midiHandler = programMidiHandler.get();
+    }
     if (simulated)
         simulatedcalibration::useStandInEngine (*mainController);
     if (simulated && simulatedCloud.has_value())
@@ -279,7 +289,10 @@ void TAVv4Application::shutdown()
     if (splashScreen != nullptr)
         delete splashScreen.getComponent();
 
-    // 7. The MIDI handler is not ours yet (see initialise).
+    // 7. The MIDI handler, after every window that may listen to it, before the settings it listens to.
+    midiHandler = nullptr;
+    programMidiHandler.reset();
+    midiPorts.reset();
 
     // 8. Settings: the user file, then the common file, each saved when changed.
     delete appProperties;

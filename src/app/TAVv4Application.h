@@ -4,6 +4,7 @@
 #include "KeyboardCommands.h"
 #include "SystemTrayComponent.h"
 #include "platform/HidBackend.h"
+#include "platform/MidiPorts.h"
 #include "platform/QuitSignals.h"
 #include "platform/SecretStore.h"
 #include "platform/SleepListener.h"
@@ -16,6 +17,7 @@
 
 class ProgramCloudHook;
 class MainController;
+class MidiHandler;
 
 // The program: starts and stops everything, owns the main window and the tray icon, and is
 // the one command target.
@@ -77,6 +79,8 @@ public:
     // Where the program's parts come from; tests put their own in before initialise.
     std::function<std::unique_ptr<platform::SecretStore>()> makeSecretStore = platform::makeSecretStore;
     std::function<std::unique_ptr<platform::HidBackend>()> makeHardwareBackend = platform::makeHidapiBackend;
+    // The MIDI devices, on the simulated network too (a controller is real hardware either way).
+    std::function<std::unique_ptr<platform::MidiPorts>()> makeMidiPorts = platform::makeAlsaMidiPorts;
 
 private:
     // The first-run migration: without a user settings file, the previous version's file
@@ -93,6 +97,8 @@ private:
 
     std::unique_ptr<platform::UserInstanceLock> instanceLock;
     std::unique_ptr<ProgramCloudHook> cloudHook;
+    std::unique_ptr<platform::MidiPorts> midiPorts;       // outlives the handler
+    std::unique_ptr<MidiHandler> programMidiHandler;    // the one `midiHandler` points to
     std::unique_ptr<platform::QuitSignals> quitSignals;
     std::unique_ptr<platform::SleepListener> sleepListener;
     juce::Component::SafePointer<juce::SplashScreen> splashScreen;

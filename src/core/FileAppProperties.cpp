@@ -118,6 +118,13 @@ bool FileAppProperties::getBoolValue (const juce::String& key, bool defaultValue
     return userSettings->getBoolValue (key, defaultValue);
 }
 
+bool FileAppProperties::containsKey (const juce::String& key) const
+{
+    if (isSecretKey (key))
+        return secretStore->lookup (key).isNotEmpty();
+    return userSettings->containsKey (key) || commonFallback.containsKey (key);
+}
+
 void FileAppProperties::setValue (const juce::String& key, const juce::var& value)
 {
     if (isSecretKey (key))

@@ -27,9 +27,12 @@ public:
 
     juce::String getValue (const juce::String& key, const juce::String& defaultValue) const override;
     bool getBoolValue (const juce::String& key, bool defaultValue) const override;
+    bool containsKey (const juce::String& key) const override;
     void setValue (const juce::String& key, const juce::var& value) override;
     void removeValue (const juce::String& key) override;
     bool canKeepLogin() const override { return secretStore->keepsAcrossRuns(); }
+    // The user file's own announcements (its writes, not the secret store's).
+    juce::ChangeBroadcaster& changes() override { return *userSettings; }
 
     // Writes the user file now when it has unsaved changes.
     bool saveIfNeeded();

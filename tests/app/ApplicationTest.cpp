@@ -5,9 +5,11 @@
 #include "app/TAVv4Application.h"
 #include "core/AppProperties.h"
 #include "core/MainController.h"
+#include "core/MidiHandlerSeam.h"
 #include "core/SetupModel.h"
 #include "adapter/Adapter.h"
 #include "firmware/FirmwareImages.h"
+#include "sim/SimMidiPorts.h"
 #include "sim/SimNetworkJson.h"
 #include "support/ScopedPauseScale.h"
 #include "support/TemporaryRoot.h"
@@ -347,6 +349,33 @@ TEST_F (Application, ShutDownClearsTheLoginUnlessKept)
         }
         EXPECT_FALSE (userFile().loadFileAsString().contains ("value of AccessToken"));
     }
+}
+
+TEST_F (Application, TheMidiHandlerLivesFromStartToShutDown)
+{
+    writeSettings (userFile(), { { "midiEnabled", "1" }, { "midiInputDevice", "20:0" } });
+    sim::SimMidiPorts* ports = nullptr;
+    auto app = std::make_unique<TAVv4Application>();
+    app->makeSecretStore = [this] { return std::make_unique<SharedSecretStore> (secrets); };
+    app->makeMidiPorts = [&ports] {
+        auto made = std::make_unique<sim::SimMidiPorts>();
+        made->addInput ("Keys A", "20:0");
+        ports = made.get();
+        return made;
+    };
+    app->initialise ("--simulate");
+    ASSERT_NE (midiHandler, nullptr);
+    ASSERT_NE (ports, nullptr);
+    ASSERT_FALSE (mainController->isMuteActive());
+
+    ASSERT_TRUE (ports->send ("20:0", { 0xB0, 23, 127 }, juce::Time::getMillisecondCounterHiRes() * 0.001));
+    const auto until = juce::Time::getMillisecondCounter() + 5000;
+    while (! mainController->isMuteActive() && juce::Time::getMillisecondCounter() < until)
+        pump (20);
+    EXPECT_TRUE (mainController->isMuteActive()) << "CC 23 127 mutes the system";
+
+    app->shutdown();
+    EXPECT_EQ (midiHandler, nullptr);
 }
 
 TEST_F (Application, ClearStoredLoginReportsAnEmptyLoginId)

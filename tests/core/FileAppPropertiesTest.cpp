@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,4 +162,94 @@ TEST_F (FileSettings, CommonFileGivesOnlyDisplayKeysAndOnlyWhenTrusted)
         EXPECT_EQ (settings->getValue ("lastUsedSetup", ""), "");
         EXPECT_EQ (settings->getValue ("LoginID", ""), "");
     }
+}
+
+namespace
+{
+// Counts the announcements that reach it, delivered on demand.
+struct Announcements : juce::ChangeListener
+{
+    explicit Announcements (AppProperties& watched) : settings (watched) { settings.changes().addChangeListener (this); }
+    ~Announcements() override { settings.changes().removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    // The announcements since the last call (several coalesce into one).
+    int take()
+    {
+        settings.changes().dispatchPendingMessages();
+        return std::exchange (count, 0);
+    }
+
+    AppProperties& settings;
+    int count = 0;
+};
+
+// Both kinds of settings store, announce and read numbers alike.
+void expectStoresAnnouncesAndReadsNumbers (AppProperties& settings)
+{
+    Announcements announced (settings);
+    settings.setValue ("flag", true);
+    settings.setValue ("off", false);
+    settings.setValue ("count", 20);
+    settings.setValue ("whole", 20.0);
+    settings.setValue ("step", 1.5);
+    EXPECT_EQ (settings.getValue ("flag", {}), "1");
+    EXPECT_EQ (settings.getValue ("off", {}), "0");
+    EXPECT_EQ (settings.getValue ("count", {}), "20");
+    EXPECT_EQ (settings.getValue ("whole", {}), "20.0");
+    EXPECT_EQ (settings.getValue ("step", {}), "1.5");
+    EXPECT_EQ (announced.take(), 1) << "five writes, one callback";
+
+    settings.setValue ("count", 20);
+    EXPECT_EQ (announced.take(), 0) << "the same text again";
+    settings.setValue ("count", "21");
+    EXPECT_EQ (announced.take(), 1);
+    settings.announceChange();
+    EXPECT_EQ (announced.take(), 1) << "announced without a change";
+
+    struct Row
+    {
+        const char* stored;
+        int asInt;
+        double asDouble;
+    };
+    for (const Row& row : { Row { "20.0", 20, 20.0 }, Row { " 7x", 7, 7.0 }, Row { "-3", -3, -3.0 }, Row { "1.5", 1, 1.5 },
+                            Row { "abc", 0, 0.0 }, Row { "99999999999", INT_MAX, 99999999999.0 } })
+    {
+        settings.setValue ("number", juce::String (row.stored));
+        EXPECT_EQ (settings.getIntValue ("number", 5), row.asInt) << row.stored;
+        EXPECT_EQ (settings.getDoubleValue ("number", 5.0), row.asDouble) << row.stored;
+    }
+    EXPECT_EQ (settings.getIntValue ("missing", 5), 5);
+    EXPECT_EQ (settings.getDoubleValue ("missing", 0.5), 0.5);
+    for (const char* notFinite : { "nan", "inf", "-inf", "1e999" })
+    {
+        settings.setValue ("number", juce::String (notFinite));
+        EXPECT_EQ (settings.getDoubleValue ("number", 0.5), 0.5) << notFinite;
+    }
+}
+} // namespace
+
+TEST_F (FileSettings, WritesAreAnnouncedAndNumbersReadAsTheyAreStored)
+{
+    juce::ScopedJuceInitialiser_GUI messages;
+    auto settings = open();
+    expectStoresAnnouncesAndReadsNumbers (*settings);
+
+    Announcements announced (*settings);
+    settings->removeValue ("count");
+    EXPECT_EQ (announced.take(), 1);
+    settings->setValue ("AccessToken", "secret");
+    EXPECT_EQ (announced.take(), 0) << "the secret store is not the file";
+}
+
+TEST (InMemorySettings, WritesAreAnnouncedAndNumbersReadAsTheyAreStored)
+{
+    juce::ScopedJuceInitialiser_GUI messages;
+    InMemoryAppProperties settings;
+    expectStoresAnnouncesAndReadsNumbers (settings);
+
+    Announcements announced (settings);
+    settings.removeValue ("count");
+    settings.removeValue ("never there");
+    EXPECT_EQ (announced.take(), 1);
 }
