@@ -431,7 +431,6 @@ void MainController::newSetup()
     resetNetwork();
     fresh->setEngine (engine.get());
     fresh->setAdapter (adapter.get());
-    adapter->setEngine (engine.get());
     fresh->addGroup();
 
     replaceSetupModel (std::move (fresh));

@@ -164,7 +164,7 @@ TEST_F (CalibrationResults, LocalResultsAreImportedAlignedNormalisedAndSent)
     ASSERT_TRUE (working().getChildFile ("1002.txt").replaceWithText ("[Time_of_Flight_s]\n0.005\n[Level_dB]\n-23\n"));
     near.calls.clear();
     far.calls.clear();
-    rig.controller->applyLocalFitOraResults();
+    EXPECT_TRUE (rig.controller->applyLocalFitOraResults());
     setupstamp::setClock ({});
 
     juce::String user, date;
