@@ -173,7 +173,7 @@ bool MainController::applyLocalFitOraResults()
                 }
                 broadcastCommand4();
             }))
-            return false;
+            return taken > 0;   // the group changed meanwhile: what was taken stays
     }
     if (taken == 0)
         return false;
@@ -213,7 +213,7 @@ bool MainController::applyCloudFitOraResults (const juce::File& resultFile)
                         ++taken;
                     }
                 }))
-                return false;
+                return taken > 0;   // the group changed meanwhile: what was taken stays
     }
     if (taken == 0 || ! setCalibrationTexts (walk, texts.user, texts.date))
         return false;

@@ -77,15 +77,16 @@ ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::
     if (! target.isAChildOf (folder))
         return ZipEntryOutcome::failed;
 
-    const juce::int64 limit = std::min ({ (juce::int64) entry->uncompressedSize, budget.entryBytes, budget.remainingBytes });
-    if ((juce::int64) entry->uncompressedSize > budget.entryBytes || (juce::int64) entry->uncompressedSize > budget.remainingBytes)
+    // Never more than the headers declare, and they may declare no more than the budget allows.
+    const auto declared = (juce::int64) entry->uncompressedSize;
+    if (declared > budget.entryBytes || declared > budget.remainingBytes)
         return ZipEntryOutcome::tooLarge;
 
     const std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
     if (in == nullptr || ! target.getParentDirectory().createDirectory())
         return ZipEntryOutcome::failed;
 
-    const Copied copied = copyBounded (*in, target, limit);
+    const Copied copied = copyBounded (*in, target, declared);
     if (copied.outcome != ZipEntryOutcome::written)
     {
         (void) target.deleteFile();
