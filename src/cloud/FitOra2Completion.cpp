@@ -31,9 +31,9 @@ bool ControllerResultTarget::writeSetup (const juce::String& path)
     return controller.WriteSetup (path, false);
 }
 
-void ControllerResultTarget::applyResults (const juce::File& resultFile)
+bool ControllerResultTarget::applyResults (const juce::File& resultFile)
 {
-    controller.applyCloudFitOraResults (resultFile);
+    return controller.applyCloudFitOraResults (resultFile);
 }
 
 void ControllerResultTarget::copyFiles()
@@ -111,7 +111,8 @@ void FitOra2Completion::applyToNamedSetup()
 {
     if (target.hasWooferExtension())
     {
-        applyAndCopy();
+        if (! applyAndCopy())
+            return;
         // "Cancel" leaves the applied result and skips the woofer-extension measurement.
         if (positionCount > 1 && ! prompts.askContinueToWooferExtension())
             return;
@@ -119,9 +120,8 @@ void FitOra2Completion::applyToNamedSetup()
         return;
     }
 
-    if (! prompts.askSaveToGroupPreset())
+    if (! prompts.askSaveToGroupPreset() || ! applyAndCopy())
         return;
-    applyAndCopy();
     owner.confirmFitOra();
 }
 
@@ -137,13 +137,19 @@ void FitOra2Completion::saveThenApply()
         prompts.showSaveFailed();
         return;
     }
-    applyAndCopy();
-    owner.confirmFitOra();
+    if (applyAndCopy())
+        owner.confirmFitOra();
 }
 
-void FitOra2Completion::applyAndCopy()
+bool FitOra2Completion::applyAndCopy()
 {
-    target.applyResults (workingFolder.getChildFile ("totav.json"));
+    // A result for no member would otherwise replace the group's last good calibration files.
+    if (! target.applyResults (workingFolder.getChildFile ("totav.json")))
+    {
+        prompts.showResultForNoMember();
+        return false;
+    }
     target.copyFiles();
+    return true;
 }
 } // namespace cloud

@@ -21,7 +21,8 @@ public:
     [[nodiscard]] virtual bool hasWooferExtension() const = 0;
     // The setup written to `path` (its data folder not duplicated), which becomes the current one.
     [[nodiscard]] virtual bool writeSetup (const juce::String& path) = 0;
-    virtual void applyResults (const juce::File& resultFile) = 0;
+    // False when the file held a result for no member of the group: then nothing was applied.
+    [[nodiscard]] virtual bool applyResults (const juce::File& resultFile) = 0;
     // The working folder's files into the current setup's group folder.
     virtual void copyFiles() = 0;
 };
@@ -35,7 +36,7 @@ public:
     juce::String setupFilesFolder() const override;
     bool hasWooferExtension() const override;
     bool writeSetup (const juce::String& path) override;
-    void applyResults (const juce::File& resultFile) override;
+    bool applyResults (const juce::File& resultFile) override;
     void copyFiles() override;
 
 private:
@@ -57,6 +58,8 @@ public:
     // The job's error.txt, as received.
     virtual void showFailure (const juce::String& errorText) = 0;
     virtual void showResultMissing() = 0;
+    // The result names no loudspeaker of the measured group.
+    virtual void showResultForNoMember() = 0;
     // True: measure the woofer extension now; false: skip it.
     [[nodiscard]] virtual bool askContinueToWooferExtension() = 0;
     // True: apply the result to the group preset.
@@ -85,7 +88,8 @@ private:
     void endCancelledJob();
     void applyToNamedSetup();
     void saveThenApply();
-    void applyAndCopy();
+    // False, with the box shown and nothing copied, when the result was for no member.
+    [[nodiscard]] bool applyAndCopy();
 
     FitOra2ResultTarget& target;
     FitOra2CompletionPrompts& prompts;

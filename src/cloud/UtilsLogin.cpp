@@ -120,7 +120,8 @@ juce::String Utils::Login (MainController& controller, const juce::String& email
     const juce::String sessionId = reply.value ("sessionId");
     const juce::String accessToken = reply.value ("access_token");
     const juce::String refreshToken = reply.value ("refresh_token");
-    if (sessionId.isEmpty())
+    // A token goes into a header line as it is: one that is no token makes the reply unreadable.
+    if (sessionId.isEmpty() || ! cloudrequest::isBearerToken (accessToken) || ! cloudrequest::isBearerToken (refreshToken))
         return {};
 
     const juce::var account = reply.json.getProperty ("user", {});

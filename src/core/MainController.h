@@ -260,13 +260,19 @@ public:
     void writeDuetInput (NodeRecord& node, NodeRecord& partner, int positionIndex, double sweepLevel);
 
     // ---- calibration results (MainControllerCalibrationResults.cpp) ----
+    // Result files are a few kB; a larger one than this is no result and is not read.
+    static constexpr juce::int64 kLargestResultFileBytes = 64 * 1024 * 1024;
+    // What the user is told when an apply operation finds a result for no member.
+    static constexpr const char* kResultForNoMemberText = "The calibration result holds no loudspeaker of this group.";
     // Each walks a snapshot of the node list and takes the node-list lock per member step; it
     // stops when the group it began with is no longer the active one (or the setup changed).
     // The members are the active group's devices other than AES/EBU interfaces and woofer
     // extensions. Imports the engine's filter text of every member, aligns, normalises, sends.
-    void applyLocalFitOraResults();
-    // Imports the cloud result file's loudspeaker objects, aligns, normalises, sends.
-    void applyCloudFitOraResults (const juce::File& resultFile);
+    // False, with nothing changed or sent after the imports, when no member took a result.
+    [[nodiscard]] bool applyLocalFitOraResults();
+    // Imports the cloud result file's loudspeaker objects, aligns, normalises, sends. False, with
+    // nothing changed or sent after the imports, when no member took a result.
+    [[nodiscard]] bool applyCloudFitOraResults (const juce::File& resultFile);
     // Lowest member at 0 dB, every other at its negative difference; writes "fitora_levels.txt".
     bool normaliseCalibrationLevels();
     // The monitors' time of flight less their processing latency, then aligned to the latest.
@@ -529,7 +535,7 @@ private:
     // walk's setup or group is no longer the controller's active one.
     bool calibrationStep (CalibrationWalk& walk, const std::function<void()>& action);
     bool broadcastStep (CalibrationWalk& walk);
-    bool setCalibrationTexts (CalibrationWalk& walk);
+    bool setCalibrationTexts (CalibrationWalk& walk, const juce::String& userText, const juce::String& dateText);
     bool compensateDeviceLatencies (CalibrationWalk& walk);
     bool equaliseTimeOfFlight (CalibrationWalk& walk, float thresholdMs);
     bool normaliseCalibrationLevels (CalibrationWalk& walk);

@@ -61,10 +61,12 @@ juce::String MainController::refreshAccessToken()
         empty ({ kAccessToken, kRefreshToken, kRefreshExpiresIn });
         return {};
     }
-    if (! reply.isObject())
+    const juce::String newAccessToken = reply.value ("access_token");
+    const juce::String newRefreshToken = reply.value ("refresh_token");
+    if (! reply.isObject() || ! cloudrequest::isBearerToken (newAccessToken) || ! cloudrequest::isBearerToken (newRefreshToken))
         return {};
-    write (kAccessToken, reply.value ("access_token"));
-    write (kRefreshToken, reply.value ("refresh_token"));
+    write (kAccessToken, newAccessToken);
+    write (kRefreshToken, newRefreshToken);
     write (kRefreshExpiresIn, reply.value ("refresh_expires_in"));
     return "AccessTokenValid";
 }

@@ -265,6 +265,8 @@ protected:
     // Steps of addNode.
     void setUpAddedNode (NodeRecord& node, DeviceModel& model, int address);
     void addTeChannels (GroupRecord& group, const NodeRecord& subwoofer, int address);
+    // A TE channel's member takes the channel's input and output (and so its serial text).
+    void giveTeChannelOutput (DeviceModel& model, const NodeRecord& channel);
     // Steps of refreshNodes.
     void retieNode (NodeRecord& node, int address);
     void retieTeChannels (const NodeRecord& subwoofer, int address);
