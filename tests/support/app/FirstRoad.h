@@ -1,0 +1,83 @@
+#pragma once
+
+#include "support/TemporaryRoot.h"
+#include "support/ui/GuiFixture.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TAVv4Application;
+
+namespace apptest
+{
+// The program as a user starts it, in this process: the application object on a fresh root of
+// its folders (no settings file, no setup), with the command line the user types. Nothing else
+// is set: the settings, the secret store and the pauses are the program's own.
+class ProgramFixture : public ::testing::Test
+{
+public:
+    // Starts the program; false (and a test failure) when it did not come up with its window.
+    [[nodiscard]] bool startProgram (const juce::String& commandLine);
+    // Shuts the program down as a quit does; nothing when it is not running.
+    void stopProgram();
+
+    TAVv4Application* program() const { return application.get(); }
+    // The main window's content, whose child is the current page.
+    juce::Component* mainContent() const;
+    // The page the main window shows now; null when none.
+    juce::Component* currentPage() const;
+    // The folder the program offers to save setups in.
+    juce::File setupFilesFolder() const;
+
+protected:
+    ProgramFixture();
+    ~ProgramFixture() override;
+
+private:
+    uitest::StandaloneProcess standalone;
+    juce::ScopedJuceInitialiser_GUI gui;
+
+protected:
+    testsupport::TemporaryRoot root;
+
+private:
+    std::unique_ptr<TAVv4Application> application;
+};
+
+// One step of a road: it waits until `ready` answers true, then acts as the user would. An
+// action may open a modal box or chooser and so return only when that closes; the steps after
+// it run meanwhile, inside the box's own loop.
+struct RoadStep
+{
+    juce::String what;
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+// Walks the steps in order on the message thread. True when every step ran; else false with
+// the step that never became ready (and the boxes open then) in `failure`.
+[[nodiscard]] bool walkRoad (std::vector<RoadStep> steps, juce::String& failure, int stepLimitMs = 20000);
+
+// The first road of a new user on the five devices of the studio: from the layout page every
+// device dragged from UnPlaced onto the grid one by one, Confirm Layout, the group named,
+// Confirm Group, Yes to "Confirm Z120A Settings", the setup named in the save chooser, Skip
+// FitOra (and Skip Syncora when that page follows), up to the monitor control panel.
+struct FirstRoad
+{
+    int devices = 5;   // the reference controller and the four loudspeakers
+    juce::String groupName = "Road Group";
+    juce::String setupName = "RoadSetup";
+
+    // The steps from the program's first page to the monitor control panel, for walkRoad; later
+    // roads append theirs.
+    std::vector<RoadStep> steps (ProgramFixture& program) const;
+};
+
+// File > Open, the setup picked from the chooser's list by its file name, Open.
+std::vector<RoadStep> openSetupFromFileMenu (ProgramFixture& program, const juce::String& fileName);
+} // namespace apptest
