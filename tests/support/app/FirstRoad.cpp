@@ -157,7 +157,13 @@ std::optional<int> listedRow (juce::FileChooserDialogBox& chooser, const juce::S
         return std::nullopt;
     for (int row = 0; row < list->directoryContentsList.getNumFiles(); ++row)
         if (list->directoryContentsList.getFile (row).getFileName() == fileName)
-            return list->getComponentForRowNumber (row) != nullptr ? std::optional<int> (row) : std::nullopt;
+        {
+            // The list lays its rows out after it learnt of the files: until then a click there misses.
+            auto* rowComponent = list->getComponentForRowNumber (row);
+            auto* hit = list->getComponentAt (list->getRowPosition (row, true).getCentre());
+            const bool clickable = rowComponent != nullptr && (hit == rowComponent || rowComponent->isParentOf (hit));
+            return clickable ? std::optional<int> (row) : std::nullopt;
+        }
     return std::nullopt;
 }
 } // namespace
@@ -270,8 +276,10 @@ std::vector<RoadStep> openSetupFromFileMenu (ProgramFixture& program, const juce
                           auto* list = screen::find<juce::FileListComponent> (*chooser);
                           if (list == nullptr)
                               { ADD_FAILURE() << "the chooser shows no file list"; return; }
-                          const int row = *listedRow (*chooser, fileName);
-                          hands::clickAt (*list, list->getRowPosition (row, true).getCentre());
+                          const auto row = listedRow (*chooser, fileName);
+                          if (! row.has_value())
+                              { ADD_FAILURE() << fileName << " left the chooser's list"; return; }
+                          hands::clickAt (*list, list->getRowPosition (*row, true).getCentre());
                       } });
     road.push_back ({ "Open in the chooser",
                       [title, fileName] {
