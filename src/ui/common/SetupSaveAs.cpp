@@ -40,7 +40,8 @@ juce::File chooseSetupFileToSave (const juce::String& setupFilesFolder)
     {
         const juce::File chosen = prompts().chooseFileToSave (TRANS ("TAV - Save As..."), juce::File (setupFilesFolder),
                                                               "*.rux", true);
-        if (chosen == juce::File() || chosen.hasFileExtension (kSetupExtension))
+        // A folder picked as the name is left to the callers' name rules, which refuse it.
+        if (chosen == juce::File() || chosen.hasFileExtension (kSetupExtension) || chosen.isDirectory())
             return chosen;
         // A name typed without the extension would never be listed by File > Open. The chooser
         // confirmed replacing the name as typed, not the file that is written, so that is asked here.

@@ -55,6 +55,10 @@ TEST_F (SaveChooser, ANameWithoutTheSetupExtensionGetsIt)
                folder().getChildFile ("RoadSetup.rux").getFullPathName())
         << "the wizard's and the optimisation's Save As go through the same chooser";
 
+    prompts.files = { folder() };
+    EXPECT_EQ (uicommon::chooseSetupFileToSave (folder().getFullPathName()), folder())
+        << "a folder picked as the name is left for the name rules to refuse";
+
     prompts.files = {};
     EXPECT_EQ (uicommon::chooseSetupFileToSave (folder().getFullPathName()), juce::File()) << "cancelled";
 }
