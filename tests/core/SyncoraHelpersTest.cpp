@@ -5,11 +5,15 @@
 
 #include "devices/DeviceModel.h"
 #include "hnet/Encoders.h"
+#include "platform/Pause.h"
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimSubwooferGen2.h"
 #include "support/WireAndPauses.h"
 
+#include <functional>
 #include <map>
+#include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -57,7 +61,10 @@ protected:
         }
         ASSERT_TRUE (rig.start());
         rig.passes (10);
-        ASSERT_EQ (rig.nodes().size(), devices.size());
+        size_t devicesListed = 0;   // a TE615A's channels are nodes of their own
+        for (const auto& listed : rig.nodes())
+            devicesListed += listed->isTeChannel() ? 0u : 1u;
+        ASSERT_EQ (devicesListed, devices.size());
         int index = 0;
         for (const auto& device : devices)
         {
@@ -250,6 +257,32 @@ TEST_F (Syncora, OldAdapterFirmwareSendsTheModeFrame)
     EXPECT_TRUE (rig.frames (0x15).empty());
 }
 
+TEST_F (Syncora, AClassWithoutAnAlignmentFrameSendsNothingAndIsLogged)
+{
+    constexpr uint32_t kN920 = 0x80000A, kTe615 = 0x80000B;
+    start ({ { kT650, "T650A" }, { kN920, "N920A" }, { kTe615, "TE615A" }, { kV830, "V830A" } });
+    const struct
+    {
+        uint32_t subwoofer, monitor;
+        const char* className;
+    } rows[] {
+        { kT650, kN920, "WooferExtensionGen2" },
+        { kTe615, kV830, "TESubwooferGen1" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.className);
+        rig.network().clearLog();
+        const int logged = rig.capturedLog.lines().size();
+        rig.setup().getActiveGroupRecord()->sendSyncoraFrames (address (row.subwoofer), address (row.monitor),
+                                                                node (row.subwoofer), node (row.monitor), 85);
+        EXPECT_EQ (rig.frames(), Frames {});
+        const auto lines = rig.capturedLog.lines();
+        ASSERT_EQ (lines.size(), logged + 1);
+        EXPECT_TRUE (lines[logged].contains (row.className)) << lines[logged];
+    }
+}
+
 // ---- preparation, trial phase, pair choice ----
 
 TEST_F (Syncora, PrepareTurnsThePhaseUnlessAnOldV810PlaysInPhase)
@@ -327,6 +360,58 @@ TEST_F (Syncora, TrialPhaseSilencesRoutesAndRestoresWithPauses)
     EXPECT_EQ (phase, 0);
     EXPECT_EQ (model (kT650).getLevelSensitivity(), -6.0);
     EXPECT_EQ (model (kV830).getLevelSensitivity(), -3.0);
+}
+
+// The worker of the calibration page may hold the lock around the helper; the pauses still let
+// other threads in, and a group change meanwhile ends the trial there.
+TEST_F (Syncora, TrialPhaseLetsTheLockGoForItsPauses)
+{
+    start ({ { kV830, "V830A" }, { kT650, "T650A" } });
+    pair (kT650, kV830);
+    std::vector<bool> freeInPause;
+    std::function<void()> inPause;
+    struct ObserverRemoved
+    {
+        ~ObserverRemoved() { platform::setPauseObserver (nullptr); }
+    } observerRemoved;
+    platform::setPauseObserver ([&] (int ms) {
+        if (ms != 150)
+            return;
+        bool taken = false;
+        std::thread other ([&] {
+            taken = rig.controller->nodeListMutex.try_lock();
+            if (taken)
+                rig.controller->nodeListMutex.unlock();
+        });
+        other.join();
+        freeInPause.push_back (taken);
+        if (inPause != nullptr)
+            std::exchange (inPause, nullptr)();
+    });
+    const auto measureOnAWorker = [this] {
+        std::thread worker ([this] {
+            const std::lock_guard<NodeListLock> held (rig.controller->nodeListMutex);
+            rig.setup().measureSyncoraPhase (90);
+        });
+        worker.join();
+    };
+
+    measureOnAWorker();
+    EXPECT_EQ (freeInPause, (std::vector<bool> { true, true }));
+    EXPECT_EQ (rig.frames (0x15).size(), 1u);
+
+    // Another group becomes active during the first pause: no routing, no levels afterwards.
+    rig.setup().addGroupCopy();
+    ASSERT_EQ (rig.setup().getActiveGroupIndex(), 2);
+    pair (kT650, kV830);
+    inPause = [this] {
+        std::thread user ([this] { rig.setup().activateGroup (1); });
+        user.join();
+        rig.network().clearLog();
+    };
+    measureOnAWorker();
+    EXPECT_EQ (rig.frames (0x15), Frames {});
+    EXPECT_EQ (rig.frames (0x10), Frames {});
 }
 
 TEST_F (Syncora, SelectMutesEveryNodeAndSolosThePair)
