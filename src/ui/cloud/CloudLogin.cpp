@@ -172,20 +172,20 @@ void CloudLogin::showPasswordClicked()
 void CloudLogin::twoFactorClicked()
 {
     // The code stays in its editor either way, and is sent with the next login.
-    const bool on = twoFactorToggle.getToggleState();
-    codeEditor.setEnabled (on);
-    codeEditor.setVisible (on);
-    codePlaceholder.setEnabled (on);
-    if (on)
+    if (twoFactorToggle.getToggleState())
     {
+        codeEditor.setEnabled (true);
+        codeEditor.setVisible (true);
+        codePlaceholder.setEnabled (true);
         codeEditor.grabKeyboardFocus();
         codePlaceholder.setVisible (codeEditor.isEmpty());
+        return;
     }
-    else
-    {
-        passwordEditor.grabKeyboardFocus();
-        codePlaceholder.setVisible (false);
-    }
+    // The focus moves before the code editor hides, or hiding it would hand the focus on.
+    passwordEditor.grabKeyboardFocus();
+    codeEditor.setEnabled (false);
+    codeEditor.setVisible (false);
+    codePlaceholder.setVisible (false);
 }
 
 bool CloudLogin::ValidateFields()

@@ -37,13 +37,15 @@ void typeInto (juce::TextEditor& editor, const juce::String& text)
 {
     editor.grabKeyboardFocus();
     for (const juce::juce_wchar c : text)
-        editor.keyPressed (juce::KeyPress (0, juce::ModifierKeys(), c));
+        editor.keyPressed (juce::KeyPress ((int) c, juce::ModifierKeys(), c));
+    uitest::pump (30);   // the editor tells its text change asynchronously
 }
 
 void eraseAll (juce::TextEditor& editor)
 {
     while (! editor.isEmpty())
         editor.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
+    uitest::pump (30);
 }
 
 // The controller on a simulated network, beside the cloud stand-in and its account service.
@@ -365,6 +367,7 @@ TEST_F (CloudLoginDialogs, UserInformationShowsTheLoginAndLogsOut)
     ASSERT_FALSE (rig.prompts.shown.empty());
     EXPECT_EQ (rig.prompts.shown[0].title, "Logged Out");
     EXPECT_EQ (rig.prompts.shown[0].text, "You logged out from your Cloud account!");
+    icons.updateCloudIcon();   // as the pages do on the online-state message
     EXPECT_EQ (icons.cloudIcon.getTooltip(), "Non logged in and Online");
 }
 
