@@ -1,4 +1,5 @@
 #include "cloud/Utils.h"
+#include "platform/DefaultProgram.h"
 #include "core/MainController.h"
 #include "sim/cloud/CloudLoginService.h"
 #include "support/core/CloudStandInRig.h"
@@ -184,6 +185,38 @@ TEST_F (CloudLoginDialogs, PlaceholdersFollowTheTextAndTheCodeIsSentWhateverTheT
     const auto sent = std::find_if (logins.begin(), logins.end(), [] (const auto& r) { return r.path.find ("/user-login.php") != std::string::npos; });
     ASSERT_NE (sent, logins.end());
     EXPECT_EQ (sent->field ("totp"), "654321");
+}
+
+juce::MouseEvent mouseOn (juce::Component& component)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, {}, juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, {}, now, 1, false);
+}
+
+TEST_F (CloudLoginDialogs, PortalAddressOpensThePortalAndPlaceholdersHandTheFocusOn)
+{
+    std::vector<juce::StringArray> started;
+    platform::setProgramLauncher ([&] (const juce::StringArray& arguments) {
+        started.push_back (arguments);
+        return true;
+    });
+    CloudLogin& dialog = openLogin();
+    dialog.mouseEnter (mouseOn (dialog.portalAddress));
+    EXPECT_TRUE (dialog.portalAddress.getFont().isUnderlined());
+    EXPECT_EQ (dialog.portalAddress.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    dialog.mouseExit (mouseOn (dialog.portalAddress));
+    EXPECT_TRUE (dialog.portalAddress.getFont().isUnderlined()) << "until a placeholder is entered";
+    EXPECT_EQ (dialog.portalAddress.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    dialog.mouseUp (mouseOn (dialog.portalAddress));
+    platform::setProgramLauncher ({});
+    ASSERT_EQ (started.size(), 1u);
+    EXPECT_EQ (started[0][started[0].size() - 1], "https://localhost");
+
+    dialog.mouseEnter (mouseOn (dialog.passwordPlaceholder));
+    EXPECT_FALSE (dialog.portalAddress.getFont().isUnderlined());
+    dialog.mouseUp (mouseOn (dialog.passwordPlaceholder));
+    EXPECT_TRUE (dialog.passwordEditor.hasKeyboardFocus (true));
 }
 
 TEST_F (CloudLoginDialogs, EmptyFieldsAreRefusedWithoutARequest)
