@@ -123,7 +123,7 @@ void MainMenus::rebuildPageForLanguage()
     else if (dynamic_cast<RefCalComponent*> (page) != nullptr)
         fresh = std::make_unique<RefCalComponent> (controller);
     else if (dynamic_cast<CloudLogin*> (page) != nullptr)
-        fresh = std::make_unique<CloudLogin>();
+        fresh = std::make_unique<CloudLogin> (controller);
     else
     {
         uicommon::MakerArguments wizardMode;
@@ -145,5 +145,5 @@ void MainMenus::runServicesItem (int itemId)
         return;
     }
     if (const auto& makeUserInfo = uicommon::cloudDialogs().makeUserInfo)
-        (void) main.showDialog (makeUserInfo().release(), TRANS ("Hovrin Cloud Login Info"), 800, 650);
+        (void) main.showDialog (makeUserInfo (controller).release(), TRANS ("Hovrin Cloud Login Info"), 800, 650);
 }

@@ -16,8 +16,10 @@
 #include "core/SetupModel.h"
 #include "firmware/UpdaterFactory.h"
 #include "platform/KnownFolders.h"
+#include "cloud/Utils.h"
 #include "remote/MidiHandler.h"
 #include "ui/cloud/CloudDialogMakers.h"
+#include "ui/cloud/CloudOrganizationSelector.h"
 #include "ui/common/CloudDialogs.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
@@ -182,6 +184,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     cloudHook = std::make_unique<ProgramCloudHook>();
     CloudHook::install (cloudHook.get());
     uicommon::installCloudDialogs (cloud::makeCloudDialogs());
+    Utils::installOrganizationChooser (&CloudOrganizationSelector::runModal);
     registerWindowMakers();
     registerPageMakers();
     static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
@@ -309,6 +312,7 @@ void TAVv4Application::shutdown()
     FirmwareUpdaterFactory::install (nullptr);
     simulatedfirmware::uninstall();
     uicommon::installCloudDialogs ({});
+    Utils::installOrganizationChooser ({});
     unregisterWindowMakers();
     unregisterPageMakers();
 

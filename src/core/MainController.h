@@ -326,23 +326,26 @@ public:
 
     // ---- cloud login session (MainControllerCloudLogin.cpp) ----
     // Each blocks on its requests for at most their time-outs; none holds a lock meanwhile
-    // except checkCloudLogin its own.
+    // except checkCloudLogin its own. A tripped `cancel` ends the request in flight and fails
+    // the later ones, as if no reply came.
+    using CancelToken = std::shared_ptr<platform::HttpCancelToken>;
     // Rebuilds the session from the stored login (refreshing its tokens when needed); else
     // records the user as not logged in. Ends with onlineStateChanged. Two checks, on the
     // message thread and on a cloud job's worker, run one after the other.
-    void checkCloudLogin();
+    void checkCloudLogin (CancelToken cancel = {});
     // Fills the user's texts from the login info of `id` ("LoginInfoOK", "NoUserInfo",
     // "LoginInfoNotValid" or ""); logged in when the user id, name and e-mail all came.
-    juce::String fetchLoginInfo (const juce::String& id);
+    juce::String fetchLoginInfo (const juce::String& id, CancelToken cancel = {});
     // "AccessTokenValid" when the authorization server accepts the token, else
     // "AccessTokenNotValid".
-    juce::String checkAccessToken (const juce::String& token);
+    juce::String checkAccessToken (const juce::String& token, CancelToken cancel = {});
     // Tests the stored access token and, when it is refused, trades the stored refresh token for
     // a new pair; works on the stored login only. "AccessTokenValid", "AccessTokenNotValid",
     // "EmptyToken" or "" (refused, or an unreadable reply).
-    juce::String refreshAccessToken();
+    juce::String refreshAccessToken (CancelToken cancel = {});
     // Records a user who is not logged in; the whole reply, or "NoResponse" without one.
-    juce::String registerNonLoggedUser (const juce::String& user, const juce::String& mac, const juce::String& computer);
+    juce::String registerNonLoggedUser (const juce::String& user, const juce::String& mac, const juce::String& computer,
+                                        CancelToken cancel = {});
     // The stored "MacAddress", else the first adapter address that is not all zeros (12
     // upper-case hex digits, then stored), else "NoMacAddress".
     juce::String getMacAddress();
@@ -448,8 +451,8 @@ private:
     std::mutex loginCheckMutex;
     // Steps of the login check.
     void resetCloudUser();
-    void resumeStoredLogin();
-    void recordUserNotLoggedIn();
+    void resumeStoredLogin (const CancelToken& cancel);
+    void recordUserNotLoggedIn (const CancelToken& cancel);
     void applyVolumeStep (float v, double previousLevel);
     // The adapter's view of the controller. A member of its own: the link's accessor and the
     // broadcaster it hands out share the name controllerStateChanged.

@@ -10,12 +10,14 @@ constexpr int kLoginTimeoutMs = 10000;   // the refresh's token test, the refres
 constexpr int kMaxUserNameLength = 254;
 constexpr const char* kNoMacAddress = "NoMacAddress";
 
-platform::HttpRequest bearerRequest (const juce::String& address, const juce::String& token, int timeoutMs)
+platform::HttpRequest bearerRequest (const juce::String& address, const juce::String& token, int timeoutMs,
+                                     const MainController::CancelToken& cancel)
 {
     platform::HttpRequest request;
     request.address = address;
     request.headerLines.add ("Authorization: Bearer " + token);
     request.timeoutMs = timeoutMs;
+    request.cancel = cancel;
     return request;
 }
 
@@ -26,13 +28,13 @@ juce::String macText (const juce::MACAddress& address)
 }
 } // namespace
 
-juce::String MainController::checkAccessToken (const juce::String& token)
+juce::String MainController::checkAccessToken (const juce::String& token, CancelToken cancel)
 {
-    const auto reply = cloudTransport().send (bearerRequest (cloudUserInfoUrl, token, kTokenTestTimeoutMs));
+    const auto reply = cloudTransport().send (bearerRequest (cloudUserInfoUrl, token, kTokenTestTimeoutMs, cancel));
     return reply.status == 200 ? "AccessTokenValid" : "AccessTokenNotValid";
 }
 
-juce::String MainController::refreshAccessToken()
+juce::String MainController::refreshAccessToken (CancelToken cancel)
 {
     using namespace storedlogin;
     const juce::String accessToken = read (kAccessToken);
@@ -41,7 +43,7 @@ juce::String MainController::refreshAccessToken()
     if (accessToken.isEmpty() || refreshToken.isEmpty() || expiresIn.isEmpty())
         return "EmptyToken";
 
-    if (cloudTransport().send (bearerRequest (cloudUserInfoUrl, accessToken, kLoginTimeoutMs)).status == 200)
+    if (cloudTransport().send (bearerRequest (cloudUserInfoUrl, accessToken, kLoginTimeoutMs, cancel)).status == 200)
         return "AccessTokenValid";
 
     if (platform::leadingInteger (expiresIn) < 1)
@@ -55,6 +57,7 @@ juce::String MainController::refreshAccessToken()
     request.address = cloudApiBaseUrl + "account-token-refresh";
     request.fields = { { "grant_type", "refresh_token" }, { "refresh_token", refreshToken } };
     request.timeoutMs = kLoginTimeoutMs;
+    request.cancel = cancel;
     const cloudrequest::Reply reply = cloudrequest::send (cloudTransport(), request);
     if (reply.status != 200)
     {
@@ -71,9 +74,10 @@ juce::String MainController::refreshAccessToken()
     return "AccessTokenValid";
 }
 
-juce::String MainController::fetchLoginInfo (const juce::String& id)
+juce::String MainController::fetchLoginInfo (const juce::String& id, CancelToken cancel)
 {
-    platform::HttpRequest request = bearerRequest (cloudLoginUrl + "/user-login-info.php", cloudUser.get().accessToken, kLoginTimeoutMs);
+    platform::HttpRequest request
+        = bearerRequest (cloudLoginUrl + "/user-login-info.php", cloudUser.get().accessToken, kLoginTimeoutMs, cancel);
     request.fields = { { "login_id", id } };
     const cloudrequest::Reply reply = cloudrequest::send (cloudTransport(), request);
     if (reply.status != 200)
@@ -104,13 +108,15 @@ juce::String MainController::fetchLoginInfo (const juce::String& id)
     return "LoginInfoOK";
 }
 
-juce::String MainController::registerNonLoggedUser (const juce::String& user, const juce::String& mac, const juce::String& computer)
+juce::String MainController::registerNonLoggedUser (const juce::String& user, const juce::String& mac, const juce::String& computer,
+                                                    CancelToken cancel)
 {
     platform::HttpRequest request;
     request.method = "POST";
     request.address = cloudFitoraUrl + "db-insert-nonlogged-user.php";
     request.fields = { { "user_name", user }, { "mac_address", mac }, { "computer", computer } };
     request.timeoutMs = kLoginTimeoutMs;
+    request.cancel = cancel;
     try
     {
         const cloudrequest::Reply reply = cloudrequest::send (cloudTransport(), request);
@@ -162,16 +168,16 @@ juce::String MainController::getPlatformName()
 #endif
 }
 
-void MainController::checkCloudLogin()
+void MainController::checkCloudLogin (CancelToken cancel)
 {
     const std::lock_guard<std::mutex> check (loginCheckMutex);
     resetCloudUser();
-    if (refreshAccessToken() == "AccessTokenValid")
-        resumeStoredLogin();
+    if (refreshAccessToken (cancel) == "AccessTokenValid")
+        resumeStoredLogin (cancel);
     else
         storedlogin::write (storedlogin::kLoginId, juce::String());
     if (! loggedIn.load())
-        recordUserNotLoggedIn();
+        recordUserNotLoggedIn (cancel);
     onlineStateChanged.sendChangeMessage();
 }
 
@@ -196,7 +202,7 @@ void MainController::resetCloudUser()
 
 // The stored token is accepted (or was refreshed): the stored session comes back. Whether the
 // login info accepts the user shows in the logged-in flag.
-void MainController::resumeStoredLogin()
+void MainController::resumeStoredLogin (const CancelToken& cancel)
 {
     using namespace storedlogin;
     const juce::String token = read (kAccessToken);
@@ -207,18 +213,18 @@ void MainController::resumeStoredLogin()
         user.organizationId = organizationId;
         user.organizationName = organizationName;
     });
-    (void) fetchLoginInfo (read (kLoginId));
+    (void) fetchLoginInfo (read (kLoginId), cancel);
 }
 
 // Nobody logged in: the logon name is the user name, and the cloud's record of it gives the id.
-void MainController::recordUserNotLoggedIn()
+void MainController::recordUserNotLoggedIn (const CancelToken& cancel)
 {
     const juce::String name = getWindowsUserName();
     cloudUser.update ([&] (CloudUserState& user) { user.userName = name; });
     if (name.isEmpty())
         return;
     const CloudUserState current = cloudUser.get();
-    const juce::String answer = registerNonLoggedUser (name, current.macAddress, current.platform);
+    const juce::String answer = registerNonLoggedUser (name, current.macAddress, current.platform, cancel);
     juce::String problem;
     const juce::var reply = cloudrequest::readObject (answer, problem);
     if (cloudrequest::valueOf (reply, "status") != "success")

@@ -15,6 +15,7 @@
 #include "support/ui/RecordingCalibrationOwner.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
+#include "ui/cloud/CloudLogin.h"
 #include "ui/cloud/CloudSupport.h"
 #include "ui/common/ToolWindows.h"
 #include "ui/panel/MonitorControllerComponent.h"
@@ -908,6 +909,13 @@ TEST_F (MainMenusTest, LanguageRebuildsThePage)
     EXPECT_EQ (main->currentPage(), support);
     ASSERT_EQ (main->dialogs.size(), 1u);
     EXPECT_EQ (opened (main->dialogs[0]), "CloudSupport | Hovrin Cloud Support | 800 x 650");
+
+    // A login page is made anew.
+    juce::Component::SafePointer<juce::Component> loginPage (new CloudLogin (rig.controller()));
+    main->setContentComponent (loginPage.getComponent());
+    choose (settings, 22);
+    EXPECT_EQ (loginPage, nullptr);
+    EXPECT_NE (dynamic_cast<CloudLogin*> (main->currentPage()), nullptr);
 
     // Any other page: a new wizard layout page.
     choose (setup, 12);

@@ -1,3 +1,4 @@
+#include "cloud/FreshenAccessToken.h"
 #include "cloud/Utils.h"
 #include "core/CloudRequest.h"
 #include "core/FileAppProperties.h"
@@ -424,5 +425,32 @@ TEST (LoginSecrets, NoIssuedTokenReachesTheSettingsFileOrTheLog)
         EXPECT_FALSE (file.contains (juce::String (token))) << token;
         EXPECT_FALSE (log.contains (juce::String (token))) << token;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F (Login, FreshenedTokenIsRefreshedOnceWhenRefusedAndEmptyWhenTheRefreshIsRefused)
+{
+    ASSERT_EQ (login(), "LoginOK");
+    MainController& controller = cloud.controller();
+    const auto token = std::make_shared<platform::HttpCancelToken>();
+
+    cloud.server().clearRequests();
+    cloud::freshenAccessToken (controller, token);
+    EXPECT_TRUE (cloud.requestsTo ("/account-token-refresh").empty()) << "an accepted token stays";
+
+    cloud.service.revokeAccessTokens();
+    cloud::freshenAccessToken (controller, token);
+    EXPECT_EQ (cloud.requestsTo ("/account-token-refresh").size(), 1u);
+    const auto tokens = cloud.service.issuedTokens();
+    ASSERT_EQ (tokens.size(), 4u);
+    EXPECT_EQ (controller.cloudUser.get().accessToken, juce::String (tokens[2]));
+    EXPECT_EQ (cloud.stored ("AccessToken"), juce::String (tokens[2]));
+
+    cloud.service.revokeAccessTokens();
+    cloud.service.refuseRefresh();
+    cloud::freshenAccessToken (controller, token);
+    EXPECT_EQ (controller.cloudUser.get().accessToken, "");
 }
 } // namespace
