@@ -1,8 +1,5 @@
 #pragma once
 
-#include <optional>
-#include <vector>
-
 // The framework repaints each window from a timer that runs at the display's refresh rate
 // whether or not anything changed (at 100 Hz when the display names no rate, as a virtual one
 // does), so every open window wakes the idle program that often. Nothing the program shows
@@ -13,20 +10,3 @@ constexpr int kMaxRepaintHz = 25;
 // it. Call on the message thread before the first window. A change of displays while the
 // program runs brings the displays' own rates back for windows moved or created after it.
 void limitRepaintRate();
-
-// While it lives, windows created take `hz` as their repaint rate; the cap comes back after.
-// For a window whose picture never changes once shown (the tray icon), whose repaint timer would
-// otherwise wake the idle program kMaxRepaintHz times a second for nothing. A window reads the
-// rate again when the desktop moves or resizes it (a tray docking the icon does).
-class ScopedRepaintRate
-{
-public:
-    explicit ScopedRepaintRate (int hz);
-    ~ScopedRepaintRate();
-
-    ScopedRepaintRate (const ScopedRepaintRate&) = delete;
-    ScopedRepaintRate& operator= (const ScopedRepaintRate&) = delete;
-
-private:
-    std::vector<std::optional<double>> previousRates;
-};
