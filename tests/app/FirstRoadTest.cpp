@@ -124,6 +124,13 @@ TEST_F (FirstRoad, OnTheSameStudioWith65ByteReports)
     walkFirstRoad ("--simulate=" + network.getFullPathName(), "first-road-monitor-control-panel-65-byte-reports");
 }
 
+// The program ends before the test's MIDI devices, also when a test stops early.
+struct StopBeforeThePortsGo
+{
+    apptest::ProgramFixture& program;
+    ~StopBeforeThePortsGo() { program.stopProgram(); }
+};
+
 // The road goes on to MIDI: the user's keyboard "Keys A" is plugged in, Settings > MIDI Settings
 // enables MIDI on it with mute on CC 50, and the keyboard's CC 50 then mutes the system.
 TEST_F (FirstRoad, MidiMuteSetUpThroughTheSettingsDialog)
@@ -133,6 +140,7 @@ TEST_F (FirstRoad, MidiMuteSetUpThroughTheSettingsDialog)
     ports.addInput ("Keys A Pro", "24:0");
     ports.addOutput ("Lights", "28:0");
     useMidiPorts (&ports);
+    const StopBeforeThePortsGo stopFirst { *this };
     ASSERT_TRUE (startProgram ("--simulate"));
     auto steps = apptest::FirstRoad().steps (*this);
     for (auto& step : apptest::assignMidiMute (*this, "Keys A", 50))
@@ -155,6 +163,7 @@ TEST_F (FirstRoad, ShutDownWithTheMidiSettingsDialogOpen)
     sim::SimMidiPorts ports;
     ports.addInput ("Keys A", "20:0");
     useMidiPorts (&ports);
+    const StopBeforeThePortsGo stopFirst { *this };
     ASSERT_TRUE (startProgram ("--simulate"));
     auto steps = apptest::assignMidiMute (*this, "Keys A", 50);
     steps.resize (3);   // the menu, the item, the enable toggle clicked

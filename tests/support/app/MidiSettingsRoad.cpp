@@ -38,14 +38,6 @@ juce::ComboBox* inputComboOf (MidiSettingsComponent* dialog)
     return nullptr;
 }
 
-// The text box of a slider, where the user types its value.
-juce::Label* textBoxOf (juce::Slider& slider)
-{
-    for (auto* child : slider.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            return label;
-    return nullptr;
-}
 } // namespace
 
 std::vector<RoadStep> assignMidiMute (ProgramFixture& program, const juce::String& inputName, int muteNumber)
@@ -100,19 +92,19 @@ std::vector<RoadStep> assignMidiMute (ProgramFixture& program, const juce::Strin
                           }
                           hands::press (*list, juce::KeyPress (juce::KeyPress::returnKey));
                       } });
-    road.push_back ({ "type the mute row's number",
+    road.push_back ({ "the mute row's number stepped up with its + button",
                       [inputName] {
-                          auto* dialog = openDialog();
-                          auto* combo = inputComboOf (dialog);
+                          auto* combo = inputComboOf (openDialog());
                           return combo != nullptr && combo->getText() == inputName
                                  && screen::find<MidiSettingsComponent> (*screen::topModal()) != nullptr;
                       },
                       [muteNumber] {
-                          auto* box = textBoxOf (*openDialog()->rowOf (MidiFunction::mute).number);
-                          if (box == nullptr)
-                              { ADD_FAILURE() << "the mute number has no text box"; return; }
-                          hands::typeInto (*box, juce::String (muteNumber));
-                          hands::press (*box, juce::KeyPress (juce::KeyPress::returnKey));
+                          auto& number = *openDialog()->rowOf (MidiFunction::mute).number;
+                          auto* plus = screen::findButton (number, "+");
+                          if (plus == nullptr)
+                              { ADD_FAILURE() << "the mute number has no + button"; return; }
+                          for (int clicks = 0; clicks < 128 && (int) number.getValue() < muteNumber; ++clicks)
+                              hands::click (*plus);
                       } });
     road.push_back ({ "Confirm",
                       [muteNumber] { return (int) openDialog()->rowOf (MidiFunction::mute).number->getValue() == muteNumber; },
