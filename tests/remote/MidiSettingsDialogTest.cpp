@@ -96,6 +96,7 @@ juce::String boundsOf (juce::Component* c)
 TEST_F (MidiSettingsDialog, WidgetTreeLayoutAndTexts)
 {
     open();
+    EXPECT_TRUE (uitest::saveScreenshot (*dialog, "midi-settings"));
     EXPECT_EQ (all<juce::Label>().size(), 15u);
     EXPECT_EQ (all<juce::Slider>().size(), 26u);
     EXPECT_EQ (all<juce::ComboBox>().size(), 46u);
@@ -189,9 +190,6 @@ TEST_F (MidiSettingsDialog, WidgetTreeLayoutAndTexts)
             text->setText ("200", juce::sendNotificationSync);   // typed into the number's text box
     EXPECT_EQ (mute.getValue(), 127.0);
     EXPECT_EQ (stored ("muteMessageId"), "127.0");
-
-    dialog->setSize (900, 750);
-    EXPECT_TRUE (uitest::saveScreenshot (*dialog, "midi-settings"));
 }
 
 TEST_F (MidiSettingsDialog, OpensOnEmptySettingsWithTheDefaultsAndWritesNothing)
@@ -240,11 +238,13 @@ TEST_F (MidiSettingsDialog, OneChangeWritesEveryKeyAndAnnouncesEachTime)
 
     settle();
     EXPECT_EQ (announcements.count, 1);
-    dialog->rowOf (MidiFunction::mute).enable->setToggleState (true, juce::sendNotificationSync);   // unchanged
+    dialog->sliderValueChanged (&numberSlider (MidiFunction::dim));   // the same values saved again
+    settle();
+    EXPECT_EQ (announcements.count, 2);
     dialog->rowOf (MidiFunction::mute).enable->triggerClick();
     settle();
     EXPECT_EQ (stored ("muteEnabled"), "0");
-    EXPECT_EQ (announcements.count, 2);
+    EXPECT_EQ (announcements.count, 3);
     // The handler works with the new assignment while the dialog is open.
     EXPECT_EQ (handler->settings().row (MidiFunction::dim).number, 60);
 }
