@@ -9,6 +9,7 @@
 #include "ui/cloud/CloudSupport.h"
 #include "core/AppProperties.h"
 #include "core/MainController.h"
+#include "remote/MidiHandler.h"
 #include "ui/remote/MidiSettingsComponent.h"
 #include "ui/calibration/RefCalComponent.h"
 #include "ui/calibration/RiVozComponent.h"
@@ -41,7 +42,11 @@ void MainMenus::runSettingsItem (int itemId)
     switch (itemId)
     {
         case settingsMidi:
-            (void) main.showDialog (new MidiSettingsComponent (controller), TRANS ("TAV MIDI Settings"), 900, 750);
+            // The program's handler, which outlives every dialog; without one there is nothing to set.
+            if (auto* handler = dynamic_cast<MidiHandler*> (midiHandler))
+                (void) main.showDialog (new MidiSettingsComponent (*handler), TRANS ("TAV MIDI Settings"), 900, 750);
+            else
+                juce::Logger::writeToLog ("MIDI Settings: no MIDI handler");
             break;
         case settingsDarkTheme:
         case settingsLightTheme:

@@ -24,6 +24,7 @@
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/ShellHost.h"
+#include "ui/remote/MidiSettingsComponent.h"
 
 #include <iostream>
 #include <optional>
@@ -256,6 +257,15 @@ void TAVv4Application::onSleepSignal (bool goingToSleep)
     });
 }
 
+void TAVv4Application::closeMidiSettingsDialogs()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            if (dynamic_cast<MidiSettingsComponent*> (window->getContentComponent()) != nullptr)
+                delete window;
+}
+
 void TAVv4Application::shutdown()
 {
     // Nothing reports to a program that is going.
@@ -294,6 +304,10 @@ void TAVv4Application::shutdown()
     mainWindow.reset();
     if (splashScreen != nullptr)
         delete splashScreen.getComponent();
+
+    // An open MIDI settings dialog goes first: its destructor writes back the values it held and
+    // leaves the handler's broadcasters, so both the handler and the settings must still exist.
+    closeMidiSettingsDialogs();
 
     // 7. The MIDI handler, after every window that may listen to it, before the settings it listens to.
     midiHandler = nullptr;

@@ -1,6 +1,11 @@
 #include "support/app/FirstRoad.h"
 
+#include "support/app/MidiSettingsRoad.h"
 #include "support/app/UserHands.h"
+#include "app/AppGlobals.h"
+#include "core/FileAppProperties.h"
+#include "core/MainController.h"
+#include "sim/SimMidiPorts.h"
 #include "support/ui/GuiFixture.h"
 #include "ui/common/ShellHost.h"
 #include "ui/layout/HexDeviceComponent.h"
@@ -117,4 +122,63 @@ TEST_F (FirstRoad, OnTheSameStudioWith65ByteReports)
     const juce::File network = juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/studio-65-byte-reports.json");
     ASSERT_TRUE (network.existsAsFile());
     walkFirstRoad ("--simulate=" + network.getFullPathName(), "first-road-monitor-control-panel-65-byte-reports");
+}
+
+// The program ends before the test's MIDI devices, also when a test stops early.
+struct StopBeforeThePortsGo
+{
+    apptest::ProgramFixture& program;
+    ~StopBeforeThePortsGo() { program.stopProgram(); }
+};
+
+// The road goes on to MIDI: the user's keyboard "Keys A" is plugged in, Settings > MIDI Settings
+// enables MIDI on it with mute on CC 50, and the keyboard's CC 50 then mutes the system.
+TEST_F (FirstRoad, MidiMuteSetUpThroughTheSettingsDialog)
+{
+    sim::SimMidiPorts ports;
+    ports.addInput ("Keys A", "20:0");
+    ports.addInput ("Keys A Pro", "24:0");
+    ports.addOutput ("Lights", "28:0");
+    useMidiPorts (&ports);
+    const StopBeforeThePortsGo stopFirst { *this };
+    ASSERT_TRUE (startProgram ("--simulate"));
+    auto steps = apptest::FirstRoad().steps (*this);
+    juce::uint32 panelShownAt = 0;
+    steps.push_back ({ "the panel's time noted", [] { return true; },
+                       [&panelShownAt] { panelShownAt = juce::Time::getMillisecondCounter(); } });
+    for (auto& step : apptest::assignMidiMute (*this, "Keys A", 50))
+        steps.push_back (std::move (step));
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
+    ASSERT_NE (mainController, nullptr);
+    EXPECT_FALSE (mainController->isMuteActive());
+
+    ASSERT_TRUE (uitest::pumpUntil ([&ports] { return ports.send ("20:0", { 0xB0, 50, 127 }, 1.0); }))
+        << "the handler listens to Keys A";
+    EXPECT_TRUE (uitest::pumpUntil ([] { return mainController->isMuteActive(); })) << "CC 50 from Keys A mutes the system";
+
+    // The panel's delayed start-up calls (the last after 10 s) run before the program ends.
+    (void) uitest::pumpUntil ([panelShownAt] { return juce::Time::getMillisecondCounter() - panelShownAt > 10500; }, 12000);
+    stopProgram();
+}
+
+// A MIDI settings dialog still open when the program ends writes back what it found, while
+// the handler and the settings still exist.
+TEST_F (FirstRoad, ShutDownWithTheMidiSettingsDialogOpen)
+{
+    sim::SimMidiPorts ports;
+    ports.addInput ("Keys A", "20:0");
+    useMidiPorts (&ports);
+    const StopBeforeThePortsGo stopFirst { *this };
+    ASSERT_TRUE (startProgram ("--simulate"));
+    auto steps = apptest::assignMidiMute (*this, "Keys A", 50);
+    steps.resize (3);   // the menu, the item, the enable toggle clicked
+    steps.push_back ({ "MIDI is on", [] { return appProperties != nullptr && appProperties->getValue ("midiEnabled", "") == "1"; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
+    stopProgram();
+
+    FileAppProperties stored (FileAppProperties::userSettingsFile(), FileAppProperties::commonSettingsFile(), nullptr);
+    EXPECT_EQ (stored.getValue ("midiEnabled", ""), "0") << "the value held at opening";
+    EXPECT_EQ (stored.getValue ("muteMessageId", ""), "23") << "numbers written back as integers";
 }
