@@ -143,9 +143,6 @@ TEST_F (FirstRoad, MidiMuteSetUpThroughTheSettingsDialog)
     const StopBeforeThePortsGo stopFirst { *this };
     ASSERT_TRUE (startProgram ("--simulate"));
     auto steps = apptest::FirstRoad().steps (*this);
-    juce::uint32 panelShownAt = 0;
-    steps.push_back ({ "the panel's time noted", [] { return true; },
-                       [&panelShownAt] { panelShownAt = juce::Time::getMillisecondCounter(); } });
     for (auto& step : apptest::assignMidiMute (*this, "Keys A", 50))
         steps.push_back (std::move (step));
     juce::String failure;
@@ -156,9 +153,6 @@ TEST_F (FirstRoad, MidiMuteSetUpThroughTheSettingsDialog)
     ASSERT_TRUE (uitest::pumpUntil ([&ports] { return ports.send ("20:0", { 0xB0, 50, 127 }, 1.0); }))
         << "the handler listens to Keys A";
     EXPECT_TRUE (uitest::pumpUntil ([] { return mainController->isMuteActive(); })) << "CC 50 from Keys A mutes the system";
-
-    // The panel's delayed start-up calls (the last after 10 s) run before the program ends.
-    (void) uitest::pumpUntil ([panelShownAt] { return juce::Time::getMillisecondCounter() - panelShownAt > 10500; }, 12000);
     stopProgram();
 }
 
