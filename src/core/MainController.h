@@ -465,6 +465,7 @@ private:
         void storeActiveGroupHeadphone (const Z120HeadphoneSettings& settings) override;
         std::optional<Z120HeadphoneSettings> activeGroupHeadphoneSettings() override;
         void storeActiveGroupUserEq (const Z120UserEq& settings) override;
+        std::optional<Z120UserEq> activeGroupUserEq() override;
         void storeActiveGroupAnalogOut (const Z120OutputSettings& settings) override;
         void storeActiveGroupDigitalOut (const Z120OutputSettings& settings) override;
         void storeActiveGroupUi (const Z120UiSettings& settings) override;

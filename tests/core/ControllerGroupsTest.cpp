@@ -2,6 +2,7 @@
 #include "ControllerTestSupport.h"
 #include "core/CloudHook.h"
 #include "platform/Pause.h"
+#include "sim/SimReferenceController.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -311,9 +312,25 @@ TEST (ControllerGroups, TheReferenceControllerGetsTheGroupsRecordsAndTheCloudIts
         EXPECT_EQ (rig.adapter().ui.get().ledBr, sent ? 42 : 100);
         EXPECT_EQ (rig.adapter().aout.get().trim, sent ? -3.0 : 0.0);
 
+        auto* device = dynamic_cast<sim::SimReferenceController*> (rig.network().findDevice (sim::makeAdapterState (6).uniqueId));
+        if (sent)
+        {
+            ASSERT_NE (device, nullptr);
+            device->ui.ledBr = 100;
+            device->messages.clear();
+        }
+
         hook.calls.clear();
         rig.controller->activateGroup (1);
         EXPECT_EQ (hook.calls, row.calls) << "activation applies the group's settings";
+        if (sent)
+        {
+            EXPECT_NE (std::find (device->messages.begin(), device->messages.end(),
+                                  R"({"ui": {"ledBr": 42, "ledSync": false, "screenSaverT": 30}})"),
+                       device->messages.end())
+                << "activation sends the group's display settings, forced";
+            EXPECT_EQ (device->ui.ledBr, 42);
+        }
         for (bool free : hook.lockFree)
             EXPECT_TRUE (free);
     }
