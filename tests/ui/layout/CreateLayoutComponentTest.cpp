@@ -328,6 +328,7 @@ TEST_F (LayoutPage, HiddenHelpButtonOpensTheHelpWindow)
                                                        { 0, 88, 150, 32 },    { 0, 176, 150, 32 },  { 0, 232, 150, 32 },
                                                        { 0, 288, 150, 32 },   { 0, 344, 150, 32 },  { 0, 408, 150, 32 } };
     EXPECT_EQ (bounds, expected);
+    EXPECT_TRUE (uitest::saveScreenshot (help, "help"));
 
     auto* placement = dynamic_cast<juce::Button*> (help.getChildComponent (2));
     auto* cabling = dynamic_cast<juce::Button*> (help.getChildComponent (3));
