@@ -23,7 +23,7 @@ juce::String versionState (MainController& controller, const std::shared_ptr<pla
 TAVAbout::TAVAbout (MainController& controller) : cancel (std::make_shared<platform::HttpCancelToken>())
 {
     setName ("About TAV");
-    versionLabel.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+    versionLabel.setFont (juce::Font (12.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
     versionLabel.setJustificationType (juce::Justification::centred);
     versionLabel.setColour (juce::Label::textColourId, juce::Colour (0xffffffff));
     versionLabel.setText (Utils::kRunningVersion, juce::dontSendNotification);

@@ -26,10 +26,10 @@ struct ScriptedProbe : TAVTooltip::Probe
     juce::uint32 now() override { return time; }
 };
 
-class TooltipWindow : public uitest::GuiFixture
+class TipWindow : public uitest::GuiFixture
 {
 protected:
-    TooltipWindow()
+    TipWindow()
     {
         previous = appProperties;
         appProperties = &properties;
@@ -40,7 +40,7 @@ protected:
         first.setTooltip ("First tip");
         second.setTooltip ("Second tip");
     }
-    ~TooltipWindow() override
+    ~TipWindow() override
     {
         tooltip.reset();
         appProperties = previous;
@@ -64,7 +64,7 @@ protected:
     std::unique_ptr<TAVTooltip> tooltip;
 };
 
-TEST_F (TooltipWindow, ShowsAfterTheDelayAndHidesAfterEightSeconds)
+TEST_F (TipWindow, ShowsAfterTheDelayAndHidesAfterEightSeconds)
 {
     tickOver (&first, 0);
     tickOver (&first, 600);
@@ -87,7 +87,7 @@ TEST_F (TooltipWindow, ShowsAfterTheDelayAndHidesAfterEightSeconds)
     EXPECT_TRUE (showing()) << "back after leaving and returning, plus the delay";
 }
 
-TEST_F (TooltipWindow, AClickHidesItUntilTheComponentChanges)
+TEST_F (TipWindow, AClickHidesItUntilTheComponentChanges)
 {
     tickOver (&first, 0);
     tickOver (&first, 800);
@@ -103,7 +103,7 @@ TEST_F (TooltipWindow, AClickHidesItUntilTheComponentChanges)
     EXPECT_TRUE (showing());
 }
 
-TEST_F (TooltipWindow, QuickMovesPostponeTheFirstTip)
+TEST_F (TipWindow, QuickMovesPostponeTheFirstTip)
 {
     tickOver (&first, 0, 0.0f);
     for (int i = 1; i <= 10; ++i)
@@ -115,7 +115,7 @@ TEST_F (TooltipWindow, QuickMovesPostponeTheFirstTip)
     EXPECT_TRUE (showing());
 }
 
-TEST_F (TooltipWindow, TheSettingTakesEffectAtTheNextControl)
+TEST_F (TipWindow, TheSettingTakesEffectAtTheNextControl)
 {
     properties.setValue ("EnableTooltips", false);
     tickOver (&first, 0);
@@ -129,7 +129,7 @@ TEST_F (TooltipWindow, TheSettingTakesEffectAtTheNextControl)
     EXPECT_TRUE (showing());
 }
 
-TEST_F (TooltipWindow, AnIconWithoutADrawableShowsItsTip)
+TEST_F (TipWindow, AnIconWithoutADrawableShowsItsTip)
 {
     ComponentDrawableIcon icon;
     icon.setTooltip ("Cloud: logged out");
