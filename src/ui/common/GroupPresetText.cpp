@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+
 namespace grouppreset
 {
 namespace
@@ -76,6 +78,18 @@ juce::String labelled (const char* label, const juce::String& value)
 }
 } // namespace
 
+juce::String fixedDecimal (double value, int decimals)
+{
+    const juce::int64 scale = decimals == 2 ? 100 : decimals == 1 ? 10 : 1;
+    if (! std::isfinite (value) || std::abs (value) * (double) scale > 1.0e15)
+        return "-";
+    const juce::int64 scaled = std::llround (std::abs (value) * (double) scale);
+    juce::String text = (value < 0.0 && scaled != 0 ? "-" : "") + juce::String (scaled / scale);
+    if (decimals > 0)
+        text << "." << juce::String (scaled % scale).paddedLeft ('0', decimals);
+    return text;
+}
+
 GroupPresetSummary summariseGroupPreset (const GroupRecord& group, bool mainUnitInGroup, bool exactNotCalibrated)
 {
     GroupPresetSummary summary;
@@ -117,7 +131,7 @@ juce::String groupPresetTooltip (const GroupPresetSummary& summary)
     text << labelled ("Tonal Balance Profiler", roomProfileName (summary.roomProfile)) << "\n";
 
     text << labelled ("System Delay", juce::String (summary.videoDelay) + "ms");
-    text << labelled ("Group Sensitivity", juce::String (summary.sensitivity, 1) + "dB") << "\n";
+    text << labelled ("Group Sensitivity", fixedDecimal (summary.sensitivity, 1) + "dB") << "\n";
 
     if (summary.phaseLinearityShown)
         text << labelled ("Extended Phase Linearity", summary.phaseLinearityOn ? TRANS ("ON") : TRANS ("OFF"));

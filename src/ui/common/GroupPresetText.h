@@ -46,6 +46,10 @@ GroupPresetSummary summariseGroupPreset (const GroupRecord& group, bool mainUnit
 // woofer system. The caller holds the node-list lock.
 bool hasWooferSystemMainUnitInGroup (const std::vector<std::shared_ptr<NodeRecord>>& nodes);
 
+// The value with `decimals` digits after a point, whatever the locale; "-" for a value that is
+// not finite or too large to show.
+juce::String fixedDecimal (double value, int decimals);
+
 // The tooltip of a group preset's button: seven lines at most, each ending with a line break.
 juce::String groupPresetTooltip (const GroupPresetSummary& summary);
 

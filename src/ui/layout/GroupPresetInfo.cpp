@@ -24,7 +24,7 @@ const char* const kDescriptionTooltip =
 
 juce::String fixed (double value, int decimals)
 {
-    return juce::String (value, decimals);   // always with a point, whatever the locale
+    return grouppreset::fixedDecimal (value, decimals);
 }
 
 struct SummaryValues

@@ -68,7 +68,7 @@ protected:
 
     void setFlags (std::vector<int> flags)
     {
-        for (size_t i = 0; i < flags.size(); ++i)
+        for (size_t i = 0; i < flags.size() && i < group().getMembers().size(); ++i)
         {
             const juce::String text ("CalibrationStatusFlag:" + juce::String (flags[i]) + "\n");
             juce::MemoryInputStream record (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
@@ -286,7 +286,7 @@ TEST_F (GroupSummary, HeadingClickSelectsTheWholeSummary)
     uitest::pump (30);
     auto& box = *editors (info).at (0);
     juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure,
-                            0, 0, 0, 0, 0, &heading(), &heading(), juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
+                            0.0f, 0.0f, 0.0f, 0.0f, &heading(), &heading(), juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
     info.mouseUp (event);
     EXPECT_TRUE (box.hasKeyboardFocus (true));
     EXPECT_EQ (box.getHighlightedRegion().getLength(), box.getTotalNumChars());
