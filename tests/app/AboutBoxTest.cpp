@@ -1,4 +1,4 @@
-#include "TAVAbout.h"
+#include "app/TAVAbout.h"
 
 #include "support/core/CloudStandInRig.h"
 #include "support/core/ControllerRig.h"
@@ -44,7 +44,7 @@ protected:
     {
         size_t count = 0;
         for (const auto& request : cloud.server->requests())
-            count += request.path == kLatestVersionPath ? 1 : 0;
+            count += request.path == kLatestVersionPath ? 1u : 0u;
         return count;
     }
 

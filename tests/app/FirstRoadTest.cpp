@@ -3,7 +3,7 @@
 #include "support/app/UserHands.h"
 #include "support/ui/GuiFixture.h"
 #include "support/core/CloudStandInRig.h"
-#include "TAVAbout.h"
+#include "app/TAVAbout.h"
 #include "ui/common/ShellHost.h"
 #include "ui/common/TAVTooltip.h"
 #include "ui/layout/GroupPresetInfo.h"

@@ -9,7 +9,8 @@
 
 namespace
 {
-// The mouse and the clock as a test scripts them; the tips are the components' own.
+// The mouse and the clock as a test scripts them; the tips are the components' own, whether or
+// not the test's windows have the focus.
 struct ScriptedProbe : TAVTooltip::Probe
 {
     juce::Component* under = nullptr;
@@ -24,6 +25,11 @@ struct ScriptedProbe : TAVTooltip::Probe
     int wheelCounter() override { return wheels; }
     float globalScale() override { return 1.0f; }
     juce::uint32 now() override { return time; }
+    juce::String tipFor (TAVTooltip&, juce::Component& component) override
+    {
+        auto* client = dynamic_cast<juce::TooltipClient*> (&component);
+        return client != nullptr ? client->getTooltip() : juce::String();
+    }
 };
 
 class TipWindow : public uitest::GuiFixture
