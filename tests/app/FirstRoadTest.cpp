@@ -75,34 +75,19 @@ struct RestingMouse : TAVTooltip::Probe
     juce::uint32 now() override { return time; }
 };
 
-// Opens the menu `stepsRight` to the right of File (negative: to the left, wrapping) from the
-// keyboard and picks its last item.
-void lastItemOfMenu (std::vector<apptest::RoadStep>& road, apptest::ProgramFixture& program, int stepsRight, const juce::String& what)
+// Opens menu `index` of the menu bar and picks its last item from the keyboard.
+void lastItemOfMenu (std::vector<apptest::RoadStep>& road, apptest::ProgramFixture& program, int index, const juce::String& what)
 {
     namespace screen = apptest::screen;
     auto* p = &program;
-    auto fileMenu = std::make_shared<juce::Component*> (nullptr);
-    road.push_back ({ "open the File menu for " + what, [p] { return p->currentPage() != nullptr && screen::topModal() == nullptr; },
-                      [p, fileMenu] {
+    road.push_back ({ "open the menu of " + what, [p] { return p->currentPage() != nullptr && screen::topModal() == nullptr; },
+                      [p, index] {
                           auto* bar = screen::find<juce::MenuBarComponent> (*p->mainContent());
                           if (bar == nullptr)
                               { ADD_FAILURE() << "no menu bar"; return; }
-                          apptest::hands::clickAt (*bar, { 12, bar->getHeight() / 2 });
+                          bar->showMenu (index);
                       } });
-    road.push_back ({ "move to the menu of " + what, [] { return screen::topModal() != nullptr; },
-                      [fileMenu, stepsRight] {
-                          *fileMenu = screen::topModal();
-                          const auto key = stepsRight > 0 ? juce::KeyPress::rightKey : juce::KeyPress::leftKey;
-                          apptest::hands::press (**fileMenu, juce::KeyPress (key));
-                      } });
-    for (int step = 1; step < std::abs (stepsRight); ++step)
-        road.push_back ({ "on to the next menu", [fileMenu] { return screen::topModal() != nullptr && screen::topModal() != *fileMenu; },
-                          [fileMenu, stepsRight] {
-                              *fileMenu = screen::topModal();
-                              const auto key = stepsRight > 0 ? juce::KeyPress::rightKey : juce::KeyPress::leftKey;
-                              apptest::hands::press (**fileMenu, juce::KeyPress (key));
-                          } });
-    road.push_back ({ what + ", the last item", [fileMenu] { return screen::topModal() != nullptr && screen::topModal() != *fileMenu; },
+    road.push_back ({ what + ", the last item", [] { return screen::topModal() != nullptr; },
                       [] {
                           auto* menu = screen::topModal();
                           apptest::hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
@@ -231,7 +216,7 @@ TEST_F (FirstRoad, SummaryAboutAndTooltipsWithTheCloudStandIn)
                           EXPECT_TRUE (uitest::saveScreenshot (*info, "group-summary"));
                           hands::click (*screen::findButton (*info, "Close"));
                       } });
-    lastItemOfMenu (road, *this, -1, "Help > About");
+    lastItemOfMenu (road, *this, 5, "Help > About");
     road.push_back ({ "About reads the running version, up to date",
                       [] {
                           auto* about = findOnDesktop<TAVAbout>();

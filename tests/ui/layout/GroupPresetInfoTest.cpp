@@ -261,6 +261,7 @@ TEST_F (GroupSummary, FailedWriteAndAnotherGroupAreTold)
         rig.setup().addGroup();
         rig.setup().activateGroup (2);
     }
+    const juce::String secondBefore = rig.setup().groupRecord (2)->getDescription();
 
     click ("Edit");
     descriptionEditor().setText ("For group one");
@@ -272,7 +273,7 @@ TEST_F (GroupSummary, FailedWriteAndAnotherGroupAreTold)
     EXPECT_EQ (descriptionEditor().getText(), "For group one");
     const Lock lock (rig.controller().nodeListMutex);
     EXPECT_EQ (rig.setup().groupRecord (1)->getDescription(), "Kept");
-    EXPECT_EQ (rig.setup().groupRecord (2)->getDescription(), "");
+    EXPECT_EQ (rig.setup().groupRecord (2)->getDescription(), secondBefore);
 }
 
 TEST_F (GroupSummary, HeadingClickSelectsTheWholeSummary)
