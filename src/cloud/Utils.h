@@ -9,12 +9,29 @@
 
 class MainController;
 
+namespace platform
+{
+class HttpCancelToken;
+}
+
 // The cloud and file utilities.
 class Utils
 {
 public:
     // The version this program announces to the cloud's latest-version check.
     static constexpr const char* kRunningVersion = "5.1.1";
+
+    // What the cloud's latest-version check answered: no answer covers no reply, a status other
+    // than 200, a reply that is no object and one without "tav_latest_version".
+    enum class LatestVersionState
+    {
+        newer,
+        notNewer,
+        noAnswer
+    };
+    // Waits up to 5 s for the cloud, less when `cancel` trips (no answer then). Safe on any thread.
+    static LatestVersionState latestVersionState (MainController& controller,
+                                                  std::shared_ptr<platform::HttpCancelToken> cancel = nullptr);
 
     // "yes" when the cloud announces a program version newer than the running one, otherwise
     // "no". Waits up to 5 s for the cloud.
