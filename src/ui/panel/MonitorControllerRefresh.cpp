@@ -364,7 +364,7 @@ void MonitorControllerComponent::updateTesselIdStatus()
     tesselIdIcon.setVisible (true);
     const auto buttonColour = getLookAndFeel().findColour (juce::TextButton::buttonColourId);
     const auto onColour = getLookAndFeel().findColour (themeGreenColourId);
-    const bool headphone = adapter->connectorSettings().out.equalsIgnoreCase ("HEADPHONE");
+    const bool headphone = adapter->connectorSettings().isHeadphoneOutput();
     if (tesselPicture != nullptr)
         (void) tesselPicture->replaceColour (headphone ? buttonColour : onColour, headphone ? onColour : buttonColour);
     tesselIdIcon.setTooltip (headphone ? TRANS ("TesselID On") : TRANS ("TesselID bypassed"));
