@@ -135,9 +135,6 @@ struct Z120ConnectorSettings
     double ainTrim = 0.0;
     double dinTrim = 0.0;
     double usbTrim = 0.0;
-
-    // The output is the headphones: what turns the headphone correction on.
-    bool isHeadphoneOutput() const { return out.equalsIgnoreCase ("HEADPHONE"); }
 };
 
 // "mon"

@@ -1,6 +1,7 @@
 #include "HoIPCClient.h"
 
 #include "adapter/Adapter.h"
+#include "adapter/ConnectorOutput.h"
 #include "core/MainController.h"
 #include "platform/JsonText.h"
 #include "platform/JsonWriter.h"
@@ -71,7 +72,7 @@ void HoIPCClient::messageReceived (const juce::MemoryBlock& message)
 juce::String HoIPCClient::buildTesselIdBypassMessage() const
 {
     const Adapter* adapter = controller.getAdapter();
-    const bool headphone = adapter != nullptr && adapter->connectorSettings().isHeadphoneOutput();
+    const bool headphone = adapter != nullptr && isHeadphoneOutput (adapter->connectorSettings());
     auto* object = new juce::DynamicObject();
     object->setProperty ("tesselIDBypass", headphone);
     return platform::formatJson (juce::var (object));

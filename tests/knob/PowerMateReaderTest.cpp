@@ -17,6 +17,7 @@ using Start = hovPowerMateUSB::ThreadStart;
 // A reader on a simulated knob whose thread is not started: the test drives the passes.
 struct DrivenReader
 {
+    testsupport::CapturedLog log;
     sim::SimPowerMate knob;
     hovPowerMateUSB reader { knob.makeBackend(), Start::leaveStopped };
 
@@ -31,6 +32,7 @@ struct DrivenReader
 
 TEST (PowerMateReader, NamesItsThreadAndStartsItOnlyWhenAsked)
 {
+    testsupport::CapturedLog log;
     sim::SimPowerMate knob;
     hovPowerMateUSB running (knob.makeBackend(), Start::running);
     hovPowerMateUSB driven (knob.makeBackend(), Start::leaveStopped);
@@ -169,8 +171,8 @@ TEST (PowerMateReader, AFailedInitIsUndoneAndNothingOpened)
 
 TEST (PowerMateReader, TheFailureLineIsWrittenOncePerAbsence)
 {
-    testsupport::CapturedLog log;
     DrivenReader rig;
+    testsupport::CapturedLog& log = rig.log;
     rig.knob.unplug();
 
     rig.reader.pollReports();
@@ -211,6 +213,7 @@ TEST (PowerMateReader, UnpluggedItClosesOnTheNextPassAndReopensOnTheOneAfterRepl
 
 TEST (PowerMateReader, ItsThreadOpensAndReadsTheKnob)
 {
+    testsupport::CapturedLog log;
     sim::SimPowerMate knob;
     hovPowerMateUSB reader (knob.makeBackend(), Start::running);
     float total = 0.0f;
@@ -237,6 +240,7 @@ TEST (PowerMateReader, ItsThreadOpensAndReadsTheKnob)
 
 TEST (PowerMateReader, DeletingItWhileTheKnobIsAbsentEndsTheWaitAtOnce)
 {
+    testsupport::CapturedLog log;
     sim::SimPowerMate knob;
     knob.unplug();
     auto reader = std::make_unique<hovPowerMateUSB> (knob.makeBackend(), Start::running);
@@ -253,6 +257,7 @@ TEST (PowerMateReader, DeletingItWhileTheKnobIsAbsentEndsTheWaitAtOnce)
 
 TEST (PowerMateReader, TheInstalledMakerGivesTheBackend)
 {
+    testsupport::CapturedLog log;
     sim::SimPowerMate knob;
     hovPowerMateUSB::installBackendMaker (knob.backendMaker());
     hovPowerMateUSB reader (Start::leaveStopped);
