@@ -1,5 +1,10 @@
 #include "support/app/FirstRoad.h"
 
+#include "knob/hovPowerMateUSB.h"
+#include "sim/SimPowerMate.h"
+#include "support/app/KnobRoad.h"
+#include "ui/panel/MonitorControllerComponent.h"
+
 #include "support/app/UserHands.h"
 #include "support/ui/GuiFixture.h"
 #include "ui/common/ShellHost.h"
@@ -117,4 +122,41 @@ TEST_F (FirstRoad, OnTheSameStudioWith65ByteReports)
     const juce::File network = juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/studio-65-byte-reports.json");
     ASSERT_TRUE (network.existsAsFile());
     walkFirstRoad ("--simulate=" + network.getFullPathName(), "first-road-monitor-control-panel-65-byte-reports");
+}
+
+// The road continued with the USB knob plugged in: switched on from the Setup menu, it turns
+// the panel's level and mutes.
+TEST_F (FirstRoad, TheUsbKnobTurnsTheLevelAndMutes)
+{
+    struct PluggedKnob
+    {
+        PluggedKnob() { hovPowerMateUSB::installBackendMaker (knob.backendMaker()); }
+        ~PluggedKnob() { hovPowerMateUSB::installBackendMaker (nullptr); }
+        sim::SimPowerMate knob;
+    } plugged;
+
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const apptest::FirstRoad road;
+    auto steps = road.steps (*this);
+    for (auto& step : apptest::enableUsbControllerFromSetupMenu (*this))
+        steps.push_back (std::move (step));
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
+
+    auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+    ASSERT_NE (panel, nullptr);
+    // The reader's thread tries the knob every 2 s until it is open.
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return plugged.knob.hid().openCount (sim::SimPowerMate::kPath) > 0; }, 10000))
+        << "Setup > Enable USB Controller started the reader";
+    const double before = panel->volumeSlider.getValue();
+    ASSERT_FALSE (panel->muteAllButton.getToggleState());
+
+    plugged.knob.turn (1);
+    plugged.knob.turn (1);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return panel->volumeSlider.getValue() == before + 1.0; }, 10000))
+        << before << " -> " << panel->volumeSlider.getValue();
+
+    plugged.knob.press();
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return panel->muteAllButton.getToggleState(); }, 10000)) << "a press mutes";
+    stopProgram();
 }
