@@ -487,10 +487,10 @@ TEST (ControllerKnob, TurnsAndPressesReachVolumeAndMute)
     }
     rig.controller->controllerStateChanged.removeChangeListener (&changes);
 
+    sim.knob.turn (4);
     sim.knob.unplug();
     knob->pollReports();
-    sim.knob.replug();
-    sim.knob.turn (4);
+    EXPECT_FALSE (knob->isConnected());
     rig.controller->handlePowerMateEvents();
     EXPECT_DOUBLE_EQ (rig.adapter().volumeSettings().level, -30) << "a knob that is not connected is not read";
 }
@@ -506,8 +506,9 @@ TEST (ControllerKnob, SwitchingItOffDeletesTheReaderWithTheNodeListLockFree)
     // From another thread, as the controller thread would: the lock must be free while the
     // reader's thread is joined.
     std::atomic<int> lockFreeAtDeletion { -1 };
+    std::future<void> taken;   // outlives the observer: a lock still held would be waited for there
     hovPowerMateUSB::setDestructionObserver ([&] {
-        auto taken = std::async (std::launch::async, [&] {
+        taken = std::async (std::launch::async, [&] {
             const std::lock_guard<NodeListLock> lock (rig.controller->nodeListMutex);
         });
         lockFreeAtDeletion = taken.wait_for (std::chrono::seconds (2)) == std::future_status::ready ? 1 : 0;
