@@ -139,9 +139,10 @@ TEST_F (CompanionLinkTest, TheReferenceControllerHearsWhetherTheCompanionIsThere
     pumpUntil ([&] { return changes.count >= 3; });
     EXPECT_EQ (changes.count, 3) << "made twice, lost once";
 
-    companion.stopListening();
+    companion.stopListening();   // its timer may have connected again meanwhile
+    ASSERT_TRUE (pumpUntil ([&] { return ! client.isConnected(); }));
     client.timerCallback();
-    EXPECT_FALSE (client.isConnected());
+    EXPECT_FALSE (client.isConnected()) << "nobody listens";
     ASSERT_TRUE (companion.listen());
     EXPECT_TRUE (pumpUntil ([&] { return client.isConnected(); })) << "its timer connects again";
     client.removeChangeListener (&changes);

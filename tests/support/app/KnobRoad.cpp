@@ -2,6 +2,8 @@
 
 #include "UserHands.h"
 
+#include <optional>
+
 namespace apptest
 {
 namespace
@@ -9,16 +11,21 @@ namespace
 // The Setup menu's rows as the menu lays them out, separators included.
 constexpr int kEnableUsbControllerRow = 6;
 
-juce::Component* menuBarItemNamed (ProgramFixture& program, const juce::String& name)
+juce::MenuBarComponent* menuBar (ProgramFixture& program)
 {
-    auto* bar = program.mainContent() != nullptr ? screen::find<juce::MenuBarComponent> (*program.mainContent()) : nullptr;
-    if (bar == nullptr)
-        return nullptr;
-    for (auto* item : bar->getChildren())
-        if (item->getName() == name && item->isShowing())
-            return item;
-    return nullptr;
+    return program.mainContent() != nullptr ? screen::find<juce::MenuBarComponent> (*program.mainContent()) : nullptr;
 }
+
+// Where the bar shows a menu's title (the bar lays one child per title, in order; they let the
+// clicks through to the bar).
+std::optional<juce::Point<int>> menuTitleCentre (juce::MenuBarComponent& bar, const juce::String& title)
+{
+    const int index = bar.getModel() != nullptr ? bar.getModel()->getMenuBarNames().indexOf (title) : -1;
+    if (index < 0 || index >= bar.getNumChildComponents())
+        return std::nullopt;
+    return bar.getChildComponent (index)->getBounds().getCentre();
+}
+
 } // namespace
 
 std::vector<RoadStep> enableUsbControllerFromSetupMenu (ProgramFixture& program)
@@ -26,8 +33,14 @@ std::vector<RoadStep> enableUsbControllerFromSetupMenu (ProgramFixture& program)
     auto* p = &program;
     std::vector<RoadStep> road;
     road.push_back ({ "open the Setup menu",
-                      [p] { return menuBarItemNamed (*p, "Setup") != nullptr && screen::topModal() == nullptr; },
-                      [p] { hands::click (*menuBarItemNamed (*p, "Setup")); } });
+                      [p] {
+                          auto* bar = menuBar (*p);
+                          return bar != nullptr && menuTitleCentre (*bar, "Setup").has_value() && screen::topModal() == nullptr;
+                      },
+                      [p] {
+                          auto* bar = menuBar (*p);
+                          hands::clickAt (*bar, *menuTitleCentre (*bar, "Setup"));
+                      } });
     road.push_back ({ "click \"Enable USB Controller\"",
                       [] {
                           auto* menu = screen::topModal();
