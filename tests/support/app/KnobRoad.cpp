@@ -8,8 +8,9 @@ namespace apptest
 {
 namespace
 {
-// The Setup menu's rows as the menu lays them out, separators included.
-constexpr int kEnableUsbControllerRow = 6;
+// The Setup menu's items counted by the down key: RUX System Power, the two automatic ones,
+// Shut Down Group Off Monitors, Enable USB Controller.
+constexpr int kEnableUsbControllerItem = 5;
 
 juce::MenuBarComponent* menuBar (ProgramFixture& program)
 {
@@ -41,13 +42,15 @@ std::vector<RoadStep> enableUsbControllerFromSetupMenu (ProgramFixture& program)
                           auto* bar = menuBar (*p);
                           hands::clickAt (*bar, *menuTitleCentre (*bar, "Setup"));
                       } });
-    road.push_back ({ "click \"Enable USB Controller\"",
+    // The item is picked with the keys, as the File menu's road does: the framework's menu
+    // takes a click only once its own mouse tracking saw the pointer rest on the item.
+    road.push_back ({ "\"Enable USB Controller\" (the fifth item, separators skipped)", [] { return screen::topModal() != nullptr; },
                       [] {
                           auto* menu = screen::topModal();
-                          return menu != nullptr && menu->getNumChildComponents() > kEnableUsbControllerRow
-                                 && menu->getChildComponent (kEnableUsbControllerRow)->isShowing();
-                      },
-                      [] { hands::click (*screen::topModal()->getChildComponent (kEnableUsbControllerRow)); } });
+                          for (int i = 0; i < kEnableUsbControllerItem; ++i)
+                              hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
     road.push_back ({ "the menu closed", [] { return screen::topModal() == nullptr; }, {} });
     return road;
 }

@@ -4,6 +4,6 @@
 
 namespace apptest
 {
-// Setup > "Enable USB Controller", clicked on the menu bar and in the open menu.
+// Setup > "Enable USB Controller": the menu opened by a click on its title, the item taken with the keys.
 std::vector<RoadStep> enableUsbControllerFromSetupMenu (ProgramFixture& program);
 } // namespace apptest
