@@ -8,6 +8,7 @@
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
 #include "devices/DeviceRecord.h"
+#include "knob/hovPowerMateUSB.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
 #include "ui/panel/MonitorControllerComponent.h"
@@ -60,8 +61,15 @@ void MainMenus::runSetupItem (int itemId)
             changeSetup ([] (SetupModel& setup) { setup.shutDownGroupOffDevices = ! setup.shutDownGroupOffDevices; }, true);
             break;
         case setupUsbController:
-            changeSetup ([] (SetupModel& setup) { setup.setPowerMateEnabled (! setup.isPowerMateEnabled()); }, true);
+        {
+            // The reader switched off goes only after changeSetup let go of the lock: its
+            // thread is joined.
+            std::unique_ptr<hovPowerMateUSB> switchedOff;
+            changeSetup ([&switchedOff] (SetupModel& setup) { switchedOff = setup.setPowerMateEnabled (! setup.isPowerMateEnabled()); },
+                         true);
+            switchedOff.reset();
             break;
+        }
         case setupRfRemote:
             changeSetup ([] (SetupModel& setup) { setup.rfRemoteEnabled = ! setup.rfRemoteEnabled; }, true);
             break;

@@ -17,6 +17,7 @@
 #include "firmware/UpdaterFactory.h"
 #include "platform/KnownFolders.h"
 #include "cloud/Utils.h"
+#include "remote/CompanionLink.h"
 #include "remote/MidiHandler.h"
 #include "ui/cloud/CloudDialogMakers.h"
 #include "ui/cloud/CloudOrganizationSelector.h"
@@ -205,6 +206,8 @@ void TAVv4Application::initialise (const juce::String& commandLine)
             });
         midiHandler = programMidiHandler.get();
     }
+    companionLink = std::make_unique<CompanionLink> (*mainController, companionPort);
+    CompanionLinkHook::install (companionLink.get());
     if (simulated)
         simulatedcalibration::useStandInEngine (*mainController);
     if (simulated && simulatedCloud.has_value())
@@ -313,6 +316,10 @@ void TAVv4Application::shutdown()
     midiHandler = nullptr;
     programMidiHandler.reset();
     midiPorts.reset();
+
+    // The companion link, after the panel that deletes its client, before the controller it uses.
+    CompanionLinkHook::install (nullptr);
+    companionLink.reset();
 
     // 8. Settings: the user file, then the common file, each saved when changed.
     delete appProperties;

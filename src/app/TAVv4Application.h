@@ -19,6 +19,7 @@
 class ProgramCloudHook;
 class MainController;
 class MidiHandler;
+class CompanionLink;
 
 // The program: starts and stops everything, owns the main window and the tray icon, and is
 // the one command target.
@@ -86,6 +87,8 @@ public:
     std::function<std::unique_ptr<platform::HidBackend>()> makeHardwareBackend = platform::makeHidapiBackend;
     // The MIDI devices, on the simulated network too (a controller is real hardware either way).
     std::function<std::unique_ptr<platform::MidiPorts>()> makeMidiPorts = platform::makeAlsaMidiPorts;
+    // The companion application's loopback port.
+    int companionPort = 10112;
 
 private:
     // The first-run migration: without a user settings file, the previous version's file
@@ -104,6 +107,7 @@ private:
     std::unique_ptr<ProgramCloudHook> cloudHook;
     std::unique_ptr<platform::MidiPorts> midiPorts;       // outlives the handler
     std::unique_ptr<MidiHandler> programMidiHandler;    // the one `midiHandler` points to
+    std::unique_ptr<CompanionLink> companionLink;       // installed as the CompanionLinkHook
     std::unique_ptr<platform::QuitSignals> quitSignals;
     std::unique_ptr<platform::SleepListener> sleepListener;
     juce::Component::SafePointer<juce::SplashScreen> splashScreen;

@@ -196,14 +196,16 @@ void SetupModel::setRetired (bool isRetired)
 
 // ---- knob reader ----
 
-void SetupModel::setPowerMateEnabled (bool enabled)
+std::unique_ptr<hovPowerMateUSB> SetupModel::setPowerMateEnabled (bool enabled)
 {
     const Lock lock (nodeListLock);
     powerMateKnobEnabled = enabled ? 1 : 0;
     if (enabled)
+    {
         createPowerMate();
-    else
-        detachPowerMate().reset();
+        return nullptr;
+    }
+    return detachPowerMate();
 }
 
 void SetupModel::createPowerMate()

@@ -195,8 +195,9 @@ public:
     // Stores the LED state and applies it to every node.
     void setLedStateAll (int state);
     int getLedState() const;
-    // Creates the knob reader (true) or ends it (false).
-    void setPowerMateEnabled (bool enabled);
+    // Creates the knob reader (true) or takes it out (false). The reader taken out is handed
+    // back for the caller to delete once it holds no lock: deleting it joins its thread.
+    [[nodiscard]] std::unique_ptr<hovPowerMateUSB> setPowerMateEnabled (bool enabled);
     bool isPowerMateEnabled() const { return powerMateKnobEnabled != 0; }
     // Creates and starts the knob reader unless there is one.
     void createPowerMate();

@@ -4,11 +4,13 @@
 #include "app/MainComponent.h"
 #include "app/TAVv4Application.h"
 #include "core/AppProperties.h"
+#include "core/CompanionLinkHook.h"
 #include "core/MainController.h"
 #include "core/MidiHandlerSeam.h"
 #include "core/SetupModel.h"
 #include "adapter/Adapter.h"
 #include "firmware/FirmwareImages.h"
+#include "sim/SimCompanion.h"
 #include "sim/SimMidiPorts.h"
 #include "sim/SimNetworkJson.h"
 #include "support/ScopedPauseScale.h"
@@ -28,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <utility>
 
 namespace
 {
@@ -420,6 +423,53 @@ TEST_F (Application, TheGroupPageIsMadeWhileTheProgramRuns)
     EXPECT_EQ (page->getComponentID(), "EditGroup");
     page.reset();
     app->shutdown();
+}
+
+TEST_F (Application, ThePanelsDelayedCallMakesTheCompanionClientAndItsEndEndsTheConnection)
+{
+    sim::SimCompanion companion;
+    ASSERT_TRUE (companion.isListening());
+    std::vector<std::pair<int, std::function<void()>>> delayed;
+    uicommon::setDelayedCallRunner ([&delayed] (int ms, std::function<void()> call) { delayed.emplace_back (ms, std::move (call)); });
+    auto app = std::make_unique<TAVv4Application>();
+    app->makeSecretStore = [this] { return std::make_unique<SharedSecretStore> (secrets); };
+    app->companionPort = companion.port();
+    app->initialise ("--simulate");
+    CompanionLinkHook* link = CompanionLinkHook::installed();
+    ASSERT_NE (link, nullptr) << "the program installs its link";
+
+    delayed.clear();
+    auto page = uicommon::makePage (uicommon::PageKind::monitorControlPanel, *mainController);
+    auto* panel = dynamic_cast<MonitorControllerComponent*> (page.get());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_FALSE (link->clientExists());
+    for (auto& [ms, call] : std::exchange (delayed, {}))
+        if (ms == 2000)
+            call();
+    EXPECT_TRUE (link->clientExists()) << "the panel's call 2000 ms after it was made";
+
+    const auto until = juce::Time::getMillisecondCounter() + 10000;
+    while (! (companion.isConnected() && mainController->getAdapter()->audioSettings().tid)
+           && juce::Time::getMillisecondCounter() < until)
+        pump (20);
+    ASSERT_TRUE (companion.isConnected()) << "the client's timer connects";
+    auto connectors = mainController->getAdapter()->connectorSettings();
+    connectors.out = "HEADPHONE";
+    mainController->getAdapter()->conn.set (connectors);
+    panel->updateTesselIdStatus();
+    EXPECT_TRUE (panel->tesselIdIcon.isVisible());
+    EXPECT_EQ (panel->tesselIdIcon.getTooltip(), "TesselID On");
+
+    page.reset();
+    EXPECT_FALSE (link->clientExists());
+    const auto closeUntil = juce::Time::getMillisecondCounter() + 10000;
+    while (! companion.peerClosed() && juce::Time::getMillisecondCounter() < closeUntil)
+        pump (20);
+    EXPECT_TRUE (companion.peerClosed()) << "the panel's destructor ended the connection";
+
+    app->shutdown();
+    EXPECT_EQ (CompanionLinkHook::installed(), nullptr);
+    uicommon::setDelayedCallRunner (nullptr);
 }
 
 TEST_F (Application, TheMonitorControlPanelIsMadeWhileTheProgramRuns)

@@ -1,6 +1,11 @@
 #include "support/app/FirstRoad.h"
 
 #include "support/app/MidiSettingsRoad.h"
+#include "knob/hovPowerMateUSB.h"
+#include "sim/SimPowerMate.h"
+#include "support/app/KnobRoad.h"
+#include "ui/panel/MonitorControllerComponent.h"
+
 #include "support/app/UserHands.h"
 #include "app/AppGlobals.h"
 #include "core/FileAppProperties.h"
@@ -306,4 +311,41 @@ TEST_F (FirstRoad, SummaryAboutAndTooltipsWithTheCloudStandIn)
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
     stopProgram();
     EXPECT_TRUE (setup.loadFileAsString().contains ("Calibration_Description:" + description));
+}
+
+// The road continued with the USB knob plugged in: switched on from the Setup menu, it turns
+// the panel's level and mutes.
+TEST_F (FirstRoad, TheUsbKnobTurnsTheLevelAndMutes)
+{
+    struct PluggedKnob
+    {
+        PluggedKnob() { hovPowerMateUSB::installBackendMaker (knob.backendMaker()); }
+        ~PluggedKnob() { hovPowerMateUSB::installBackendMaker (nullptr); }
+        sim::SimPowerMate knob;
+    } plugged;
+
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const apptest::FirstRoad road;
+    auto steps = road.steps (*this);
+    for (auto& step : apptest::enableUsbControllerFromSetupMenu (*this))
+        steps.push_back (std::move (step));
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
+
+    auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+    ASSERT_NE (panel, nullptr);
+    // The reader's thread tries the knob every 2 s until it is open.
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return plugged.knob.hid().openCount (sim::SimPowerMate::kPath) > 0; }, 10000))
+        << "Setup > Enable USB Controller started the reader";
+    const double before = panel->volumeSlider.getValue();
+    ASSERT_FALSE (panel->muteAllButton.getToggleState());
+
+    plugged.knob.turn (1);
+    plugged.knob.turn (1);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return panel->volumeSlider.getValue() == before + 1.0; }, 10000))
+        << before << " -> " << panel->volumeSlider.getValue();
+
+    plugged.knob.press();
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return panel->muteAllButton.getToggleState(); }, 10000)) << "a press mutes";
+    stopProgram();
 }

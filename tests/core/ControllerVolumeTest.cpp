@@ -1,9 +1,12 @@
 #include "ControllerTestSupport.h"
 #include "SetupTestSupport.h"
 #include "knob/hovPowerMateUSB.h"
+#include "sim/SimPowerMate.h"
 #include "sim/SimTwowayGen2.h"
 
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <limits>
 
 using controllertest::ControllerRig;
@@ -410,53 +413,119 @@ TEST (ControllerMeters, UsbAdapterLevelsAreCorrectedAndTruncated)
 
 // ---- knob, remote keys and wired knob ----
 
+// The simulated knob as the HID stack of every reader made while it lives.
+struct InstalledSimKnob
+{
+    InstalledSimKnob() { hovPowerMateUSB::installBackendMaker (knob.backendMaker()); }
+    ~InstalledSimKnob() { hovPowerMateUSB::installBackendMaker (nullptr); }
+    sim::SimPowerMate knob;
+};
+
+void turnKnob (sim::SimPowerMate& knob, int steps)
+{
+    for (int i = 0; i < std::abs (steps); ++i)
+        knob.turn (steps > 0 ? 1 : -1);
+}
+
 TEST (ControllerKnob, TurnsAndPressesReachVolumeAndMute)
 {
     struct Row
     {
         const char* what;
         double level;
-        float delta;
+        int steps;   // half-decibel turns
         bool press;
         double expectedLevel;
         bool expectedMute;
         bool levelSent;
     };
     const Row rows[] = {
-        { "down at the bottom", -100, -0.5f, false, -100, false, true },
-        { "up past the top", -1, 3.0f, false, 0, false, true },
-        { "turn and press in one pass", -30, 1.0f, true, -29, false, true },
-        { "press", -30, 0.0f, true, -30, true, true },
-        { "nothing", -30, 0.0f, false, -30, false, false },
+        { "two turns up", -20, 2, false, -19, false, true },
+        { "down at the bottom", -100, -1, false, -100, false, true },
+        { "up past the top", -1, 6, false, 0, false, true },
+        { "turn and press in one pass", -30, 2, true, -29, false, true },
+        { "press", -30, 0, true, -30, true, true },
+        { "nothing", -30, 0, false, -30, false, false },
     };
     SwitchesOff switchesOff;
+    InstalledSimKnob sim;
     ControllerRig rig;
     rig.addAdapter (5);
     ASSERT_TRUE (rig.start());
-    rig.setup().setPowerMateEnabled (true);
+    EXPECT_EQ (rig.setup().setPowerMateEnabled (true), nullptr);
     hovPowerMateUSB* knob = nullptr;
     {
         const std::lock_guard<NodeListLock> lock (rig.controller->nodeListMutex);
         knob = rig.setup().getPowerMate();
     }
     ASSERT_NE (knob, nullptr);
+    EXPECT_EQ (knob->getThreadName(), "PowermateUSB");
+    EXPECT_TRUE (knob->isThreadRunning());
+    knob->pollReports();   // opens it (its own thread would, after 2 s)
+    ASSERT_TRUE (knob->isConnected());
 
+    controllertest::CountingListener changes;
+    rig.controller->controllerStateChanged.addChangeListener (&changes);
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
         rig.controller->setMute (false, "tav");
         setAdapterLevel (rig.adapter(), row.level);
-        knob->setKnobState (true, row.delta, row.press);
+        rig.controller->controllerStateChanged.dispatchPendingMessages();
+        changes.count = 0;
+        turnKnob (sim.knob, row.steps);
+        if (row.press)
+            sim.knob.press();
+        knob->pollReports();
         rig.network().clearLog();
         rig.controller->handlePowerMateEvents();
+        rig.controller->controllerStateChanged.dispatchPendingMessages();
         EXPECT_DOUBLE_EQ (rig.adapter().volumeSettings().level, row.expectedLevel);
         EXPECT_EQ (rig.controller->isMuteActive(), row.expectedMute);
         EXPECT_EQ (! rig.frames (kMasterLevel).empty(), row.levelSent);
+        EXPECT_EQ (changes.count, row.levelSent ? 1 : 0);
     }
+    rig.controller->controllerStateChanged.removeChangeListener (&changes);
 
-    knob->setKnobState (false, 2.0f, false);
+    sim.knob.turn (4);
+    sim.knob.unplug();
+    knob->pollReports();
+    EXPECT_FALSE (knob->isConnected());
     rig.controller->handlePowerMateEvents();
     EXPECT_DOUBLE_EQ (rig.adapter().volumeSettings().level, -30) << "a knob that is not connected is not read";
+}
+
+TEST (ControllerKnob, SwitchingItOffDeletesTheReaderWithTheNodeListLockFree)
+{
+    InstalledSimKnob sim;
+    ControllerRig rig;
+    rig.addAdapter (5);
+    ASSERT_TRUE (rig.start());
+    EXPECT_EQ (rig.setup().setPowerMateEnabled (true), nullptr);
+
+    // From another thread, as the controller thread would: the lock must be free while the
+    // reader's thread is joined.
+    std::atomic<int> lockFreeAtDeletion { -1 };
+    std::future<void> taken;   // outlives the observer: a lock still held would be waited for there
+    hovPowerMateUSB::setDestructionObserver ([&] {
+        taken = std::async (std::launch::async, [&] {
+            const std::lock_guard<NodeListLock> lock (rig.controller->nodeListMutex);
+        });
+        lockFreeAtDeletion = taken.wait_for (std::chrono::seconds (2)) == std::future_status::ready ? 1 : 0;
+    });
+    {
+        // As the menu's change does it: switched off under the lock, deleted after.
+        std::unique_ptr<hovPowerMateUSB> switchedOff;
+        {
+            const std::lock_guard<NodeListLock> lock (rig.controller->nodeListMutex);
+            switchedOff = rig.setup().setPowerMateEnabled (false);
+            EXPECT_EQ (rig.setup().getPowerMate(), nullptr);
+        }
+        switchedOff.reset();
+    }
+    hovPowerMateUSB::setDestructionObserver (nullptr);
+    EXPECT_EQ (lockFreeAtDeletion.load(), 1);
+    EXPECT_FALSE (rig.setup().isPowerMateEnabled());
 }
 
 TEST (ControllerRemoteKeys, KeysStepVolumeMuteAndGroups)

@@ -130,15 +130,15 @@ TEST (SetupKnob, EnablingTwiceKeepsOneReaderAndDisablingOrDestroyingEndsIt)
     NodeListLock lock;
     {
         OpenSetupModel setup { lock };
-        setup.setPowerMateEnabled (true);
+        EXPECT_EQ (setup.setPowerMateEnabled (true), nullptr);
         hovPowerMateUSB* first = setup.getPowerMate();
         ASSERT_NE (first, nullptr);
-        setup.setPowerMateEnabled (true);
+        EXPECT_EQ (setup.setPowerMateEnabled (true), nullptr);
         EXPECT_EQ (setup.getPowerMate(), first) << "the reader is kept";
         EXPECT_TRUE (setup.isPowerMateEnabled());
         EXPECT_TRUE (powerMateThreadsBecome (1));
 
-        setup.setPowerMateEnabled (false);
+        EXPECT_EQ (setup.setPowerMateEnabled (false).get(), first) << "handed back to be deleted";
         EXPECT_EQ (setup.getPowerMate(), nullptr);
         EXPECT_FALSE (setup.isPowerMateEnabled());
         EXPECT_TRUE (powerMateThreadsBecome (0));

@@ -5,6 +5,7 @@
 
 #include "BinaryData.h"
 #include "adapter/Adapter.h"
+#include "adapter/ConnectorOutput.h"
 #include "core/AppProperties.h"
 #include "core/CloudHook.h"
 #include "core/CompanionLinkHook.h"
@@ -364,7 +365,7 @@ void MonitorControllerComponent::updateTesselIdStatus()
     tesselIdIcon.setVisible (true);
     const auto buttonColour = getLookAndFeel().findColour (juce::TextButton::buttonColourId);
     const auto onColour = getLookAndFeel().findColour (themeGreenColourId);
-    const bool headphone = adapter->connectorSettings().out.equalsIgnoreCase ("HEADPHONE");
+    const bool headphone = isHeadphoneOutput (adapter->connectorSettings());
     if (tesselPicture != nullptr)
         (void) tesselPicture->replaceColour (headphone ? buttonColour : onColour, headphone ? onColour : buttonColour);
     tesselIdIcon.setTooltip (headphone ? TRANS ("TesselID On") : TRANS ("TesselID bypassed"));
