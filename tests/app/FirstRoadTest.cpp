@@ -225,6 +225,7 @@ TEST_F (FirstRoad, ShutDownWithTheMidiSettingsDialogOpen)
     FileAppProperties stored (FileAppProperties::userSettingsFile(), FileAppProperties::commonSettingsFile(), nullptr);
     EXPECT_EQ (stored.getValue ("midiEnabled", ""), "0") << "the value held at opening";
     EXPECT_EQ (stored.getValue ("muteMessageId", ""), "23") << "numbers written back as integers";
+}
 
 TEST_F (FirstRoad, SummaryAboutAndTooltipsWithTheCloudStandIn)
 {
