@@ -9,6 +9,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SleepListener.h"
 #include "platform/UserInstanceLock.h"
+#include "platform/XEventQueueWatch.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -40,6 +41,8 @@ public:
 
     private:
         std::function<void()> requestQuit;
+        // Without it, what a closed menu or box uncovered could stay drawn until the next input.
+        platform::XEventQueueWatch xEventQueueWatch { *this };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
