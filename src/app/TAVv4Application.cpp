@@ -21,6 +21,7 @@
 #include "remote/MidiHandler.h"
 #include "ui/cloud/CloudDialogMakers.h"
 #include "ui/cloud/CloudOrganizationSelector.h"
+#include "ui/common/DelayedCall.h"
 #include "ui/common/CloudDialogs.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
@@ -325,7 +326,8 @@ void TAVv4Application::shutdown()
     delete appProperties;
     appProperties = nullptr;
 
-    // 9.
+    // 9. Nothing waiting on a timer reaches the controller once it is gone.
+    uicommon::cancelDelayedCalls();
     delete mainController;
     mainController = nullptr;
     CloudHook::install (nullptr);

@@ -485,6 +485,17 @@ TEST_F (Application, TheMonitorControlPanelIsMadeWhileTheProgramRuns)
     uicommon::setDelayedCallRunner (nullptr);
 }
 
+TEST_F (Application, ACallStillWaitingWhenTheProgramEndsNeverRuns)
+{
+    // The panel's delayed calls reach the controller, which the shutdown deletes.
+    auto app = start();
+    bool ran = false;
+    uicommon::callAfterDelay (50, [&ran] { ran = true; });
+    app->shutdown();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+    EXPECT_FALSE (ran);
+}
+
 TEST_F (Application, ResumeSetsTheStartupLevelEvenWithTheOptionOff)
 {
     auto app = start();

@@ -169,12 +169,26 @@ TEST_F (ClosedWindows, LeaveNoPictureBehind)
         const auto before = screen.read (window->getScreenBounds());
         ASSERT_FALSE (before.empty());
 
-        const auto known = desktopWindows();
-        c.open();
-        juce::Component* shown = nullptr;
-        ASSERT_TRUE (uitest::pumpUntil ([&] { return (shown = newDesktopWindow (known)) != nullptr; }));
-        juce::Component::SafePointer<juce::Component> shownAlive (shown);
-        uitest::pump (600);
+        // The display is shared with the other tests: another program's window taking the focus
+        // closes a menu by itself, so a window gone before it was looked at is opened again.
+        juce::Component::SafePointer<juce::Component> shownAlive;
+        for (int attempt = 0; attempt < 3 && shownAlive == nullptr; ++attempt)
+        {
+            const auto known = desktopWindows();
+            c.open();
+            juce::Component* opened = nullptr;
+            ASSERT_TRUE (uitest::pumpUntil ([&] { return (opened = newDesktopWindow (known)) != nullptr; }));
+            shownAlive = opened;
+            uitest::pump (600);
+            if (shownAlive != nullptr && ! shownAlive->isShowing())
+                shownAlive->exitModalState (0);
+            if (shownAlive != nullptr && ! shownAlive->isShowing())
+                shownAlive = nullptr;
+            if (shownAlive == nullptr)
+                uitest::pump (300);
+        }
+        ASSERT_NE (shownAlive, nullptr) << "the window kept closing by itself";
+        auto* shown = shownAlive.getComponent();
         const auto covered = shown->getScreenBounds().getIntersection (window->getScreenBounds());
         ASSERT_FALSE (covered.isEmpty());
         const auto beforeCovered = cut (before, window->getScreenBounds(), covered);

@@ -26,6 +26,8 @@ public:
 
     ~PendingCalls() override { instance() = nullptr; }
 
+    static void drop() { delete instance(); }
+
     void add (int milliseconds, std::function<void()> call)
     {
         calls.add (new Call (*this, std::move (call)))->startTimer (juce::jmax (1, milliseconds));
@@ -65,6 +67,11 @@ void callAfterDelay (int milliseconds, std::function<void()> call)
         installedRunner() (milliseconds, std::move (call));
     else
         PendingCalls::get().add (milliseconds, std::move (call));
+}
+
+void cancelDelayedCalls()
+{
+    PendingCalls::drop();
 }
 
 void setDelayedCallRunner (DelayedCallRunner runner)

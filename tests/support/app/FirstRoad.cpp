@@ -7,6 +7,8 @@
 #include "ui/layout/HexDeviceComponent.h"
 #include "ui/layout/HexLayoutComponent.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include <optional>
 
 namespace apptest
@@ -44,7 +46,7 @@ private:
         if (failed.isNotEmpty() || next >= steps.size())
             return;
         auto& step = steps[next];
-        if (! step.ready())
+        if (welcomePictureShows() || ! step.ready())
         {
             if (juce::Time::getMillisecondCounter() - stepStarted > (juce::uint32) stepLimitMs)
                 giveUp ("step " + juce::String ((int) next + 1) + " (" + step.what + ") never became ready; open boxes: "
@@ -58,6 +60,17 @@ private:
         if (step.act)
             step.act();   // may run a box's modal loop, inside which the next steps run
         --acting;
+    }
+
+    // The program's welcome picture lies over the middle of the main window for its first
+    // seconds; a user waits for it to go before reaching for what lies beneath.
+    static bool welcomePictureShows()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* splash = dynamic_cast<juce::SplashScreen*> (desktop.getComponent (i)); splash != nullptr && splash->isVisible())
+                return true;
+        return false;
     }
 
     // Closes every box and chooser left open, so that the actions waiting in them return.

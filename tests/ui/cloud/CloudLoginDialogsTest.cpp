@@ -158,7 +158,7 @@ TEST_F (CloudLoginDialogs, PlaceholdersFollowTheTextAndTheCodeIsSentWhateverTheT
     dialog.showPasswordToggle.triggerClick();
     uitest::pump (50);
     EXPECT_EQ (dialog.passwordEditor.getPasswordCharacter(), 0);
-    EXPECT_TRUE (dialog.passwordEditor.hasKeyboardFocus (true));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return dialog.passwordEditor.hasKeyboardFocus (true); }));
     dialog.showPasswordToggle.triggerClick();
     uitest::pump (50);
     EXPECT_EQ (dialog.passwordEditor.getPasswordCharacter(), (juce::juce_wchar) 0x2022);
@@ -167,14 +167,14 @@ TEST_F (CloudLoginDialogs, PlaceholdersFollowTheTextAndTheCodeIsSentWhateverTheT
     uitest::pump (50);
     EXPECT_TRUE (dialog.codeEditor.isVisible());
     EXPECT_TRUE (dialog.codeEditor.isEnabled());
-    EXPECT_TRUE (dialog.codeEditor.hasKeyboardFocus (true));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return dialog.codeEditor.hasKeyboardFocus (true); }));
     EXPECT_TRUE (dialog.codePlaceholder.isVisible());
     typeInto (dialog.codeEditor, "654321");
     dialog.twoFactorToggle.triggerClick();
     uitest::pump (50);
     EXPECT_FALSE (dialog.codeEditor.isVisible());
     EXPECT_FALSE (dialog.codePlaceholder.isVisible());
-    EXPECT_TRUE (dialog.passwordEditor.hasKeyboardFocus (true));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return dialog.passwordEditor.hasKeyboardFocus (true); }));
 
     typeInto (dialog.emailEditor, "user@localhost");
     typeInto (dialog.passwordEditor, "wrong");
@@ -216,7 +216,7 @@ TEST_F (CloudLoginDialogs, PortalAddressOpensThePortalAndPlaceholdersHandTheFocu
     dialog.mouseEnter (mouseOn (dialog.passwordPlaceholder));
     EXPECT_FALSE (dialog.portalAddress.getFont().isUnderlined());
     dialog.mouseUp (mouseOn (dialog.passwordPlaceholder));
-    EXPECT_TRUE (dialog.passwordEditor.hasKeyboardFocus (true));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return dialog.passwordEditor.hasKeyboardFocus (true); }));
 }
 
 TEST_F (CloudLoginDialogs, EmptyFieldsAreRefusedWithoutARequest)
