@@ -210,6 +210,12 @@ void TAVv4Application::initialise (const juce::String& commandLine)
                                   + " are not used.");
     mainController->initialise (kAppVersion);
 
+    // The commands exist before the first page: the monitor control panel attaches their key
+    // mappings when it is made, and with a setup open at start it is the first page.
+    if (commandManager == nullptr)
+        commandManager = new juce::ApplicationCommandManager();
+    commandManager->registerAllCommandsForTarget (this);
+
     // 14. Main window (its constructor creates MainComponent and shows the window).
     mainWindow = makeMainWindow();
 
@@ -217,11 +223,8 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     trayIcon = std::make_unique<SystemTrayComponent>();
     trayIcon->setTooltipText ("TAV running!");
 
-    // 16. and 17.
+    // 16.
     startTimer (kSplashTimerMs);
-    if (commandManager == nullptr)
-        commandManager = new juce::ApplicationCommandManager();
-    commandManager->registerAllCommandsForTarget (this);
 
     // 18.
     if (midiHandler != nullptr)

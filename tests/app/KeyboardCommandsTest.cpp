@@ -1,5 +1,10 @@
 #include "MainPagesFixture.h"
 
+#include "support/app/ProgramFixture.h"
+#include "support/app/UserHands.h"
+#include "app/AppGlobals.h"
+#include "core/MainController.h"
+
 #include "adapter/Adapter.h"
 #include "app/KeyboardCommands.h"
 #include "core/AppProperties.h"
@@ -9,6 +14,7 @@
 #include "ui/common/ShellHost.h"
 
 #include <mutex>
+#include <optional>
 
 namespace
 {
@@ -190,5 +196,47 @@ TEST_F (Commands, KeysFollowTheSetting)
     EXPECT_TRUE (commandManager->getKeyMappings()->keyPressed (ctrlM, page.get()));
     EXPECT_TRUE (rig.controllerRig.adapter().volumeSettings().mute);
     commandManager->setFirstCommandTarget (nullptr);
+}
+
+// The program itself, started with a setup open (so the monitor control panel is its first page)
+// and shortcuts enabled: Ctrl+M works at once, before any menu action makes a new page.
+class ShortcutsAtStart : public apptest::ProgramFixture
+{
+protected:
+    // A point of the page no control covers: a click there hands the keyboard focus into the
+    // page without pressing anything.
+    static std::optional<juce::Point<int>> bareSpotOf (juce::Component& page)
+    {
+        for (int y = page.getHeight() - 4; y > 0; y -= 8)
+            for (int x = 4; x < page.getWidth(); x += 8)
+                if (page.getComponentAt (x, y) == &page)
+                    return juce::Point<int> (x, y);
+        return std::nullopt;
+    }
+};
+
+TEST_F (ShortcutsAtStart, CtrlMMutesOnTheFirstPage)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    ASSERT_TRUE (mainController->WriteSetup (setupFilesFolder().getChildFile ("Keys.rux").getFullPathName(), false));
+    appProperties->setValue ("keyboardshortcutsenabled", true);
+    stopProgram();
+
+    ASSERT_TRUE (startProgram ("--simulate"));
+    auto* page = currentPage();
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->getComponentID(), "MonitorController");
+    Adapter* adapter = mainController->getAdapter();
+    ASSERT_NE (adapter, nullptr);
+    ASSERT_TRUE (uitest::pumpUntil ([adapter] { return adapter->online.load(); }, 10000));
+    ASSERT_FALSE (adapter->volumeSettings().mute);
+
+    const auto spot = bareSpotOf (*page);
+    ASSERT_TRUE (spot.has_value());
+    apptest::hands::clickAt (*page, *spot);
+    apptest::hands::press (*page, juce::KeyPress ('m', juce::ModifierKeys::ctrlModifier, 0));
+
+    EXPECT_TRUE (uitest::pumpUntil ([adapter] { return adapter->volumeSettings().mute; }));
+    stopProgram();
 }
 } // namespace

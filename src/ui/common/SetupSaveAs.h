@@ -16,7 +16,9 @@ namespace uicommon
 [[nodiscard]] juce::String chooseNewSetupPath (const juce::String& setupFilesFolder);
 
 // Its two parts for windows with a name rule of their own: the chooser (none when the user
-// cancelled) and the "Error" box for a refused name, shown over `associatedComponent`.
+// cancelled; a name typed without ".rux" gets it, an existing file of that name confirmed
+// first, and a refusal asks for another name) and the "Error" box for a refused name, shown
+// over `associatedComponent`.
 [[nodiscard]] juce::File chooseSetupFileToSave (const juce::String& setupFilesFolder);
 void showRefusedSetupNameBox (juce::Component* associatedComponent = nullptr);
 } // namespace uicommon

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -393,11 +394,13 @@ void HexDeviceComponent::mouseDrag (const juce::MouseEvent&)
     if (node_ != nullptr)
     {
         const auto node = node_;   // a drop may replace the cell's node
+        dragged_ = { node, nullptr };
         container->startDragging (node->serialNumber(), this, pictureSnapshot());
         cellplacement::startIdentification (controller, *node);
     }
     else if (referenceController_ != nullptr && picture_ != nullptr)
     {
+        dragged_ = { nullptr, referenceController_ };
         container->startDragging (copyText (referenceController_->barcode), this, pictureSnapshot());
     }
 }
@@ -480,41 +483,70 @@ void HexDeviceComponent::itemDropped (const SourceDetails& details)
         setLayer (description.getIntValue());
         return;
     }
-    if (! dropDevice (description))
-    {
-        repaint();
-        return;
-    }
-    if (page != nullptr)
+    // A drag from a cell is known by what the cell started it with: a reference controller
+    // whose barcode was never read, or a node without a serial number, describes itself with
+    // an empty text, which must not pass for the other.
+    const auto* sourceCell = dynamic_cast<const HexDeviceComponent*> (details.sourceComponent.get());
+    const bool dropped = sourceCell != nullptr ? dropDragged (sourceCell->dragged_) : dropDescribed (description);
+    if (dropped && page != nullptr)
         page->updateDeviceLists();
     repaint();
 }
 
-bool HexDeviceComponent::dropDevice (const juce::String& description)
+bool HexDeviceComponent::dropDragged (const DraggedDevice& dragged)
+{
+    if (dragged.referenceController != nullptr)
+    {
+        if (dragged.referenceController != controller.getAdapter())
+            return false;
+        dropReferenceControllerHere (*dragged.referenceController);
+        return true;
+    }
+    if (dragged.node == nullptr)
+        return false;
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    const auto& current = controller.copyNodeList (nodes);
+    if (std::find (current.begin(), current.end(), dragged.node) == current.end())
+        return false;   // the setup was replaced while the device was in the user's hand
+    dropNodeHere (dragged.node);
+    return true;
+}
+
+bool HexDeviceComponent::dropDescribed (const juce::String& description)
 {
     if (description.isEmpty())
         return false;
-    const bool editMode = [this] {
-        const auto* page = layoutPageOf (*this);
-        return page != nullptr && page->isEditMode();
-    }();
-
     Adapter* adapter = controller.getAdapter();
     if (adapter != nullptr && description == copyText (adapter->barcode))
     {
-        if (cellplacement::dropReferenceController (controller, *adapter, ring_, index_))
-            referenceController_ = adapter;
+        dropReferenceControllerHere (*adapter);
         return true;
     }
-
     auto dropped = controller.findNodeBySerialNumber (description);
     if (dropped == nullptr)
         return false;
+    dropNodeHere (dropped);
+    return true;
+}
+
+void HexDeviceComponent::dropReferenceControllerHere (Adapter& adapter)
+{
+    if (cellplacement::dropReferenceController (controller, adapter, ring_, index_))
+        referenceController_ = &adapter;
+}
+
+void HexDeviceComponent::dropNodeHere (const std::shared_ptr<NodeRecord>& dropped)
+{
     const cellplacement::DropCell cell { ring_, index_, getName(), node_ };
     node_ = dropped;
-    if (cellplacement::dropNode (controller, dropped, cell, editMode) != cellplacement::DropOutcome::replaced)
+    if (cellplacement::dropNode (controller, dropped, cell, isEditingLayout()) != cellplacement::DropOutcome::replaced)
         setDevice (dropped);
-    return true;
+}
+
+bool HexDeviceComponent::isEditingLayout() const
+{
+    const auto* page = layoutPageOf (*this);
+    return page != nullptr && page->isEditMode();
 }
 
 void HexDeviceComponent::setTooltip (const juce::String& text)

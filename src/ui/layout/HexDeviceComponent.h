@@ -140,8 +140,22 @@ private:
     juce::String pairCaption (hexlayout::PairKind kind);
     void paintState (juce::Graphics& g, const hexlayout::StateRow& state);
     juce::ScaledImage pictureSnapshot() const;
-    // The drop of a node or the reference controller; false when the description names neither.
-    bool dropDevice (const juce::String& description);
+    // The device a drag started on a cell carries: the node or the reference controller it
+    // showed when the drag began, whatever its serial number or barcode reads.
+    struct DraggedDevice
+    {
+        std::shared_ptr<NodeRecord> node;
+        Adapter* referenceController = nullptr;
+    };
+    // The drop of the device a cell's drag carries; false when it carries none or its node has
+    // left the setup.
+    bool dropDragged (const DraggedDevice& dragged);
+    // The drop of a drag from elsewhere, by its description: the reference controller's barcode
+    // or a node's serial number; false when the description names neither.
+    bool dropDescribed (const juce::String& description);
+    void dropReferenceControllerHere (Adapter& adapter);
+    void dropNodeHere (const std::shared_ptr<NodeRecord>& dropped);
+    bool isEditingLayout() const;
 
     // ---- click actions by page ----
     // The one rule of toggleSolo and toggleMute.
@@ -168,6 +182,7 @@ private:
     const bool isBorder_;
     std::shared_ptr<NodeRecord> node_;
     Adapter* referenceController_ = nullptr;   // owned by the controller
+    DraggedDevice dragged_;                    // what this cell's latest drag carries
     std::unique_ptr<HexDeviceImageComponent> picture_;
     juce::Label caption_;
     juce::String clickMode_ { "select" };

@@ -159,6 +159,40 @@ TEST_F (DragAndDrop, DroppedOnAnEmptyCellTheNodeMovesThere)
     EXPECT_EQ (cell (1, 5).node(), node (kFirst));
 }
 
+// A reference controller's barcode is never read and a loudspeaker's serial number may be
+// empty: the drag itself tells which device the user holds.
+TEST_F (DragAndDrop, TheReferenceControllerMovesWhateverItsBarcodeAndNoLoudspeakerPassesForIt)
+{
+    startWith ({ { kFirst, "V830A", -1, -1, true } }, uitest::PageRig::AddressOne::referenceController);
+    auto& adapter = rig.controllerRig.adapter();
+    adapter.barcode.set ({});
+    adapter.setPosition (-1, -1, 1);
+    node (kFirst)->setSerialNumber ({});   // as the program's loudspeakers: no serial number read
+
+    openOnScreen (false);
+    ASSERT_EQ (page->unplacedReferenceController(), &adapter) << "UnPlaced offers the controller first";
+    pressAndDrag (page->unplacedCell);
+    releaseAt (centreOf (cell (1, 3)));
+    EXPECT_EQ (adapter.xPos, 1);
+    EXPECT_EQ (adapter.yPos, 3);
+    EXPECT_EQ (cell (1, 3).referenceController(), &adapter);
+
+    ASSERT_EQ (page->unplacedCell.node(), node (kFirst)) << "the loudspeaker behind it comes within reach";
+    pressAndDrag (page->unplacedCell);
+    releaseAt (centreOf (cell (1, 4)));
+    EXPECT_EQ (node (kFirst)->ring(), 1);
+    EXPECT_EQ (node (kFirst)->index(), 4);
+    EXPECT_EQ (adapter.xPos, 1) << "the loudspeaker's empty serial did not move the controller";
+    EXPECT_EQ (adapter.yPos, 3);
+
+    openOnScreen (true);   // Setup > Edit Layout moves the placed controller
+    pressAndDrag (cell (1, 3));
+    releaseAt (centreOf (cell (1, 2)));
+    EXPECT_EQ (adapter.xPos, 1);
+    EXPECT_EQ (adapter.yPos, 2);
+    EXPECT_EQ (node (kFirst)->index(), 4);
+}
+
 TEST_F (DragAndDrop, LeavingACellWhileEditingStopsTheSignal)
 {
     startWith ({ { kFirst, "V830A", 1, 0, true } });

@@ -1,0 +1,295 @@
+#include "FirstRoad.h"
+
+#include "UserHands.h"
+#include "ui/common/ShellHost.h"
+#include "ui/layout/CreateLayoutComponent.h"
+#include "ui/layout/EditGroupComponent.h"
+#include "ui/layout/HexDeviceComponent.h"
+#include "ui/layout/HexLayoutComponent.h"
+
+#include <optional>
+
+namespace apptest
+{
+// ---- walking ----
+
+namespace
+{
+// Runs the steps from a timer, so that a step can act while an earlier step's box runs its own
+// modal loop (the timer fires inside it too).
+class RoadWalker : private juce::Timer
+{
+public:
+    RoadWalker (std::vector<RoadStep> roadSteps, int limitMs) : steps (std::move (roadSteps)), stepLimitMs (limitMs) {}
+    ~RoadWalker() override { stopTimer(); }
+
+    bool walk (juce::String& failure)
+    {
+        stepStarted = juce::Time::getMillisecondCounter();
+        startTimer (kTickMs);
+        while (! finished())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (kTickMs);
+        stopTimer();
+        failure = failed;
+        return failed.isEmpty();
+    }
+
+private:
+    static constexpr int kTickMs = 20;
+
+    bool finished() const { return failed.isNotEmpty() || (next >= steps.size() && acting == 0); }
+
+    void timerCallback() override
+    {
+        if (failed.isNotEmpty() || next >= steps.size())
+            return;
+        auto& step = steps[next];
+        if (! step.ready())
+        {
+            if (juce::Time::getMillisecondCounter() - stepStarted > (juce::uint32) stepLimitMs)
+                giveUp ("step " + juce::String ((int) next + 1) + " (" + step.what + ") never became ready; open boxes: "
+                        + screen::describeModals() + "; done before: " + done.joinIntoString (", "));
+            return;
+        }
+        done.add (step.what);
+        ++next;
+        stepStarted = juce::Time::getMillisecondCounter();
+        ++acting;
+        if (step.act)
+            step.act();   // may run a box's modal loop, inside which the next steps run
+        --acting;
+    }
+
+    // Closes every box and chooser left open, so that the actions waiting in them return.
+    void giveUp (const juce::String& reason)
+    {
+        failed = reason;
+        auto& modals = *juce::ModalComponentManager::getInstance();
+        for (int i = modals.getNumModalComponents(); --i >= 0;)
+            if (auto* modal = modals.getModalComponent (i))
+                modal->exitModalState (0);
+    }
+
+    std::vector<RoadStep> steps;
+    juce::StringArray done;
+    const int stepLimitMs;
+    size_t next = 0;
+    int acting = 0;
+    juce::uint32 stepStarted = 0;
+    juce::String failed;
+};
+
+bool pageIs (ProgramFixture& program, const char* id)
+{
+    auto* page = program.currentPage();
+    return page != nullptr && page->getComponentID() == id && screen::topModal() == nullptr;
+}
+
+CreateLayoutComponent* layoutPage (ProgramFixture& program)
+{
+    return pageIs (program, "CreateLayout") ? dynamic_cast<CreateLayoutComponent*> (program.currentPage()) : nullptr;
+}
+
+// The devices the layout page still shows in UnPlaced.
+std::optional<int> unplacedCount (ProgramFixture& program)
+{
+    auto* page = layoutPage (program);
+    if (page == nullptr || page->isDragAndDropActive())
+        return std::nullopt;
+    return (int) page->unplaced().size() + (page->unplacedReferenceController() != nullptr ? 1 : 0);
+}
+
+// Where the next device goes: the centre cell first (the desk at the listening position),
+// then the free cells ring by ring.
+HexDeviceComponent* nextFreeCell (CreateLayoutComponent& page)
+{
+    auto* grid = page.grid();
+    if (grid == nullptr)
+        return nullptr;
+    for (const auto& ring : grid->getRings())
+        for (const auto& cell : ring)
+            if (cell != nullptr && cell->isEnabled() && ! cell->isBorder() && cell->node() == nullptr
+                && cell->referenceController() == nullptr)
+                return cell.get();
+    return nullptr;
+}
+
+template <typename Kind>
+Kind* modalOfKind()
+{
+    return dynamic_cast<Kind*> (screen::topModal());
+}
+
+juce::AlertWindow* boxTitled (const juce::String& title)
+{
+    auto* box = modalOfKind<juce::AlertWindow>();
+    return box != nullptr && box->getName() == title ? box : nullptr;
+}
+
+juce::FileChooserDialogBox* chooserTitled (const juce::String& title)
+{
+    auto* chooser = modalOfKind<juce::FileChooserDialogBox>();
+    return chooser != nullptr && chooser->getName() == title ? chooser : nullptr;
+}
+
+// The button shows and takes clicks (a chooser enables its Save once the typed name arrived).
+bool buttonReady (juce::Component* root, const juce::String& text)
+{
+    auto* button = root != nullptr ? screen::findButton (*root, text) : nullptr;
+    return button != nullptr && button->isEnabled();
+}
+
+void clickButton (juce::Component* root, const juce::String& text)
+{
+    if (root == nullptr)
+        return;
+    if (auto* button = screen::findButton (*root, text))
+        hands::click (*button);
+    else
+        ADD_FAILURE() << "no button \"" << text << "\" shows";
+}
+
+// The row of the chooser's list that shows the file; none while the list does not show it.
+std::optional<int> listedRow (juce::FileChooserDialogBox& chooser, const juce::String& fileName)
+{
+    auto* list = screen::find<juce::FileListComponent> (chooser);
+    if (list == nullptr || list->directoryContentsList.isStillLoading())
+        return std::nullopt;
+    for (int row = 0; row < list->directoryContentsList.getNumFiles(); ++row)
+        if (list->directoryContentsList.getFile (row).getFileName() == fileName)
+        {
+            // The list lays its rows out after it learnt of the files: until then a click there misses.
+            auto* rowComponent = list->getComponentForRowNumber (row);
+            auto* hit = list->getComponentAt (list->getRowPosition (row, true).getCentre());
+            const bool clickable = rowComponent != nullptr && (hit == rowComponent || rowComponent->isParentOf (hit));
+            return clickable ? std::optional<int> (row) : std::nullopt;
+        }
+    return std::nullopt;
+}
+} // namespace
+
+bool walkRoad (std::vector<RoadStep> steps, juce::String& failure, int stepLimitMs)
+{
+    RoadWalker walker (std::move (steps), stepLimitMs);
+    return walker.walk (failure);
+}
+
+// ---- the first road ----
+
+std::vector<RoadStep> FirstRoad::steps (ProgramFixture& program) const
+{
+    std::vector<RoadStep> road;
+    auto* p = &program;
+
+    for (int placed = 0; placed < devices; ++placed)
+    {
+        const int leftUnplaced = devices - placed;
+        road.push_back ({ "drag device " + juce::String (placed + 1) + " of " + juce::String (devices)
+                              + " from UnPlaced onto the grid",
+                          [p, leftUnplaced] { return unplacedCount (*p) == leftUnplaced; },
+                          [p] {
+                              auto* page = layoutPage (*p);
+                              auto* target = page != nullptr ? nextFreeCell (*page) : nullptr;
+                              if (target == nullptr)
+                                  { ADD_FAILURE() << "no free cell on the grid"; return; }
+                              hands::drag (page->unplacedCell, *target);
+                          } });
+    }
+    road.push_back ({ "Confirm Layout",
+                      [p] { return unplacedCount (*p) == 0 && buttonReady (p->currentPage(), "Confirm Layout"); },
+                      [p] { clickButton (p->currentPage(), "Confirm Layout"); } });
+
+    const auto name = groupName;
+    road.push_back ({ "name the group", [p] { return pageIs (*p, "EditGroup"); },
+                      [p, name] {
+                          if (auto* page = dynamic_cast<EditGroupComponent*> (p->currentPage()))
+                              hands::typeInto (page->nameEditor, name);
+                      } });
+    road.push_back ({ "Confirm Group",
+                      [p, name] {
+                          auto* page = dynamic_cast<EditGroupComponent*> (p->currentPage());
+                          return pageIs (*p, "EditGroup") && page != nullptr && page->nameEditor.getText() == name
+                                 && buttonReady (page, "Confirm Group");
+                      },
+                      [p] { clickButton (p->currentPage(), "Confirm Group"); } });
+    road.push_back ({ "Yes to \"Confirm Z120A Settings\"", [] { return buttonReady (boxTitled ("Confirm Z120A Settings"), "Yes"); },
+                      [] { clickButton (boxTitled ("Confirm Z120A Settings"), "Yes"); } });
+
+    const auto setup = setupName;
+    road.push_back ({ "the setup's name in the save chooser", [] { return chooserTitled ("TAV - Save As...") != nullptr; },
+                      [setup] {
+                          auto* chooser = chooserTitled ("TAV - Save As...");
+                          auto* nameBox = chooser != nullptr ? screen::find<juce::TextEditor> (*chooser) : nullptr;
+                          if (nameBox == nullptr)
+                              { ADD_FAILURE() << "the save chooser has no name box"; return; }
+                          hands::typeInto (*nameBox, setup);
+                      } });
+    road.push_back ({ "Save in the save chooser",
+                      [setup] {
+                          auto* chooser = chooserTitled ("TAV - Save As...");
+                          auto* nameBox = chooser != nullptr ? screen::find<juce::TextEditor> (*chooser) : nullptr;
+                          return nameBox != nullptr && nameBox->getText() == setup && buttonReady (chooser, "Save");
+                      },
+                      [] { clickButton (chooserTitled ("TAV - Save As..."), "Save"); } });
+
+    road.push_back ({ "Skip FitOra", [p] { return pageIs (*p, "FitOra") && buttonReady (p->currentPage(), "Skip FitOra"); },
+                      [p] { clickButton (p->currentPage(), "Skip FitOra"); } });
+    road.push_back ({ "Skip Syncora when that page follows",
+                      [p] {
+                          return (pageIs (*p, "Syncora") && buttonReady (p->currentPage(), "Skip Syncora"))
+                                 || pageIs (*p, "MonitorController");
+                      },
+                      [p] {
+                          if (pageIs (*p, "Syncora"))
+                              clickButton (p->currentPage(), "Skip Syncora");
+                      } });
+    road.push_back ({ "the monitor control panel", [p] { return pageIs (*p, "MonitorController"); }, {} });
+    return road;
+}
+
+std::vector<RoadStep> openSetupFromFileMenu (ProgramFixture& program, const juce::String& fileName)
+{
+    auto* p = &program;
+    const juce::String title = "TAV - Open the RUX File...";
+    std::vector<RoadStep> road;
+    road.push_back ({ "open the File menu", [p] { return p->currentPage() != nullptr && screen::topModal() == nullptr; },
+                      [p] {
+                          auto* bar = screen::find<juce::MenuBarComponent> (*p->mainContent());
+                          if (bar == nullptr)
+                              { ADD_FAILURE() << "no menu bar"; return; }
+                          hands::clickAt (*bar, { 12, bar->getHeight() / 2 });   // "File", the first menu
+                      } });
+    road.push_back ({ "Open... (the second item: New, Open...)", [] { return screen::topModal() != nullptr; },
+                      [] {
+                          auto* menu = screen::topModal();
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    road.push_back ({ "pick " + fileName + " from the chooser's list",
+                      [title, fileName] {
+                          auto* chooser = chooserTitled (title);
+                          return chooser != nullptr && listedRow (*chooser, fileName).has_value();
+                      },
+                      [title, fileName] {
+                          auto* chooser = chooserTitled (title);
+                          auto* list = screen::find<juce::FileListComponent> (*chooser);
+                          if (list == nullptr)
+                              { ADD_FAILURE() << "the chooser shows no file list"; return; }
+                          const auto row = listedRow (*chooser, fileName);
+                          if (! row.has_value())
+                              { ADD_FAILURE() << fileName << " left the chooser's list"; return; }
+                          hands::clickAt (*list, list->getRowPosition (*row, true).getCentre());
+                      } });
+    road.push_back ({ "Open in the chooser",
+                      [title, fileName] {
+                          auto* chooser = chooserTitled (title);
+                          auto* browser = chooser != nullptr ? screen::find<juce::FileBrowserComponent> (*chooser) : nullptr;
+                          return browser != nullptr && browser->getHighlightedFile().getFileName() == fileName
+                                 && buttonReady (chooser, "Open");
+                      },
+                      [title] { clickButton (chooserTitled (title), "Open"); } });
+    road.push_back ({ "the monitor control panel of the opened setup", [p] { return pageIs (*p, "MonitorController"); }, {} });
+    return road;
+}
+} // namespace apptest

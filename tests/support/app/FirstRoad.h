@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ProgramFixture.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace apptest
+{
+// One step of a road: it waits until `ready` answers true, then acts as the user would. An
+// action may open a modal box or chooser and so return only when that closes; the steps after
+// it run meanwhile, inside the box's own loop.
+struct RoadStep
+{
+    juce::String what;
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+// Walks the steps in order on the message thread. True when every step ran; else false with
+// the step that never became ready (and the boxes open then) in `failure`.
+[[nodiscard]] bool walkRoad (std::vector<RoadStep> steps, juce::String& failure, int stepLimitMs = 20000);
+
+// The first road of a new user on the five devices of the studio: from the layout page every
+// device dragged from UnPlaced onto the grid one by one, Confirm Layout, the group named,
+// Confirm Group, Yes to "Confirm Z120A Settings", the setup named in the save chooser, Skip
+// FitOra (and Skip Syncora when that page follows), up to the monitor control panel.
+struct FirstRoad
+{
+    int devices = 5;   // the reference controller and the four loudspeakers
+    juce::String groupName = "Road Group";
+    juce::String setupName = "RoadSetup";
+
+    // The steps from the program's first page to the monitor control panel, for walkRoad; later
+    // roads append theirs.
+    std::vector<RoadStep> steps (ProgramFixture& program) const;
+};
+
+// File > Open, the setup picked from the chooser's list by its file name, Open.
+std::vector<RoadStep> openSetupFromFileMenu (ProgramFixture& program, const juce::String& fileName);
+} // namespace apptest

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "support/TemporaryRoot.h"
+#include "support/ui/GuiFixture.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class TAVv4Application;
+
+namespace apptest
+{
+// The program as a user starts it, in this process: the application object on a fresh root of
+// its folders (no settings file, no setup), with the command line the user types. Nothing else
+// is set: the settings, the secret store and the pauses are the program's own.
+class ProgramFixture : public ::testing::Test
+{
+public:
+    // Starts the program; false (and a test failure) when it did not come up with its window.
+    [[nodiscard]] bool startProgram (const juce::String& commandLine);
+    // Shuts the program down as a quit does; nothing when it is not running.
+    void stopProgram();
+
+    TAVv4Application* program() const { return application.get(); }
+    // The main window's content, whose child is the current page.
+    juce::Component* mainContent() const;
+    // The page the main window shows now; null when none.
+    juce::Component* currentPage() const;
+    // The folder the program offers to save setups in.
+    juce::File setupFilesFolder() const;
+
+protected:
+    ProgramFixture();
+    ~ProgramFixture() override;
+
+private:
+    uitest::StandaloneProcess standalone;
+    juce::ScopedJuceInitialiser_GUI gui;
+
+protected:
+    testsupport::TemporaryRoot root;
+
+private:
+    std::unique_ptr<TAVv4Application> application;
+};
+} // namespace apptest

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace apptest
+{
+// A user's mouse and keyboard: every event goes in through the window (peer) that shows the
+// component, as the display server would hand it over, at the component's centre.
+namespace hands
+{
+void click (juce::Component& target);
+// Clicks at a point of the component (its own coordinates).
+void clickAt (juce::Component& target, juce::Point<int> point);
+// Presses on `from`, moves in steps onto `to` and lets go there.
+void drag (juce::Component& from, juce::Component& to);
+// Clicks into the editor, selects what it holds and types the text over it.
+void typeInto (juce::Component& editor, const juce::String& text);
+// A key press to the window showing `anywhere`; it reaches the focused component.
+void press (juce::Component& anywhere, const juce::KeyPress& key);
+} // namespace hands
+
+// What the user sees on screen, found as they would find it.
+namespace screen
+{
+// The showing button labelled `text` inside `root`; null when none shows.
+juce::Button* findButton (juce::Component& root, const juce::String& text);
+// The first showing component of the kind inside `root` (or `root` itself).
+template <typename Kind>
+Kind* find (juce::Component& root)
+{
+    if (auto* found = dynamic_cast<Kind*> (&root); found != nullptr && root.isShowing())
+        return found;
+    for (auto* child : root.getChildren())
+        if (auto* found = find<Kind> (*child))
+            return found;
+    return nullptr;
+}
+// The topmost modal window (a message box, a chooser); null when none is open.
+juce::Component* topModal();
+// The titles of the modal windows open now, for a failure message.
+juce::String describeModals();
+} // namespace screen
+} // namespace apptest
