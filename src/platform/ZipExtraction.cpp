@@ -1,5 +1,7 @@
 #include "ZipExtraction.h"
 
+#include "SafeName.h"
+
 namespace platform
 {
 ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::File& folder, const juce::StringArray& extensions)
@@ -8,15 +10,18 @@ ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::
     if (entry == nullptr || entry->isSymbolicLink)
         return ZipEntryOutcome::failed;
 
-    const juce::String name = entry->filename.replaceCharacter ('\\', '/');
+    // Only a single plain name, written directly in the folder: an entry naming a sub-folder
+    // (with either separator) could replace a file the program keeps there.
+    const juce::String name = entry->filename;
+    if (! isSafeFileName (name.toStdString()))
+        return ZipEntryOutcome::skipped;
     const juce::String extension = name.fromLastOccurrenceOf (".", true, false).toLowerCase();
-    if (name.endsWithChar ('/') || ! name.containsChar ('.') || ! extensions.contains (extension)
-        || extension.containsChar ('/'))
+    if (! name.containsChar ('.') || ! extensions.contains (extension))
         return ZipEntryOutcome::skipped;
 
-    const juce::File target = folder.getChildFile (name);
-    if (! target.isAChildOf (folder))
-        return ZipEntryOutcome::failed;
+    const auto target = childInside (folder, name);
+    if (! target.has_value())
+        return ZipEntryOutcome::skipped;
     const auto result = archive.uncompressEntry (index, folder, juce::ZipFile::OverwriteFiles::yes, juce::ZipFile::FollowSymlinks::no);
     return result.wasOk() ? ZipEntryOutcome::written : ZipEntryOutcome::failed;
 }
