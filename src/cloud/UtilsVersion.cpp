@@ -47,9 +47,10 @@ int Utils::CompareVersions (const juce::String& first, const juce::String& secon
     return 0;
 }
 
-juce::String Utils::CheckLatestVersion (MainController& controller)
+juce::String Utils::CheckLatestVersion (MainController& controller, std::shared_ptr<platform::HttpCancelToken> cancel)
 {
     platform::HttpRequest request;
+    request.cancel = std::move (cancel);
     request.address = controller.cloudFitoraUrl + "tav-latest-version.php";
     request.timeoutMs = kLatestVersionTimeoutMs;
     const cloudrequest::Reply reply = cloudrequest::send (controller.cloudTransport(), request);
