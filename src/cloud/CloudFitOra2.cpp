@@ -172,7 +172,12 @@ juce::String CloudFitOra2::InitTasks()
     if ((controller.userName().isEmpty() || controller.userId().isEmpty()) && ! loginChecked)
     {
         loginChecked = true;
-        controller.checkCloudLogin();
+        std::shared_ptr<platform::HttpCancelToken> token;
+        {
+            const std::lock_guard<std::mutex> lock (tokenMutex);
+            token = cancelToken;
+        }
+        controller.checkCloudLogin (token);   // Cancel in the window ends it too
     }
     const juce::String userName = controller.userName();
     const juce::String userId = controller.userId();

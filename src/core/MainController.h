@@ -325,20 +325,22 @@ public:
     // except checkCloudLogin its own.
     // Rebuilds the session from the stored login (refreshing its tokens when needed); else
     // records the user as not logged in. Ends with onlineStateChanged. Two checks, on the
-    // message thread and on a cloud job's worker, run one after the other.
-    void checkCloudLogin();
+    // message thread and on a cloud job's worker, run one after the other. A tripped `cancel`
+    // ends its requests at once and leaves the stored login as it was.
+    void checkCloudLogin (std::shared_ptr<platform::HttpCancelToken> cancel = {});
     // Fills the user's texts from the login info of `id` ("LoginInfoOK", "NoUserInfo",
     // "LoginInfoNotValid" or ""); logged in when the user id, name and e-mail all came.
-    juce::String fetchLoginInfo (const juce::String& id);
+    juce::String fetchLoginInfo (const juce::String& id, std::shared_ptr<platform::HttpCancelToken> cancel = {});
     // "AccessTokenValid" when the authorization server accepts the token, else
     // "AccessTokenNotValid".
     juce::String checkAccessToken (const juce::String& token);
     // Tests the stored access token and, when it is refused, trades the stored refresh token for
     // a new pair; works on the stored login only. "AccessTokenValid", "AccessTokenNotValid",
     // "EmptyToken" or "" (refused, or an unreadable reply).
-    juce::String refreshAccessToken();
+    juce::String refreshAccessToken (const std::shared_ptr<platform::HttpCancelToken>& cancel = {});
     // Records a user who is not logged in; the whole reply, or "NoResponse" without one.
-    juce::String registerNonLoggedUser (const juce::String& user, const juce::String& mac, const juce::String& computer);
+    juce::String registerNonLoggedUser (const juce::String& user, const juce::String& mac, const juce::String& computer,
+                                        std::shared_ptr<platform::HttpCancelToken> cancel = {});
     // The stored "MacAddress", else the first adapter address that is not all zeros (12
     // upper-case hex digits, then stored), else "NoMacAddress".
     juce::String getMacAddress();
@@ -445,8 +447,8 @@ private:
     std::mutex loginCheckMutex;
     // Steps of the login check.
     void resetCloudUser();
-    void resumeStoredLogin();
-    void recordUserNotLoggedIn();
+    void resumeStoredLogin (const std::shared_ptr<platform::HttpCancelToken>& cancel);
+    void recordUserNotLoggedIn (const std::shared_ptr<platform::HttpCancelToken>& cancel);
     void applyVolumeStep (float v, double previousLevel);
     // The adapter's view of the controller. A member of its own: the link's accessor and the
     // broadcaster it hands out share the name controllerStateChanged.

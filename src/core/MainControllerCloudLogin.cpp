@@ -10,9 +10,11 @@ constexpr int kLoginTimeoutMs = 10000;   // the refresh's token test, the refres
 constexpr int kMaxUserNameLength = 254;
 constexpr const char* kNoMacAddress = "NoMacAddress";
 
-platform::HttpRequest bearerRequest (const juce::String& address, const juce::String& token, int timeoutMs)
+platform::HttpRequest bearerRequest (const juce::String& address, const juce::String& token, int timeoutMs,
+                                     std::shared_ptr<platform::HttpCancelToken> cancel = {})
 {
     platform::HttpRequest request;
+    request.cancel = std::move (cancel);
     request.address = address;
     request.headerLines.add ("Authorization: Bearer " + token);
     request.timeoutMs = timeoutMs;
@@ -32,8 +34,10 @@ juce::String MainController::checkAccessToken (const juce::String& token)
     return reply.status == 200 ? "AccessTokenValid" : "AccessTokenNotValid";
 }
 
-juce::String MainController::refreshAccessToken()
+juce::String MainController::refreshAccessToken (const std::shared_ptr<platform::HttpCancelToken>& cancel)
 {
+    // A cancelled check changes nothing that is stored.
+    const auto cancelled = [&cancel] { return cancel != nullptr && cancel->tripped(); };
     using namespace storedlogin;
     const juce::String accessToken = read (kAccessToken);
     const juce::String refreshToken = read (kRefreshToken);
@@ -41,8 +45,10 @@ juce::String MainController::refreshAccessToken()
     if (accessToken.isEmpty() || refreshToken.isEmpty() || expiresIn.isEmpty())
         return "EmptyToken";
 
-    if (cloudTransport().send (bearerRequest (cloudUserInfoUrl, accessToken, kLoginTimeoutMs)).status == 200)
+    if (cloudTransport().send (bearerRequest (cloudUserInfoUrl, accessToken, kLoginTimeoutMs, cancel)).status == 200)
         return "AccessTokenValid";
+    if (cancelled())
+        return {};
 
     if (platform::leadingInteger (expiresIn) < 1)
     {
@@ -55,7 +61,10 @@ juce::String MainController::refreshAccessToken()
     request.address = cloudApiBaseUrl + "account-token-refresh";
     request.fields = { { "grant_type", "refresh_token" }, { "refresh_token", refreshToken } };
     request.timeoutMs = kLoginTimeoutMs;
+    request.cancel = cancel;
     const cloudrequest::Reply reply = cloudrequest::send (cloudTransport(), request);
+    if (cancelled())
+        return {};
     if (reply.status != 200)
     {
         empty ({ kAccessToken, kRefreshToken, kRefreshExpiresIn });
@@ -69,9 +78,10 @@ juce::String MainController::refreshAccessToken()
     return "AccessTokenValid";
 }
 
-juce::String MainController::fetchLoginInfo (const juce::String& id)
+juce::String MainController::fetchLoginInfo (const juce::String& id, std::shared_ptr<platform::HttpCancelToken> cancel)
 {
-    platform::HttpRequest request = bearerRequest (cloudLoginUrl + "/user-login-info.php", cloudUser.get().accessToken, kLoginTimeoutMs);
+    platform::HttpRequest request = bearerRequest (cloudLoginUrl + "/user-login-info.php", cloudUser.get().accessToken,
+                                                   kLoginTimeoutMs, std::move (cancel));
     request.fields = { { "login_id", id } };
     const cloudrequest::Reply reply = cloudrequest::send (cloudTransport(), request);
     if (reply.status != 200)
@@ -102,9 +112,11 @@ juce::String MainController::fetchLoginInfo (const juce::String& id)
     return "LoginInfoOK";
 }
 
-juce::String MainController::registerNonLoggedUser (const juce::String& user, const juce::String& mac, const juce::String& computer)
+juce::String MainController::registerNonLoggedUser (const juce::String& user, const juce::String& mac, const juce::String& computer,
+                                                    std::shared_ptr<platform::HttpCancelToken> cancel)
 {
     platform::HttpRequest request;
+    request.cancel = std::move (cancel);
     request.method = "POST";
     request.address = cloudFitoraUrl + "db-insert-nonlogged-user.php";
     request.fields = { { "user_name", user }, { "mac_address", mac }, { "computer", computer } };
@@ -160,16 +172,17 @@ juce::String MainController::getPlatformName()
 #endif
 }
 
-void MainController::checkCloudLogin()
+void MainController::checkCloudLogin (std::shared_ptr<platform::HttpCancelToken> cancel)
 {
+    const auto cancelled = [&cancel] { return cancel != nullptr && cancel->tripped(); };
     const std::lock_guard<std::mutex> check (loginCheckMutex);
     resetCloudUser();
-    if (refreshAccessToken() == "AccessTokenValid")
-        resumeStoredLogin();
-    else
+    if (refreshAccessToken (cancel) == "AccessTokenValid")
+        resumeStoredLogin (cancel);
+    else if (! cancelled())
         storedlogin::write (storedlogin::kLoginId, juce::String());
-    if (! loggedIn.load())
-        recordUserNotLoggedIn();
+    if (! loggedIn.load() && ! cancelled())
+        recordUserNotLoggedIn (cancel);
     onlineStateChanged.sendChangeMessage();
 }
 
@@ -194,7 +207,7 @@ void MainController::resetCloudUser()
 
 // The stored token is accepted (or was refreshed): the stored session comes back. Whether the
 // login info accepts the user shows in the logged-in flag.
-void MainController::resumeStoredLogin()
+void MainController::resumeStoredLogin (const std::shared_ptr<platform::HttpCancelToken>& cancel)
 {
     using namespace storedlogin;
     const juce::String token = read (kAccessToken);
@@ -205,18 +218,18 @@ void MainController::resumeStoredLogin()
         user.organizationId = organizationId;
         user.organizationName = organizationName;
     });
-    (void) fetchLoginInfo (read (kLoginId));
+    (void) fetchLoginInfo (read (kLoginId), cancel);
 }
 
 // Nobody logged in: the logon name is the user name, and the cloud's record of it gives the id.
-void MainController::recordUserNotLoggedIn()
+void MainController::recordUserNotLoggedIn (const std::shared_ptr<platform::HttpCancelToken>& cancel)
 {
     const juce::String name = getWindowsUserName();
     cloudUser.update ([&] (CloudUserState& user) { user.userName = name; });
     if (name.isEmpty())
         return;
     const CloudUserState current = cloudUser.get();
-    const juce::String answer = registerNonLoggedUser (name, current.macAddress, current.platform);
+    const juce::String answer = registerNonLoggedUser (name, current.macAddress, current.platform, cancel);
     juce::String problem;
     const juce::var reply = cloudrequest::readObject (answer, problem);
     if (cloudrequest::valueOf (reply, "status") != "success")

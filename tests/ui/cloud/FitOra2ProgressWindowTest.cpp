@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 
 namespace
@@ -210,6 +211,33 @@ TEST_F (FitOra2WindowOnTheService, CancelDuringTheRunEndsTheRequestAndTheSession
     EXPECT_EQ (requests ("destroy-session.php"), 1);
     EXPECT_EQ (requests ("download-caldata.php"), 0);
     expectAborted (prompts, owner);
+}
+
+// Without a user id (the cloud was out of reach at start-up) the job checks the login first;
+// its record of the user is held for good. Cancel ends the worker while it is still held, so the
+// framework never has to kill it (which would end the program by a signal).
+TEST_F (FitOra2WindowOnTheService, CancelDuringTheLoginCheckEndsTheWorkerAndTheProgramRuns)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            const bool started = job.start();
+            const std::string record = std::string (sim::CloudServer::kFitoraRootPath) + "db-insert-nonlogged-user.php";
+            sim::CloudRoute held;
+            held.held = true;
+            job.cloud.server().setRoute ("POST", record, held);
+            job.controller().cloudUser.update ([] (CloudUserState& user) { user.userId = {}; });
+            const size_t before = job.cloud.requestsTo ("db-insert-nonlogged-user.php").size();
+            auto* window = launch (2);
+            const bool asked = uitest::pumpUntil (
+                [&] { return job.cloud.requestsTo ("db-insert-nonlogged-user.php").size() > before; }, 20000);
+            juce::Button* cancel = started && asked ? cancelButton (*window) : nullptr;
+            if (cancel != nullptr)
+                cancel->triggerClick();
+            const bool ended = cancel != nullptr && gone (alive);
+            std::_Exit (ended ? 0 : 3);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 TEST_F (FitOra2WindowOnTheService, CancelWhileQueuedReportsTheWaitingJob)
