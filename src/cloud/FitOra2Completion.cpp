@@ -90,6 +90,8 @@ void FitOra2Completion::complete (bool userPressedCancel, bool resultExtracted)
         return;
     }
 
+    if (! measuredGroupStillActive())
+        return;
     if (target.currentSetupPath().isEmpty())
         saveThenApply();
     else
@@ -111,7 +113,8 @@ void FitOra2Completion::applyToNamedSetup()
 {
     if (target.hasWooferExtension())
     {
-        applyAndCopy();
+        if (! applyAndCopy())
+            return;
         // "Cancel" leaves the applied result and skips the woofer-extension measurement.
         if (positionCount > 1 && ! prompts.askContinueToWooferExtension())
             return;
@@ -121,8 +124,8 @@ void FitOra2Completion::applyToNamedSetup()
 
     if (! prompts.askSaveToGroupPreset())
         return;
-    applyAndCopy();
-    owner.confirmFitOra();
+    if (applyAndCopy())
+        owner.confirmFitOra();
 }
 
 void FitOra2Completion::saveThenApply()
@@ -137,13 +140,26 @@ void FitOra2Completion::saveThenApply()
         prompts.showSaveFailed();
         return;
     }
-    applyAndCopy();
-    owner.confirmFitOra();
+    if (applyAndCopy())
+        owner.confirmFitOra();
 }
 
-void FitOra2Completion::applyAndCopy()
+bool FitOra2Completion::measuredGroupStillActive()
 {
+    if (target.measuredGroupIsActive())
+        return true;
+    juce::Logger::writeToLog (target.groupNotActiveText());
+    prompts.showGroupNotActive (target.groupNotActiveText());
+    return false;
+}
+
+bool FitOra2Completion::applyAndCopy()
+{
+    // Asked again: another group may have become active while a question was shown.
+    if (! measuredGroupStillActive())
+        return false;
     target.applyResults (workingFolder.getChildFile ("totav.json"));
     target.copyFiles();
+    return true;
 }
 } // namespace cloud

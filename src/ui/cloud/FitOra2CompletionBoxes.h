@@ -18,6 +18,7 @@ public:
     bool askSaveToGroupPreset() override;
     juce::String chooseSetupPath (const juce::String& setupFilesFolder) override;
     void showSaveFailed() override;
+    void showGroupNotActive (const juce::String& text) override;
 
 private:
     calibration::CalibrationOwner& owner;
