@@ -110,6 +110,8 @@ public:
     PageHeaderIcons headerIcons;
 
     HexLayoutComponent& grid() const { return *layoutGrid; }
+    // A step of Start Calibration runs under its progress window (a further click is ignored).
+    bool isStarting() const { return startStepRunning; }
 
 private:
     void buildControls();

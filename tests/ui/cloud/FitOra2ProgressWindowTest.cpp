@@ -3,6 +3,10 @@
 #include "ui/cloud/FitOra2ProgressWindow.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
+#include "core/GroupRecord.h"
+#include "core/SetupModel.h"
+#include "sim/SimDevice.h"
+#include "sim/SimReferenceController.h"
 #include "sim/SimRoom.h"
 #include "sim/SimTwowayGen2.h"
 #include "sim/cloud/CloudFitOra2Jobs.h"
@@ -238,6 +242,53 @@ TEST_F (FitOra2WindowOnTheService, CancelDuringTheLoginCheckEndsTheWorkerAndTheP
             std::_Exit (ended ? 0 : 3);
         },
         ::testing::ExitedWithCode (0), "");
+}
+
+// The run's result belongs to the group it measured: when the reference controller picks another
+// group while the job runs, the result goes nowhere and the user is told which group it was for.
+TEST_F (FitOra2WindowOnTheService, AGroupPickedDuringTheRunGetsNothing)
+{
+    ASSERT_TRUE (job.start());
+    auto* referenceController = dynamic_cast<sim::SimReferenceController*> (
+        job.cloud.rig.network().findDevice (sim::makeAdapterState (6).uniqueId));
+    ASSERT_NE (referenceController, nullptr);
+    const auto texts = [this] (int group) {
+        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
+        juce::String user, date;
+        job.cloud.rig.setup().groupRecord (group)->getCalibrationTexts (user, date);
+        return user + "|" + date;
+    };
+    juce::String measuredName;
+    {
+        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
+        job.cloud.rig.setup().addGroupCopy();
+        job.cloud.rig.setup().activateGroup (1);
+        measuredName = job.controller().getActiveGroup()->name();
+    }
+    const juce::String before1 = texts (1), before2 = texts (2);
+    prompts.answers = { true };
+    job.service->hold ("run-fo2.php");
+    (void) launch (2);
+    ASSERT_TRUE (requested ("run-fo2.php", 1));
+
+    referenceController->pickGroup (2);
+    for (int i = 0; i < 8; ++i)
+        job.cloud.rig.passes (1);
+    {
+        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
+        ASSERT_EQ (job.cloud.rig.setup().getActiveGroupIndex(), 2);
+    }
+    job.service->release ("run-fo2.php");
+    ASSERT_TRUE (gone (alive));
+
+    ASSERT_FALSE (prompts.shown.empty());
+    EXPECT_EQ (prompts.shown.back().text,
+               "The group " + measuredName + " is no longer active: the calibration result was not applied.");
+    EXPECT_EQ (owner.confirmations, 0);
+    EXPECT_EQ (texts (1), before1);
+    EXPECT_EQ (texts (2), before2);
+    for (const auto& box : prompts.shown)
+        EXPECT_NE (box.title, "Calibration Completed");
 }
 
 TEST_F (FitOra2WindowOnTheService, CancelWhileQueuedReportsTheWaitingJob)
