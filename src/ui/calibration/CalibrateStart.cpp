@@ -59,9 +59,9 @@ void CalibrateComponent::startCalibration()
     }
 
     auto reachable = std::make_shared<bool> (false);
-    MainController& mainController = controller;
-    runStartStep ([&mainController, reachable] (std::shared_ptr<platform::HttpCancelToken> token) {
-                      *reachable = mainController.canConnectToCloud (std::move (token));
+    MainController* const mainController = &controller;   // outlives every page
+    runStartStep ([mainController, reachable] (std::shared_ptr<platform::HttpCancelToken> token) {
+                      *reachable = mainController->canConnectToCloud (std::move (token));
                   },
                   [reachable, serial, method] (CalibrateComponent& page) {
                       if (*reachable)
@@ -245,13 +245,13 @@ void CalibrateComponent::prepareCloudMethod (const juce::String& serial)
         bool filterDownloaded = false;
     };
     auto step = std::make_shared<CloudStep>();
-    MainController& mainController = controller;
+    MainController* const mainController = &controller;   // outlives every page
     runStartStep (
-        [&mainController, serial, step, wantsFilter = missingFilter.has_value()] (std::shared_ptr<platform::HttpCancelToken> token) {
-            step->reachable = mainController.canConnectToCloud (token);
+        [mainController, serial, step, wantsFilter = missingFilter.has_value()] (std::shared_ptr<platform::HttpCancelToken> token) {
+            step->reachable = mainController->canConnectToCloud (token);
             if (! step->reachable || token->tripped())
                 return;
-            step->status = mainController.findMicrophoneCalibration ("cloud", serial, token);
+            step->status = mainController->findMicrophoneCalibration ("cloud", serial, token);
             const bool found = step->status == "MicFoundLocally" || step->status == "MicFoundInCloud";
             step->filterDownloaded = found && wantsFilter && Utils::CheckMicFileInCloud (serial, "filter", token) == "MicFoundInCloud"
                                      && Utils::DownloadMicFileFromCloud (serial, "filter", token);
