@@ -285,7 +285,9 @@ TEST (HttpClient, ReplyBodiesAreBounded)
             {
                 EXPECT_EQ (request.bodyFile.existsAsFile(), fits);
                 if (fits)
+                {
                     EXPECT_EQ (request.bodyFile.getSize(), 1000);
+                }
             }
             else
             {

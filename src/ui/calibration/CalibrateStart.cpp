@@ -71,17 +71,17 @@ void CalibrateComponent::startCalibration()
                   });
 }
 
-void CalibrateComponent::runStartStep (std::function<void (std::shared_ptr<platform::HttpCancelToken>)> work,
-                                       std::function<void (CalibrateComponent&)> after)
+void CalibrateComponent::runStartStep (std::function<void (std::shared_ptr<platform::HttpCancelToken>)> stepWork,
+                                       std::function<void (CalibrateComponent&)> afterStep)
 {
     startStepRunning = true;
     juce::Component::SafePointer<CalibrateComponent> page (this);
     uicommon::runWithProgress (
         TRANS ("Start Calibration"), true,
-        [work = std::move (work)] (platform::ProgressReporter&, std::shared_ptr<platform::HttpCancelToken> token) {
+        [work = std::move (stepWork)] (platform::ProgressReporter&, std::shared_ptr<platform::HttpCancelToken> token) {
             work (std::move (token));
         },
-        [page, after = std::move (after)] (bool cancelled) {
+        [page, after = std::move (afterStep)] (bool cancelled) {
             if (page == nullptr)
                 return;
             page->startStepRunning = false;

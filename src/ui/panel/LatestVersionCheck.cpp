@@ -5,12 +5,12 @@
 
 #include <juce_events/juce_events.h>
 
-LatestVersionCheck::LatestVersionCheck (CloudHook* cloud, std::function<void()> onNewer)
+LatestVersionCheck::LatestVersionCheck (CloudHook* cloud, std::function<void()> whenNewer)
     : cancel (std::make_shared<platform::HttpCancelToken>())
 {
     if (cloud == nullptr)
         return;
-    worker = std::thread ([cloud, token = cancel, onNewer = std::move (onNewer)] {
+    worker = std::thread ([cloud, token = cancel, onNewer = std::move (whenNewer)] {
         if (cloud->checkLatestVersion (token) == "yes" && ! token->tripped() && onNewer)
             juce::MessageManager::callAsync (onNewer);
     });
