@@ -7,6 +7,7 @@
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "platform/JsonText.h"
+#include "platform/SafeName.h"
 #include "platform/ZipExtraction.h"
 
 #include <optional>
@@ -469,7 +470,12 @@ juce::String CloudFitOra2::ExtractCalData()
         juce::ZipFile zip (downloadZip);
         for (int i = 0; i < zip.getNumEntries() && ! entryFailed; ++i)
         {
-            const auto outcome = platform::extractZipEntry (zip, i, workingFolder, resultExtensions());
+            // Only a single plain name goes into the working folder itself: an entry naming a
+            // sub-folder (with either separator) could replace a file the program keeps there.
+            const auto* entry = zip.getEntry (i);
+            const auto outcome = entry != nullptr && ! platform::isSafeFileName (entry->filename.toStdString())
+                                     ? platform::ZipEntryOutcome::skipped
+                                     : platform::extractZipEntry (zip, i, workingFolder, resultExtensions());
             if (outcome == platform::ZipEntryOutcome::failed)
                 entryFailed = true;
             else if (outcome == platform::ZipEntryOutcome::skipped)

@@ -80,7 +80,8 @@ bool Gen2FirmwareUpdater::openImageStream (const juce::String& name)
     // No image of that name (none embedded, or no row for the hardware): nothing may be sent.
     if (image.data == nullptr)
     {
-        juce::Logger::writeToLog ("Firmware image not available: " + name);
+        juce::Logger::writeToLog ("Firmware image not available: "
+                                  + (name.isEmpty() ? juce::String ("no image is listed for this device") : name));
         return false;
     }
     imageStream = std::make_unique<juce::MemoryInputStream> (image.data, image.size, false);

@@ -160,7 +160,7 @@ TEST_F (Gen2Upload, WithoutAnImageNothingIsSent)
     FirmwareUpdaterFactory::install (&factory);
     struct Row { const char* what; uint32_t id; const char* versionReply; const char* missingLine; };
     for (const Row& row : { Row { "unknown hardware", kNodeId + 1, "T-2;M-V810A;S-1.12.2.5000;H-9.9.9;D-0004",
-                                  "Firmware image not available: Not available" },
+                                  "Firmware image not available: no image is listed for this device" },
                             Row { "no image source", kNodeId, kV810AVersionReply,
                                   "Firmware image not available: _V810A_sw1_12_2_5047_hw0_2_0_bin" } })
     {
