@@ -272,12 +272,17 @@ TEST_F (FitOra2WindowOnTheService, AGroupPickedDuringTheRunGetsNothing)
     ASSERT_TRUE (requested ("run-fo2.php", 1));
 
     referenceController->pickGroup (2);
-    for (int i = 0; i < 8; ++i)
-        job.cloud.rig.passes (1);
-    {
+    const auto activeIndex = [this] {
         const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
-        ASSERT_EQ (job.cloud.rig.setup().getActiveGroupIndex(), 2);
+        return job.cloud.rig.setup().getActiveGroupIndex();
+    };
+    for (int i = 0; i < 8 && activeIndex() != 2; ++i)
+    {
+        if (pollPassCounter.load() == 4)   // status passes, which ask the controller for its group
+            pollPassCounter.store (0);
+        job.cloud.rig.passes (1);
     }
+    EXPECT_EQ (activeIndex(), 2);
     job.service->release ("run-fo2.php");
     ASSERT_TRUE (gone (alive));
 
