@@ -148,7 +148,7 @@ TEST_F (FirstRoad, StartCalibrationWaitsForTheCloudInACancellableWindow)
     const auto rootChecks = [&cloud] {
         size_t count = 0;
         for (const auto& request : cloud.requests())
-            count += request.method == "GET" && request.path == "/" ? 1 : 0;
+            count += request.method == "GET" && request.path == "/" ? 1u : 0u;
         return count;
     };
     for (auto& step : apptest::cancelStartCalibrationWhileTheCloudIsAsked (*this, [&] {
