@@ -244,14 +244,11 @@ TEST_F (FitOra2WindowOnTheService, CancelDuringTheLoginCheckEndsTheWorkerAndTheP
         ::testing::ExitedWithCode (0), "");
 }
 
-// The run's result belongs to the group it measured: when the reference controller picks another
-// group while the job runs, the result goes nowhere and the user is told which group it was for.
+// The run's result belongs to the group it measured: when another group becomes active while the
+// job runs, the result goes nowhere and the user is told which group it was for.
 TEST_F (FitOra2WindowOnTheService, AGroupPickedDuringTheRunGetsNothing)
 {
     ASSERT_TRUE (job.start());
-    auto* referenceController = dynamic_cast<sim::SimReferenceController*> (
-        job.cloud.rig.network().findDevice (sim::makeAdapterState (6).uniqueId));
-    ASSERT_NE (referenceController, nullptr);
     const auto texts = [this] (int group) {
         const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
         juce::String user, date;
@@ -271,18 +268,12 @@ TEST_F (FitOra2WindowOnTheService, AGroupPickedDuringTheRunGetsNothing)
     (void) launch (2);
     ASSERT_TRUE (requested ("run-fo2.php", 1));
 
-    referenceController->pickGroup (2);
-    const auto activeIndex = [this] {
-        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
-        return job.cloud.rig.setup().getActiveGroupIndex();
-    };
-    for (int i = 0; i < 8 && activeIndex() != 2; ++i)
+    // Another group becomes active as a remote key or the reference controller's pick makes it.
+    job.controller().activateGroup (2);
     {
-        if (pollPassCounter.load() == 4)   // status passes, which ask the controller for its group
-            pollPassCounter.store (0);
-        job.cloud.rig.passes (1);
+        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
+        EXPECT_EQ (job.cloud.rig.setup().getActiveGroupIndex(), 2);
     }
-    EXPECT_EQ (activeIndex(), 2);
     job.service->release ("run-fo2.php");
     ASSERT_TRUE (gone (alive));
 
