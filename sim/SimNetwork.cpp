@@ -1,10 +1,49 @@
 #include "SimNetwork.h"
 #include "SimDeviceFactory.h"
 
+#include "hnet/HNetFrame.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 namespace sim
 {
+namespace
+{
+constexpr uint8_t kMemory = 0x15;
+// The bytes after the command byte that make a memory request the adapter's alignment command.
+constexpr uint8_t kAlignmentHeader[] { 0x05, 0x0B, 0x00, 0x00, 0x0F, 0xA0 };
+constexpr size_t kFirstEmbeddedFrame = 2 + std::size (kAlignmentHeader);
+constexpr size_t kSmallestEmbeddedFrame = 4;   // address, command, CRC
+
+bool isAlignmentCommand (const SimRequest& request)
+{
+    return request.address() == kAdapterAddress && request.command() == kMemory
+           && request.plain.size() >= kFirstEmbeddedFrame
+           && std::equal (std::begin (kAlignmentHeader), std::end (kAlignmentHeader), request.plain.begin() + 2);
+}
+
+// The embedded frame whose length byte is at `at`, without its CRC, and `at` moved past it; none
+// when it runs past the command's end or its CRC is wrong.
+std::optional<std::vector<uint8_t>> embeddedFrame (const std::vector<uint8_t>& command, size_t& at)
+{
+    if (at >= command.size())
+        return std::nullopt;
+    const size_t length = command[at];
+    if (length < kSmallestEmbeddedFrame || length > command.size() - at - 1)
+        return std::nullopt;
+    const auto begin = command.begin() + (std::ptrdiff_t) at + 1;
+    std::vector<uint8_t> plain (begin, begin + (std::ptrdiff_t) length - 2);
+    const auto sentCrc = (uint16_t) (command[at + length - 1] << 8 | command[at + length]);
+    if (hnetCrc16 (plain.data(), plain.size()) != sentCrc)
+        return std::nullopt;
+    at += 1 + length;
+    return plain;
+}
+} // namespace
+
 bool SimNetwork::addDevice (std::unique_ptr<SimDevice> device)
 {
     if (device == nullptr)
@@ -121,8 +160,15 @@ void SimNetwork::clearLog()
 {
     std::lock_guard<std::mutex> guard (lock);
     requests.clear();
+    alignments.clear();
     for (auto& d : devices)
         d->state.received.clear();
+}
+
+std::vector<SimAlignmentCommand> SimNetwork::alignmentCommands() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return alignments;
 }
 
 void SimNetwork::setRecording (bool on)
@@ -255,13 +301,55 @@ void SimNetwork::dispatch (SimDevice& device, const SimRequest& request, SimRepl
             reply.frame ((uint8_t) device.state.address, fault.status);
             return;
         case SimFault::Kind::LateReply:
-            device.handleRequest (request, reply);
+            handle (device, request, reply);
             if (! reply.empty())
                 reply.prependSilences (fault.silentReads);
             return;
         case SimFault::Kind::None:
-            device.handleRequest (request, reply);
+            handle (device, request, reply);
             return;
+    }
+}
+
+void SimNetwork::handle (SimDevice& device, const SimRequest& request, SimReply& reply)
+{
+    if (device.state.role == SimRole::Adapter && isAlignmentCommand (request))
+        handleAlignmentCommand (request, reply);
+    else
+        device.handleRequest (request, reply);
+}
+
+void SimNetwork::handleAlignmentCommand (const SimRequest& request, SimReply& reply)
+{
+    size_t at = kFirstEmbeddedFrame;
+    auto first = embeddedFrame (request.plain, at);
+    auto second = first.has_value() ? embeddedFrame (request.plain, at) : std::nullopt;
+    // Stray bytes after the second frame are as wrong as a length running past the end.
+    if (! first.has_value() || ! second.has_value() || at != request.plain.size())
+    {
+        reply.frame (kAdapterAddress, kRefused);
+        return;
+    }
+    if (recording)
+        alignments.push_back ({ *first, *second });
+    hear (*first);
+    hear (*second);
+    reply.frame (kAdapterAddress, kAck);
+}
+
+void SimNetwork::hear (const std::vector<uint8_t>& plainFrame)
+{
+    const SimRequest request { plainFrame };
+    SimReply unheard (256);
+    if (request.isBroadcast())
+    {
+        for (auto& d : devices)
+            if (d->state.present)
+                dispatch (*d, request, unheard);
+    }
+    else if (SimDevice* d = deviceAt (request.address()))
+    {
+        dispatch (*d, request, unheard);
     }
 }
 

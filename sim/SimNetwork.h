@@ -23,6 +23,17 @@ struct SimLoggedRequest
     std::string plainHex() const { return toHex (plain); }
 };
 
+// The two frames of one alignment command of the adapter, as plain frames (address, command,
+// payload) without their CRCs, in the order the command carried them.
+struct SimAlignmentCommand
+{
+    std::vector<uint8_t> first;
+    std::vector<uint8_t> second;
+
+    std::string firstHex() const { return toHex (first); }
+    std::string secondHex() const { return toHex (second); }
+};
+
 // The HNet device network behind the simulated adapter: a list of devices and the rules of
 // the bus (who answers what), plugged into a SimHidBackend as the adapter's frame handler.
 //
@@ -32,6 +43,10 @@ struct SimLoggedRequest
 // - [F0 02 id2 id1 id0 a]: the present node with that unique id;
 // - any other address: the first present device holding it; nobody when none does.
 // A request with a bad CRC is logged and heard by nobody.
+// The adapter's alignment command [01 15 05 0B 00 00 0F A0, n1, frame 1, n2, frame 2] (each
+// embedded frame with its CRC, n counting it) puts both frames on the bus, each heard by the
+// device at its address (a broadcast by every device) without a reply, and is acknowledged; one
+// whose lengths run past its end or whose embedded CRCs are wrong is refused and delivers nothing.
 // Every call is thread-safe; `device` hands out a reference for use between exchanges.
 class SimNetwork : public SimFrameHandler
 {
@@ -65,7 +80,9 @@ public:
     std::vector<SimLoggedRequest> log() const;
     std::vector<std::string> plainLog() const; // the plain frames as hex
     size_t logSize() const;
-    void clearLog(); // the network's log and every device's `received`
+    void clearLog(); // the network's log, the alignment commands and every device's `received`
+    // Every alignment command the adapter accepted, in order.
+    std::vector<SimAlignmentCommand> alignmentCommands() const;
     // Off: neither the network's log nor the devices' records grow (long runs); devices added
     // later follow.
     void setRecording (bool on);
@@ -89,6 +106,12 @@ private:
     void route (const SimRequest& request, SimReply& reply);
     // Hands the request to one device with its fault for this command applied.
     void dispatch (SimDevice& device, const SimRequest& request, SimReply& reply);
+    // What a device does with a request that reached it: the adapter's alignment command is the
+    // network's, everything else the device's own.
+    void handle (SimDevice& device, const SimRequest& request, SimReply& reply);
+    void handleAlignmentCommand (const SimRequest& request, SimReply& reply);
+    // One embedded frame heard on the bus: by the device at its address, or every device for a broadcast.
+    void hear (const std::vector<uint8_t>& plainFrame);
     // Ids are unique on the network (addDevice sees to it). The lock is held by the caller.
     SimDevice* withId (uint32_t uniqueId) const;
     SimDevice* firstUnaddressedNode();
@@ -99,6 +122,7 @@ private:
     mutable std::mutex lock;
     std::vector<std::unique_ptr<SimDevice>> devices;
     std::vector<SimLoggedRequest> requests;
+    std::vector<SimAlignmentCommand> alignments;
     bool recording = true;
     std::shared_ptr<SimCaptureStream> captureStream = std::make_shared<SimCaptureStream>();
     std::shared_ptr<SimRoom> measurementRoom;

@@ -114,6 +114,41 @@ void takeBands (const juce::var& entries, std::vector<SimBand>& bands)
     }
 }
 
+void takeOutput (const juce::var& section, SimOutputSection& output)
+{
+    take (section, "eqbp", output.eqbp);
+    const auto levels = section["levels"];
+    take (levels, "trim", output.trim);
+    take (levels, "lGain", output.lGain);
+    take (levels, "rGain", output.rGain);
+    take (levels, "lMute", output.lMute);
+    take (levels, "rMute", output.rMute);
+}
+
+// The user EQ's bands come by number: a message carries only those that changed.
+void takeUserEq (const juce::var& section, SimUserEqSection& userEq)
+{
+    take (section, "enabled", userEq.enabled);
+    const auto* channels = section["filt"].getArray();
+    if (channels == nullptr || channels->isEmpty())
+        return;
+    const auto* entries = (*channels)[0]["sos"].getArray();
+    if (entries == nullptr)
+        return;
+    for (const auto& entry : *entries)
+    {
+        const int x = entry.hasProperty ("x") ? (int) entry["x"] : -1;
+        if (x < 0 || (size_t) x >= userEq.bands.size())
+            continue;
+        auto& band = userEq.bands[(size_t) x];
+        take (entry, "owner", band.owner);
+        take (entry, "type", band.type);
+        take (entry, "fc", band.fc);
+        take (entry, "g", band.g);
+        take (entry, "q", band.q);
+    }
+}
+
 void takeChannel (const juce::var& element, SimHeadphoneChannel& channel)
 {
     take (element, "id", channel.id);
@@ -243,6 +278,10 @@ std::string SimReferenceController::sectionText (const std::string& section) con
                                                   { "lMute", headphone.lMute },
                                                   { "rMute", headphone.rMute } }) },
                             { "filt", juce::Array<juce::var> { channelValue (headphone.left), channelValue (headphone.right) } } });
+    else if (section == "ui")
+        members = object ({ { "ledBr", ui.ledBr }, { "screenSaverT", ui.screenSaverT }, { "ledSync", ui.ledSync } });
+    else if (section == "dose")
+        members = object ({ { "dose", dose.dose }, { "stand", juce::String (dose.stand) }, { "weight", juce::String (dose.weight) } });
     else if (section == "mon")
         members = object ({ { "inPeak", juce::Array<juce::var> { monitor.inPeak[0], monitor.inPeak[1] } },
                             { "outPeak", juce::Array<juce::var> { monitor.outPeak[0], monitor.outPeak[1] } },
@@ -407,6 +446,23 @@ void SimReferenceController::applyMessage (const std::string& text)
     take (levels, "rGain", headphone.rGain);
     take (levels, "lMute", headphone.lMute);
     take (levels, "rMute", headphone.rMute);
+
+    takeOutput (message["aout"], analogOut);
+    takeOutput (message["dout"], digitalOut);
+    takeUserEq (message["ueq"], userEq);
+
+    const auto uiSection = message["ui"];
+    take (uiSection, "ledBr", ui.ledBr);
+    take (uiSection, "screenSaverT", ui.screenSaverT);
+    take (uiSection, "ledSync", ui.ledSync);
+
+    const auto doseSection = message["dose"];
+    take (doseSection, "dose", dose.dose);
+    take (doseSection, "stand", dose.stand);
+    take (doseSection, "weight", dose.weight);
+    // Writing a dose of 0 starts the daily metering afresh.
+    if (doseSection.hasProperty ("dose") && dose.dose == 0.0)
+        monitor.dose = 0.0;
 
     const auto groupSection = message["group"];
     if (groupSection.hasProperty ("active"))

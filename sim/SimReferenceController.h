@@ -120,6 +120,38 @@ struct SimHeadphoneSection
     SimHeadphoneChannel right { "R" };
 };
 
+// "aout" and "dout": one output's levels and EQ bypass.
+struct SimOutputSection
+{
+    bool eqbp = true;
+    double trim = 0.0;
+    double lGain = 0.0;
+    double rGain = 0.0;
+    bool lMute = false;
+    bool rMute = false;
+};
+
+// "ueq": two peaking bands and the tilt's two slope bands, by band number.
+struct SimUserEqSection
+{
+    bool enabled = false;
+    std::vector<SimBand> bands = flatBands (4);
+};
+
+struct SimUiSection
+{
+    int ledBr = 100;
+    int screenSaverT = 30;
+    bool ledSync = false;
+};
+
+struct SimDoseSection
+{
+    double dose = 0.0;
+    std::string stand = "MODE1";
+    std::string weight = "A";
+};
+
 // The sections changed on the controller itself since the last "upd" reply.
 struct SimChangeFlags
 {
@@ -137,11 +169,12 @@ struct SimChangeFlags
 // - [01 70 82]: the next chunk of the reply (refused when none is waiting);
 // - [01 70 00 + 220 bytes]: a part of a set message, up to its first zero byte; the chunk that
 //   holds a zero byte ends the message, which is logged and, when it is JSON, applied.
-// Sections it knows: "vol", "audio", "conn", "dev", "group", "mic", "hp", "mon" and "upd" (whose
-// flags each reply clears); any other is answered with an empty object. Set messages of "vol",
-// "audio", "conn", "group", "mic" and "hp" are applied member by member (a band or a channel by
-// its position in its array); "store", "display" and the "dev" power requests are recorded; a
-// "REBOOT" request flashes what a firmware upload left.
+// Sections it knows: "vol", "audio", "conn", "dev", "group", "mic", "hp", "ui", "dose", "mon" and
+// "upd" (whose flags each reply clears); any other is answered with an empty object. Set messages
+// of "vol", "audio", "conn", "group", "mic", "hp", "aout", "dout", "ueq", "ui" and "dose" are
+// applied member by member (a band or a channel by its position in its array, a user EQ band by
+// its "x"); a "dose" of 0 also resets the metered dose; "store", "display" and the "dev" power
+// requests are recorded; a "REBOOT" request flashes what a firmware upload left.
 class SimReferenceController : public SimDevice
 {
 public:
@@ -157,6 +190,11 @@ public:
     SimMonitorSection monitor;
     SimMicrophoneSection microphone;
     SimHeadphoneSection headphone;
+    SimOutputSection analogOut;
+    SimOutputSection digitalOut;
+    SimUserEqSection userEq;
+    SimUiSection ui;
+    SimDoseSection dose;
     SimChangeFlags changes;
 
     // Actions on the controller itself (its knob and keys).

@@ -23,8 +23,10 @@ CloudCalibrationService::JobOutcome runJob (const juce::File& jobFolder, const j
         return failedJob ("The job folder could not be made.");
 
     juce::ZipFile archive (new juce::MemoryInputStream (upload.data(), upload.size(), true), true);
+    platform::ZipSizeBudget budget;
     for (int i = 0; i < archive.getNumEntries(); ++i)
-        if (platform::extractZipEntry (archive, i, jobFolder, { ".wav", ".json" }) == platform::ZipEntryOutcome::failed)
+        if (const auto outcome = platform::extractZipEntry (archive, i, jobFolder, { ".wav", ".json" }, budget);
+            outcome == platform::ZipEntryOutcome::failed || outcome == platform::ZipEntryOutcome::tooLarge)
             return failedJob ("The upload holds an entry that could not be unpacked.");
 
     const juce::Array<juce::File> inputs = jobFolder.findChildFiles (juce::File::findFiles, true, "tofitora.json");

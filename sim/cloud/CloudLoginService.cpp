@@ -76,7 +76,8 @@ struct CloudLoginService::State
         const std::lock_guard<std::mutex> lock (mutex);
         if (scriptedLoginStatus != 0)
             return json (scriptedLoginStatus, object ({ { "message", "scripted" } }));
-        if (request.field ("email_address") != account.emailAddress || request.field ("password") != account.password)
+        const bool codeMatches = account.oneTimeCode.empty() || request.field ("totp") == account.oneTimeCode;
+        if (request.field ("email_address") != account.emailAddress || request.field ("password") != account.password || ! codeMatches)
             return json (401, object ({ { "message", "Unauthorized" } }));
         const auto [accessToken, refreshToken] = issuePair();
         const juce::var user = object ({ { "loginId", (juce::int64) account.loginId },
@@ -198,5 +199,11 @@ std::vector<std::string> CloudLoginService::issuedTokens() const
 {
     const std::lock_guard<std::mutex> lock (state->mutex);
     return state->issued;
+}
+
+bool CloudLoginService::acceptsAccessToken (const CloudRequestRecord& request) const
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    return state->liveAccessTokens.count (bearerOf (request)) != 0;
 }
 } // namespace sim

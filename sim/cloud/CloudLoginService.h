@@ -32,6 +32,7 @@ public:
     {
         std::string emailAddress = "user@localhost";
         std::string password;                 // empty: a random one is made
+        std::string oneTimeCode;              // set: a login whose "totp" differs is refused (401)
         long long loginId = 5001;             // sent as a JSON number
         std::string screenName = "standin";
         std::string keycloakId = "0b6e1c9a-4f1d-4c2e-9a57-3d1f2e8b7c10";   // empty: no organizations route
@@ -55,6 +56,8 @@ public:
     void refuseRefresh();
     // Every token issued, in order.
     [[nodiscard]] std::vector<std::string> issuedTokens() const;
+    // True when the request's bearer token is a live access token, for the other services.
+    [[nodiscard]] bool acceptsAccessToken (const CloudRequestRecord& request) const;
 
 private:
     struct State;

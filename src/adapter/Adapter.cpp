@@ -208,16 +208,6 @@ Z120UiSettings Adapter::currentGroupUiSettings() const
     return {};
 }
 
-bool Adapter::queryDose()
-{
-    return false;
-}
-
-bool Adapter::queryUi()
-{
-    return false;
-}
-
 void Adapter::setPosition (int x, int y, int z)
 {
     if (x < -1)

@@ -113,13 +113,29 @@ public:
     void loadHeadphoneEqFile (const juce::File& file);
     // The active group's copy; the adapter's record while no group is active.
     Z120HeadphoneSettings currentGroupHeadphoneSettings() const;
-    // These store the record in the active group preset as well, through the controller link.
-    void setUserEq (Z120UserEq settings, bool force);
+    // ---- the outputs ("aout", "dout") and the user EQ ("ueq"), never queried ----
+    // Each sends the members that differ from the adapter's record (all when forced) to a
+    // reference controller, then stores the record in the adapter and the active group.
     void setAnalogOutLevels (Z120OutputSettings settings, bool force);
     void setDigitalOutLevels (Z120OutputSettings settings, bool force);
+    // "enabled", then each of bands 0 to 3 whose frequency, gain or Q differs (the slope bands
+    // 2 and 3 with their gain alone).
+    void setUserEq (Z120UserEq settings, bool force);
+    // Takes over the active group's user EQ into the adapter (nothing is sent) and returns the
+    // four bands its response is drawn with: the two peaking bands and the tilt as two high
+    // shelves (500 Hz and 6 kHz), both with band 2's gain, at 48 kHz.
+    std::vector<FilterBand> userEqGraphBands();
+    // ---- the display ("ui", kept per group) and the sound dose ("dose", the adapter's only) ----
+    // Read the section; each field that differs (a missing key as its default) is stored. True
+    // when one did; false too when nothing could be read. Nobody is notified.
+    bool queryUi();
+    bool queryDose();
+    // Sends what differs (all when forced), stores the record in the adapter and the active group.
     void setUi (const Z120UiSettings& settings, bool force);
-    // Stores the dose record (dose, exposure standard and weighting); nothing is sent yet.
+    // Sends what differs ("weight" and "stand" all when forced); "dose" when it differs or is 0,
+    // which resets the controller's daily dose, forced or not. Stores the record.
     void setDose (const Z120DoseSettings& settings, bool force);
+    Z120DoseSettings doseSettings() const { return dose.get(); }
     // ---- the measurement microphone ("mic"): one record, kept by the adapter only ----
     Z120MicrophoneSettings microphoneSettings() const { return mic.get(); }
     // Sends every key of the record (six notch bands at their positions, gain 0) to a
@@ -146,9 +162,6 @@ public:
     void queryUpdates();
     // Reads serial number and versions into `dev`; true when one of them changed.
     bool queryDevice();
-    // Sections still to come: nothing is asked yet, always false.
-    bool queryDose();
-    bool queryUi();
 
     // ---- the reference controller's JSON channel ----
     static constexpr int kMaxReplyBytes = 7999;
@@ -269,7 +282,6 @@ public:
     std::atomic<bool> keyPending { false };
     hovHNetEngine* engine = nullptr;
     std::unique_ptr<HNetMessage> frames;
-    std::vector<FilterBand> graphBands;
     int xPos = -1;
     int yPos = -1;
     int zPos = 1;
@@ -316,6 +328,9 @@ private:
     // is attached. False, with nothing sent and one log line, when a member is a number that is
     // not finite: the setter then keeps its stored record.
     [[nodiscard]] bool sendSection (const char* section, const jsonsection::Writer& members);
+    // The output sections' send; false, with the record kept, when it was not sent.
+    [[nodiscard]] bool setOutputLevels (const char* section, GuardedRecord<Z120OutputSettings>& record,
+                                        const Z120OutputSettings& settings, bool force);
     int microphoneLevelDb (double Z120MonitorValues::*level, int raw) const;
 
     std::atomic<double> microphoneSensitivity_ { 0.0 };

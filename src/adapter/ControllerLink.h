@@ -69,6 +69,8 @@ public:
     // Takes the node-list lock like the stores above.
     virtual std::optional<Z120HeadphoneSettings> activeGroupHeadphoneSettings() { return std::nullopt; }
     virtual void storeActiveGroupUserEq (const Z120UserEq&) {}
+    // The active group preset's copy of the user EQ; nothing while none is active.
+    virtual std::optional<Z120UserEq> activeGroupUserEq() { return std::nullopt; }
     virtual void storeActiveGroupAnalogOut (const Z120OutputSettings&) {}
     virtual void storeActiveGroupDigitalOut (const Z120OutputSettings&) {}
     virtual void storeActiveGroupUi (const Z120UiSettings&) {}

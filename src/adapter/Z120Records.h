@@ -89,6 +89,9 @@ struct Z120OutputSettings
     double rGain = 0.0;
     bool lMute = false;
     bool rMute = false;
+    // The level the output gives at the reference point, dB SPL. Held by the program only: no
+    // message, file or setup block carries it.
+    double referenceSpl = 0.0;
     Z120ChannelFilters left = Z120ChannelFilters::initialised ("L", Z120ChannelFilters::kBandCount);
     Z120ChannelFilters right = Z120ChannelFilters::initialised ("R", Z120ChannelFilters::kBandCount);
 };

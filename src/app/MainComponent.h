@@ -3,6 +3,7 @@
 #include "MainMenus.h"
 #include "ui/common/HovrinLookAndFeel.h"
 #include "ui/common/ShellHost.h"
+#include "ui/common/TAVTooltip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -59,7 +60,7 @@ private:
     void showPage();
 
     MainController& controller;
-    juce::SharedResourcePointer<juce::TooltipWindow> sharedTooltip;
+    juce::SharedResourcePointer<TAVTooltip> sharedTooltip;
     juce::StringPairArray languageList { true };
     std::unique_ptr<juce::MenuBarComponent> menuBar;
     std::unique_ptr<HovrinLookAndFeel> darkLookAndFeel;

@@ -368,7 +368,7 @@ void MainMenus::setAllNormal()
 void MainMenus::showCloudLogin()
 {
     if (const auto& makeLogin = uicommon::cloudDialogs().makeLogin)
-        (void) main.showDialog (makeLogin().release(), TRANS ("Hovrin Cloud Login"), 800, 650);
+        (void) main.showDialog (makeLogin (controller).release(), TRANS ("Hovrin Cloud Login"), 800, 650);
 }
 
 float MainMenus::currentLevel() const

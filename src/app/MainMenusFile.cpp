@@ -172,7 +172,7 @@ void MainMenus::runHelpItem (int itemId)
             exportToDesktop();
             break;
         case helpAbout:
-            (void) main.showDialog (new TAVAbout(), TRANS ("About TAV"), 484, 438);
+            (void) main.showDialog (new TAVAbout (controller), TRANS ("About TAV"), 484, 438);
             break;
         default:
             break;

@@ -9,6 +9,7 @@
 #include "ui/cloud/CloudSupport.h"
 #include "core/AppProperties.h"
 #include "core/MainController.h"
+#include "remote/MidiHandler.h"
 #include "ui/remote/MidiSettingsComponent.h"
 #include "ui/calibration/RefCalComponent.h"
 #include "ui/calibration/RiVozComponent.h"
@@ -41,7 +42,11 @@ void MainMenus::runSettingsItem (int itemId)
     switch (itemId)
     {
         case settingsMidi:
-            (void) main.showDialog (new MidiSettingsComponent (controller), TRANS ("TAV MIDI Settings"), 900, 750);
+            // The program's handler, which outlives every dialog; without one there is nothing to set.
+            if (auto* handler = dynamic_cast<MidiHandler*> (midiHandler))
+                (void) main.showDialog (new MidiSettingsComponent (*handler), TRANS ("TAV MIDI Settings"), 900, 750);
+            else
+                juce::Logger::writeToLog ("MIDI Settings: no MIDI handler");
             break;
         case settingsDarkTheme:
         case settingsLightTheme:
@@ -123,7 +128,7 @@ void MainMenus::rebuildPageForLanguage()
     else if (dynamic_cast<RefCalComponent*> (page) != nullptr)
         fresh = std::make_unique<RefCalComponent> (controller);
     else if (dynamic_cast<CloudLogin*> (page) != nullptr)
-        fresh = std::make_unique<CloudLogin>();
+        fresh = std::make_unique<CloudLogin> (controller);
     else
     {
         uicommon::MakerArguments wizardMode;
@@ -145,5 +150,5 @@ void MainMenus::runServicesItem (int itemId)
         return;
     }
     if (const auto& makeUserInfo = uicommon::cloudDialogs().makeUserInfo)
-        (void) main.showDialog (makeUserInfo().release(), TRANS ("Hovrin Cloud Login Info"), 800, 650);
+        (void) main.showDialog (makeUserInfo (controller).release(), TRANS ("Hovrin Cloud Login Info"), 800, 650);
 }

@@ -16,12 +16,15 @@
 #include "core/SetupModel.h"
 #include "firmware/UpdaterFactory.h"
 #include "platform/KnownFolders.h"
+#include "cloud/Utils.h"
 #include "remote/MidiHandler.h"
 #include "ui/cloud/CloudDialogMakers.h"
+#include "ui/cloud/CloudOrganizationSelector.h"
 #include "ui/common/CloudDialogs.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/ShellHost.h"
+#include "ui/remote/MidiSettingsComponent.h"
 
 #include <iostream>
 #include <optional>
@@ -182,6 +185,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     cloudHook = std::make_unique<ProgramCloudHook>();
     CloudHook::install (cloudHook.get());
     uicommon::installCloudDialogs (cloud::makeCloudDialogs());
+    Utils::installOrganizationChooser (&CloudOrganizationSelector::runModal);
     registerWindowMakers();
     registerPageMakers();
     static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
@@ -253,6 +257,15 @@ void TAVv4Application::onSleepSignal (bool goingToSleep)
     });
 }
 
+void TAVv4Application::closeMidiSettingsDialogs()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            if (dynamic_cast<MidiSettingsComponent*> (window->getContentComponent()) != nullptr)
+                delete window;
+}
+
 void TAVv4Application::shutdown()
 {
     // Nothing reports to a program that is going.
@@ -292,6 +305,10 @@ void TAVv4Application::shutdown()
     if (splashScreen != nullptr)
         delete splashScreen.getComponent();
 
+    // An open MIDI settings dialog goes first: its destructor writes back the values it held and
+    // leaves the handler's broadcasters, so both the handler and the settings must still exist.
+    closeMidiSettingsDialogs();
+
     // 7. The MIDI handler, after every window that may listen to it, before the settings it listens to.
     midiHandler = nullptr;
     programMidiHandler.reset();
@@ -309,6 +326,7 @@ void TAVv4Application::shutdown()
     FirmwareUpdaterFactory::install (nullptr);
     simulatedfirmware::uninstall();
     uicommon::installCloudDialogs ({});
+    Utils::installOrganizationChooser ({});
     unregisterWindowMakers();
     unregisterPageMakers();
 

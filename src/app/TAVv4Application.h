@@ -9,6 +9,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SleepListener.h"
 #include "platform/UserInstanceLock.h"
+#include "platform/XEventQueueWatch.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -39,6 +40,8 @@ public:
 
     private:
         std::function<void()> requestQuit;
+        // Without it, what a closed menu or box uncovered could stay drawn until the next input.
+        platform::XEventQueueWatch xEventQueueWatch { *this };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
@@ -72,6 +75,8 @@ public:
     // What the sleep listener reports (its thread): handed to the message thread as suspended
     // or resumed; the system may sleep once suspended has returned.
     void onSleepSignal (bool goingToSleep);
+    // Deletes the window of every open MIDI settings dialog (at shut-down, while the handler lives).
+    void closeMidiSettingsDialogs();
 
     MainWindow* getMainWindow() const { return mainWindow.get(); }
     SystemTrayComponent* getTrayIcon() const { return trayIcon.get(); }

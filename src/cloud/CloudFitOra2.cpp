@@ -8,6 +8,7 @@
 #include "core/MainController.h"
 #include "platform/JsonText.h"
 #include "platform/SafeName.h"
+#include "platform/TextDecoding.h"
 #include "platform/ZipExtraction.h"
 
 #include <optional>
@@ -35,11 +36,51 @@ const juce::StringArray& resultExtensions()
     return extensions;
 }
 
+// Extracts the result archive's entries in order into the folder, stopping at the first that
+// fails; false when one failed. Each skipped entry leaves a log line.
+bool extractResultArchive (const juce::File& archive, const juce::File& folder)
+{
+    juce::ZipFile zip (archive);
+    platform::ZipSizeBudget budget;
+    juce::Array<juce::File> written;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const juce::String storedName = platform::zipEntryNameForLog (zip, i);
+        // Only a single plain name goes into the working folder itself: an entry naming a
+        // sub-folder (with either separator) could replace a file the program keeps there.
+        const bool plainName = zip.getEntry (i) == nullptr || platform::isSafeFileName (storedName.toStdString());
+        const auto outcome = plainName ? platform::extractZipEntry (zip, i, folder, resultExtensions(), budget)
+                                       : platform::ZipEntryOutcome::skipped;
+        const juce::String name = cloudrequest::oneLine (storedName);
+        switch (outcome)
+        {
+            case platform::ZipEntryOutcome::written:
+                written.addIfNotAlreadyThere (folder.getChildFile (storedName.replaceCharacter ('\\', '/')));
+                break;
+            case platform::ZipEntryOutcome::skipped:
+                juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): skipped " + name);
+                break;
+            case platform::ZipEntryOutcome::notText:
+                juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): skipped an entry whose name is not UTF-8: " + name);
+                break;
+            case platform::ZipEntryOutcome::tooLarge:
+                // An archive that would fill the disk leaves nothing of itself behind.
+                juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): entry too large: " + name);
+                for (const auto& file : written)
+                    (void) file.deleteFile();
+                return false;
+            case platform::ZipEntryOutcome::failed:
+                return false;
+        }
+    }
+    return true;
+}
+
 bool isReply (const platform::HttpReply& reply, int status, cloudrequest::Reply& parsed)
 {
     if (! reply.opened || reply.status != status)
         return false;
-    parsed.text = juce::String::fromUTF8 (static_cast<const char*> (reply.body.getData()), (int) reply.body.getSize());
+    parsed.text = platform::decodeExternalText (static_cast<const char*> (reply.body.getData()), reply.body.getSize());
     parsed.json = cloudrequest::readObject (parsed.text, parsed.problem);
     return parsed.isObject();
 }
@@ -465,23 +506,7 @@ juce::String CloudFitOra2::ExtractCalData()
 
     // The result and the progress replies share the file: only the archive's counts.
     (void) resultFile.deleteFile();
-    bool entryFailed = false;
-    {
-        juce::ZipFile zip (downloadZip);
-        for (int i = 0; i < zip.getNumEntries() && ! entryFailed; ++i)
-        {
-            // Only a single plain name goes into the working folder itself: an entry naming a
-            // sub-folder (with either separator) could replace a file the program keeps there.
-            const auto* entry = zip.getEntry (i);
-            const auto outcome = entry != nullptr && ! platform::isSafeFileName (entry->filename.toStdString())
-                                     ? platform::ZipEntryOutcome::skipped
-                                     : platform::extractZipEntry (zip, i, workingFolder, resultExtensions());
-            if (outcome == platform::ZipEntryOutcome::failed)
-                entryFailed = true;
-            else if (outcome == platform::ZipEntryOutcome::skipped)
-                juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): skipped " + cloudrequest::oneLine (zip.getEntry (i)->filename));
-        }
-    }
+    const bool entryFailed = ! extractResultArchive (downloadZip, workingFolder);
 
     if (entryFailed || ! resultFile.existsAsFile())
     {

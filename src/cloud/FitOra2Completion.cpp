@@ -31,9 +31,9 @@ bool ControllerResultTarget::writeSetup (const juce::String& path)
     return controller.WriteSetup (path, false);
 }
 
-void ControllerResultTarget::applyResults (const juce::File& resultFile)
+bool ControllerResultTarget::applyResults (const juce::File& resultFile)
 {
-    controller.applyCloudFitOraResults (resultFile);
+    return controller.applyCloudFitOraResults (resultFile);
 }
 
 void ControllerResultTarget::copyFiles()
@@ -122,10 +122,9 @@ void FitOra2Completion::applyToNamedSetup()
         return;
     }
 
-    if (! prompts.askSaveToGroupPreset())
+    if (! prompts.askSaveToGroupPreset() || ! applyAndCopy())
         return;
-    if (applyAndCopy())
-        owner.confirmFitOra();
+    owner.confirmFitOra();
 }
 
 void FitOra2Completion::saveThenApply()
@@ -158,7 +157,12 @@ bool FitOra2Completion::applyAndCopy()
     // Asked again: another group may have become active while a question was shown.
     if (! measuredGroupStillActive())
         return false;
-    target.applyResults (workingFolder.getChildFile ("totav.json"));
+    // A result for no member would otherwise replace the group's last good calibration files.
+    if (! target.applyResults (workingFolder.getChildFile ("totav.json")))
+    {
+        prompts.showResultForNoMember();
+        return false;
+    }
     target.copyFiles();
     return true;
 }

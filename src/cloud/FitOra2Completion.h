@@ -26,7 +26,8 @@ public:
     // groupNotActiveText and nothing is applied.
     [[nodiscard]] virtual bool measuredGroupIsActive() const = 0;
     [[nodiscard]] virtual juce::String groupNotActiveText() const = 0;
-    virtual void applyResults (const juce::File& resultFile) = 0;
+    // False when the file held a result for no member of the group: then nothing was applied.
+    [[nodiscard]] virtual bool applyResults (const juce::File& resultFile) = 0;
     // The working folder's files into the current setup's group folder.
     virtual void copyFiles() = 0;
 };
@@ -45,7 +46,7 @@ public:
     bool writeSetup (const juce::String& path) override;
     bool measuredGroupIsActive() const override { return measuredGroup.isActive(); }
     juce::String groupNotActiveText() const override { return measuredGroup.notAppliedText(); }
-    void applyResults (const juce::File& resultFile) override;
+    bool applyResults (const juce::File& resultFile) override;
     void copyFiles() override;
 
 private:
@@ -68,6 +69,8 @@ public:
     // The job's error.txt, as received.
     virtual void showFailure (const juce::String& errorText) = 0;
     virtual void showResultMissing() = 0;
+    // The result names no loudspeaker of the measured group.
+    virtual void showResultForNoMember() = 0;
     // True: measure the woofer extension now; false: skip it.
     [[nodiscard]] virtual bool askContinueToWooferExtension() = 0;
     // True: apply the result to the group preset.
@@ -100,6 +103,8 @@ private:
     void saveThenApply();
     // False, with the user told, when the run's group is no longer active.
     [[nodiscard]] bool measuredGroupStillActive();
+    // False, with the box shown and nothing copied, when the result was for no member or the
+    // run's group is no longer active.
     [[nodiscard]] bool applyAndCopy();
 
     FitOra2ResultTarget& target;

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "platform/HttpClient.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
 #include <memory>
 
+class MainController;
+
 namespace platform
 {
 class HttpCancelToken;
 }
-
-class MainController;
 
 // The cloud and file utilities.
 class Utils
@@ -19,8 +21,20 @@ public:
     // The version this program announces to the cloud's latest-version check.
     static constexpr const char* kRunningVersion = "5.1.1";
 
+    // What the cloud's latest-version check answered: no answer covers no reply, a status other
+    // than 200, a reply that is no object and one without "tav_latest_version".
+    enum class LatestVersionState
+    {
+        newer,
+        notNewer,
+        noAnswer
+    };
+    // Waits up to 5 s for the cloud, less when `cancel` trips (no answer then). Safe on any thread.
+    static LatestVersionState latestVersionState (MainController& controller,
+                                                  std::shared_ptr<platform::HttpCancelToken> cancel = nullptr);
+
     // "yes" when the cloud announces a program version newer than the running one, otherwise
-    // "no". Waits up to 5 s for the cloud.
+    // "no". Waits up to 5 s for the cloud, less when `cancel` trips ("no" then).
     static juce::String CheckLatestVersion (MainController& controller,
                                             std::shared_ptr<platform::HttpCancelToken> cancel = {});
 
@@ -38,18 +52,21 @@ public:
     // read as decimal digits without checking them; a missing part counts 0.
     static int CompareVersions (const juce::String& first, const juce::String& second);
 
-    // Logs the user in (message thread; blocks on its requests): "LoginOK" with the login
-    // stored and the session filled, a message for the user, or "" for an unusable reply. The
-    // previous stored login is emptied first, whatever the outcome.
-    static juce::String Login (MainController& controller, const juce::String& emailAddress,
-                               const juce::String& password, const juce::String& oneTimeCode);
+    // Logs the user in (blocks on its requests; on a worker, the chooser runs on the message
+    // thread while it waits): "LoginOK" with the login stored and the session filled, a message
+    // for the user, or "" for an unusable reply. The previous stored login is emptied first,
+    // whatever the outcome. A tripped `cancel` (or the worker's stop request) ends it early with
+    // nothing stored.
+    static juce::String Login (MainController& controller, const juce::String& emailAddress, const juce::String& password,
+                               const juce::String& oneTimeCode, std::shared_ptr<platform::HttpCancelToken> cancel = {});
     // Empties the six stored login keys (no request, the session untouched); true when
     // "LoginID" then reads empty.
     static bool ClearStoredLogin();
 
     // Lets the user pick one of several organizations, modally: given the organizations reply,
     // it leaves the chosen id and name in the controller's session, or the id empty. Without
-    // one installed, Login behaves as if the user had cancelled.
+    // one installed, Login behaves as if the user had cancelled. Always called on the message
+    // thread.
     using OrganizationChooser = std::function<void (MainController& controller, const juce::String& organizationsReply)>;
     static void installOrganizationChooser (OrganizationChooser chooser);
 };

@@ -4,6 +4,8 @@
 #include "core/MainController.h"
 #include "core/StoredLogin.h"
 
+#include <juce_events/juce_events.h>
+
 #include <mutex>
 
 namespace
@@ -43,9 +45,64 @@ juce::String loginFailure (int status, const MainController& controller)
     }
 }
 
+// One call of the chooser handed to the message thread by a worker. The worker stops waiting
+// when it is asked to stop; a chooser still open then has its pick undone when it closes, so a
+// cancelled login leaves no organization behind.
+struct ChooserCall
+{
+    std::mutex mutex;
+    bool abandoned = false;
+    juce::WaitableEvent finished;
+};
+
+constexpr int kWaitStepMs = 50;
+
+void runChooser (const Utils::OrganizationChooser& chooser, MainController& controller, const juce::String& replyText,
+                 const std::shared_ptr<platform::HttpCancelToken>& cancel)
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        chooser (controller, replyText);
+        return;
+    }
+
+    const auto call = std::make_shared<ChooserCall>();
+    const bool posted = juce::MessageManager::callAsync ([call, chooser, &controller, replyText] {
+        {
+            const std::lock_guard<std::mutex> lock (call->mutex);
+            if (call->abandoned)
+                return;
+        }
+        const CloudUserState before = controller.cloudUser.get();
+        chooser (controller, replyText);
+        const std::lock_guard<std::mutex> lock (call->mutex);
+        if (call->abandoned)
+            controller.cloudUser.update ([&] (CloudUserState& user) {
+                user.organizationId = before.organizationId;
+                user.organizationName = before.organizationName;
+            });
+        call->finished.signal();
+    });
+    if (! posted)
+        return;
+
+    const auto stopped = [&cancel] {
+        return juce::Thread::currentThreadShouldExit() || (cancel != nullptr && cancel->tripped());
+    };
+    while (! call->finished.wait (kWaitStepMs))
+    {
+        if (! stopped())
+            continue;
+        const std::lock_guard<std::mutex> lock (call->mutex);
+        call->abandoned = true;
+        return;
+    }
+}
+
 // Asks the organizations of the user and leaves the one to log in with in the session: the only
 // one, or the chooser's pick among several. The organization id stays empty otherwise.
-void chooseOrganization (MainController& controller, const juce::String& keycloakId, const juce::String& accessToken)
+void chooseOrganization (MainController& controller, const juce::String& keycloakId, const juce::String& accessToken,
+                         const std::shared_ptr<platform::HttpCancelToken>& cancel)
 {
     controller.cloudUser.update ([] (CloudUserState& user) { user.organizationId = {}; });
 
@@ -53,6 +110,7 @@ void chooseOrganization (MainController& controller, const juce::String& keycloa
     request.address = controller.cloudApiUrl + "user-registry/users/" + cloudrequest::pathSegment (keycloakId) + "/organizations";
     request.headerLines.add ("Authorization: Bearer " + accessToken);
     request.timeoutMs = kOrganizationsTimeoutMs;
+    request.cancel = cancel;
     const cloudrequest::Reply reply = cloudrequest::send (controller.cloudTransport(), request);
     const juce::String replyText = reply.status == 200 ? reply.text : juce::String();
 
@@ -62,7 +120,7 @@ void chooseOrganization (MainController& controller, const juce::String& keycloa
     if (count > 1)
     {
         if (const auto chooser = organizationChooser())
-            chooser (controller, replyText);
+            runChooser (chooser, controller, replyText, cancel);
     }
     else if (count == 1)
     {
@@ -97,7 +155,7 @@ bool Utils::ClearStoredLogin()
 }
 
 juce::String Utils::Login (MainController& controller, const juce::String& emailAddress, const juce::String& password,
-                           const juce::String& oneTimeCode)
+                           const juce::String& oneTimeCode, std::shared_ptr<platform::HttpCancelToken> cancel)
 {
     using namespace storedlogin;
     empty ({ kLoginId, kAccessToken, kRefreshToken, kRefreshExpiresIn });
@@ -107,6 +165,7 @@ juce::String Utils::Login (MainController& controller, const juce::String& email
     request.address = controller.cloudLoginUrl + "/user-login.php";
     request.fields = { { "email_address", emailAddress }, { "password", password }, { "totp", oneTimeCode } };
     request.timeoutMs = kLoginTimeoutMs;
+    request.cancel = cancel;
     const cloudrequest::Reply reply = cloudrequest::send (controller.cloudTransport(), request);
     if (reply.status != 200)
     {
@@ -120,7 +179,8 @@ juce::String Utils::Login (MainController& controller, const juce::String& email
     const juce::String sessionId = reply.value ("sessionId");
     const juce::String accessToken = reply.value ("access_token");
     const juce::String refreshToken = reply.value ("refresh_token");
-    if (sessionId.isEmpty())
+    // A token goes into a header line as it is: one that is no token makes the reply unreadable.
+    if (sessionId.isEmpty() || ! cloudrequest::isBearerToken (accessToken) || ! cloudrequest::isBearerToken (refreshToken))
         return {};
 
     const juce::var account = reply.json.getProperty ("user", {});
@@ -133,10 +193,12 @@ juce::String Utils::Login (MainController& controller, const juce::String& email
     if (loginId.isEmpty() || accountEmail.isEmpty() || screenName.isEmpty())
         return {};
 
-    chooseOrganization (controller, keycloakId, accessToken);
+    chooseOrganization (controller, keycloakId, accessToken, cancel);
     const CloudUserState user = controller.cloudUser.get();
     if (user.organizationId.isEmpty())
         return "User organization is missing!";
+    if (cancel != nullptr && cancel->tripped())
+        return {};   // cancelled while the user chose: nothing is stored
 
     write (kLoginId, loginId);
     write (kOrganizationId, user.organizationId);
@@ -146,7 +208,7 @@ juce::String Utils::Login (MainController& controller, const juce::String& email
     write (kRefreshExpiresIn, kRefreshLifetimeSeconds);
 
     // The login info goes out with the token the session holds now, not the new one.
-    if (controller.fetchLoginInfo (loginId) != "LoginInfoOK")
+    if (controller.fetchLoginInfo (loginId, cancel) != "LoginInfoOK")
         return "There was a problem with login ID!";
     controller.cloudUser.update ([&] (CloudUserState& state) { state.accessToken = accessToken; });
     return "LoginOK";

@@ -47,19 +47,26 @@ int Utils::CompareVersions (const juce::String& first, const juce::String& secon
     return 0;
 }
 
-juce::String Utils::CheckLatestVersion (MainController& controller, std::shared_ptr<platform::HttpCancelToken> cancel)
+Utils::LatestVersionState Utils::latestVersionState (MainController& controller,
+                                                    std::shared_ptr<platform::HttpCancelToken> cancel)
 {
     platform::HttpRequest request;
-    request.cancel = std::move (cancel);
     request.address = controller.cloudFitoraUrl + "tav-latest-version.php";
     request.timeoutMs = kLatestVersionTimeoutMs;
+    request.cancel = std::move (cancel);
     const cloudrequest::Reply reply = cloudrequest::send (controller.cloudTransport(), request);
     if (! reply.opened)
     {
         juce::Logger::writeToLog (cloudrequest::failedLine (request.address));
-        return "no";
+        return LatestVersionState::noAnswer;
     }
-    if (reply.status != 200 || ! reply.isObject())
-        return "no";
-    return CompareVersions (reply.value ("tav_latest_version"), kRunningVersion) == 1 ? "yes" : "no";
+    if (reply.status != 200 || ! reply.isObject() || ! reply.json.getDynamicObject()->hasProperty ("tav_latest_version"))
+        return LatestVersionState::noAnswer;
+    return CompareVersions (reply.value ("tav_latest_version"), kRunningVersion) == 1 ? LatestVersionState::newer
+                                                                                      : LatestVersionState::notNewer;
+}
+
+juce::String Utils::CheckLatestVersion (MainController& controller, std::shared_ptr<platform::HttpCancelToken> cancel)
+{
+    return latestVersionState (controller, std::move (cancel)) == LatestVersionState::newer ? "yes" : "no";
 }

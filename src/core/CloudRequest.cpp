@@ -101,6 +101,23 @@ juce::String pathSegment (const juce::String& text)
     return segment;
 }
 
+bool isBearerToken (const juce::String& token)
+{
+    const char* byte = token.toRawUTF8();
+    const char* const start = byte;
+    const auto tokenCharacter = [] (char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+            || c == '_' || c == '~' || c == '+' || c == '/';
+    };
+    while (tokenCharacter (*byte))
+        ++byte;
+    if (byte == start)
+        return false;
+    while (*byte == '=')
+        ++byte;
+    return *byte == 0;
+}
+
 juce::String failedLine (const juce::String& address)
 {
     return "Using URL " + address + " failed!";

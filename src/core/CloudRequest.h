@@ -37,6 +37,11 @@ inline constexpr const char* kNoUsableReply = "no usable reply";
 // The body as JSON: the first complete object, or void with the problem set.
 [[nodiscard]] juce::var readObject (const juce::String& text, juce::String& problem);
 
+// True for a token that may go into "Authorization: Bearer ...": a non-empty run of letters,
+// digits, "-", ".", "_", "~", "+" and "/", then any "=" padding. Anything else, a line break
+// above all, would change the request it goes into.
+[[nodiscard]] bool isBearerToken (const juce::String& token);
+
 // The log line of a request that could not be opened, for the address without its fields.
 [[nodiscard]] juce::String failedLine (const juce::String& address);
 

@@ -97,6 +97,17 @@ public:
     void setVideoDelay (int ms);
     int maxVideoDelay() const;
 
+    // ---- phase alignment (Syncora) ----
+    // One adapter command carrying the subwoofer's and the loudspeaker's alignment frames, which
+    // the adapter starts together; the reply is not read. A first-generation loudspeaker is put
+    // to input 0 first. A class without an alignment frame: nothing is sent, one log line.
+    // The caller holds the node-list lock.
+    void sendSyncoraFrames (int subwooferAddress, int monitorAddress, NodeRecord& subwoofer, NodeRecord& monitor,
+                            int crossoverHz);
+    // The operating-mode frame of the alignment signal for one device or all (0xFF), value v at
+    // bytes 9..11; the reply is not read.
+    void sendSyncoraModeFrame (int address, int value, int b, bool flag);
+
     // The group block's number reading: "," or "." as decimal point, single precision.
     static float parseNumber (const juce::String& text);
 

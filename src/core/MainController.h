@@ -260,13 +260,19 @@ public:
     void writeDuetInput (NodeRecord& node, NodeRecord& partner, int positionIndex, double sweepLevel);
 
     // ---- calibration results (MainControllerCalibrationResults.cpp) ----
+    // Result files are a few kB; a larger one than this is no result and is not read.
+    static constexpr juce::int64 kLargestResultFileBytes = 64 * 1024 * 1024;
+    // What the user is told when an apply operation finds a result for no member.
+    static constexpr const char* kResultForNoMemberText = "The calibration result holds no loudspeaker of this group.";
     // Each walks a snapshot of the node list and takes the node-list lock per member step; it
     // stops when the group it began with is no longer the active one (or the setup changed).
     // The members are the active group's devices other than AES/EBU interfaces and woofer
     // extensions. Imports the engine's filter text of every member, aligns, normalises, sends.
-    void applyLocalFitOraResults();
-    // Imports the cloud result file's loudspeaker objects, aligns, normalises, sends.
-    void applyCloudFitOraResults (const juce::File& resultFile);
+    // False, with nothing changed or sent after the imports, when no member took a result.
+    [[nodiscard]] bool applyLocalFitOraResults();
+    // Imports the cloud result file's loudspeaker objects, aligns, normalises, sends. False, with
+    // nothing changed or sent after the imports, when no member took a result.
+    [[nodiscard]] bool applyCloudFitOraResults (const juce::File& resultFile);
     // Lowest member at 0 dB, every other at its negative difference; writes "fitora_levels.txt".
     bool normaliseCalibrationLevels();
     // The monitors' time of flight less their processing latency, then aligned to the latest.
@@ -322,25 +328,27 @@ public:
 
     // ---- cloud login session (MainControllerCloudLogin.cpp) ----
     // Each blocks on its requests for at most their time-outs; none holds a lock meanwhile
-    // except checkCloudLogin its own.
+    // except checkCloudLogin its own. A tripped `cancel` ends the request in flight and fails
+    // the later ones, as if no reply came.
+    using CancelToken = std::shared_ptr<platform::HttpCancelToken>;
     // Rebuilds the session from the stored login (refreshing its tokens when needed); else
     // records the user as not logged in. Ends with onlineStateChanged. Two checks, on the
     // message thread and on a cloud job's worker, run one after the other. A tripped `cancel`
     // ends its requests at once and leaves the stored login as it was.
-    void checkCloudLogin (std::shared_ptr<platform::HttpCancelToken> cancel = {});
+    void checkCloudLogin (CancelToken cancel = {});
     // Fills the user's texts from the login info of `id` ("LoginInfoOK", "NoUserInfo",
     // "LoginInfoNotValid" or ""); logged in when the user id, name and e-mail all came.
-    juce::String fetchLoginInfo (const juce::String& id, std::shared_ptr<platform::HttpCancelToken> cancel = {});
+    juce::String fetchLoginInfo (const juce::String& id, CancelToken cancel = {});
     // "AccessTokenValid" when the authorization server accepts the token, else
     // "AccessTokenNotValid".
-    juce::String checkAccessToken (const juce::String& token);
+    juce::String checkAccessToken (const juce::String& token, CancelToken cancel = {});
     // Tests the stored access token and, when it is refused, trades the stored refresh token for
     // a new pair; works on the stored login only. "AccessTokenValid", "AccessTokenNotValid",
     // "EmptyToken" or "" (refused, or an unreadable reply).
-    juce::String refreshAccessToken (const std::shared_ptr<platform::HttpCancelToken>& cancel = {});
+    juce::String refreshAccessToken (CancelToken cancel = {});
     // Records a user who is not logged in; the whole reply, or "NoResponse" without one.
     juce::String registerNonLoggedUser (const juce::String& user, const juce::String& mac, const juce::String& computer,
-                                        std::shared_ptr<platform::HttpCancelToken> cancel = {});
+                                        CancelToken cancel = {});
     // The stored "MacAddress", else the first adapter address that is not all zeros (12
     // upper-case hex digits, then stored), else "NoMacAddress".
     juce::String getMacAddress();
@@ -447,8 +455,8 @@ private:
     std::mutex loginCheckMutex;
     // Steps of the login check.
     void resetCloudUser();
-    void resumeStoredLogin (const std::shared_ptr<platform::HttpCancelToken>& cancel);
-    void recordUserNotLoggedIn (const std::shared_ptr<platform::HttpCancelToken>& cancel);
+    void resumeStoredLogin (const CancelToken& cancel);
+    void recordUserNotLoggedIn (const CancelToken& cancel);
     void applyVolumeStep (float v, double previousLevel);
     // The adapter's view of the controller. A member of its own: the link's accessor and the
     // broadcaster it hands out share the name controllerStateChanged.
@@ -461,6 +469,7 @@ private:
         void storeActiveGroupHeadphone (const Z120HeadphoneSettings& settings) override;
         std::optional<Z120HeadphoneSettings> activeGroupHeadphoneSettings() override;
         void storeActiveGroupUserEq (const Z120UserEq& settings) override;
+        std::optional<Z120UserEq> activeGroupUserEq() override;
         void storeActiveGroupAnalogOut (const Z120OutputSettings& settings) override;
         void storeActiveGroupDigitalOut (const Z120OutputSettings& settings) override;
         void storeActiveGroupUi (const Z120UiSettings& settings) override;
@@ -534,7 +543,7 @@ private:
     // walk's setup or group is no longer the controller's active one.
     bool calibrationStep (CalibrationWalk& walk, const std::function<void()>& action);
     bool broadcastStep (CalibrationWalk& walk);
-    bool setCalibrationTexts (CalibrationWalk& walk);
+    bool setCalibrationTexts (CalibrationWalk& walk, const juce::String& userText, const juce::String& dateText);
     bool compensateDeviceLatencies (CalibrationWalk& walk);
     bool equaliseTimeOfFlight (CalibrationWalk& walk, float thresholdMs);
     bool normaliseCalibrationLevels (CalibrationWalk& walk);

@@ -34,8 +34,6 @@ constexpr float kMirrorThresholdMs = 0.2f;
 constexpr float kLevelCeilingDb = 60.0f;
 constexpr int kHighestSubwooferGroup = 100;
 constexpr int kCellsPerRingStep = 6;
-// Result files are a few kB; anything far larger is not one.
-constexpr juce::int64 kLargestResultFile = 64 * 1024 * 1024;
 
 bool isSubwooferMember (const NodeRecord& node)
 {
@@ -58,12 +56,24 @@ juce::String calibrationDateText (const juce::Time& time)
 // The whole file, or nothing when it cannot be read.
 std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > kLargestResultFile)
+    if (! file.existsAsFile() || file.getSize() > MainController::kLargestResultFileBytes)
         return std::nullopt;
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes))
         return std::nullopt;
     return bytes;
+}
+
+struct CalibrationTexts
+{
+    juce::String user;
+    juce::String date;
+};
+
+// The group's calibration texts for a result applied now.
+CalibrationTexts calibrationTextsNow()
+{
+    return { platform::fullUserName() + " : " + platform::logonName(), calibrationDateText (setupstamp::now()) };
 }
 
 // Rewrites the levels file from its start: serial, TAB, level, TAB, 0, LF, then CR LF.
@@ -118,11 +128,8 @@ bool MainController::broadcastStep (CalibrationWalk& walk)
     return calibrationStep (walk, [this] { broadcastCommand4(); });
 }
 
-bool MainController::setCalibrationTexts (CalibrationWalk& walk)
+bool MainController::setCalibrationTexts (CalibrationWalk& walk, const juce::String& userText, const juce::String& dateText)
 {
-    const juce::String logon = platform::logonName();
-    const juce::String userText = platform::fullUserName() + " : " + logon;
-    const juce::String dateText = calibrationDateText (setupstamp::now());
     return calibrationStep (walk, [&] {
         if (GroupRecord* group = getActiveGroup())
             group->setCalibrationTexts (userText, dateText);
@@ -143,12 +150,12 @@ bool MainController::sendMemberSettings (CalibrationWalk& walk)
 
 // ---- applying ----
 
-void MainController::applyLocalFitOraResults()
+bool MainController::applyLocalFitOraResults()
 {
+    const CalibrationTexts texts = calibrationTextsNow();
     CalibrationWalk walk = beginCalibrationWalk();
-    if (! setCalibrationTexts (walk))
-        return;
 
+    int taken = 0;
     for (const auto& node : walk.nodes)
     {
         // Read before the step: the lock is never held for the disk.
@@ -162,30 +169,38 @@ void MainController::applyLocalFitOraResults()
                 {
                     juce::MemoryInputStream in (*text, false);
                     (void) node->model()->importFilterText (in);   // a text it cannot read changes what it read
+                    ++taken;
                 }
                 broadcastCommand4();
             }))
-            return;
+            return taken > 0;   // the group changed meanwhile: what was taken stays
     }
+    if (taken == 0)
+        return false;
 
-    if (compensateDeviceLatencies (walk) && broadcastStep (walk) && equaliseTimeOfFlight (walk, kMirrorThresholdMs)
-        && normaliseCalibrationLevels (walk) && broadcastStep (walk) && sendMemberSettings (walk))
+    if (setCalibrationTexts (walk, texts.user, texts.date) && compensateDeviceLatencies (walk) && broadcastStep (walk)
+        && equaliseTimeOfFlight (walk, kMirrorThresholdMs) && normaliseCalibrationLevels (walk) && broadcastStep (walk)
+        && sendMemberSettings (walk))
         (void) broadcastStep (walk);
+    return true;
 }
 
-void MainController::applyCloudFitOraResults (const juce::File& resultFile)
+bool MainController::applyCloudFitOraResults (const juce::File& resultFile)
 {
+    const CalibrationTexts texts = calibrationTextsNow();
     CalibrationWalk walk = beginCalibrationWalk();
-    if (! setCalibrationTexts (walk))
-        return;
 
     juce::Array<juce::var> speakers;
     if (const auto bytes = readWholeFile (resultFile))
         (void) calibrationimport::readSpeakerObjects (static_cast<const char*> (bytes->getData()), bytes->getSize(),
                                                       speakers);   // none when it is no result document
 
+    int taken = 0;
     for (const auto& speaker : speakers)
     {
+        // An object that names no device costs no step: a file of them would hold the network.
+        if (! calibrationimport::namesADevice (speaker))
+            continue;
         const juce::String uid = calibrationimport::uidText (speaker["uid"]);
         for (const auto& node : walk.nodes)
             if (! calibrationStep (walk, [&] {
@@ -193,18 +208,24 @@ void MainController::applyCloudFitOraResults (const juce::File& resultFile)
                         return;
                     broadcastCommand4();
                     if (uid == node->serialText())
+                    {
                         (void) node->model()->importCalibrationJson (speaker);
+                        ++taken;
+                    }
                 }))
-                return;
+                return taken > 0;   // the group changed meanwhile: what was taken stays
     }
+    if (taken == 0 || ! setCalibrationTexts (walk, texts.user, texts.date))
+        return false;
 
     bool wooferExtension = false;
     if (! calibrationStep (walk, [&] { wooferExtension = walk.model->hasWooferExtension(); }))
-        return;
+        return true;
     if (! wooferExtension && ! equaliseTimeOfFlight (walk, kMirrorThresholdMs))
-        return;
+        return true;
     if (normaliseCalibrationLevels (walk))
         (void) sendMemberSettings (walk);
+    return true;
 }
 
 // ---- alignment ----

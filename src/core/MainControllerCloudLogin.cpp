@@ -11,13 +11,13 @@ constexpr int kMaxUserNameLength = 254;
 constexpr const char* kNoMacAddress = "NoMacAddress";
 
 platform::HttpRequest bearerRequest (const juce::String& address, const juce::String& token, int timeoutMs,
-                                     std::shared_ptr<platform::HttpCancelToken> cancel = {})
+                                     const MainController::CancelToken& cancel)
 {
     platform::HttpRequest request;
-    request.cancel = std::move (cancel);
     request.address = address;
     request.headerLines.add ("Authorization: Bearer " + token);
     request.timeoutMs = timeoutMs;
+    request.cancel = cancel;
     return request;
 }
 
@@ -28,13 +28,13 @@ juce::String macText (const juce::MACAddress& address)
 }
 } // namespace
 
-juce::String MainController::checkAccessToken (const juce::String& token)
+juce::String MainController::checkAccessToken (const juce::String& token, CancelToken cancel)
 {
-    const auto reply = cloudTransport().send (bearerRequest (cloudUserInfoUrl, token, kTokenTestTimeoutMs));
+    const auto reply = cloudTransport().send (bearerRequest (cloudUserInfoUrl, token, kTokenTestTimeoutMs, cancel));
     return reply.status == 200 ? "AccessTokenValid" : "AccessTokenNotValid";
 }
 
-juce::String MainController::refreshAccessToken (const std::shared_ptr<platform::HttpCancelToken>& cancel)
+juce::String MainController::refreshAccessToken (CancelToken cancel)
 {
     // A cancelled check changes nothing that is stored.
     const auto cancelled = [&cancel] { return cancel != nullptr && cancel->tripped(); };
@@ -70,18 +70,20 @@ juce::String MainController::refreshAccessToken (const std::shared_ptr<platform:
         empty ({ kAccessToken, kRefreshToken, kRefreshExpiresIn });
         return {};
     }
-    if (! reply.isObject())
+    const juce::String newAccessToken = reply.value ("access_token");
+    const juce::String newRefreshToken = reply.value ("refresh_token");
+    if (! reply.isObject() || ! cloudrequest::isBearerToken (newAccessToken) || ! cloudrequest::isBearerToken (newRefreshToken))
         return {};
-    write (kAccessToken, reply.value ("access_token"));
-    write (kRefreshToken, reply.value ("refresh_token"));
+    write (kAccessToken, newAccessToken);
+    write (kRefreshToken, newRefreshToken);
     write (kRefreshExpiresIn, reply.value ("refresh_expires_in"));
     return "AccessTokenValid";
 }
 
-juce::String MainController::fetchLoginInfo (const juce::String& id, std::shared_ptr<platform::HttpCancelToken> cancel)
+juce::String MainController::fetchLoginInfo (const juce::String& id, CancelToken cancel)
 {
-    platform::HttpRequest request = bearerRequest (cloudLoginUrl + "/user-login-info.php", cloudUser.get().accessToken,
-                                                   kLoginTimeoutMs, std::move (cancel));
+    platform::HttpRequest request
+        = bearerRequest (cloudLoginUrl + "/user-login-info.php", cloudUser.get().accessToken, kLoginTimeoutMs, cancel);
     request.fields = { { "login_id", id } };
     const cloudrequest::Reply reply = cloudrequest::send (cloudTransport(), request);
     if (reply.status != 200)
@@ -113,14 +115,14 @@ juce::String MainController::fetchLoginInfo (const juce::String& id, std::shared
 }
 
 juce::String MainController::registerNonLoggedUser (const juce::String& user, const juce::String& mac, const juce::String& computer,
-                                                    std::shared_ptr<platform::HttpCancelToken> cancel)
+                                                    CancelToken cancel)
 {
     platform::HttpRequest request;
-    request.cancel = std::move (cancel);
     request.method = "POST";
     request.address = cloudFitoraUrl + "db-insert-nonlogged-user.php";
     request.fields = { { "user_name", user }, { "mac_address", mac }, { "computer", computer } };
     request.timeoutMs = kLoginTimeoutMs;
+    request.cancel = cancel;
     try
     {
         const cloudrequest::Reply reply = cloudrequest::send (cloudTransport(), request);
@@ -172,7 +174,7 @@ juce::String MainController::getPlatformName()
 #endif
 }
 
-void MainController::checkCloudLogin (std::shared_ptr<platform::HttpCancelToken> cancel)
+void MainController::checkCloudLogin (CancelToken cancel)
 {
     const auto cancelled = [&cancel] { return cancel != nullptr && cancel->tripped(); };
     const std::lock_guard<std::mutex> check (loginCheckMutex);
@@ -207,7 +209,7 @@ void MainController::resetCloudUser()
 
 // The stored token is accepted (or was refreshed): the stored session comes back. Whether the
 // login info accepts the user shows in the logged-in flag.
-void MainController::resumeStoredLogin (const std::shared_ptr<platform::HttpCancelToken>& cancel)
+void MainController::resumeStoredLogin (const CancelToken& cancel)
 {
     using namespace storedlogin;
     const juce::String token = read (kAccessToken);
@@ -222,7 +224,7 @@ void MainController::resumeStoredLogin (const std::shared_ptr<platform::HttpCanc
 }
 
 // Nobody logged in: the logon name is the user name, and the cloud's record of it gives the id.
-void MainController::recordUserNotLoggedIn (const std::shared_ptr<platform::HttpCancelToken>& cancel)
+void MainController::recordUserNotLoggedIn (const CancelToken& cancel)
 {
     const juce::String name = getWindowsUserName();
     cloudUser.update ([&] (CloudUserState& user) { user.userName = name; });

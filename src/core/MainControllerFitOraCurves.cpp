@@ -165,8 +165,10 @@ std::vector<MeasurementPoint> MainController::readFitOraResultCurves (NodeRecord
     if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder))
         file = juce::File (folder).getChildFile (kResultFileName);
     juce::MemoryBlock bytes;
-    if (! file.has_value() || ! file->existsAsFile() || ! file->loadFileAsData (bytes))
+    if (! file.has_value() || ! file->existsAsFile())
         return flatCurve();
+    if (file->getSize() > kLargestResultFileBytes || ! file->loadFileAsData (bytes))
+        return {};
 
     juce::var document;
     if (node == nullptr || platform::parseExternalJson (bytes, document).failed())

@@ -178,6 +178,14 @@ void MainController::AdapterLink::storeActiveGroupUserEq (const Z120UserEq& sett
     changeActiveGroup (controller.nodeListMutex, controller, [&] (GroupRecord& group) { group.userEq.set (settings); });
 }
 
+std::optional<Z120UserEq> MainController::AdapterLink::activeGroupUserEq()
+{
+    const Lock lock (controller.nodeListMutex);
+    if (const GroupRecord* group = controller.getActiveGroup())
+        return group->userEq.get();
+    return std::nullopt;
+}
+
 void MainController::AdapterLink::storeActiveGroupAnalogOut (const Z120OutputSettings& settings)
 {
     changeActiveGroup (controller.nodeListMutex, controller, [&] (GroupRecord& group) { group.analogOut.set (settings); });

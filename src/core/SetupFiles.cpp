@@ -431,7 +431,6 @@ void MainController::newSetup()
     resetNetwork();
     fresh->setEngine (engine.get());
     fresh->setAdapter (adapter.get());
-    adapter->setEngine (engine.get());
     // Current before its first group is added: the group takes the reference controller's
     // headphone record, which the adapter stores into the controller's active group.
     SetupModel& model = *fresh;

@@ -110,6 +110,20 @@ public:
     // Sends every node its state again.
     void refreshNodeStates();
 
+    // ---- phase alignment (Syncora) of a subwoofer and its partner loudspeaker ----
+    // Every node muted, then the n-th seen subwoofer in the group (1-based, list order) and its
+    // phase partner soloed as syncoraSubwoofer and syncoraMonitor. Without a partner node only the
+    // subwoofer is soloed and syncoraMonitor stays; n beyond the count changes no pointer.
+    void selectSyncoraPair (int n);
+    // The pair set up for the sweep: tone mode at 85 Hz, the trial phase on the subwoofer (turned
+    // by half a cycle unless the loudspeaker plays in phase without it).
+    void prepareSyncoraPair (int phaseDegrees);
+    // One trial phase: both silenced, the alignment signal routed again, both levels back.
+    void measureSyncoraPhase (int phaseDegrees);
+    // The frames that make the pair play the alignment signal, by adapter firmware and class.
+    // The three operations above do nothing until both pair nodes have models.
+    void routeSyncoraPair();
+
     // ---- group list ----
     // Makes group n (1-based) active and ties the nodes to its members; n < 1 detaches every
     // node; n above the count changes nothing.
@@ -265,6 +279,8 @@ protected:
     // Steps of addNode.
     void setUpAddedNode (NodeRecord& node, DeviceModel& model, int address);
     void addTeChannels (GroupRecord& group, const NodeRecord& subwoofer, int address);
+    // A TE channel's member takes the channel's input and output (and so its serial text).
+    void giveTeChannelOutput (DeviceModel& model, const NodeRecord& channel);
     // Steps of refreshNodes.
     void retieNode (NodeRecord& node, int address);
     void retieTeChannels (const NodeRecord& subwoofer, int address);
@@ -290,6 +306,10 @@ protected:
     bool isListed (const NodeRecord& node) const;
     void applyStatesUnlessMuted();
     bool inGroupWithState (const NodeRecord& node, const char* state) const;
+    // The pair's models, or false while a pair node or its model is missing.
+    bool syncoraModels (DeviceModel*& subwoofer, DeviceModel*& monitor) const;
+    // After a pause without the lock: the setup is still in use and `group` still active.
+    bool stillActive (const GroupRecord* group) const;
 
     NodeListLock& nodeListLock;
     Adapter* adapter = nullptr;

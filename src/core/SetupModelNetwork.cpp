@@ -120,15 +120,19 @@ void SetupModel::addTeChannels (GroupRecord& group, const NodeRecord& subwoofer,
         channel->applyModelDefaults();
 
         // Odd channels take AES/EBU channel 1, even ones 2.
-        const int input = n % 2 != 0 ? 1 : 2;
-        channel->setTeInput (input);
-        model.setAesEbuChannels (input, 0, 0, 0, false, false);
-        model.setInputMode (input, false, false, true, false);
-
+        channel->setTeInput (n % 2 != 0 ? 1 : 2);
         channel->setOutputNumber (n);
-        model.setOutputNumber (n);
+        giveTeChannelOutput (model, *channel);
         channel->placeInLayout (-1, -1, -1, false);
     }
+}
+
+void SetupModel::giveTeChannelOutput (DeviceModel& model, const NodeRecord& channel)
+{
+    const int input = channel.teInput();
+    model.setAesEbuChannels (input, 0, 0, 0, false, false);
+    model.setInputMode (input, false, false, true, false);
+    model.setOutputNumber (channel.teOutput());
 }
 
 // ---- matching the network ----
@@ -302,6 +306,9 @@ void SetupModel::activateGroup (int n)
             member.setAddress (node->address());
             member.setEngine (engine);
             member.setModelCode (node->modelCode());
+            // A TE channel's member is known by its output: without it the eight share one serial text.
+            if (node->isTeChannel())
+                giveTeChannelOutput (member, *node);
             normalOperation (member);
         }
     }

@@ -144,6 +144,33 @@ juce::String uidText (const juce::var& uid)
     return uid.toString();
 }
 
+bool namesADevice (const juce::var& speaker)
+{
+    if (! speaker.isObject())
+        return false;
+    const juce::var uid = speaker.getProperty ("uid", juce::var());
+    if (! (uid.isString() || uid.isInt() || uid.isInt64() || uid.isDouble()))
+        return false;
+
+    const juce::String text = uidText (uid);
+    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+    const auto digitsFrom = [&text, &isDigit] (int at) {
+        int end = at;
+        while (end < text.length() && isDigit (text[end]))
+            ++end;
+        return end;
+    };
+    const int idEnd = digitsFrom (0);
+    if (idEnd == 0)
+        return false;
+    if (idEnd == text.length())
+        return true;
+    if (text.substring (idEnd, idEnd + 4) != "_TE_")
+        return false;
+    const int pairEnd = digitsFrom (idEnd + 4);
+    return pairEnd > idEnd + 4 && pairEnd == text.length() - 1 && (text.getLastCharacter() == 'A' || text.getLastCharacter() == 'B');
+}
+
 juce::Result readSpeakerObjects (const char* bytes, size_t size, juce::Array<juce::var>& speakers)
 {
     speakers.clear();

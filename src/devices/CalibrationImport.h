@@ -21,6 +21,10 @@ namespace calibrationimport
 // is, a whole number in decimal without a fraction.
 juce::String uidText (const juce::var& uid);
 
+// True for a loudspeaker object whose "uid" can be a device's serial text: a whole number, or a
+// text of decimal digits (for a TE channel followed by "_TE_", the pair's digits and "A" or "B").
+[[nodiscard]] bool namesADevice (const juce::var& speaker);
+
 // One entry of "filter"."sos". A JSON number is taken by its value, a JSON text with
 // parseLocaleFloat ("0,002" included); both have single precision, and a missing key or a value
 // that is not finite in single precision reads 0.

@@ -13,6 +13,15 @@
 #include <limits>
 #include <string>
 
+namespace
+{
+bool isNotchKey (filtertext::Key key)
+{
+    return key == filtertext::Key::NotchFrequencyHz || key == filtertext::Key::NotchGainDb || key == filtertext::Key::NotchQ;
+}
+
+} // namespace
+
 DeviceModel::DeviceModel() : message (std::make_unique<HNetMessage>())
 {
     userEqBands.reserve (kUserEqBandCount);
@@ -282,16 +291,16 @@ void DeviceModel::readFilterTextLines (
 }
 
 void DeviceModel::importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
-                                           int shelfCount, BiquadBand* notches, int notchCount)
+                                           int shelfCount, BiquadBand* notches, int notchCount, const NotchHold& holdNotch)
 {
     importMonitorFilterText (in, lowShelves, highShelves, shelfCount, [notches, notchCount] (int number) {
         const int n = number - 1;
         return n >= 0 && n < notchCount ? &notches[n] : nullptr;
-    });
+    }, holdNotch);
 }
 
 void DeviceModel::importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
-                                           int shelfCount, const FilterTextNotch& notchOf)
+                                           int shelfCount, const FilterTextNotch& notchOf, const NotchHold& holdNotch)
 {
     using filtertext::Key;
     readFilterTextLines (in, [&] (const filtertext::KeyInfo& info, const juce::String& value) {
@@ -317,11 +326,13 @@ void DeviceModel::importMonitorFilterText (juce::InputStream& in, BiquadBand* lo
             case Key::BassRollOff:
             case Key::Unknown: break;
         }
+        if (notch != nullptr && isNotchKey (info.key) && holdNotch)
+            holdNotch (*notch);
     });
 }
 
 void DeviceModel::importSubwooferFilterText (juce::InputStream& in, BiquadBand* notches, int notchCount,
-                                             std::optional<double> levelOffsetDb, int* rollOff)
+                                             std::optional<double> levelOffsetDb, int* rollOff, const NotchHold& holdNotch)
 {
     using filtertext::Key;
     readFilterTextLines (in, [&] (const filtertext::KeyInfo& info, const juce::String& value) {
@@ -346,6 +357,8 @@ void DeviceModel::importSubwooferFilterText (juce::InputStream& in, BiquadBand* 
             case Key::ShelfGainDb:
             case Key::Unknown: break;
         }
+        if (notch != nullptr && isNotchKey (info.key) && holdNotch)
+            holdNotch (*notch);
     });
 }
 

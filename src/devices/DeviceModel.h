@@ -434,20 +434,23 @@ protected:
     // (calibrationStatusFlag 1). Stores only; sends nothing.
     void readFilterTextLines (juce::InputStream& in,
                               const std::function<void (const filtertext::KeyInfo& key, const juce::String& value)>& apply);
+    // Holds a notch's gain and Q to what the class sends, as its setter does, so a value read
+    // from a filter text is stored as it will be drawn and sent.
+    using NotchHold = std::function<void (BiquadBand& notch)>;
     // A monitor's filter text: time of flight (s), level, shelves 1 and 2 of the text into the
     // high shelves and 3 and 4 into the low ones, and the text's first notchCount notches.
     void importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
-                                  int shelfCount, BiquadBand* notches, int notchCount);
+                                  int shelfCount, BiquadBand* notches, int notchCount, const NotchHold& holdNotch);
     // The same with the class's own choice of band for the text's notch `number` (from 1;
     // nullptr for a notch the class does not take).
     using FilterTextNotch = std::function<BiquadBand* (int number)>;
     void importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
-                                  int shelfCount, const FilterTextNotch& notchOf);
+                                  int shelfCount, const FilterTextNotch& notchOf, const NotchHold& holdNotch);
     // A subwoofer's filter text: no delay kept, the level (plus the class's offset, where it has
     // one) less the shelf offset, the text's first notchCount notches, and the bass roll-off into
     // `rollOff` (ignored when null).
     void importSubwooferFilterText (juce::InputStream& in, BiquadBand* notches, int notchCount,
-                                    std::optional<double> levelOffsetDb, int* rollOff);
+                                    std::optional<double> levelOffsetDb, int* rollOff, const NotchHold& holdNotch);
 
 private:
     // A band of the given values with its coefficients computed.

@@ -19,6 +19,16 @@ constexpr float kNotchGainLimit = 0.0f;   // cut only
 constexpr float kMaxQ = 30.0f;
 constexpr float kQForNonPositive = 0.1f;
 
+// The notch values the setter sends: cut only, Q within its range.
+void holdNotchValues (float& gainDb, float& q)
+{
+    gainDb = std::min (gainDb, kNotchGainLimit);
+    if (q > kMaxQ)
+        q = kMaxQ;
+    else if (q <= 0.0f)
+        q = kQForNonPositive;
+}
+
 constexpr int kStatusByteCount = 4;
 constexpr uint8_t kMeasurementMute = 0x0C;
 constexpr float kSilentMasterLevelDb = -130.0f;
@@ -348,11 +358,7 @@ void Gen1MonitorModel::setNotch (int index, float* freqHz, float* gainDb, float*
     auto& notch = notches[(size_t) index];
     if (notch.rate == 0)
         getNotch (index, nullptr, nullptr, nullptr);
-    *gainDb = std::min (*gainDb, kNotchGainLimit);
-    if (*q > kMaxQ)
-        *q = kMaxQ;
-    else if (*q <= 0.0f)
-        *q = kQForNonPositive;
+    holdNotchValues (*gainDb, *q);
     if (! noStore)
         notch = { *freqHz, *gainDb, *q, notch.rate };
     if (notch.rate == 0 || ! isOnline())
@@ -380,7 +386,8 @@ std::vector<FilterBand> Gen1MonitorModel::getFilterList()
 
 bool Gen1MonitorModel::importFilterText (juce::InputStream& in)
 {
-    importMonitorFilterText (in, lowShelves.data(), highShelves.data(), kShelfCount, notches.data(), notchCount);
+    importMonitorFilterText (in, lowShelves.data(), highShelves.data(), kShelfCount, notches.data(), notchCount,
+                             [] (BiquadBand& notch) { holdNotchValues (notch.gain, notch.q); });
     return false;
 }
 

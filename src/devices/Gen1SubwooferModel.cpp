@@ -459,7 +459,14 @@ bool Gen1SubwooferModel::finishFactoryReset()
 
 bool Gen1SubwooferModel::importFilterText (juce::InputStream& in)
 {
-    importSubwooferFilterText (in, notches.data(), kNotchCount, variant.filterTextLevelOffsetDb, &rollOff);
+    // As setNotch sends it; a gain the notch word cannot carry would wrap on the wire.
+    const float gainCeiling = variant.notchCutOnly ? 0.0f : hnet::kGen1NotchGainCeilingDb;
+    importSubwooferFilterText (in, notches.data(), kNotchCount, variant.filterTextLevelOffsetDb, &rollOff,
+                               [gainCeiling] (BiquadBand& notch) {
+                                   notch.gain = std::min (notch.gain, gainCeiling);
+                                   if (notch.q <= 0.0f)
+                                       notch.q = kQForNonPositive;
+                               });
     return false;
 }
 

@@ -14,6 +14,16 @@ constexpr int kFirstNotchBand = 4;
 constexpr float kNotchGainLimit = 6.0f;
 constexpr float kMaxQ = 30.0f;
 constexpr float kQForNonPositive = 0.1f;
+
+// The notch values the setter sends: gain up to its limit, Q within its range.
+void holdNotchValues (float& gainDb, float& q)
+{
+    gainDb = std::min (gainDb, kNotchGainLimit);
+    if (q > kMaxQ)
+        q = kMaxQ;
+    else if (q <= 0.0f)
+        q = kQForNonPositive;
+}
 constexpr int kGeneratorLevel = 6;                  // level of the level-calibration signal
 
 // The keys of the device block the monitor classes share.
@@ -201,11 +211,7 @@ void Gen2MonitorModel::setNotch (int index, float* freqHz, float* gainDb, float*
 {
     if (! validNotch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
         return;
-    *gainDb = std::min (*gainDb, kNotchGainLimit);
-    if (*q > kMaxQ)
-        *q = kMaxQ;
-    else if (*q <= 0.0f)
-        *q = kQForNonPositive;
+    holdNotchValues (*gainDb, *q);
     auto& notch = notches[(size_t) index];
     if (! noStore)
         notch = { *freqHz, *gainDb, *q, notch.rate };
@@ -268,7 +274,7 @@ std::vector<FilterBand> Gen2MonitorModel::getFilterList()
 bool Gen2MonitorModel::importFilterText (juce::InputStream& in)
 {
     importMonitorFilterText (in, lowShelves.data(), highShelves.data(), kShelfCount, notches.data(),
-                             kFilterTextNotchCount);
+                             kFilterTextNotchCount, [] (BiquadBand& notch) { holdNotchValues (notch.gain, notch.q); });
     // Notches the text cannot set are switched off.
     for (size_t i = (size_t) kFilterTextNotchCount; i < (size_t) kNotchCount; ++i)
         notches[i].gain = 0.0f;

@@ -339,6 +339,22 @@ juce::String ModelCatalogue::otherHalfSerialNumber (const juce::String& modelCod
     return {};
 }
 
+bool ModelCatalogue::playsAlignmentInPhase (const juce::String& modelCode, int dspBuild)
+{
+    constexpr int kLastBuildInPhase = 1675;
+    return modelCode == "V810A" && dspBuild <= kLastBuildInPhase;
+}
+
+bool ModelCatalogue::isEarlierAlignmentSubwoofer (const juce::String& modelCode)
+{
+    return modelCode == "T665A";
+}
+
+bool ModelCatalogue::isNearerAlignmentLoudspeaker (const juce::String& modelCode)
+{
+    return modelCode == "Q540A";
+}
+
 bool ModelCatalogue::isSubwooferClass (const juce::String& className)
 {
     return className == kSubwooferGen2 || className == kSubwooferGen1 || className == kTESubwooferGen1;

@@ -160,6 +160,14 @@ public:
     // for an upper half, "BTM" by "TOP" for a lower half. Empty for any other code and for an
     // empty serial number.
     static juce::String otherHalfSerialNumber (const juce::String& modelCode, const juce::String& serialNumber);
+    // Phase alignment of a subwoofer with its loudspeaker (exact codes). A V810A whose DSP build
+    // is at most 1675 plays in phase without the half-turn the others need.
+    static bool playsAlignmentInPhase (const juce::String& modelCode, int dspBuild);
+    // The T665A: its alignment delay is one millisecond shorter than other subwoofers'.
+    static bool isEarlierAlignmentSubwoofer (const juce::String& modelCode);
+    // The Q540A: the subwoofer's alignment delay with it is one millisecond shorter than with the
+    // other loudspeakers that are not of the second generation.
+    static bool isNearerAlignmentLoudspeaker (const juce::String& modelCode);
 
     // Rules over the class name of a node's model.
     // SubwooferGen2, SubwooferGen1 and TESubwooferGen1.

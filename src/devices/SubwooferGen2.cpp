@@ -396,7 +396,11 @@ bool SubwooferGen2::prepareMeasurement (float masterLevelDb, int, bool bypassOn,
 
 bool SubwooferGen2::importFilterText (juce::InputStream& in)
 {
-    importSubwooferFilterText (in, notches.data(), kFilterTextNotchCount, std::nullopt, nullptr);
+    importSubwooferFilterText (in, notches.data(), kFilterTextNotchCount, std::nullopt, nullptr, [] (BiquadBand& notch) {
+        notch.gain = std::min (notch.gain, kNotchGainLimit);   // as setNotch sends it
+        if (notch.q <= 0.0f)
+            notch.q = kQForNonPositive;
+    });
     // Bands the text cannot set are switched off.
     for (size_t i = (size_t) kFilterTextNotchCount; i < (size_t) kNotchCount; ++i)
         notches[i].gain = 0.0f;

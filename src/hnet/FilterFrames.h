@@ -29,6 +29,10 @@ struct Gen1ShelfWords
     uint32_t s = 0;   // sqrt(1 - E^2)
 };
 
+// The largest gain a first-generation notch word carries (20 log10 2 dB, in single precision
+// just below it): its halved linear gain then fills the signed 24-bit word; above it the word wraps.
+constexpr float kGen1NotchGainCeilingDb = 6.0205998f;
+
 // Notch words in double precision (monitor and TE monitor notches).
 Gen1NotchWords gen1NotchWords (double f, double gainDb, double q, int32_t fs);
 

@@ -42,7 +42,12 @@ public:
         return add (juce::var (value));
     }
 
-    bool string (Json::string_t& text) { return add (juce::var (juce::String::fromUTF8 (text.data(), (int) text.size()))); }
+    bool string (Json::string_t& text)
+    {
+        if (holdsNul (text))
+            return refuse ("a text holding U+0000");
+        return add (juce::var (juce::String::fromUTF8 (text.data(), (int) text.size())));
+    }
     bool binary (Json::binary_t&) { return refuse ("binary data"); }
 
     bool start_object (std::size_t)
@@ -57,6 +62,8 @@ public:
     {
         if (name.empty())
             return refuse ("a member without a name");
+        if (holdsNul (name))
+            return refuse ("a name holding U+0000");
         stack.back().pendingKey = juce::String::fromUTF8 (name.data(), (int) name.size());
         return true;
     }
@@ -87,6 +94,9 @@ private:
         juce::var container;
         juce::String pendingKey;
     };
+
+    // The framework's strings end at U+0000: such a text would be read cut short.
+    static bool holdsNul (const Json::string_t& text) { return text.find ('\0') != Json::string_t::npos; }
 
     static juce::var integerVar (juce::int64 value)
     {

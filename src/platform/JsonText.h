@@ -9,7 +9,8 @@ namespace platform
 // The one way JSON text from outside (device replies, calibration results, cloud replies, network
 // descriptions) becomes a var. A strict JSON parser reads it: integers that fit 64 bits become
 // integers, every other number a double; a number beyond the double range, a member without a
-// name (the framework's objects cannot hold one), lists and objects nested deeper than
+// name (the framework's objects cannot hold one), a name or text holding U+0000 (the framework's
+// strings end there), lists and objects nested deeper than
 // kMaxJsonNesting (the framework frees a var recursively) and anything malformed make the text be
 // refused: the result is a failure and `result` is void.
 constexpr size_t kMaxJsonNesting = 256;

@@ -1,14 +1,73 @@
 #include "ZipExtraction.h"
 
+#include "TextDecoding.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
 namespace platform
 {
-ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::File& folder, const juce::StringArray& extensions)
+namespace
+{
+constexpr int kCopyChunkBytes = 64 * 1024;
+
+// The name's bytes as the archive stored them. The framework keeps them unchecked, so they are
+// measured with strlen: its own string operations would read past a cut-off sequence.
+std::string storedNameBytes (const juce::ZipFile::ZipEntry& entry)
+{
+    const char* raw = entry.filename.toRawUTF8();
+    return std::string (raw, std::strlen (raw));
+}
+
+struct Copied
+{
+    ZipEntryOutcome outcome = ZipEntryOutcome::failed;
+    juce::int64 bytes = 0;
+};
+
+// Copies the entry's data into the target up to `limit` bytes; data that go on past it make
+// the entry too large.
+Copied copyBounded (juce::InputStream& in, const juce::File& target, juce::int64 limit)
+{
+    juce::FileOutputStream out (target);
+    if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
+        return {};
+
+    juce::HeapBlock<char> chunk ((size_t) kCopyChunkBytes);
+    juce::int64 written = 0;
+    for (;;)
+    {
+        const int wanted = (int) std::min<juce::int64> (kCopyChunkBytes, limit - written + 1);
+        const int got = in.read (chunk.get(), wanted);
+        if (got <= 0)
+            break;
+        if (written + got > limit)
+            return { ZipEntryOutcome::tooLarge, written };
+        if (! out.write (chunk.get(), (size_t) got))
+            return {};
+        written += got;
+    }
+    out.flush();
+    if (out.getStatus().failed())
+        return {};
+    return { ZipEntryOutcome::written, written };
+}
+} // namespace
+
+ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::File& folder,
+                                 const juce::StringArray& extensions, ZipSizeBudget& budget)
 {
     const juce::ZipFile::ZipEntry* entry = archive.getEntry (index);
     if (entry == nullptr || entry->isSymbolicLink)
         return ZipEntryOutcome::failed;
 
-    const juce::String name = entry->filename.replaceCharacter ('\\', '/');
+    const std::string nameBytes = storedNameBytes (*entry);
+    if (! isValidUtf8 (nameBytes.data(), nameBytes.size()))
+        return ZipEntryOutcome::notText;
+
+    const juce::String name = decodeExternalText (nameBytes).replaceCharacter ('\\', '/');
     const juce::String extension = name.fromLastOccurrenceOf (".", true, false).toLowerCase();
     if (name.endsWithChar ('/') || ! name.containsChar ('.') || ! extensions.contains (extension)
         || extension.containsChar ('/'))
@@ -17,7 +76,29 @@ ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::
     const juce::File target = folder.getChildFile (name);
     if (! target.isAChildOf (folder))
         return ZipEntryOutcome::failed;
-    const auto result = archive.uncompressEntry (index, folder, juce::ZipFile::OverwriteFiles::yes, juce::ZipFile::FollowSymlinks::no);
-    return result.wasOk() ? ZipEntryOutcome::written : ZipEntryOutcome::failed;
+
+    // Never more than the headers declare, and they may declare no more than the budget allows.
+    const auto declared = (juce::int64) entry->uncompressedSize;
+    if (declared > budget.entryBytes || declared > budget.remainingBytes)
+        return ZipEntryOutcome::tooLarge;
+
+    const std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
+    if (in == nullptr || ! target.getParentDirectory().createDirectory())
+        return ZipEntryOutcome::failed;
+
+    const Copied copied = copyBounded (*in, target, declared);
+    if (copied.outcome != ZipEntryOutcome::written)
+    {
+        (void) target.deleteFile();
+        return copied.outcome;
+    }
+    budget.remainingBytes -= copied.bytes;
+    return ZipEntryOutcome::written;
+}
+
+juce::String zipEntryNameForLog (const juce::ZipFile& archive, int index)
+{
+    const juce::ZipFile::ZipEntry* entry = archive.getEntry (index);
+    return entry != nullptr ? decodeExternalText (storedNameBytes (*entry)) : juce::String();
 }
 } // namespace platform

@@ -68,6 +68,8 @@ public:
     static int volumeFeedbackValue (double dB);
 
     juce::StringArray getLogLines() const { return logLines; }
+    // The devices it lists and opens; the MIDI settings dialog lists the same.
+    platform::MidiPorts& midiPorts() const { return ports; }
     bool isEnabled() const { return enabled; }
     bool hasInput() const { return input != nullptr; }
     bool hasOutput() const { return output != nullptr; }

@@ -18,7 +18,7 @@ struct RecordingController : ControllerLink
     RecordingController (Adapter& a, hovHNetEngine& e) : adapter (a), engine (e) {}
 
     juce::ChangeBroadcaster& controllerStateChanged() override { return stateChanged; }
-    std::optional<Z120UiSettings> activeGroupUiSettings() override { return std::nullopt; }
+    std::optional<Z120UiSettings> activeGroupUiSettings() override { return groupUi; }
 
     void setVolume (float dB, const juce::String& source) override
     {
@@ -81,12 +81,21 @@ struct RecordingController : ControllerLink
             groupHeadphone = settings;
     }
     std::optional<Z120HeadphoneSettings> activeGroupHeadphoneSettings() override { return groupHeadphone; }
+    // The active group's other copies, kept the same way.
+    void storeActiveGroupUserEq (const Z120UserEq& settings) override { storeIfActive (groupUserEq, settings); }
+    std::optional<Z120UserEq> activeGroupUserEq() override { return groupUserEq; }
+    void storeActiveGroupAnalogOut (const Z120OutputSettings& settings) override { storeIfActive (groupAnalogOut, settings); }
+    void storeActiveGroupDigitalOut (const Z120OutputSettings& settings) override { storeIfActive (groupDigitalOut, settings); }
+    void storeActiveGroupUi (const Z120UiSettings& settings) override { storeIfActive (groupUi, settings); }
 
     Adapter& adapter;
     hovHNetEngine& engine;
     bool measuring = false;
     std::optional<GroupPushValues> pushValues;
     std::optional<Z120HeadphoneSettings> groupHeadphone;
+    std::optional<Z120UserEq> groupUserEq;
+    std::optional<Z120OutputSettings> groupAnalogOut, groupDigitalOut;
+    std::optional<Z120UiSettings> groupUi;
     juce::ChangeBroadcaster stateChanged;
     double volumeMaxLimit = 0.0;
     bool hasBassManagedSubwoofer = false;
@@ -94,6 +103,13 @@ struct RecordingController : ControllerLink
     std::vector<bool> bmStateAtBypass;   // the adapter's stored bypass state when the bypass was called
 
 private:
+    template <class Record>
+    static void storeIfActive (std::optional<Record>& copy, const Record& settings)
+    {
+        if (copy)
+            copy = settings;
+    }
+
     void record (const juce::String& call) { calls.push_back (call.toStdString()); }
 
     // Only the step that reaches the adapter: the level handed to its volume record.

@@ -100,7 +100,8 @@ TEST (Z120Records, DefaultsOfEveryRecord)
                                { "out.lGain", text (out.lGain), "0" },
                                { "out.rGain", text (out.rGain), "0" },
                                { "out.lMute", text (out.lMute), "false" },
-                               { "out.rMute", text (out.rMute), "false" } });
+                               { "out.rMute", text (out.rMute), "false" },
+                               { "out.referenceSpl", text (out.referenceSpl), "0" } });
     std::vector<std::string> outBands;
     for (int i = 0; i < 8; ++i)
         outBands.push_back (channelBand (i));

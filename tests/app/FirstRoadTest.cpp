@@ -1,9 +1,18 @@
 #include "support/app/FirstRoad.h"
 
+#include "support/app/MidiSettingsRoad.h"
 #include "support/app/UserHands.h"
+#include "app/AppGlobals.h"
+#include "core/FileAppProperties.h"
+#include "core/MainController.h"
+#include "sim/SimMidiPorts.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/ui/GuiFixture.h"
+#include "support/core/CloudStandInRig.h"
+#include "app/TAVAbout.h"
 #include "ui/common/ShellHost.h"
+#include "ui/common/TAVTooltip.h"
+#include "ui/layout/GroupPresetInfo.h"
 #include "ui/layout/HexDeviceComponent.h"
 #include "ui/layout/HexLayoutComponent.h"
 
@@ -50,6 +59,47 @@ int devicesShownOn (juce::Component& page)
             for (const auto& cell : ring)
                 shown += cell != nullptr && cell->node() != nullptr ? 1 : 0;
     return shown;
+}
+
+// The first showing component of the kind in any window on the desktop.
+template <typename Kind>
+Kind* findOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* found = apptest::screen::find<Kind> (*desktop.getComponent (i)))
+            return found;
+    return nullptr;
+}
+
+// The mouse resting over one component at a scripted time.
+struct RestingMouse : TAVTooltip::Probe
+{
+    juce::Component* over = nullptr;
+    juce::uint32 time = 100000;
+    juce::Component* componentUnderMouse() override { return over; }
+    juce::Point<float> mouseScreenPosition() override { return over->getScreenBounds().getCentre().toFloat(); }
+    juce::uint32 now() override { return time; }
+};
+
+// Opens menu `index` of the menu bar and picks its last item from the keyboard.
+void lastItemOfMenu (std::vector<apptest::RoadStep>& road, apptest::ProgramFixture& program, int index, const juce::String& what)
+{
+    namespace screen = apptest::screen;
+    auto* p = &program;
+    road.push_back ({ "open the menu of " + what, [p] { return p->currentPage() != nullptr && screen::topModal() == nullptr; },
+                      [p, index] {
+                          auto* bar = screen::find<juce::MenuBarComponent> (*p->mainContent());
+                          if (bar == nullptr)
+                              { ADD_FAILURE() << "no menu bar"; return; }
+                          bar->showMenu (index);
+                      } });
+    road.push_back ({ what + ", the last item", [] { return screen::topModal() != nullptr; },
+                      [] {
+                          auto* menu = screen::topModal();
+                          apptest::hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
+                          apptest::hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
 }
 
 class FirstRoad : public apptest::ProgramFixture
@@ -167,4 +217,144 @@ TEST_F (FirstRoad, StartCalibrationWaitsForTheCloudInACancellableWindow)
     ASSERT_NE (currentPage(), nullptr);
     EXPECT_EQ (currentPage()->getComponentID(), "FitOra");
     stopProgram();
+}
+
+// The program ends before the test's MIDI devices, also when a test stops early.
+struct StopBeforeThePortsGo
+{
+    apptest::ProgramFixture& program;
+    ~StopBeforeThePortsGo() { program.stopProgram(); }
+};
+
+// The road goes on to MIDI: the user's keyboard "Keys A" is plugged in, Settings > MIDI Settings
+// enables MIDI on it with mute on CC 50, and the keyboard's CC 50 then mutes the system.
+TEST_F (FirstRoad, MidiMuteSetUpThroughTheSettingsDialog)
+{
+    sim::SimMidiPorts ports;
+    ports.addInput ("Keys A", "20:0");
+    ports.addInput ("Keys A Pro", "24:0");
+    ports.addOutput ("Lights", "28:0");
+    useMidiPorts (&ports);
+    const StopBeforeThePortsGo stopFirst { *this };
+    ASSERT_TRUE (startProgram ("--simulate"));
+    auto steps = apptest::FirstRoad().steps (*this);
+    for (auto& step : apptest::assignMidiMute (*this, "Keys A", 50))
+        steps.push_back (std::move (step));
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
+    ASSERT_NE (mainController, nullptr);
+    EXPECT_FALSE (mainController->isMuteActive());
+
+    ASSERT_TRUE (uitest::pumpUntil ([&ports] { return ports.send ("20:0", { 0xB0, 50, 127 }, 1.0); }))
+        << "the handler listens to Keys A";
+    EXPECT_TRUE (uitest::pumpUntil ([] { return mainController->isMuteActive(); })) << "CC 50 from Keys A mutes the system";
+    stopProgram();
+}
+
+// A MIDI settings dialog still open when the program ends writes back what it found, while
+// the handler and the settings still exist.
+TEST_F (FirstRoad, ShutDownWithTheMidiSettingsDialogOpen)
+{
+    sim::SimMidiPorts ports;
+    ports.addInput ("Keys A", "20:0");
+    useMidiPorts (&ports);
+    const StopBeforeThePortsGo stopFirst { *this };
+    ASSERT_TRUE (startProgram ("--simulate"));
+    auto steps = apptest::assignMidiMute (*this, "Keys A", 50);
+    steps.resize (3);   // the menu, the item, the enable toggle clicked
+    steps.push_back ({ "MIDI is on", [] { return appProperties != nullptr && appProperties->getValue ("midiEnabled", "") == "1"; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
+    stopProgram();
+
+    FileAppProperties stored (FileAppProperties::userSettingsFile(), FileAppProperties::commonSettingsFile(), nullptr);
+    EXPECT_EQ (stored.getValue ("midiEnabled", ""), "0") << "the value held at opening";
+    EXPECT_EQ (stored.getValue ("muteMessageId", ""), "23") << "numbers written back as integers";
+}
+
+TEST_F (FirstRoad, SummaryAboutAndTooltipsWithTheCloudStandIn)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    controllertest::CloudStandInRig cloud { root.at ("cloud-standin") };
+    ASSERT_TRUE (cloud.started);
+    const CloudHosts hosts = cloud.hosts();
+    auto* settings = new juce::DynamicObject();
+    settings->setProperty ("servicesHost", hosts.servicesHost);
+    settings->setProperty ("apiHost", hosts.apiHost);
+    settings->setProperty ("authorizationHost", hosts.authorizationHost);
+    settings->setProperty ("portalHost", hosts.portalHost);
+    settings->setProperty ("geolocationBase", hosts.geolocationBase);
+    settings->setProperty ("caBundle", hosts.caBundle.getFullPathName());
+    const juce::File cloudFile = root.at ("cloud-standin/cloud.json");
+    ASSERT_TRUE (cloudFile.replaceWithText (juce::JSON::toString (juce::var (settings))));
+    ASSERT_TRUE (startProgram ("--simulate --cloud=" + cloudFile.getFullPathName()));
+
+    const apptest::FirstRoad first;
+    auto road = first.steps (*this);
+    const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+    const juce::String description ("Microphone at the mix position");
+
+    lastItemOfMenu (road, *this, 1, "Group Preset > View Summary");
+    road.push_back ({ "the summary names the setup and the group", [] { return findOnDesktop<GroupPresetInfo>() != nullptr; },
+                      [first] {
+                          auto* summary = screen::find<juce::TextEditor> (*findOnDesktop<GroupPresetInfo>());
+                          ASSERT_NE (summary, nullptr);
+                          EXPECT_TRUE (summary->getText().startsWith ("Setup Name: " + first.setupName + ".rux\nGroup Name: "
+                                                                      + first.groupName + "\n\n"))
+                              << summary->getText();
+                          hands::click (*screen::findButton (*findOnDesktop<GroupPresetInfo>(), "Edit"));
+                      } });
+    road.push_back ({ "type a description",
+                      [] { return findOnDesktop<GroupPresetInfo>() != nullptr && screen::findButton (*findOnDesktop<GroupPresetInfo>(), "Save") != nullptr; },
+                      [description] {
+                          auto* info = findOnDesktop<GroupPresetInfo>();
+                          juce::TextEditor* editor = nullptr;
+                          for (auto* child : info->getChildren())
+                              if (auto* each = dynamic_cast<juce::TextEditor*> (child); each != nullptr && each->isVisible() && ! each->isReadOnly())
+                                  editor = each;
+                          ASSERT_NE (editor, nullptr);
+                          hands::typeInto (*editor, description);
+                          hands::click (*screen::findButton (*info, "Save"));
+                      } });
+    road.push_back ({ "saved into the setup file",
+                      [setup, description] { return setup.loadFileAsString().contains ("Calibration_Description:" + description); },
+                      [] {
+                          auto* info = findOnDesktop<GroupPresetInfo>();
+                          EXPECT_TRUE (uitest::saveScreenshot (*info, "group-summary"));
+                          hands::click (*screen::findButton (*info, "Close"));
+                      } });
+    lastItemOfMenu (road, *this, 5, "Help > About");
+    road.push_back ({ "About reads the running version, up to date",
+                      [] {
+                          auto* about = findOnDesktop<TAVAbout>();
+                          return about != nullptr && about->getVersionLabel().getText() != "5.1.1";
+                      },
+                      [] {
+                          auto* about = findOnDesktop<TAVAbout>();
+                          EXPECT_EQ (about->getVersionLabel().getText(), "5.1.1 (Up-to-date)");
+                          EXPECT_TRUE (uitest::saveScreenshot (*about, "about"));
+                          if (auto* window = about->findParentComponentOfClass<juce::DialogWindow>())
+                              window->exitModalState (0);
+                      } });
+    road.push_back ({ "a tip over a panel button", [] { return findOnDesktop<TAVAbout>() == nullptr && screen::topModal() == nullptr; },
+                      [this, first] {
+                          auto* button = screen::findButton (*currentPage(), first.groupName);
+                          ASSERT_NE (button, nullptr);
+                          juce::SharedResourcePointer<TAVTooltip> tooltip;   // the main window's own
+                          auto probe = std::make_unique<RestingMouse>();
+                          auto* mouse = probe.get();
+                          mouse->over = button;
+                          tooltip->setProbe (std::move (probe));
+                          tooltip->tick();
+                          mouse->time += 800;
+                          tooltip->tick();
+                          EXPECT_TRUE (tooltip->isVisible()) << "the preset button's summary shows as its tip";
+                          tooltip->setProbe (nullptr);
+                          tooltip->hideTip();
+                      } });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
+    EXPECT_TRUE (setup.loadFileAsString().contains ("Calibration_Description:" + description));
 }

@@ -10,14 +10,19 @@
 #include "platform/AtomicFile.h"
 #include "platform/DefaultProgram.h"
 #include "platform/KnownFolders.h"
+#include "core/MidiHandlerSeam.h"
+#include "remote/MidiHandler.h"
+#include "sim/SimMidiPorts.h"
 #include "sim/SimReferenceController.h"
 #include "support/WireAndPauses.h"
 #include "support/ui/RecordingCalibrationOwner.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
+#include "ui/cloud/CloudLogin.h"
 #include "ui/cloud/CloudSupport.h"
 #include "ui/common/ToolWindows.h"
 #include "ui/panel/MonitorControllerComponent.h"
+#include "ui/remote/MidiSettingsComponent.h"
 
 #include <mutex>
 
@@ -873,9 +878,22 @@ TEST_F (MainMenusTest, ThemeAndStoredPreferences)
     choose (settings, 103);
     EXPECT_TRUE (ticked (settings, { 103 }).empty());
 
+    // The MIDI settings dialog works on the program's handler.
+    sim::SimMidiPorts ports;
+    {
+        MidiHandler handler (rig.controller(), ports, [] (const juce::String&, const juce::String&) {});
+        midiHandler = &handler;
+        choose (settings, 1);
+        midiHandler = nullptr;
+        ASSERT_EQ (main->dialogs.size(), 1u);
+        EXPECT_EQ (opened (main->dialogs[0]), "MidiSettingsComponent | TAV MIDI Settings | 900 x 750");
+        auto* dialog = dynamic_cast<MidiSettingsComponent*> (main->dialogs[0].content.get());
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (&dialog->handlerInUse(), &handler);
+        main->dialogs.clear();   // before the handler goes
+    }
     choose (settings, 1);
-    ASSERT_EQ (main->dialogs.size(), 1u);
-    EXPECT_EQ (opened (main->dialogs[0]), "MidiSettingsComponent | TAV MIDI Settings | 900 x 750");
+    EXPECT_TRUE (main->dialogs.empty()) << "no handler, no dialog";
 }
 
 TEST_F (MainMenusTest, KeyboardShortcutsGoThroughTheApplication)
@@ -908,6 +926,13 @@ TEST_F (MainMenusTest, LanguageRebuildsThePage)
     EXPECT_EQ (main->currentPage(), support);
     ASSERT_EQ (main->dialogs.size(), 1u);
     EXPECT_EQ (opened (main->dialogs[0]), "CloudSupport | Hovrin Cloud Support | 800 x 650");
+
+    // A login page is made anew.
+    juce::Component::SafePointer<juce::Component> loginPage (new CloudLogin (rig.controller()));
+    main->setContentComponent (loginPage.getComponent());
+    choose (settings, 22);
+    EXPECT_EQ (loginPage, nullptr);
+    EXPECT_NE (dynamic_cast<CloudLogin*> (main->currentPage()), nullptr);
 
     // Any other page: a new wizard layout page.
     choose (setup, 12);

@@ -97,7 +97,7 @@ TEST_F (CalibrationRun, LocalAndCloudResultsReachTheDevicesAndAlignThem)
         calibration::EngineRun run { working(), "duet.exe", { 3, 1 }, {}, {} };
         ASSERT_EQ (calibration::runEngine (run).kind, calibration::EngineOutcome::Kind::succeeded);
     }
-    rig.controller->applyLocalFitOraResults();
+    EXPECT_TRUE (rig.controller->applyLocalFitOraResults());
 
     const auto local = results();
     EXPECT_NEAR (local[2].timeOfFlightMs, 0.0, 1e-9);   // the farthest waits for nobody
@@ -144,7 +144,7 @@ TEST_F (CalibrationRun, LocalAndCloudResultsReachTheDevicesAndAlignThem)
         juce::Thread::sleep (10);
     }
     ASSERT_TRUE (working().getChildFile ("totav.json").existsAsFile());
-    rig.controller->applyCloudFitOraResults (working().getChildFile ("totav.json"));
+    EXPECT_TRUE (rig.controller->applyCloudFitOraResults (working().getChildFile ("totav.json")));
     const auto fromCloud = results();
     for (size_t i = 0; i < 3; ++i)
     {
@@ -162,13 +162,17 @@ TEST_F (CalibrationRun, CloudResultsApplyToTheirMemberOnly)
         const char* what;
         const char* text;
         Result expected[3];
+        bool applied = true;
     };
+    // A file that holds a result for no member changes nothing: no alignment, no normalisation.
     const Row rows[] = {
         { "one speaker object", R"({"speaker": {"uid": "1002", "delayrel": 0.002, "levelcorrdb": 6}})",
           { { 0.0, -6.0 }, { 2.0, 0.0 }, { 0.0, -6.0 } } },
         { "a uid as a number", R"({"speaker": [{"uid": 1003, "delayrel": 0.001, "levelcorrdb": -3}]})",
           { { 0.0, 0.0 }, { 0.0, 0.0 }, { 1.0, -3.0 } } },
-        { "no JSON", "{\"speaker\": [", { { 0.0, -3.5 }, { 0.0, 0.0 }, { 0.0, -2.5 } } },
+        { "no JSON", "{\"speaker\": [", { { 0.0, 2.5 }, { 0.0, -1.0 }, { 0.0, 1.5 } }, false },
+        { "no member's uid", R"({"speaker": [{"uid": "999", "levelcorrdb": 6}, {"uid": "1002_TE_1A"}]})",
+          { { 0.0, 2.5 }, { 0.0, -1.0 }, { 0.0, 1.5 } }, false },
     };
     const double levelsBefore[3] = { 2.5, -1.0, 1.5 };
     for (const auto& row : rows)
@@ -179,11 +183,11 @@ TEST_F (CalibrationRun, CloudResultsApplyToTheirMemberOnly)
             for (int i = 0; i < 3; ++i)
             {
                 (void) model (kIds[i]).setTimeOfFlightCompensation (0.0, false);
-                model (kIds[i]).setLevelSensitivity (juce::String (row.what) == "no JSON" ? levelsBefore[i] : 0.0, false);
+                model (kIds[i]).setLevelSensitivity (row.applied ? 0.0 : levelsBefore[i], false);
             }
         }
         ASSERT_TRUE (result.replaceWithText (row.text));
-        rig.controller->applyCloudFitOraResults (result);
+        EXPECT_EQ (rig.controller->applyCloudFitOraResults (result), row.applied);
         const auto values = results();
         for (size_t i = 0; i < 3; ++i)
         {

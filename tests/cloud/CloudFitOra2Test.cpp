@@ -6,6 +6,7 @@
 #include "sim/SimRoom.h"
 #include "sim/cloud/CloudCalibrationService.h"
 #include "sim/cloud/CloudFitOra2Jobs.h"
+#include "support/CraftedZip.h"
 #include "support/core/CalibrationTakes.h"
 #include "support/core/CloudLoginRig.h"
 #include "support/ui/GuiFixture.h"
@@ -564,6 +565,53 @@ TEST_F (FitOra2Job, ExtractionWritesOnlyResultFilesInsideTheWorkingFolder)
         }
         (void) errorFile().deleteFile();
     }
+}
+
+// Archives a server could send to fill the disk or to make the client read past a name.
+TEST_F (FitOra2Job, ExtractionIsBoundedAndSkipsNamesThatAreNotUtf8)
+{
+    startSession();
+    const std::string result = R"({"f":[100]})";
+    const juce::File archive = working().getChildFile ("ToDownload.zip");
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        juce::String outcome;
+        const char* status;
+    };
+    std::string oversized = testsupport::buildZip ({ { "a.txt", "kept?" }, { "totav.json", {}, 64 * 1024 * 1024 + 1 } });
+    std::string liar = testsupport::buildZip ({ { "totav.json", {}, 100 * 1024 * 1024 } });
+    testsupport::declareSize (liar, "totav.json", 10);
+    std::string lone = testsupport::buildZip ({ { "X", "x" }, { "totav.json", result } });
+    testsupport::replaceStoredName (lone, "X", "\xC3");
+    std::string trailing = testsupport::buildZip ({ { "totav.jsonX", "x" }, { "totav.json", result } });
+    testsupport::replaceStoredName (trailing, "totav.jsonX", "totav.json\xE3");
+    const Row rows[] = {
+        { "an entry beyond 64 MiB", oversized, kExtractFailed, "UnzippingFailed" },
+        { "an entry larger than its headers say", liar, kExtractFailed, "UnzippingFailed" },
+        { "a name of one cut-off sequence", lone, "ExtractOK", "Completed" },
+        { "a name ending in a cut-off sequence", trailing, "ExtractOK", "Completed" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        ASSERT_TRUE (archive.replaceWithData (row.bytes.data(), row.bytes.size()));
+        cloud.server().clearRequests();
+        EXPECT_EQ (client->ExtractCalData(), row.outcome);
+        EXPECT_EQ (statusWords(), (Texts { row.status }));
+        if (row.outcome == "ExtractOK")
+        {
+            EXPECT_EQ (text (resultFile()), result);
+        }
+        else
+        {
+            EXPECT_FALSE (resultFile().exists()) << "what the extraction wrote is removed";
+            EXPECT_FALSE (working().getChildFile ("a.txt").exists());
+        }
+        (void) errorFile().deleteFile();
+    }
+    EXPECT_EQ (working().findChildFiles (juce::File::findFiles, false, "totav.json?*").size(), 0);
 }
 
 struct FitOra2JobOnUsbAdapter : FitOra2Job

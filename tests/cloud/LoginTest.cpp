@@ -1,4 +1,6 @@
+#include "cloud/FreshenAccessToken.h"
 #include "cloud/Utils.h"
+#include "core/CloudRequest.h"
 #include "core/FileAppProperties.h"
 #include "support/core/CloudLoginRig.h"
 
@@ -163,6 +165,59 @@ TEST_F (Login, UnusableLoginRepliesStoreNothing)
     }
     EXPECT_TRUE (cloud.requestsTo ("/organizations").empty());
     EXPECT_FALSE (cloud.controller().loggedIn.load());
+}
+
+// A token goes into "Authorization: Bearer ..." as it is: one that could add a header line, or
+// is no token at all, makes the reply unreadable.
+TEST_F (Login, TokensThatAreNoBearerTokensAreRefused)
+{
+    const std::string user = R"("user":{"loginId":5001,"emailAddress":"user@localhost","screenName":"standin","keycloakId":"k"})";
+    const std::string injected = R"(a\r\nX-Injected: 1)";
+    const std::string tokenPairs[] {
+        R"("access_token":")" + injected + R"(","refresh_token":"r")",
+        R"("access_token":"a","refresh_token":")" + injected + R"(")",
+        R"("access_token":"","refresh_token":"r")",
+        R"("access_token":"a b","refresh_token":"r")",
+        R"("access_token":"=a","refresh_token":"r")",
+        R"("access_token":"a=b","refresh_token":"r")",
+    };
+    for (const auto& tokens : tokenPairs)
+    {
+        SCOPED_TRACE (tokens);
+        sim::CloudRoute route;
+        route.body = R"({"sessionId":"s",)" + tokens + "," + user + "}";
+        cloud.server().setRoute ("POST", std::string (sim::CloudLoginService::kLoginRootPath) + "/user-login.php", route);
+        storeEarlierLogin();
+        EXPECT_EQ (login(), "");
+        expectLoginKeysEmptiedOnly();
+    }
+    EXPECT_TRUE (cloud.requestsTo ("/organizations").empty());
+    for (const auto& request : cloud.server().requests())
+        EXPECT_TRUE (request.headerValues ("X-Injected").empty()) << request.path;
+
+    // The same in a refresh's reply: the stored login is kept as it was, and the check goes on
+    // without it.
+    sim::CloudRoute refresh;
+    refresh.body = R"({"access_token":")" + injected + R"(","refresh_token":"r2","refresh_expires_in":100})";
+    cloud.server().setRoute ("POST", sim::CloudLoginService::kRefreshPath, refresh);
+    for (const char* key : kLoginKeys)
+        cloud.settings().setValue (key, "earlier");
+    cloud.settings().setValue ("RefreshExpiresIn", "2592000");
+    cloud.server().clearRequests();
+    EXPECT_EQ (cloud.controller().refreshAccessToken(), "");
+    EXPECT_EQ (cloud.stored ("AccessToken"), "earlier");
+    EXPECT_EQ (cloud.stored ("RefreshToken"), "earlier");
+    EXPECT_EQ (cloud.requestsTo ("account-token-refresh").size(), 1u);
+    for (const auto& request : cloud.server().requests())
+        EXPECT_TRUE (request.headerValues ("X-Injected").empty()) << request.path;
+}
+
+TEST (BearerTokens, TakeTheCharactersOfTheTokenGrammarAndPaddingOnly)
+{
+    for (const char* token : { "a", "A-b.c_d~e+f/g", "abc==", "0" })
+        EXPECT_TRUE (cloudrequest::isBearerToken (token)) << token;
+    for (const char* token : { "", "=", "a\r\nb", "a b", "a=b", "a\"", "a;b", "\xc3\xa9" })
+        EXPECT_FALSE (cloudrequest::isBearerToken (juce::String::fromUTF8 (token))) << token;
 }
 
 TEST_F (Login, SeveralOrganizationsAskTheChooser)
@@ -370,5 +425,32 @@ TEST (LoginSecrets, NoIssuedTokenReachesTheSettingsFileOrTheLog)
         EXPECT_FALSE (file.contains (juce::String (token))) << token;
         EXPECT_FALSE (log.contains (juce::String (token))) << token;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F (Login, FreshenedTokenIsRefreshedOnceWhenRefusedAndEmptyWhenTheRefreshIsRefused)
+{
+    ASSERT_EQ (login(), "LoginOK");
+    MainController& controller = cloud.controller();
+    const auto token = std::make_shared<platform::HttpCancelToken>();
+
+    cloud.server().clearRequests();
+    cloud::freshenAccessToken (controller, token);
+    EXPECT_TRUE (cloud.requestsTo ("/account-token-refresh").empty()) << "an accepted token stays";
+
+    cloud.service.revokeAccessTokens();
+    cloud::freshenAccessToken (controller, token);
+    EXPECT_EQ (cloud.requestsTo ("/account-token-refresh").size(), 1u);
+    const auto tokens = cloud.service.issuedTokens();
+    ASSERT_EQ (tokens.size(), 4u);
+    EXPECT_EQ (controller.cloudUser.get().accessToken, juce::String (tokens[2]));
+    EXPECT_EQ (cloud.stored ("AccessToken"), juce::String (tokens[2]));
+
+    cloud.service.revokeAccessTokens();
+    cloud.service.refuseRefresh();
+    cloud::freshenAccessToken (controller, token);
+    EXPECT_EQ (controller.cloudUser.get().accessToken, "");
 }
 } // namespace

@@ -164,7 +164,7 @@ TEST_F (CalibrationResults, LocalResultsAreImportedAlignedNormalisedAndSent)
     ASSERT_TRUE (working().getChildFile ("1002.txt").replaceWithText ("[Time_of_Flight_s]\n0.005\n[Level_dB]\n-23\n"));
     near.calls.clear();
     far.calls.clear();
-    rig.controller->applyLocalFitOraResults();
+    EXPECT_TRUE (rig.controller->applyLocalFitOraResults());
     setupstamp::setClock ({});
 
     juce::String user, date;
@@ -209,3 +209,72 @@ TEST_F (CalibrationResults, AnotherGroupActivatedMeanwhileEndsTheWalk)
     EXPECT_FALSE (working().getChildFile ("fitora_levels.txt").existsAsFile());
 }
 } // namespace
+
+// A result that reaches no member changes nothing: no group texts, no alignment, no
+// normalisation, no send. Objects that cannot name a device cost no step and send no frame.
+TEST_F (CalibrationResults, AResultForNoMemberChangesNothingAndObjectsThatNameNoDeviceCostNothing)
+{
+    start ({ { 1001, "V810A" }, { 1002, "V810A" } });
+    auto& first = member (1001, 1, 1, 2.5);
+    auto& second = member (1002, 1, 2, -1.0);
+    const auto result = working().getChildFile ("totav.json");
+    const juce::String emptyObjects = juce::String::repeatedString ("{},", 9999) + "{}";
+    const juce::String real = R"({"uid": 1002, "levelcorrdb": -2})";
+    struct Row
+    {
+        const char* what;
+        juce::String speakers;
+        bool applied;
+        size_t importBroadcasts;   // [FF 04] before the normalisation: one per (object, member) pair
+    };
+    const Row rows[] = {
+        { "10,000 objects without a uid", emptyObjects, false, 0 },
+        { "uids that can name no device", R"({"uid": 1001.5}, {"uid": "abc"}, {"uid": null}, {"uid": [1001]}, {"uid": true}, {"uid": "1001_TE_"})", false, 0 },
+        { "the uid of no member", R"({"uid": "999"})", false, 2 },
+        { "one result among 10,000 empty objects", emptyObjects + "," + real, true, 2 },
+        { "the same result alone", real, true, 2 },
+    };
+    std::vector<std::string> framesOfTheResult;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        {
+            const Lock lock (rig.controller->nodeListMutex);
+            first.setLevelSensitivity (2.5, false);
+            second.setLevelSensitivity (-1.0, false);
+            rig.controller->getActiveGroup()->setCalibrationTexts ("user before", "date before");
+        }
+        first.calls.clear();
+        second.calls.clear();
+        ASSERT_TRUE (result.replaceWithText ("{\"speaker\": [" + row.speakers + "]}"));
+        rig.network().clearLog();
+
+        EXPECT_EQ (rig.controller->applyCloudFitOraResults (result), row.applied);
+        juce::String user, date;
+        {
+            const Lock lock (rig.controller->nodeListMutex);
+            rig.controller->getActiveGroup()->getCalibrationTexts (user, date);
+        }
+        if (! row.applied)
+        {
+            EXPECT_EQ (rig.broadcasts (0x04).size(), row.importBroadcasts);
+            EXPECT_EQ (date, "date before");
+            EXPECT_EQ (first.getLevelSensitivity(), 2.5);
+            EXPECT_EQ (second.getLevelSensitivity(), -1.0);
+            EXPECT_TRUE (first.callsStartingWith ("sendAllSettings").empty());
+            continue;
+        }
+        EXPECT_TRUE (date.startsWith ("Calibrated ")) << date;
+        EXPECT_EQ (first.getLevelSensitivity(), -3.5) << "normalised";
+        EXPECT_EQ (second.callsStartingWith ("sendAllSettings").size(), 1u);
+        if (framesOfTheResult.empty())
+            framesOfTheResult = rig.frames();
+        else
+            EXPECT_EQ (rig.frames(), framesOfTheResult) << "the empty objects added no frame";
+    }
+
+    // The local engine's results: no member's text file, nothing applied.
+    first.calls.clear();
+    EXPECT_FALSE (rig.controller->applyLocalFitOraResults());
+    EXPECT_TRUE (first.callsStartingWith ("sendAllSettings").empty());
+}

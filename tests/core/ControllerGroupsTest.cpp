@@ -2,10 +2,12 @@
 #include "ControllerTestSupport.h"
 #include "core/CloudHook.h"
 #include "platform/Pause.h"
+#include "sim/SimReferenceController.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <thread>
 
 using controllertest::ControllerRig;
@@ -310,9 +312,25 @@ TEST (ControllerGroups, TheReferenceControllerGetsTheGroupsRecordsAndTheCloudIts
         EXPECT_EQ (rig.adapter().ui.get().ledBr, sent ? 42 : 100);
         EXPECT_EQ (rig.adapter().aout.get().trim, sent ? -3.0 : 0.0);
 
+        auto* device = dynamic_cast<sim::SimReferenceController*> (rig.network().findDevice (sim::makeAdapterState (6).uniqueId));
+        if (sent)
+        {
+            ASSERT_NE (device, nullptr);
+            device->ui.ledBr = 100;
+            device->messages.clear();
+        }
+
         hook.calls.clear();
         rig.controller->activateGroup (1);
         EXPECT_EQ (hook.calls, row.calls) << "activation applies the group's settings";
+        if (sent)
+        {
+            EXPECT_NE (std::find (device->messages.begin(), device->messages.end(),
+                                  R"({"ui": {"ledBr": 42, "ledSync": false, "screenSaverT": 30}})"),
+                       device->messages.end())
+                << "activation sends the group's display settings, forced";
+            EXPECT_EQ (device->ui.ledBr, 42);
+        }
         for (bool free : hook.lockFree)
             EXPECT_TRUE (free);
     }
@@ -694,3 +712,71 @@ TEST (ControllerNotifications, EachOperationFiresItsBroadcasters)
     dimActive.store (false);
 }
 } // namespace
+
+// A TE615A found while the first group is active gets members in the second group when that one
+// is activated: eight distinct channels with outputs 1 to 8, tied to their nodes, which drive
+// their outputs of the subwoofer. Activating the first group again ties the nodes back to it.
+TEST (ControllerGroups, ATeSubwoofersChannelsHaveTheirOutputsInEveryGroup)
+{
+    ControllerRig rig;
+    rig.addAdapter (5);
+    rig.addDevice (0x700300, "V820A");
+    rig.addDevice (0x700301, "TE615A");
+    ASSERT_TRUE (rig.start());
+    rig.network().leave (0x700301);
+    rig.passes (10);
+    rig.setup().addGroup();
+    rig.controller->activateGroup (1);
+    rig.network().rejoin (0x700301);
+    rig.passes (10);
+
+    const auto expectChannelsOf = [&rig] (int groupNumber) {
+        SCOPED_TRACE ("group " + std::to_string (groupNumber));
+        const Lock lock (rig.controller->nodeListMutex);
+        const GroupRecord* group = rig.setup().groupRecord (groupNumber);
+        ASSERT_NE (group, nullptr);
+        std::set<juce::String> serials;
+        std::set<int> outputs;
+        for (const auto& node : rig.nodes())
+        {
+            if (! node->isTeChannel())
+                continue;
+            DeviceModel* model = node->model();
+            ASSERT_NE (model, nullptr);
+            const auto& members = group->getMembers();
+            EXPECT_TRUE (std::any_of (members.begin(), members.end(), [model] (const auto& m) { return m.get() == model; }))
+                << "the node is tied to this group's member";
+            EXPECT_EQ (model->getOutputNumber(), node->teOutput());
+            EXPECT_EQ (model->getSerialText(), node->serialText());
+            serials.insert (model->getSerialText());
+            outputs.insert (model->getOutputNumber());
+        }
+        EXPECT_EQ (serials.size(), 8u);
+        EXPECT_EQ (outputs, (std::set<int> { 1, 2, 3, 4, 5, 6, 7, 8 }));
+    };
+    expectChannelsOf (1);
+
+    rig.controller->activateGroup (2);
+    expectChannelsOf (2);
+
+    // Each channel's level frame names its own output of the subwoofer.
+    rig.network().clearLog();
+    const int address = rig.node (0x700301)->address();
+    ASSERT_NE (address, 0);
+    {
+        const Lock lock (rig.controller->nodeListMutex);
+        for (const auto& node : rig.nodes())
+            if (node->isTeChannel())
+                node->model()->setLevelSensitivity (-6.0, false);
+    }
+    const auto frames = rig.frames();
+    for (uint8_t channel = 0; channel < 8; ++channel)
+    {
+        const std::string start = sim::toHex ({ (uint8_t) address, 0x10, 0x0A, channel });
+        EXPECT_TRUE (std::any_of (frames.begin(), frames.end(), [&start] (const std::string& f) { return f.rfind (start, 0) == 0; }))
+            << start;
+    }
+
+    rig.controller->activateGroup (1);
+    expectChannelsOf (1);
+}

@@ -98,12 +98,19 @@ TEST (ReferenceControllerPush, TheActiveGroupGoesOutInItsFixedOrder)
                    R"({"group": {"active": 1, "name": ["Music", "Film", "", ""]}})",
                    R"({"vol": {"level": -60.0, "mute": false, "dim": false, "max": 0.0, "ref": 0.0, "start": -60.0, "preset": {"level": -40.0}}})",
                    R"({"audio": {"mode": "NORMAL", "bm": {"enabled": false, "state": false}, "tid": false}})",
+                   R"({"ueq": {"enabled": false, "filt": [{"id": "M", "sos": [)"
+                   R"({"x": 0, "owner": "DEVICE", "type": "NOTCH", "fc": 20.0, "g": 0.0, "q": 1.0}, )"
+                   R"({"x": 1, "owner": "DEVICE", "type": "NOTCH", "fc": 20.0, "g": 0.0, "q": 1.0}, )"
+                   R"({"x": 2, "owner": "DEVICE", "type": "SLOPE", "g": 0.0}, )"
+                   R"({"x": 3, "owner": "DEVICE", "type": "SLOPE", "g": 0.0}]}]}})",
+                   R"({"aout": {"eqbp": true, "levels": {"trim": 0.0, "lGain": 0.0, "rGain": 0.0, "lMute": false, "rMute": false}}})",
+                   R"({"dout": {"eqbp": true, "levels": {"trim": 0.0, "lGain": 0.0, "rGain": 0.0, "lMute": false, "rMute": false}}})",
                    R"({"conn": {"out": "NONE", "in": "USB_AUDIO", "adjA": true, "adjD": true, "in24dBu": true, "ainTrim": 0.0, "dinTrim": 0.0, "usbTrim": 0.0}})",
                    R"({"vol": {"ref": 0.0}})",
                    R"({"vol": {"ref": 0.0}})",
                    headphoneFixture ("hp_default_forced_set.txt"),
                }));
-    EXPECT_EQ (linked.device->queries, (Texts { "vol", "audio", "mic", "dev" }));
+    EXPECT_EQ (linked.device->queries, (Texts { "vol", "audio", "mic", "dose", "dev", "ui" }));
     EXPECT_EQ (linked.device->group.names, (std::vector<std::string> { "Music", "Film", "", "" }));
 }
 

@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -314,4 +315,25 @@ TEST (TEMonitorGen1, Imports)
     EXPECT_EQ (bands[0].frequency, 150.0);
     EXPECT_EQ (bands[1].frequency, 70.0);
     EXPECT_EQ (bands.size(), 2u);
+}
+
+// A notch gain the notch word cannot carry is stored as the largest it can: the drawn list and
+// the wire then agree, whatever the text said.
+TEST (TEMonitorGen1, AnImportedNotchGainIsHeldToWhatTheWordCarries)
+{
+    OutputRig r;
+    ASSERT_TRUE (r.connected);
+    const char* text = "[Notch_1_Frequency_Hz] 1000\n[Notch_1_Gain_dB] 999\n[Notch_1_Q] 0\n";
+    juce::MemoryInputStream in (text, std::strlen (text), false);
+    (void) r.model.importFilterText (in);
+    r.model.sendAllSettings();
+
+    const auto band = r.model.getFilterList()[0];
+    EXPECT_TRUE (std::isfinite (band.getMagnitudeDb (1000.0f)));
+    EXPECT_EQ (band.q, 1.0) << "Q 0 is taken as 1, as the setter does";
+    const uint32_t gainWord = r.te().outputNotchWords.at (0x12)[2];
+    EXPECT_GE (gainWord, 0x7FFF00u) << "the halved gain fills the word";
+    EXPECT_LE (gainWord, 0x7FFFFFu) << "without wrapping";
+    EXPECT_NEAR (band.gain, 20.0 * std::log10 (2.0 * gainWord / 8388607.0), 1e-4);
+    EXPECT_NEAR (band.getMagnitudeDb (1000.0f), band.gain, 0.01);
 }

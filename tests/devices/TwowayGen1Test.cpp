@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace gen1test;
 
@@ -133,4 +134,25 @@ TEST (TwowayGen1, FilterListHasFourNotches)
     EXPECT_EQ (list[7].type, "NOTCH");
     EXPECT_EQ (list[7].id, 7);
     EXPECT_EQ (list[7].sampleRate, 48000.0);
+}
+
+// A filter text's notch is stored as the setter would send it (cut only, Q within its range),
+// so the drawn list, the record and the wire agree before and after the next send.
+TEST (TwowayGen1, AnImportedNotchIsHeldToWhatTheSetterSends)
+{
+    TwowayRig r;
+    ASSERT_TRUE (r.connected);
+    const char* text = "[Notch_1_Frequency_Hz] 1000\n[Notch_1_Gain_dB] 999\n[Notch_1_Q] 99\n";
+    juce::MemoryInputStream in (text, std::strlen (text), false);
+    (void) r.model.importFilterText (in);
+    const auto before = r.model.getFilterList()[4];
+    EXPECT_TRUE (std::isfinite (before.getMagnitudeDb (1000.0f)));
+    EXPECT_EQ (before.gain, 0.0);
+    EXPECT_EQ (before.q, 30.0);
+
+    r.model.sendAllSettings();
+    const auto after = r.model.getFilterList()[4];
+    EXPECT_EQ (after.gain, before.gain);
+    const uint32_t gainWord = r.monitor().notchWords.at (0x01)[2];
+    EXPECT_NEAR (after.gain, 20.0 * std::log10 (2.0 * gainWord / 8388607.0), 1e-4);
 }

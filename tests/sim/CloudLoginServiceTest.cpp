@@ -77,4 +77,30 @@ TEST_F (StandInAccounts, TokensWorkUntilRefreshedOrRevoked)
     EXPECT_EQ (service->issuedTokens().size(), 4u);
     server->stop();
 }
+
+TEST_F (StandInAccounts, AOneTimeCodeIsRequiredOnceSetAndOtherServicesAskForLiveTokens)
+{
+    sim::CloudLoginService::Account account;
+    account.oneTimeCode = "123456";
+    service = std::make_unique<sim::CloudLoginService> (*server, account);
+    const juce::String password (service->account().password);
+    const std::string login = std::string (sim::CloudLoginService::kLoginRootPath) + "/user-login.php";
+    int status = 0;
+    for (const juce::String code : { "", "654321" })
+    {
+        (void) send ("POST", login, { { "email_address", "user@localhost" }, { "password", password }, { "totp", code } }, {}, status);
+        EXPECT_EQ (status, 401) << code;
+    }
+    const juce::var reply = send ("POST", login, { { "email_address", "user@localhost" }, { "password", password }, { "totp", "123456" } }, {}, status);
+    ASSERT_EQ (status, 200);
+
+    sim::CloudRequestRecord request;
+    request.headers = { { "Authorization", "Bearer " + reply["access_token"].toString().toStdString() } };
+    EXPECT_TRUE (service->acceptsAccessToken (request));
+    service->revokeAccessTokens();
+    EXPECT_FALSE (service->acceptsAccessToken (request));
+    request.headers = {};
+    EXPECT_FALSE (service->acceptsAccessToken (request));
+    server->stop();
+}
 } // namespace

@@ -1,5 +1,5 @@
 // The cloud's local stand-in for the simulated network: serves the cloud hosts on 127.0.0.1, with
-// one account of one organization, and writes, into the folder it is given, "ca.pem" (the CA the
+// one account in two organizations (its private one and a studio, so a login shows the chooser), and writes, into the folder it is given, "ca.pem" (the CA the
 // program is to trust), "cloud.json" (the host settings the program reads with --cloud) and
 // "account.json" (the account's e-mail address and its password, made for this run; readable by
 // the owner only). Prints one ready line, and ends on SIGTERM, SIGINT or when its standard input
@@ -75,7 +75,9 @@ int main (int argc, char* argv[])
         std::cerr << "cloud-standin: the server did not start" << std::endl;
         return 1;
     }
-    const sim::CloudLoginService accounts (server);
+    sim::CloudLoginService::Account account;
+    account.organizations = { { 300, "Private Organization" }, { 301, "Stand-in Studio" } };
+    const sim::CloudLoginService accounts (server, account);
     sim::CloudCalibrationService calibration (server);
     const juce::File optimiser = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("fitora2-standin");
     calibration.setJobRunner (sim::makeFitOra2JobRunner (folder.getChildFile ("jobs"), optimiser));

@@ -120,7 +120,13 @@ void OptimizationProgressWindow::complete (bool cancelled)
     // Asked again: another group may have become active while a question was shown.
     if (! measuredGroupStillActive())
         return;
-    controller.applyLocalFitOraResults();
+    // A result for no member would otherwise replace the group's last good calibration files.
+    if (! controller.applyLocalFitOraResults())
+    {
+        prompts.showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Local calibration failed"),
+                                TRANS (MainController::kResultForNoMemberText), over, TRANS ("Ok"));
+        return;
+    }
     controller.CopyFitOraFiles();
     owner.confirmFitOra();
 }

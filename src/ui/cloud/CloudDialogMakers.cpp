@@ -2,23 +2,15 @@
 #include "CloudLogin.h"
 #include "CloudUserInfo.h"
 
-CloudLogin::CloudLogin()
-{
-    setName ("Hovrin Cloud Login");
-}
-
-CloudUserInfo::CloudUserInfo()
-{
-    setName ("Hovrin Cloud Login Info");
-}
-
 namespace cloud
 {
 uicommon::CloudDialogs makeCloudDialogs()
 {
     uicommon::CloudDialogs dialogs;
-    dialogs.makeLogin = [] { return std::unique_ptr<juce::Component> (new CloudLogin()); };
-    dialogs.makeUserInfo = [] { return std::unique_ptr<juce::Component> (new CloudUserInfo()); };
+    dialogs.makeLogin = [] (MainController& controller) { return std::unique_ptr<juce::Component> (new CloudLogin (controller)); };
+    dialogs.makeUserInfo = [] (MainController& controller) {
+        return std::unique_ptr<juce::Component> (new CloudUserInfo (controller));
+    };
     return dialogs;
 }
 } // namespace cloud

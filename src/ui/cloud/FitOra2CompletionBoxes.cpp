@@ -1,5 +1,6 @@
 #include "FitOra2CompletionBoxes.h"
 
+#include "core/MainController.h"
 #include "ui/common/DialogUtilities.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/SetupSaveAs.h"
@@ -22,6 +23,12 @@ void FitOra2CompletionBoxes::showResultMissing()
 {
     uicommon::prompts().showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Calibration data missing"),
                                         TRANS ("Calibration data was not received from the server."), owner.getOwnerComponent());
+}
+
+void FitOra2CompletionBoxes::showResultForNoMember()
+{
+    uicommon::prompts().showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("FitOra2 cloud calibration failed"),
+                                        TRANS (MainController::kResultForNoMemberText), owner.getOwnerComponent());
 }
 
 bool FitOra2CompletionBoxes::askContinueToWooferExtension()

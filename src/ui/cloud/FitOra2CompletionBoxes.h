@@ -14,6 +14,7 @@ public:
     void showAborted() override;
     void showFailure (const juce::String& errorText) override;
     void showResultMissing() override;
+    void showResultForNoMember() override;
     bool askContinueToWooferExtension() override;
     bool askSaveToGroupPreset() override;
     juce::String chooseSetupPath (const juce::String& setupFilesFolder) override;

@@ -5,14 +5,17 @@
 #include <functional>
 #include <memory>
 
+class MainController;
+
 namespace uicommon
 {
 // How the page headers reach the cloud's login and user-information dialogs, which sit in a
 // higher layer: the application installs the makers at start.
 struct CloudDialogs
 {
-    std::function<std::unique_ptr<juce::Component>()> makeLogin;
-    std::function<std::unique_ptr<juce::Component>()> makeUserInfo;
+    using Maker = std::function<std::unique_ptr<juce::Component> (MainController& controller)>;
+    Maker makeLogin;
+    Maker makeUserInfo;
 };
 
 // Empty makers remove them.

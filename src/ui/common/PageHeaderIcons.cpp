@@ -137,10 +137,10 @@ void PageHeaderIcons::openCloudDialog()
     if (controller.loggedIn.load())
     {
         if (dialogs.makeUserInfo)
-            (void) showDialog (dialogs.makeUserInfo().release(), TRANS ("Hovrin Cloud Login Info"), 800, 650);
+            (void) showDialog (dialogs.makeUserInfo (controller).release(), TRANS ("Hovrin Cloud Login Info"), 800, 650);
     }
     else if (dialogs.makeLogin)
     {
-        (void) showDialog (dialogs.makeLogin().release(), TRANS ("Hovrin Cloud Login"), 800, 650);
+        (void) showDialog (dialogs.makeLogin (controller).release(), TRANS ("Hovrin Cloud Login"), 800, 650);
     }
 }

@@ -9,6 +9,7 @@
 #include "core/SetupModel.h"
 #include "devices/ModelCatalogue.h"
 #include "node/NodeRecord.h"
+#include "ui/common/HelpComponent.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/ShellHost.h"
@@ -146,7 +147,7 @@ void CreateLayoutComponent::buildControls()
     addAndMakeVisible (*gridArea);
 
     styleSelector.addListener (this);
-    for (auto* button : { &resetButton, &cancelButton, &confirmButton })
+    for (auto* button : { &resetButton, &cancelButton, &confirmButton, &helpButton })
         button->addListener (this);
 }
 
@@ -293,6 +294,8 @@ void CreateLayoutComponent::buttonClicked (juce::Button* button)
         confirm();
     else if (button == &resetButton)
         resetLayout();
+    else if (button == &helpButton)
+        openInToolWindow (new HelpComponent(), TRANS ("TAV Help"), 0, 800, 600);
     else if (button == &cancelButton)
     {
         if (auto* host = getMainComponent())

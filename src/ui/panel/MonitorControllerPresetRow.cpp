@@ -4,6 +4,7 @@
 
 #include "MonitorControllerComponent.h"
 #include "PresetTooltips.h"
+#include "ui/common/GroupPresetText.h"
 
 #include "adapter/Adapter.h"
 #include "core/GroupRecord.h"
@@ -43,14 +44,14 @@ struct PresetRowSnapshot
     bool hasActive = false;
     juce::String activeName;
     std::vector<juce::String> names;                     // groups 1 .. 15
-    std::vector<panel::GroupPresetSummary> summaries;    // the same groups
+    std::vector<grouppreset::GroupPresetSummary> summaries;    // the same groups
 };
 
 // The caller holds the node-list lock.
 bool mainUnitInGroup (MainController& controller)
 {
     std::vector<std::shared_ptr<NodeRecord>> nodes;
-    return panel::hasWooferSystemMainUnitInGroup (controller.copyNodeList (nodes));
+    return grouppreset::hasWooferSystemMainUnitInGroup (controller.copyNodeList (nodes));
 }
 
 PresetRowSnapshot readPresetRow (MainController& controller, int groupButtons)
@@ -72,7 +73,7 @@ PresetRowSnapshot readPresetRow (MainController& controller, int groupButtons)
     {
         const GroupRecord* group = setup->groupRecord (n);
         row.names.push_back (group->name());
-        row.summaries.push_back (panel::summariseGroupPreset (*group, mainUnit));
+        row.summaries.push_back (grouppreset::summariseGroupPreset (*group, mainUnit));
     }
     return row;
 }
@@ -128,7 +129,7 @@ void MonitorControllerComponent::rebuildPresetButtons()
             if (! exists)
                 continue;
             button.setButtonText (row.names[index]);
-            tooltip = panel::groupPresetTooltip (row.summaries[index]);
+            tooltip = grouppreset::groupPresetTooltip (row.summaries[index]);
         }
         button.setTooltip (muted ? TRANS (kMutedPrefix) + "\n\n" + tooltip : tooltip);
     }
@@ -233,16 +234,16 @@ juce::String MonitorControllerComponent::buildPresetTooltip (int position)
     if (position < first)
         return panel::outputTooltip (position, connectorRecord());
 
-    panel::GroupPresetSummary summary;
+    grouppreset::GroupPresetSummary summary;
     {
         const Lock lock (controller.nodeListMutex);
         const SetupModel* setup = controller.getSetupModel();
         const GroupRecord* group = setup != nullptr ? setup->groupRecord (position - first + 1) : nullptr;
         if (group == nullptr)
             return {};
-        summary = panel::summariseGroupPreset (*group, mainUnitInGroup (controller));
+        summary = grouppreset::summariseGroupPreset (*group, mainUnitInGroup (controller));
     }
-    return panel::groupPresetTooltip (summary);
+    return grouppreset::groupPresetTooltip (summary);
 }
 
 void MonitorControllerComponent::refreshCurrentPresetTooltip()

@@ -1,10 +1,5 @@
 #include "PresetTooltips.h"
 
-#include "core/GroupRecord.h"
-#include "devices/DeviceModel.h"
-#include "devices/ModelCatalogue.h"
-#include "node/NodeRecord.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iterator>
@@ -13,125 +8,13 @@ namespace panel
 {
 namespace
 {
-using Calibration = GroupPresetSummary::Calibration;
-
-constexpr int kAnalogInput = 4;
-constexpr int kFullBandCrossover = 1;
-constexpr int kPhaseLinearityOn = 2;
-
 const char* const kOutputNames[] { "HEADPHONE", "ANALOG", "DIGITAL" };
 
 bool isOutputPosition (int position)
 {
     return position >= 0 && position < (int) std::size (kOutputNames);
 }
-
-// Members in the group, in order: the first modified calibration decides, else the last one.
-Calibration calibrationOf (const GroupRecord& group)
-{
-    juce::String status, text;
-    group.getCalibrationTexts (status, text);
-    if (text.equalsIgnoreCase (GroupRecord::kNotCalibrated))
-        return Calibration::no;
-
-    int lastFlag = 0;
-    for (const auto& member : group.getMembers())
-    {
-        if (member == nullptr || ! member->getGroupOn())
-            continue;
-        lastFlag = member->getCalibrationStatusFlag();
-        if (lastFlag == 2)
-            return Calibration::fitOra1Modified;
-        if (lastFlag == 4)
-            return Calibration::fitOra2Modified;
-    }
-    if (lastFlag == 1)
-        return Calibration::fitOra1;
-    if (lastFlag == 3)
-        return Calibration::fitOra2;
-    return Calibration::yes;
-}
-
-juce::String calibrationLine (Calibration calibration)
-{
-    switch (calibration)
-    {
-        case Calibration::no: return TRANS ("Calibrated: No");
-        case Calibration::yes: return TRANS ("Calibrated: Yes");
-        case Calibration::fitOra1: return TRANS ("Calibrated: Yes (FitOra 1)");
-        case Calibration::fitOra2: return TRANS ("Calibrated: Yes (FitOra 2)");
-        case Calibration::fitOra1Modified: return TRANS ("Calibrated: Yes (FitOra 1 - Modified)");
-        case Calibration::fitOra2Modified: return TRANS ("Calibrated: Yes (FitOra 2 - Modified)");
-    }
-    return TRANS ("Calibrated: Yes");
-}
-
-juce::String roomProfileName (int profile)
-{
-    switch (profile)
-    {
-        case 1: return TRANS ("HF Tilt: 6kHz, -2dB");
-        case 2: return TRANS ("HF Tilt: 6kHz, -4dB");
-        case 3: return TRANS ("Video Screen: 6kHz, +3.0dB");
-        case 4: return TRANS ("Modified X-Curve");
-        case 5: return TRANS ("Manual");
-        default: return TRANS ("None");
-    }
-}
-
-juce::String labelled (const char* label, const juce::String& value)
-{
-    return TRANS (label) + ": " + value + "\n";
-}
 } // namespace
-
-GroupPresetSummary summariseGroupPreset (const GroupRecord& group, bool mainUnitInGroup)
-{
-    GroupPresetSummary summary;
-    summary.calibration = calibrationOf (group);
-    summary.analogInput = group.inputType() == kAnalogInput;
-    group.getCrossover (summary.crossover, summary.globalCrossover);
-    summary.roomProfile = group.getRoomProfile();
-    summary.videoDelay = group.getVideoDelay();
-    summary.sensitivity = group.getGroupSensitivity();
-    int compensation = 0;
-    group.getDelayCompensation (compensation);
-    summary.phaseLinearityShown = mainUnitInGroup;
-    summary.phaseLinearityOn = compensation == kPhaseLinearityOn;
-    return summary;
-}
-
-bool hasWooferSystemMainUnitInGroup (const std::vector<std::shared_ptr<NodeRecord>>& nodes)
-{
-    for (const auto& node : nodes)
-    {
-        const DeviceModel* model = node != nullptr ? node->model() : nullptr;
-        if (model != nullptr && model->getGroupOn() && ModelCatalogue::isWooferSystemMainUnit (node->modelCode()))
-            return true;
-    }
-    return false;
-}
-
-juce::String groupPresetTooltip (const GroupPresetSummary& summary)
-{
-    juce::String text = calibrationLine (summary.calibration) + "\n";
-    text << (summary.analogInput ? TRANS ("Signal: Analog") : TRANS ("Signal: Digital")) << "\n\n";
-
-    juce::String bassManagement = TRANS ("Individual");
-    if (summary.globalCrossover)
-        bassManagement = TRANS ("Global") + ", "
-                         + (summary.crossover == kFullBandCrossover ? TRANS ("Full Band")
-                                                                     : juce::String (summary.crossover) + "Hz");
-    text << labelled ("Bass Management", bassManagement);
-    text << labelled ("Tonal Balance Profiler", roomProfileName (summary.roomProfile)) << "\n";
-
-    text << labelled ("System Delay", juce::String (summary.videoDelay) + "ms");
-    text << labelled ("Group Sensitivity", juce::String (summary.sensitivity, 1) + "dB") << "\n";
-
-    if (summary.phaseLinearityShown)
-        text << labelled ("Extended Phase Linearity", summary.phaseLinearityOn ? TRANS ("ON") : TRANS ("OFF"));
-    return text;
-}
 
 juce::String outputTooltip (int position, const Z120ConnectorSettings& connectors)
 {

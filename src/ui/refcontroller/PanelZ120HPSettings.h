@@ -6,5 +6,5 @@
 class PanelZ120HPSettings : public Z120SettingsPage
 {
 public:
-    PanelZ120HPSettings (Adapter& adapter, WindowZ120Acu& window);
+    PanelZ120HPSettings (Adapter& adapter, WindowZ120Acu& window, MainController& controller);
 };

@@ -6,5 +6,5 @@
 class PanelZ120IOSettings : public Z120SettingsPage
 {
 public:
-    PanelZ120IOSettings (Adapter& adapter, WindowZ120Acu& window);
+    PanelZ120IOSettings (Adapter& adapter, WindowZ120Acu& window, MainController& controller);
 };

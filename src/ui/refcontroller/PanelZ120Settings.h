@@ -6,5 +6,5 @@
 class PanelZ120Settings : public Z120SettingsPage
 {
 public:
-    PanelZ120Settings (Adapter& adapter, WindowZ120Acu& window);
+    PanelZ120Settings (Adapter& adapter, WindowZ120Acu& window, MainController& controller);
 };

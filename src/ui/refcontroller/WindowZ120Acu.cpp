@@ -48,8 +48,8 @@ Z120SettingsPage& pageIn (juce::Viewport& viewport)
 template <class Page>
 Z120PageMaker makerOf()
 {
-    return [] (Adapter& adapter, WindowZ120Acu& window) -> std::unique_ptr<Z120SettingsPage> {
-        return std::make_unique<Page> (adapter, window);
+    return [] (Adapter& adapter, WindowZ120Acu& window, MainController& controller) -> std::unique_ptr<Z120SettingsPage> {
+        return std::make_unique<Page> (adapter, window, controller);
     };
 }
 } // namespace
@@ -69,12 +69,12 @@ WindowZ120Acu::WindowZ120Acu (Adapter& adapterToUse, MainController& controller,
             userEqSnapshot = group->userEq.get();
     }
 
-    headphoneViewport = makeViewport (makers.headphone (adapter, *this));
+    headphoneViewport = makeViewport (makers.headphone (adapter, *this, controller));
     addAndMakeVisible (*headphoneViewport);
-    inputOutputViewport = makeViewport (makers.inputOutput (adapter, *this));
+    inputOutputViewport = makeViewport (makers.inputOutput (adapter, *this, controller));
     addAndMakeVisible (*inputOutputViewport);
     inputOutputViewport->setBounds (0, kPageTop, 800, 470);
-    commonViewport = makeViewport (makers.common (adapter, *this));
+    commonViewport = makeViewport (makers.common (adapter, *this, controller));
     commonViewport->setScrollBarsShown (true, false);
     addAndMakeVisible (*commonViewport);
     commonViewport->setBounds (2, 64, 792, 470);

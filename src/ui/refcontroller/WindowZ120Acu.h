@@ -14,7 +14,7 @@ class Adapter;
 class MainController;
 class WindowZ120Acu;
 
-using Z120PageMaker = std::function<std::unique_ptr<Z120SettingsPage> (Adapter&, WindowZ120Acu&)>;
+using Z120PageMaker = std::function<std::unique_ptr<Z120SettingsPage> (Adapter&, WindowZ120Acu&, MainController&)>;
 
 // The makers of the settings window's three pages.
 struct Z120PageMakers

@@ -1,6 +1,7 @@
 #include "Z120SettingsPage.h"
 
-Z120SettingsPage::Z120SettingsPage (Adapter& adapterToUse, WindowZ120Acu& owner) : adapter (adapterToUse), window (owner)
+Z120SettingsPage::Z120SettingsPage (Adapter& adapterToUse, WindowZ120Acu& owner, MainController& controllerToUse)
+    : adapter (adapterToUse), window (owner), controller (controllerToUse)
 {
 }
 

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class Adapter;
+class MainController;
 class WindowZ120Acu;
 
 // One page of the reference controller's settings window. A page sizes itself, sends each
@@ -13,7 +14,7 @@ class WindowZ120Acu;
 class Z120SettingsPage : public juce::Component
 {
 public:
-    Z120SettingsPage (Adapter& adapter, WindowZ120Acu& window);
+    Z120SettingsPage (Adapter& adapter, WindowZ120Acu& window, MainController& controller);
 
     void paint (juce::Graphics& g) override;
 
@@ -22,4 +23,5 @@ public:
 protected:
     Adapter& adapter;
     WindowZ120Acu& window;
+    MainController& controller;
 };

@@ -3,10 +3,35 @@
 #include "app/AppGlobals.h"
 #include "app/TAVv4Application.h"
 #include "core/MainController.h"
+#include "sim/SimMidiPorts.h"
 #include "ui/common/ShellHost.h"
 
 namespace apptest
 {
+namespace
+{
+// The program owns its ports; these hand its calls on to the test's simulated ones.
+class BorrowedMidiPorts : public platform::MidiPorts
+{
+public:
+    explicit BorrowedMidiPorts (sim::SimMidiPorts& portsToUse) : ports (portsToUse) {}
+    std::vector<platform::MidiDeviceEntry> inputs() override { return ports.inputs(); }
+    std::vector<platform::MidiDeviceEntry> outputs() override { return ports.outputs(); }
+    std::unique_ptr<platform::MidiInputPort> openInput (const juce::String& identifier,
+                                                        platform::MidiInputListener& listener) override
+    {
+        return ports.openInput (identifier, listener);
+    }
+    std::unique_ptr<platform::MidiOutputPort> openOutput (const juce::String& identifier) override
+    {
+        return ports.openOutput (identifier);
+    }
+
+private:
+    sim::SimMidiPorts& ports;
+};
+} // namespace
+
 ProgramFixture::ProgramFixture() = default;
 
 ProgramFixture::~ProgramFixture()
@@ -18,6 +43,8 @@ bool ProgramFixture::startProgram (const juce::String& commandLine)
 {
     stopProgram();
     application = std::make_unique<TAVv4Application>();
+    if (midiPorts != nullptr)
+        application->makeMidiPorts = [ports = midiPorts] { return std::make_unique<BorrowedMidiPorts> (*ports); };
     application->initialise (commandLine);
     const bool up = application->getMainWindow() != nullptr && mainContent() != nullptr;
     EXPECT_TRUE (up) << "the program did not show its main window for: " << commandLine;

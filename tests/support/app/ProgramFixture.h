@@ -11,6 +11,11 @@
 
 class TAVv4Application;
 
+namespace sim
+{
+class SimMidiPorts;
+}
+
 namespace apptest
 {
 // The program as a user starts it, in this process: the application object on a fresh root of
@@ -32,6 +37,10 @@ public:
     // The folder the program offers to save setups in.
     juce::File setupFilesFolder() const;
 
+    // The MIDI devices of the outside world for the programs started from here on (null: the
+    // program's own). The fixture's caller keeps them alive while a program runs.
+    void useMidiPorts (sim::SimMidiPorts* ports) { midiPorts = ports; }
+
 protected:
     ProgramFixture();
     ~ProgramFixture() override;
@@ -44,6 +53,7 @@ protected:
     testsupport::TemporaryRoot root;
 
 private:
+    sim::SimMidiPorts* midiPorts = nullptr;
     std::unique_ptr<TAVv4Application> application;
 };
 } // namespace apptest

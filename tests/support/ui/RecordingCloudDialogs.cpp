@@ -4,17 +4,17 @@ namespace uitest
 {
 RecordingCloudDialogs::RecordingCloudDialogs()
 {
-    login = [] { return std::make_unique<juce::Component> ("CloudLogin"); };
-    userInfo = [] { return std::make_unique<juce::Component> ("CloudUserInfo"); };
+    login = [] (MainController&) { return std::make_unique<juce::Component> ("CloudLogin"); };
+    userInfo = [] (MainController&) { return std::make_unique<juce::Component> ("CloudUserInfo"); };
 
     uicommon::CloudDialogs dialogs;
-    dialogs.makeLogin = [this] {
+    dialogs.makeLogin = [this] (MainController& controller) {
         ++loginsMade;
-        return login();
+        return login (controller);
     };
-    dialogs.makeUserInfo = [this] {
+    dialogs.makeUserInfo = [this] (MainController& controller) {
         ++userInfosMade;
-        return userInfo();
+        return userInfo (controller);
     };
     uicommon::installCloudDialogs (std::move (dialogs));
 }

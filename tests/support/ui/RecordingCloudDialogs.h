@@ -8,7 +8,8 @@
 namespace uitest
 {
 // Cloud dialog makers installed while the object lives: each call is counted, and the content
-// comes from `login` / `userInfo` (by default an empty component named after the dialog).
+// comes from `login` / `userInfo` (by default an empty component named after the dialog), given
+// the controller the opener handed over.
 class RecordingCloudDialogs
 {
 public:
@@ -18,8 +19,8 @@ public:
     RecordingCloudDialogs (const RecordingCloudDialogs&) = delete;
     RecordingCloudDialogs& operator= (const RecordingCloudDialogs&) = delete;
 
-    std::function<std::unique_ptr<juce::Component>()> login;
-    std::function<std::unique_ptr<juce::Component>()> userInfo;
+    uicommon::CloudDialogs::Maker login;
+    uicommon::CloudDialogs::Maker userInfo;
     int loginsMade = 0;
     int userInfosMade = 0;
 };

@@ -295,7 +295,7 @@ void runCloudStandIn (MainController& controller, calibration::CalibrationOwner&
         juce::Thread::sleep (10);
     }
     ASSERT_TRUE (working.getChildFile ("totav.json").existsAsFile());
-    controller.applyCloudFitOraResults (working.getChildFile ("totav.json"));
+    ASSERT_TRUE (controller.applyCloudFitOraResults (working.getChildFile ("totav.json")));
     owner.confirmFitOra();
 }
 

@@ -33,7 +33,11 @@ public:
     }
     bool measuredGroupIsActive() const override { return groupActive; }
     juce::String groupNotActiveText() const override { return "group gone"; }
-    void applyResults (const juce::File& resultFile) override { events.add ("apply " + resultFile.getFullPathName()); }
+    bool applyResults (const juce::File& resultFile) override
+    {
+        events.add ("apply " + resultFile.getFullPathName());
+        return resultForAMember;
+    }
     void copyFiles() override { events.add ("copy"); }
 
     JobEvents& events;
@@ -42,6 +46,7 @@ public:
     bool wooferExtension = false;
     bool writable = true;
     bool groupActive = true;
+    bool resultForAMember = true;
 };
 
 class EventOwner : public uitest::RecordingCalibrationOwner
@@ -260,6 +265,37 @@ TEST_F (FitOra2Completion, AWooferExtensionAppliesAtOnceAndGoesOnToItsMeasuremen
     EXPECT_EQ (box.firstButton, "Continue");
     EXPECT_EQ (box.secondButton, "Cancel");
     EXPECT_EQ (box.over, owner.getOwnerComponent());
+}
+
+TEST_F (FitOra2Completion, AResultForNoMemberIsToldAndNeitherCopiedNorConfirmed)
+{
+    writeResult();
+    target.resultForAMember = false;
+    target.setupPath = target.setupFolder.getChildFile ("Room.rux").getFullPathName();
+    struct Row
+    {
+        bool wooferExtension;
+        std::deque<bool> answers;
+        juce::StringArray expected;
+    };
+    const Row rows[] = {
+        { false, { true }, { "question Calibration Completed", applied() } },
+        { true, {}, { applied() } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.wooferExtension ? "woofer extension" : "saved setup");
+        events.clear();
+        prompts.shown.clear();
+        prompts.answers = row.answers;
+        target.wooferExtension = row.wooferExtension;
+        complete (false, true, 2);
+        EXPECT_EQ (afterDisplay(), row.expected);
+        ASSERT_FALSE (prompts.shown.empty());
+        const auto& box = prompts.shown.back();
+        EXPECT_EQ (box.icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (box.text, "The calibration result holds no loudspeaker of this group.");
+    }
 }
 
 TEST_F (FitOra2Completion, AnUnnamedSetupIsSavedUnderAValidNameFirst)

@@ -102,6 +102,7 @@ TEST_F (FitOra2Window, AFinishedJobSavesTheUnnamedSetupAndConfirmsThePage)
 {
     const testsupport::ScopedPauseScale noWaits;
     script.uploadBytes = 1 << 20;
+    script.resultText = R"({"speaker":[{"uid":"2138113","levelcorrdb":-1}]})";   // 0x20A001
     const juce::File chosen = setups().getChildFile ("Room.rux");
     rig.prompts.files.push_back (chosen);
 

@@ -1,6 +1,7 @@
 #include "LayoutPageTestSupport.h"
 #include "sim/SimReferenceController.h"
 #include "ui/common/Makers.h"
+#include "ui/common/HelpComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 
 namespace
@@ -290,3 +291,51 @@ TEST_F (LayoutPage, Screenshot)
     EXPECT_TRUE (uitest::saveScreenshot (p, "layout-page"));
 }
 } // namespace
+
+TEST_F (LayoutPage, HiddenHelpButtonOpensTheHelpWindow)
+{
+    startWith ({});
+    auto& p = openPage (false);
+    EXPECT_FALSE (p.helpButton.isVisible());
+    p.helpButton.triggerClick();
+    uitest::pump (20);
+    ASSERT_EQ (rig.host.toolWindows.size(), 1u);
+    const auto& opened = rig.host.toolWindows[0];
+    EXPECT_EQ (opened.title, "TAV Help");
+    EXPECT_EQ (juce::Point<int> (opened.width, opened.height), juce::Point<int> (800, 600));
+    ASSERT_NE (dynamic_cast<HelpComponent*> (opened.content.get()), nullptr);
+
+    auto& help = *opened.content;
+    help.setSize (800, 600);
+    juce::StringArray tree;
+    std::vector<juce::Rectangle<int>> bounds;
+    for (auto* child : help.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            tree.add (button->getButtonText());
+        else if (auto* label = dynamic_cast<juce::Label*> (child))
+        {
+            tree.add ("label");
+            EXPECT_TRUE (label->getText().startsWith ("Store the current group acoustic settings"));
+            EXPECT_TRUE (label->getText().endsWith ("powered up without TAV."));
+            EXPECT_EQ (label->getJustificationType(), juce::Justification::topLeft);
+            EXPECT_FALSE (label->isEditable());
+        }
+        bounds.push_back (child->getBounds());
+    }
+    EXPECT_EQ (tree.joinIntoString ("|"), "Close|label|Placement|Cabling|Layout|Group|FitOra|Syncora|ZudovaVuz");
+    const std::vector<juce::Rectangle<int>> expected { { 645, 512, 150, 32 }, { 184, 32, 640, 72 }, { 0, 32, 150, 32 },
+                                                       { 0, 88, 150, 32 },    { 0, 176, 150, 32 },  { 0, 232, 150, 32 },
+                                                       { 0, 288, 150, 32 },   { 0, 344, 150, 32 },  { 0, 408, 150, 32 } };
+    EXPECT_EQ (bounds, expected);
+    EXPECT_TRUE (uitest::saveScreenshot (help, "help"));
+
+    auto* placement = dynamic_cast<juce::Button*> (help.getChildComponent (2));
+    auto* cabling = dynamic_cast<juce::Button*> (help.getChildComponent (3));
+    placement->triggerClick();
+    uitest::pump (20);
+    cabling->triggerClick();
+    uitest::pump (20);
+    for (int i = 2; i < help.getNumChildComponents(); ++i)
+        EXPECT_EQ (dynamic_cast<juce::Button*> (help.getChildComponent (i))->getToggleState(), i == 3) << i;
+}

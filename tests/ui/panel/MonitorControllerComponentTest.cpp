@@ -11,6 +11,7 @@
 #include "core/SetupModel.h"
 #include "node/NodeRecord.h"
 #include "sim/SimLegacyAdapter.h"
+#include "sim/SimReferenceController.h"
 #include "ui/common/HovrinLookAndFeel.h"
 #include "ui/panel/MonitorControllerComponent.h"
 
@@ -841,6 +842,12 @@ TEST_F (MonitorPanel, DailyDosePrompt)
     monitorDose (100.0);
     EXPECT_EQ (rig.prompts.shown.size(), 1u);
 
+    auto* device = dynamic_cast<sim::SimReferenceController*> (
+        rig.controllerRig.network().findDevice (sim::makeAdapterState (6).uniqueId));
+    ASSERT_NE (device, nullptr);
+    device->monitor.dose = 100.0;
+    device->dose.weight = "C";
+    device->dose.stand = "MODE2";
     rig.prompts.answers = { true };
     monitorDose (0.0);
     monitorDose (100.0);
@@ -848,6 +855,10 @@ TEST_F (MonitorPanel, DailyDosePrompt)
     EXPECT_DOUBLE_EQ (adapter().dose.get().dose, 0.0);
     EXPECT_EQ (adapter().dose.get().weight, "C");
     EXPECT_EQ (adapter().dose.get().stand, "MODE2");
+    // The reset reaches the controller, which meters afresh.
+    EXPECT_EQ (device->dose.dose, 0.0);
+    EXPECT_TRUE (adapter().queryMonitor());
+    EXPECT_DOUBLE_EQ (adapter().monitorValues().dose, 0.0);
 }
 
 TEST_F (MonitorPanel, SplTooltipFollowsTheWeighting)

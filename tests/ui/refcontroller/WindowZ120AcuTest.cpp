@@ -30,9 +30,9 @@ constexpr double kChangedGainDb = 3.0;
 class RecordingPage : public Z120SettingsPage
 {
 public:
-    RecordingPage (Adapter& adapterToUse, WindowZ120Acu& owner, std::string pageName, Log& pageLog,
-                   std::function<void (Log&)> onDestruction)
-        : Z120SettingsPage (adapterToUse, owner), name (std::move (pageName)), log (pageLog), whenDestroyed (std::move (onDestruction))
+    RecordingPage (Adapter& adapterToUse, WindowZ120Acu& owner, MainController& controllerToUse, std::string pageName,
+                   Log& pageLog, std::function<void (Log&)> onDestruction)
+        : Z120SettingsPage (adapterToUse, owner, controllerToUse), name (std::move (pageName)), log (pageLog), whenDestroyed (std::move (onDestruction))
     {
     }
 
@@ -44,6 +44,7 @@ public:
     }
 
     void mark() { window.markSettingsChanged(); }
+    MainController& pageController() { return controller; }
 
 private:
     std::string name;
@@ -78,8 +79,8 @@ protected:
     Z120PageMakers recordingMakers()
     {
         auto maker = [this] (std::string name, RecordingPage*& made, std::function<void (Log&)> onDestruction = {}) {
-            return [this, name, &made, onDestruction] (Adapter& a, WindowZ120Acu& w) -> std::unique_ptr<Z120SettingsPage> {
-                auto page = std::make_unique<RecordingPage> (a, w, name, log, onDestruction);
+            return [this, name, &made, onDestruction] (Adapter& a, WindowZ120Acu& w, MainController& c) -> std::unique_ptr<Z120SettingsPage> {
+                auto page = std::make_unique<RecordingPage> (a, w, c, name, log, onDestruction);
                 made = page.get();
                 return page;
             };
@@ -167,6 +168,8 @@ TEST_F (Z120Window, ControlsTextsAndLayout)
     EXPECT_TRUE (w.viewport (Tab::commonTab).isVerticalScrollBarShown());
     EXPECT_FALSE (w.viewport (Tab::commonTab).isHorizontalScrollBarShown());
     EXPECT_EQ (w.getSelectedTab(), 0);
+    for (auto* page : { headphone, inputOutput, common })
+        EXPECT_EQ (&page->pageController(), &rig.controller()) << "each page is handed the window's controller";
 
     EXPECT_EQ (w.confirmButton().getButtonText(), "Confirm");
     EXPECT_EQ (w.confirmButton().getTooltip(), "Confirm changes and exit.");

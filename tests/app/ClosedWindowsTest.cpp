@@ -1,0 +1,192 @@
+#include "MainPagesFixture.h"
+
+#include "app/TAVv4Application.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// What the display shows where the main window is, read from the X server over a connection of
+// the test's own: a component snapshot would repaint and so hide what the screen still shows.
+namespace
+{
+class ScreenReader
+{
+public:
+    ScreenReader() : display (XOpenDisplay (nullptr)) {}
+    ~ScreenReader()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+    ScreenReader (const ScreenReader&) = delete;
+    ScreenReader& operator= (const ScreenReader&) = delete;
+
+    bool isOpen() const { return display != nullptr; }
+
+    // The area's pixels, row by row; empty when the server refused.
+    std::vector<uint32_t> read (juce::Rectangle<int> area)
+    {
+        std::vector<uint32_t> pixels;
+        XImage* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                   (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return pixels;
+        pixels.reserve ((size_t) area.getWidth() * (size_t) area.getHeight());
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                pixels.push_back ((uint32_t) XGetPixel (image, x, y));
+        XDestroyImage (image);
+        return pixels;
+    }
+
+private:
+    Display* display;
+};
+
+size_t countDifferent (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    size_t different = a.size() != b.size() ? std::max (a.size(), b.size()) : 0;
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            ++different;
+    return different;
+}
+
+// The part `inner` of pixels read from `outer`.
+std::vector<uint32_t> cut (const std::vector<uint32_t>& pixels, juce::Rectangle<int> outer, juce::Rectangle<int> inner)
+{
+    std::vector<uint32_t> part;
+    for (int y = inner.getY(); y < inner.getBottom(); ++y)
+        for (int x = inner.getX(); x < inner.getRight(); ++x)
+            part.push_back (pixels[(size_t) ((y - outer.getY()) * outer.getWidth() + (x - outer.getX()))]);
+    return part;
+}
+
+// The desktop window that came after those listed in `known`.
+juce::Component* newDesktopWindow (const juce::Array<juce::Component*>& known)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i); ! known.contains (window) && window->isShowing())
+            return window;
+    return nullptr;
+}
+
+juce::Array<juce::Component*> desktopWindows()
+{
+    juce::Array<juce::Component*> windows;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        windows.add (juce::Desktop::getInstance().getComponent (i));
+    return windows;
+}
+
+juce::Button* buttonOf (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+class ClosedWindows : public apptest::MainPagesFixture
+{
+protected:
+    void SetUp() override
+    {
+        start();
+        ASSERT_TRUE (screen.isOpen()) << "no X display";
+        window = std::make_unique<TAVv4Application::MainWindow> ("TAV", rig.controller(), [] {});
+        window->setBounds (60, 60, 900, 640);
+        window->toFront (false);
+        uitest::pump (800);
+    }
+
+    void TearDown() override { window.reset(); }
+
+    ScreenReader screen;
+    std::unique_ptr<TAVv4Application::MainWindow> window;
+};
+
+// A menu and a box closed with no input after them leave the main window as it was before they
+// opened: the area they covered is painted again without the user touching mouse or keys.
+TEST_F (ClosedWindows, LeaveNoPictureBehind)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+        std::function<void (juce::Component& shown)> close;
+    };
+    const Case cases[] = {
+        { "menu dismissed",
+          [] {
+              juce::PopupMenu menu;
+              for (int i = 1; i <= 8; ++i)
+                  menu.addItem (i, "Menu item " + juce::String (i));
+              menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 300, 240, 1, 1 }));
+          },
+          [] (juce::Component&) { juce::PopupMenu::dismissAllActiveMenus(); } },
+        { "box closed by its button",
+          [this] {
+              juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                                .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                                .withTitle ("Information")
+                                                .withMessage ("A box over the main window.")
+                                                .withButton ("OK")
+                                                .withAssociatedComponent (window.get()),
+                                            nullptr);
+          },
+          [] (juce::Component& shown) {
+              auto* ok = buttonOf (shown, "OK");
+              ASSERT_NE (ok, nullptr);
+              ok->triggerClick();
+          } },
+        { "box closed by its modal state",
+          [this] {
+              juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                                .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                                .withTitle ("Error")
+                                                .withMessage ("The setup could not be saved.")
+                                                .withButton ("OK")
+                                                .withAssociatedComponent (window.get()),
+                                            nullptr);
+          },
+          [] (juce::Component& shown) { shown.exitModalState (0); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // What the page shows now, painted whole.
+        window->repaint();
+        uitest::pump (300);
+        const auto before = screen.read (window->getScreenBounds());
+        ASSERT_FALSE (before.empty());
+
+        const auto known = desktopWindows();
+        c.open();
+        juce::Component* shown = nullptr;
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return (shown = newDesktopWindow (known)) != nullptr; }));
+        juce::Component::SafePointer<juce::Component> shownAlive (shown);
+        uitest::pump (600);
+        const auto covered = shown->getScreenBounds().getIntersection (window->getScreenBounds());
+        ASSERT_FALSE (covered.isEmpty());
+        const auto beforeCovered = cut (before, window->getScreenBounds(), covered);
+        ASSERT_GT (countDifferent (beforeCovered, screen.read (covered)), 0u) << "the window did not show over the main window";
+
+        c.close (*shown);
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return shownAlive == nullptr || ! shownAlive->isShowing(); }));
+        uitest::pump (500);
+        const auto after = screen.read (covered);
+        // Where a line crosses the edge of the area painted again, its smoothing may differ by a
+        // pixel or two; what stays of a closed window differs in thousands.
+        EXPECT_LE (countDifferent (beforeCovered, after), after.size() / 1000) << "of " << after.size() << " pixels";
+    }
+}
+} // namespace
