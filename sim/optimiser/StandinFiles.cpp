@@ -91,6 +91,8 @@ Switches readSwitches (const juce::File& folder)
             switches.step = value.trim() == "1";
         else if (key == "flood")
             switches.flood = std::max<int64_t> (0, value.getLargeIntValue());
+        else if (key == "crashAfter")
+            switches.crashAfter = std::max (0, value.getIntValue());
     }
     return switches;
 }

@@ -33,6 +33,7 @@ struct Switches
     int exitCode = 0;        // exit=<n>: exit with n, writing nothing
     bool step = false;       // step=1: wait for "standin.next" after each loudspeaker's progress
     int64_t flood = 0;       // flood=<bytes>: that many bytes to standard output first
+    int crashAfter = 0;      // crashAfter=<n>: killed by its own signal once n loudspeakers' results are out
 };
 
 Switches readSwitches (const juce::File& folder);

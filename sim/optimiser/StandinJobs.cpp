@@ -2,6 +2,7 @@
 
 #include "StandinFiles.h"
 
+#include <csignal>
 #include <map>
 #include <set>
 #include <vector>
@@ -207,6 +208,7 @@ int runDuet (const juce::File& folder, int loudspeakers, int positions)
     }
 
     const auto fits = fitAll (speakers);
+    int crashCountdown = switches.crashAfter;
     for (const auto& serial : order)
     {
         const Fit& fit = fits.at (serial);
@@ -215,6 +217,8 @@ int runDuet (const juce::File& folder, int loudspeakers, int positions)
         (void) writeFilterText (folder, serial, speaker.model, speaker.arrivalSamples, fit.reference, fit.notches);
         (void) writeCurve (folder.getChildFile (serial + ".tt"), serial, fit.response, fit.reference, fit.notches);
         (void) writeCurve (folder.getChildFile (serial + ".ttd"), serial, fit.response, fit.reference, fit.notches);
+        if (--crashCountdown == 0)
+            std::raise (SIGKILL);
     }
     return 0;
 }

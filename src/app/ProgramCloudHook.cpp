@@ -10,12 +10,13 @@ bool ProgramCloudHook::ClearStoredLogin()
     return Utils::ClearStoredLogin();
 }
 
-juce::String ProgramCloudHook::checkLatestVersion()
+juce::String ProgramCloudHook::checkLatestVersion (std::shared_ptr<platform::HttpCancelToken> cancel)
 {
-    return mainController != nullptr ? Utils::CheckLatestVersion (*mainController) : juce::String ("no");
+    return mainController != nullptr ? Utils::CheckLatestVersion (*mainController, std::move (cancel)) : juce::String ("no");
 }
 
-bool ProgramCloudHook::DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind)
+bool ProgramCloudHook::DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind,
+                                                 std::shared_ptr<platform::HttpCancelToken>)
 {
     return onSimulatedNetwork && mainController != nullptr
         && simulatedcalibration::downloadMicFile (juce::File (mainController->workingFolder), serial, kind);

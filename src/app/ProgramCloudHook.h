@@ -10,8 +10,9 @@ class ProgramCloudHook : public CloudHook
 public:
     void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}
     bool ClearStoredLogin() override;
-    juce::String checkLatestVersion() override;
-    bool DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind) override;
+    juce::String checkLatestVersion (std::shared_ptr<platform::HttpCancelToken> cancel = {}) override;
+    bool DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind,
+                                   std::shared_ptr<platform::HttpCancelToken> cancel = {}) override;
 
     bool onSimulatedNetwork = false;
 };

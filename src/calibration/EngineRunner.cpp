@@ -61,6 +61,12 @@ EngineOutcome runEngine (const EngineRun& run)
         engine.kill();
         return { EngineOutcome::Kind::stopped, {} };
     }
+    // A crashed engine may have left some members' results: none of them counts.
+    if (engine.endedBySignal())
+    {
+        juce::Logger::writeToLog ("Calibration engine ended by a signal");
+        (void) run.workingFolder.getChildFile (kErrorFileName).replaceWithText (juce::String (kEngineCrashedText) + "\n");
+    }
     return readEngineOutcome (run.workingFolder);
 }
 } // namespace calibration

@@ -13,6 +13,8 @@ namespace calibration
 // The progress windows' timer that reads the engine's progress file while it runs.
 constexpr int kProgressTimerId = 1;
 constexpr int kProgressTimerMs = 1000;
+// What "error.txt" says when the engine was ended by a signal (a crash) rather than on its own.
+constexpr const char* kEngineCrashedText = "The local calibration engine stopped unexpectedly.";
 // How often the wait looks at the engine and empties its output pipe.
 constexpr int kEnginePollMs = 500;
 
@@ -43,7 +45,8 @@ struct EngineOutcome
 // Starts the engine (its full path, then the arguments) with the working folder as its own
 // directory; nothing is started when the folder does not exist. Until the engine ends or the
 // calling thread is asked to stop, it waits kEnginePollMs at a time and empties the engine's
-// output. A stop request ends the engine.
+// output. A stop request ends the engine. An engine ended by a signal fails with
+// kEngineCrashedText whatever it left; a normal end's exit code is not looked at.
 EngineOutcome runEngine (const EngineRun& run);
 
 // The outcome the files of the working folder give: "error.txt" present or not.

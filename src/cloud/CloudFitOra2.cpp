@@ -7,6 +7,7 @@
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "platform/JsonText.h"
+#include "platform/SafeName.h"
 #include "platform/TextDecoding.h"
 #include "platform/ZipExtraction.h"
 
@@ -44,8 +45,12 @@ bool extractResultArchive (const juce::File& archive, const juce::File& folder)
     juce::Array<juce::File> written;
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
-        const auto outcome = platform::extractZipEntry (zip, i, folder, resultExtensions(), budget);
         const juce::String storedName = platform::zipEntryNameForLog (zip, i);
+        // Only a single plain name goes into the working folder itself: an entry naming a
+        // sub-folder (with either separator) could replace a file the program keeps there.
+        const bool plainName = zip.getEntry (i) == nullptr || platform::isSafeFileName (storedName.toStdString());
+        const auto outcome = plainName ? platform::extractZipEntry (zip, i, folder, resultExtensions(), budget)
+                                       : platform::ZipEntryOutcome::skipped;
         const juce::String name = cloudrequest::oneLine (storedName);
         switch (outcome)
         {
@@ -209,7 +214,12 @@ juce::String CloudFitOra2::InitTasks()
     if ((controller.userName().isEmpty() || controller.userId().isEmpty()) && ! loginChecked)
     {
         loginChecked = true;
-        controller.checkCloudLogin();
+        std::shared_ptr<platform::HttpCancelToken> token;
+        {
+            const std::lock_guard<std::mutex> lock (tokenMutex);
+            token = cancelToken;
+        }
+        controller.checkCloudLogin (token);   // Cancel in the window ends it too
     }
     const juce::String userName = controller.userName();
     const juce::String userId = controller.userId();

@@ -90,6 +90,8 @@ void FitOra2Completion::complete (bool userPressedCancel, bool resultExtracted)
         return;
     }
 
+    if (! measuredGroupStillActive())
+        return;
     if (target.currentSetupPath().isEmpty())
         saveThenApply();
     else
@@ -141,8 +143,20 @@ void FitOra2Completion::saveThenApply()
         owner.confirmFitOra();
 }
 
+bool FitOra2Completion::measuredGroupStillActive()
+{
+    if (target.measuredGroupIsActive())
+        return true;
+    juce::Logger::writeToLog (target.groupNotActiveText());
+    prompts.showGroupNotActive (target.groupNotActiveText());
+    return false;
+}
+
 bool FitOra2Completion::applyAndCopy()
 {
+    // Asked again: another group may have become active while a question was shown.
+    if (! measuredGroupStillActive())
+        return false;
     // A result for no member would otherwise replace the group's last good calibration files.
     if (! target.applyResults (workingFolder.getChildFile ("totav.json")))
     {

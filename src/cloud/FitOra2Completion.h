@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/CalibrationOwner.h"
+#include "calibration/MeasuredGroup.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,6 +22,10 @@ public:
     [[nodiscard]] virtual bool hasWooferExtension() const = 0;
     // The setup written to `path` (its data folder not duplicated), which becomes the current one.
     [[nodiscard]] virtual bool writeSetup (const juce::String& path) = 0;
+    // Whether the group the run measured is still the active one; when not, the user is told
+    // groupNotActiveText and nothing is applied.
+    [[nodiscard]] virtual bool measuredGroupIsActive() const = 0;
+    [[nodiscard]] virtual juce::String groupNotActiveText() const = 0;
     // False when the file held a result for no member of the group: then nothing was applied.
     [[nodiscard]] virtual bool applyResults (const juce::File& resultFile) = 0;
     // The working folder's files into the current setup's group folder.
@@ -30,17 +35,23 @@ public:
 class ControllerResultTarget : public FitOra2ResultTarget
 {
 public:
-    explicit ControllerResultTarget (MainController& mainController) : controller (mainController) {}
+    ControllerResultTarget (MainController& mainController, const calibration::MeasuredGroup& runGroup)
+        : controller (mainController), measuredGroup (runGroup)
+    {
+    }
 
     juce::String currentSetupPath() const override;
     juce::String setupFilesFolder() const override;
     bool hasWooferExtension() const override;
     bool writeSetup (const juce::String& path) override;
+    bool measuredGroupIsActive() const override { return measuredGroup.isActive(); }
+    juce::String groupNotActiveText() const override { return measuredGroup.notAppliedText(); }
     bool applyResults (const juce::File& resultFile) override;
     void copyFiles() override;
 
 private:
     MainController& controller;
+    const calibration::MeasuredGroup& measuredGroup;
 };
 
 // The setup's name in a path the Save As chooser gave: after the last separator, before the
@@ -68,6 +79,8 @@ public:
     // refused name; empty when the user cancelled.
     [[nodiscard]] virtual juce::String chooseSetupPath (const juce::String& setupFilesFolder) = 0;
     virtual void showSaveFailed() = 0;
+    // The run's group is no longer the active one: the result was not applied.
+    virtual void showGroupNotActive (const juce::String& text) = 0;
 };
 
 // The end of a cloud FitOra 2 job, on the message thread: ends a cancelled job's session, shows
@@ -88,7 +101,10 @@ private:
     void endCancelledJob();
     void applyToNamedSetup();
     void saveThenApply();
-    // False, with the box shown and nothing copied, when the result was for no member.
+    // False, with the user told, when the run's group is no longer active.
+    [[nodiscard]] bool measuredGroupStillActive();
+    // False, with the box shown and nothing copied, when the result was for no member or the
+    // run's group is no longer active.
     [[nodiscard]] bool applyAndCopy();
 
     FitOra2ResultTarget& target;

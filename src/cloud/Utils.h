@@ -34,15 +34,19 @@ public:
                                                   std::shared_ptr<platform::HttpCancelToken> cancel = nullptr);
 
     // "yes" when the cloud announces a program version newer than the running one, otherwise
-    // "no". Waits up to 5 s for the cloud.
-    static juce::String CheckLatestVersion (MainController& controller);
+    // "no". Waits up to 5 s for the cloud, less when `cancel` trips ("no" then).
+    static juce::String CheckLatestVersion (MainController& controller,
+                                            std::shared_ptr<platform::HttpCancelToken> cancel = {});
 
     // The microphone files of the cloud, through the installed cloud hook (none: "" and false).
     // "MicFoundInCloud" when the cloud holds the file of the kind ("correction", "filter") for
     // the serial.
-    static juce::String CheckMicFileInCloud (const juce::String& serial, const juce::String& kind);
+    // A tripped `cancel` ends their requests at once.
+    static juce::String CheckMicFileInCloud (const juce::String& serial, const juce::String& kind,
+                                             std::shared_ptr<platform::HttpCancelToken> cancel = {});
     // Downloads that file into the working folder's "Microphones" folder; true on success.
-    static bool DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind);
+    static bool DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind,
+                                          std::shared_ptr<platform::HttpCancelToken> cancel = {});
 
     // 1 when the first dotted version is greater, -1 when smaller, 0 when equal. Each part is
     // read as decimal digits without checking them; a missing part counts 0.

@@ -1,15 +1,18 @@
 #include "Utils.h"
 
 #include "core/CloudHook.h"
+#include "platform/HttpClient.h"
 
-juce::String Utils::CheckMicFileInCloud (const juce::String& serial, const juce::String& kind)
+juce::String Utils::CheckMicFileInCloud (const juce::String& serial, const juce::String& kind,
+                                         std::shared_ptr<platform::HttpCancelToken> cancel)
 {
     CloudHook* hook = CloudHook::installed();
-    return hook != nullptr ? hook->CheckMicFileInCloud (serial, kind) : juce::String();
+    return hook != nullptr ? hook->CheckMicFileInCloud (serial, kind, std::move (cancel)) : juce::String();
 }
 
-bool Utils::DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind)
+bool Utils::DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind,
+                                      std::shared_ptr<platform::HttpCancelToken> cancel)
 {
     CloudHook* hook = CloudHook::installed();
-    return hook != nullptr && hook->DownloadMicFileFromCloud (serial, kind);
+    return hook != nullptr && hook->DownloadMicFileFromCloud (serial, kind, std::move (cancel));
 }

@@ -66,7 +66,7 @@ Utils::LatestVersionState Utils::latestVersionState (MainController& controller,
                                                                                       : LatestVersionState::notNewer;
 }
 
-juce::String Utils::CheckLatestVersion (MainController& controller)
+juce::String Utils::CheckLatestVersion (MainController& controller, std::shared_ptr<platform::HttpCancelToken> cancel)
 {
-    return latestVersionState (controller) == LatestVersionState::newer ? "yes" : "no";
+    return latestVersionState (controller, std::move (cancel)) == LatestVersionState::newer ? "yes" : "no";
 }

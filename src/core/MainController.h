@@ -304,7 +304,9 @@ public:
     // Looks for the correction file of a microphone serial, kind "local" or "cloud", and sets
     // calibrationMicSerial; the status word ("MicFoundLocally", "NotFoundLocally", the cloud's
     // answer, "ExceptionCatched" or "NoValue").
-    juce::String findMicrophoneCalibration (const juce::String& kind, const juce::String& serial);
+    // A tripped `cancel` ends the cloud's question at once.
+    juce::String findMicrophoneCalibration (const juce::String& kind, const juce::String& serial,
+                                            std::shared_ptr<platform::HttpCancelToken> cancel = {});
     // The 1 kHz correction of the microphone's local correction file into the adapter.
     void loadMicrophoneSensitivity (const juce::String& microphoneSerial);
     // The local optimisation engine lies in the engine install folder.
@@ -331,7 +333,8 @@ public:
     using CancelToken = std::shared_ptr<platform::HttpCancelToken>;
     // Rebuilds the session from the stored login (refreshing its tokens when needed); else
     // records the user as not logged in. Ends with onlineStateChanged. Two checks, on the
-    // message thread and on a cloud job's worker, run one after the other.
+    // message thread and on a cloud job's worker, run one after the other. A tripped `cancel`
+    // ends its requests at once and leaves the stored login as it was.
     void checkCloudLogin (CancelToken cancel = {});
     // Fills the user's texts from the login info of `id` ("LoginInfoOK", "NoUserInfo",
     // "LoginInfoNotValid" or ""); logged in when the user id, name and e-mail all came.
@@ -361,8 +364,9 @@ public:
     juce::String loginId() const { return cloudUser.get().loginId; }
     juce::String platform() const { return cloudUser.get().platform; }
     juce::String macAddress() const { return cloudUser.get().macAddress; }
-    // True when the cloud services host answers its identification text (waits up to 5 s).
-    bool canConnectToCloud();
+    // True when the cloud services host answers its identification text (waits up to 5 s, or
+    // until `cancel` trips).
+    bool canConnectToCloud (std::shared_ptr<platform::HttpCancelToken> cancel = {});
     // Probes the cloud services host (message thread; it waits for the answer), stores whether
     // it answered in cloudOnline and fires onlineStateChanged.
     void checkInternetConnection();

@@ -32,9 +32,10 @@ platform::HttpTransport& MainController::cloudTransport()
     return *cloudHttp;
 }
 
-bool MainController::canConnectToCloud()
+bool MainController::canConnectToCloud (std::shared_ptr<platform::HttpCancelToken> cancel)
 {
     platform::HttpRequest request;
+    request.cancel = std::move (cancel);
     request.address = cloudBaseUrl;
     request.timeoutMs = kReachabilityTimeoutMs;
     const cloudrequest::Reply reply = cloudrequest::send (cloudTransport(), request);

@@ -36,6 +36,8 @@ juce::String MainController::checkAccessToken (const juce::String& token, Cancel
 
 juce::String MainController::refreshAccessToken (CancelToken cancel)
 {
+    // A cancelled check changes nothing that is stored.
+    const auto cancelled = [&cancel] { return cancel != nullptr && cancel->tripped(); };
     using namespace storedlogin;
     const juce::String accessToken = read (kAccessToken);
     const juce::String refreshToken = read (kRefreshToken);
@@ -45,6 +47,8 @@ juce::String MainController::refreshAccessToken (CancelToken cancel)
 
     if (cloudTransport().send (bearerRequest (cloudUserInfoUrl, accessToken, kLoginTimeoutMs, cancel)).status == 200)
         return "AccessTokenValid";
+    if (cancelled())
+        return {};
 
     if (platform::leadingInteger (expiresIn) < 1)
     {
@@ -59,6 +63,8 @@ juce::String MainController::refreshAccessToken (CancelToken cancel)
     request.timeoutMs = kLoginTimeoutMs;
     request.cancel = cancel;
     const cloudrequest::Reply reply = cloudrequest::send (cloudTransport(), request);
+    if (cancelled())
+        return {};
     if (reply.status != 200)
     {
         empty ({ kAccessToken, kRefreshToken, kRefreshExpiresIn });
@@ -170,13 +176,14 @@ juce::String MainController::getPlatformName()
 
 void MainController::checkCloudLogin (CancelToken cancel)
 {
+    const auto cancelled = [&cancel] { return cancel != nullptr && cancel->tripped(); };
     const std::lock_guard<std::mutex> check (loginCheckMutex);
     resetCloudUser();
     if (refreshAccessToken (cancel) == "AccessTokenValid")
         resumeStoredLogin (cancel);
-    else
+    else if (! cancelled())
         storedlogin::write (storedlogin::kLoginId, juce::String());
-    if (! loggedIn.load())
+    if (! loggedIn.load() && ! cancelled())
         recordUserNotLoggedIn (cancel);
     onlineStateChanged.sendChangeMessage();
 }

@@ -135,7 +135,8 @@ int MainController::getMeasurementLevelState()
     return kMicrophoneLevelFine;
 }
 
-juce::String MainController::findMicrophoneCalibration (const juce::String& kind, const juce::String& serial)
+juce::String MainController::findMicrophoneCalibration (const juce::String& kind, const juce::String& serial,
+                                                        std::shared_ptr<platform::HttpCancelToken> cancel)
 {
     juce::String status ("NoValue");
     bool found = false;
@@ -146,7 +147,7 @@ juce::String MainController::findMicrophoneCalibration (const juce::String& kind
     if (kind == "cloud")
     {
         CloudHook* hook = CloudHook::installed();
-        status = hook != nullptr ? hook->CheckMicFileInCloud (serial, "correction") : juce::String();
+        status = hook != nullptr ? hook->CheckMicFileInCloud (serial, "correction", std::move (cancel)) : juce::String();
         found = status == "MicFoundInCloud";
     }
     else if (kind == "local")

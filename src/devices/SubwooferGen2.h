@@ -50,6 +50,8 @@ public:
     bool setOperatingMode (bool generator, bool pinkNoise, bool unused, bool sineTone, bool measurement,
                            bool allDrivers, bool woofer, bool middle, bool tweeter, int level, int frequency) override;
     bool setTimeOfFlightCompensation (double ms, bool noStore) override;
+    // The level frame, then after its ACK the store frame; the store's ACK is the result.
+    bool setStartupLevel (double dB) override { return sendStartupLevelParameter (dB) && sendGen2Store(); }
     bool isStoredSwitchOn() override;
     void getLowShelf (int, float*, float*) override {}
     void setLowShelf (int, float*, float*, bool) override {}

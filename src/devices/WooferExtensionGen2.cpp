@@ -509,19 +509,18 @@ void WooferExtensionGen2::setNotch (int index, float* freqHz, float* gainDb, flo
 {
     if (! validNotch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
         return;
-    // Neither gain nor Q is held to a range; a Q that is not above 0 counts as 1.
-    if (! (*q > 0.0f))
-        *q = 1.0f;
+    // Neither gain nor Q is held to a range; a Q that is not above 0 counts as 1 (the caller's stays).
+    const float usedQ = *q > 0.0f ? *q : 1.0f;
     CoefficientBand& notch = biquadBank.bands[(size_t) index];
     if (! noStore)
     {
         notch.frequency = *freqHz;
         notch.gain = *gainDb;
-        notch.q = *q;
+        notch.q = usedQ;
     }
     notch.sampleRate = kDesignRate;
     if (isOnline())
-        sendGen2Biquad (index + kFirstNotchBand, biquad::peaking (*freqHz, *gainDb, *q, kDesignRateHz));
+        sendGen2Biquad (index + kFirstNotchBand, biquad::peaking (*freqHz, *gainDb, usedQ, kDesignRateHz));
 }
 
 void WooferExtensionGen2::getNotch (int index, float* freqHz, float* gainDb, float* q)

@@ -76,12 +76,16 @@ bool Gen2FirmwareUpdater::prepare (std::atomic<int>* address, const juce::String
 bool Gen2FirmwareUpdater::openImageStream (const juce::String& name)
 {
     imageStream.reset();
-    static const uint8_t noBytes = 0;
     const auto image = firmware::findImage (name);
-    // A name without image gives an empty stream: the upload then announces an empty image.
-    imageStream = image.data != nullptr ? std::make_unique<juce::MemoryInputStream> (image.data, image.size, false)
-                                        : std::make_unique<juce::MemoryInputStream> (&noBytes, 0, false);
-    return imageStream != nullptr;
+    // No image of that name (none embedded, or no row for the hardware): nothing may be sent.
+    if (image.data == nullptr)
+    {
+        juce::Logger::writeToLog ("Firmware image not available: "
+                                  + (name.isEmpty() ? juce::String ("no image is listed for this device") : name));
+        return false;
+    }
+    imageStream = std::make_unique<juce::MemoryInputStream> (image.data, image.size, false);
+    return true;
 }
 
 bool Gen2FirmwareUpdater::start()

@@ -70,6 +70,7 @@ bool ChildProcess::start (const juce::StringArray& arguments, const juce::File& 
     }
     closePipe();
     status = -1;
+    signalled = false;
     if (arguments.isEmpty() || ! juce::File::isAbsolutePath (arguments[0]))
     {
         error = "the program is not named by an absolute path";
@@ -120,6 +121,7 @@ void ChildProcess::reap (bool wait)
     if (result == 0)
         return;
     status = (result == pid && WIFEXITED (childStatus)) ? WEXITSTATUS (childStatus) : -1;
+    signalled = result == pid && WIFSIGNALED (childStatus);
     pid = -1;
 }
 
@@ -177,6 +179,12 @@ int ChildProcess::exitStatus()
 {
     reap (false);
     return pid > 0 ? -1 : status;
+}
+
+bool ChildProcess::endedBySignal()
+{
+    reap (false);
+    return pid <= 0 && signalled;
 }
 
 void ChildProcess::closePipe()

@@ -35,6 +35,8 @@ public:
     void kill();
     // The exit status once the child ended on its own; -1 while it runs, after a signal or kill.
     int exitStatus();
+    // True once the child was ended by a signal (its own crash, or kill()).
+    bool endedBySignal();
 
     juce::String errorText() const { return error; }
 
@@ -48,6 +50,7 @@ private:
     pid_t pid = -1;
     int outputPipe = -1;
     int status = -1;
+    bool signalled = false;
     juce::String error;
 };
 } // namespace platform

@@ -69,12 +69,20 @@ struct Transfer
     juce::MemoryBlock memory;
     std::unique_ptr<juce::FileOutputStream> file;
     bool writeFailed = false;
+    bool tooLong = false;
+    int64_t received = 0;
     const HttpRequest* request = nullptr;
 
     static size_t write (char* data, size_t size, size_t count, void* user)
     {
         auto& self = *static_cast<Transfer*> (user);
         const size_t bytes = size * count;
+        self.received += (int64_t) bytes;
+        if (self.received > std::max<int64_t> (0, self.request->maxBodyBytes))
+        {
+            self.tooLong = true;
+            return 0;
+        }
         if (self.file != nullptr)
         {
             if (! self.file->write (data, bytes))
@@ -311,7 +319,10 @@ HttpReply HttpClient::send (const HttpRequest& request)
     }
     curl_multi_remove_handle (multi.get(), handle);
 
-    const bool transferred = result == CURLE_OK && ! transfer.writeFailed;
+    if (transfer.tooLong)
+        juce::Logger::writeToLog ("The reply from " + request.address + " is longer than "
+                                  + juce::String (request.maxBodyBytes) + " bytes: it was not taken.");
+    const bool transferred = result == CURLE_OK && ! transfer.writeFailed && ! transfer.tooLong;
     long status = 0;
     curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
     if (transfer.file != nullptr)

@@ -56,6 +56,8 @@ struct HttpRequest
     std::shared_ptr<HttpCancelToken> cancel;
     // Plain http is refused unless the request allows it (the one lookup that has no https).
     bool allowPlainHttp = false;
+    // A longer body fails the request, in memory and to a file alike (no file is kept).
+    int64_t maxBodyBytes = int64_t { 64 } * 1024 * 1024;
 };
 
 struct HttpReply

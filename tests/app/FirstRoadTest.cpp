@@ -11,6 +11,7 @@
 #include "core/FileAppProperties.h"
 #include "core/MainController.h"
 #include "sim/SimMidiPorts.h"
+#include "sim/cloud/CloudServer.h"
 #include "support/ui/GuiFixture.h"
 #include "support/core/CloudStandInRig.h"
 #include "app/TAVAbout.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -172,6 +174,54 @@ TEST_F (FirstRoad, OnTheSameStudioWith65ByteReports)
     const juce::File network = juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/studio-65-byte-reports.json");
     ASSERT_TRUE (network.existsAsFile());
     walkFirstRoad ("--simulate=" + network.getFullPathName(), "first-road-monitor-control-panel-65-byte-reports");
+}
+
+// The first road with the cloud stand-in as the program's cloud, up to the calibration page;
+// there Start Calibration asks the cloud whether it is reachable, which the stand-in holds:
+// the progress window shows, Cancel ends it, and the page stays with nothing launched.
+TEST_F (FirstRoad, StartCalibrationWaitsForTheCloudInACancellableWindow)
+{
+    sim::CloudServer::Options options;
+    options.caFolder = root.at ("cloud");
+    sim::CloudServer cloud (options);
+    ASSERT_TRUE (cloud.start());
+    juce::DynamicObject::Ptr settings (new juce::DynamicObject());
+    for (const char* key : { "servicesHost", "apiHost", "authorizationHost" })
+        settings->setProperty (key, juce::String (cloud.tlsHost()));
+    settings->setProperty ("portalHost", "localhost");
+    settings->setProperty ("geolocationBase", juce::String ("http://" + cloud.plainHost() + "/json/"));
+    settings->setProperty ("caBundle", cloud.caFile().getFullPathName());
+    settings->setProperty ("identificationText", juce::String (cloud.identificationText()));
+    const juce::File settingsFile = root.at ("cloud.json");
+    ASSERT_TRUE (settingsFile.replaceWithText (juce::JSON::toString (juce::var (settings.get()))));
+    ASSERT_TRUE (startProgram ("--simulate --cloud=" + settingsFile.getFullPathName()));
+
+    auto road = apptest::FirstRoad().steps (*this);
+    road.erase (std::find_if (road.begin(), road.end(), [] (const apptest::RoadStep& step) { return step.what == "Skip FitOra"; }),
+                road.end());
+    size_t checksBefore = 0;
+    const auto rootChecks = [&cloud] {
+        size_t count = 0;
+        for (const auto& request : cloud.requests())
+            count += request.method == "GET" && request.path == "/" ? 1u : 0u;
+        return count;
+    };
+    for (auto& step : apptest::cancelStartCalibrationWhileTheCloudIsAsked (*this, [&] {
+             sim::CloudRoute held;
+             held.held = true;
+             cloud.setRoute ("GET", "/", held);
+             checksBefore = rootChecks();
+         }))
+        road.push_back (std::move (step));
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+
+    EXPECT_GT (rootChecks(), checksBefore) << "the reachability check was asked, and held";
+    uitest::pump (300);
+    EXPECT_EQ (apptest::screen::topModal(), nullptr) << apptest::screen::describeModals();
+    ASSERT_NE (currentPage(), nullptr);
+    EXPECT_EQ (currentPage()->getComponentID(), "FitOra");
+    stopProgram();
 }
 
 // The program ends before the test's MIDI devices, also when a test stops early.

@@ -96,6 +96,21 @@ TEST_F (EngineRunnerTest, TheEnginesMessageIsTheOutcome)
     EXPECT_EQ (outcome.message, "bad mic");
 }
 
+// An engine ended by a signal fails, whatever results it left; a normal end's exit code is not read.
+TEST_F (EngineRunnerTest, AnEngineEndedByASignalFails)
+{
+    ASSERT_TRUE (file ("standin.cfg").replaceWithText ("crashAfter=1\n"));
+    const EngineOutcome crashed = calibration::runEngine (engineRun ({ 3, 1 }));
+    EXPECT_TRUE (file (serial (0) + ".txt").existsAsFile()) << "the first loudspeaker's result was out";
+    EXPECT_EQ (crashed.kind, EngineOutcome::Kind::failed);
+    EXPECT_EQ (crashed.message.trim(), "The local calibration engine stopped unexpectedly.");
+    EXPECT_EQ (calibration::readEngineOutcome (rig.folder).kind, EngineOutcome::Kind::failed);
+
+    ASSERT_TRUE (file ("error.txt").deleteFile());
+    ASSERT_TRUE (file ("standin.cfg").replaceWithText ("exit=3\n"));
+    EXPECT_EQ (calibration::runEngine (engineRun ({ 3, 1 })).kind, EngineOutcome::Kind::succeeded);
+}
+
 TEST_F (EngineRunnerTest, NothingStartsWithoutTheFolderAndAMissingEngineLeavesItsMessage)
 {
     auto run = engineRun ({ 3, 1 });

@@ -530,11 +530,18 @@ TEST_F (FitOra2Job, ExtractionWritesOnlyResultFilesInsideTheWorkingFolder)
         const char* status;
     };
     const Row rows[] = {
-        { "a way out", { { "totav.json", result, {} }, { "../evil.txt", "evil", {} } }, kExtractFailed, "UnzippingFailed" },
+        { "a way out", { { "totav.json", result, {} }, { "../evil.txt", "evil", {} } }, "ExtractOK", "Completed" },
+        { "a sub-folder", { { "totav.json", result, {} }, { "Microphones/HovrinU720A000001.txt", "evil", {} } },
+          "ExtractOK", "Completed" },
+        { "a backslash", { { "totav.json", result, {} }, { "Microphones\\HovrinU720A000001.txt", "evil", {} } },
+          "ExtractOK", "Completed" },
         { "a link", { { "totav.json", result, {} }, { "evil.txt", {}, ".." } }, kExtractFailed, "UnzippingFailed" },
         { "another file", { { "totav.json", result, {} }, { "duet", "x", {} } }, "ExtractOK", "Completed" },
         { "no result", { { "fitora.txt", "curves", {} } }, kExtractFailed, "ToTAVJsonMissing" },
     };
+    const juce::File correction = working().getChildFile ("Microphones").getChildFile ("HovrinU720A000001.txt");
+    ASSERT_TRUE (correction.getParentDirectory().createDirectory());
+    ASSERT_TRUE (correction.replaceWithText ("the microphone's own correction"));
     for (const auto& row : rows)
     {
         service->setResultEntries (row.entries);
@@ -550,6 +557,8 @@ TEST_F (FitOra2Job, ExtractionWritesOnlyResultFilesInsideTheWorkingFolder)
         EXPECT_FALSE (working().getParentDirectory().getChildFile ("evil.txt").exists()) << row.what;
         EXPECT_FALSE (working().getChildFile ("evil.txt").exists()) << row.what;
         EXPECT_FALSE (working().getChildFile ("duet").exists()) << row.what;
+        EXPECT_EQ (text (correction), "the microphone's own correction") << row.what;
+        EXPECT_FALSE (working().getChildFile ("Microphones\\HovrinU720A000001.txt").exists()) << row.what;
         if (std::string (row.status) != "ToTAVJsonMissing")
         {
             EXPECT_EQ (text (resultFile()), result) << row.what << ": entries before the failing one stay";

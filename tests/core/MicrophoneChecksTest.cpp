@@ -22,7 +22,8 @@ public:
 
     void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}
     bool ClearStoredLogin() override { return true; }
-    juce::String CheckMicFileInCloud (const juce::String& serial, const juce::String& kind) override
+    juce::String CheckMicFileInCloud (const juce::String& serial, const juce::String& kind,
+                                      std::shared_ptr<platform::HttpCancelToken> = {}) override
     {
         asked = serial + "/" + kind;
         return answer;

@@ -146,6 +146,21 @@ TEST (SubwooferGen2, CrossoverResultIsThePassThroughFlagsReply)
     EXPECT_EQ (r.model.crossoverSetting, 100);
 }
 
+// The startup level is stored by a store frame after the level frame's ACK; a refused level stops there.
+TEST (SubwooferGen2, StartupLevelIsStored)
+{
+    SubRig r;
+    ASSERT_TRUE (r.connected);
+    r.clearLog();
+    EXPECT_TRUE (r.model.setStartupLevel (-6.0));
+    EXPECT_EQ (r.frames(), (Frames { r.to ("10 01 05 40 26 E6"), r.to ("15 33 00") }));
+
+    r.clearLog();
+    r.device (kSubId).setFault (0x10, sim::SimFault::refusal (1));
+    EXPECT_FALSE (r.model.setStartupLevel (-6.0));
+    EXPECT_EQ (r.frames(), Frames { r.to ("10 01 05 40 26 E6") });
+}
+
 TEST (SubwooferGen2, InputRoutingTable)
 {
     const struct

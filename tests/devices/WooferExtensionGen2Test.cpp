@@ -83,6 +83,7 @@ TEST (WooferExtensionGen2, CrossoverDelayAndNotches)
     m.setNotch (0, &f, &g, &q, false);
     EXPECT_EQ (m.biquadBank.bands[0].gain, 9.0f);
     EXPECT_EQ (m.biquadBank.bands[0].q, 1.0f);
+    EXPECT_EQ (q, 0.0f) << "the caller's Q stays as given";
     f = 500, g = 0, q = 2;
     m.setNotch (11, &f, &g, &q, false);
     m.setNotch (12, &f, &g, &q, false);

@@ -152,6 +152,39 @@ TEST_F (Gen2Upload, ANodeReceivesTheWholeImageAndComesBackWithTheNewVersion)
     FirmwareUpdaterFactory::install (nullptr);
 }
 
+// Without an image for the node nothing goes out and the upload is refused: a hardware tag that
+// no row of the table matches, and no image at all (a build without embedded images).
+TEST_F (Gen2Upload, WithoutAnImageNothingIsSent)
+{
+    firmware::UpdaterFactory factory;
+    FirmwareUpdaterFactory::install (&factory);
+    struct Row { const char* what; uint32_t id; const char* versionReply; const char* missingLine; };
+    for (const Row& row : { Row { "unknown hardware", kNodeId + 1, "T-2;M-V810A;S-1.12.2.5000;H-9.9.9;D-0004",
+                                  "Firmware image not available: no image is listed for this device" },
+                            Row { "no image source", kNodeId, kV810AVersionReply,
+                                  "Firmware image not available: _V810A_sw1_12_2_5047_hw0_2_0_bin" } })
+    {
+        SCOPED_TRACE (row.what);
+        if (row.id == kNodeId)   // the fixture's images are put back by its own end
+            firmware::installImageSource ([] (const juce::String&) { return firmware::ImageBytes {}; });
+        const int nodeAddress = addNode (row.id, "V810A", row.versionReply);
+        auto model = ModelFactory::createForModelCode ("V810A", &engine(), false);
+        NodeRecord node;
+        node.setEngine (&engine());
+        node.setModel (model.get());
+        node.setAddress (nodeAddress);
+        ASSERT_TRUE (node.initFromNetwork (row.id));
+        network().clearLog();
+
+        EXPECT_FALSE (node.updateFirmware (&reporter));
+        EXPECT_TRUE (frames (0x15).empty());
+        EXPECT_TRUE (frames (0x04).empty());
+        EXPECT_FALSE (log().has ("\tUploaded. Device will do flashing and boot."));
+        EXPECT_TRUE (log().has (row.missingLine));
+    }
+    FirmwareUpdaterFactory::install (nullptr);
+}
+
 TEST_F (Gen2Upload, TheReferenceControllerGetsTheManifestAndTheDataFromByte1024)
 {
     auto state = sim::makeAdapterState (6);

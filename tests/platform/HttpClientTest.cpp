@@ -257,4 +257,43 @@ TEST (HttpClient, BodyToFileAndTheRecordingDecorator)
     EXPECT_EQ (entries[0].address.toStdString(), standIn.https ("/"));
     EXPECT_EQ (entries[0].timeoutMs, 1234);
 }
+
+// A body longer than the request allows fails, in memory and to a file (nothing kept); one of
+// exactly the allowed length arrives whole.
+TEST (HttpClient, ReplyBodiesAreBounded)
+{
+    StandIn standIn;
+    ASSERT_TRUE (standIn.started);
+    platform::HttpClient client (standIn.server->caFile());
+    for (const size_t length : { size_t { 1000 }, size_t { 1001 } })
+    {
+        CloudRoute route;
+        route.body = std::string (length, 'x');
+        standIn.server->setRoute ("GET", "/body", route);
+        for (const bool toFile : { false, true })
+        {
+            SCOPED_TRACE (std::to_string (length) + (toFile ? " to a file" : " in memory"));
+            auto request = get (standIn.https ("/body"));
+            request.maxBodyBytes = 1000;
+            if (toFile)
+                request.bodyFile = standIn.root.at ("body.txt");
+            const auto reply = client.send (request);
+            const bool fits = length <= 1000;
+            EXPECT_EQ (reply.opened, fits);
+            EXPECT_EQ (reply.status, fits ? 200 : 0);
+            if (toFile)
+            {
+                EXPECT_EQ (request.bodyFile.existsAsFile(), fits);
+                if (fits)
+                {
+                    EXPECT_EQ (request.bodyFile.getSize(), 1000);
+                }
+            }
+            else
+            {
+                EXPECT_EQ (reply.body.getSize(), fits ? size_t { 1000 } : size_t { 0 });
+            }
+        }
+    }
+}
 } // namespace

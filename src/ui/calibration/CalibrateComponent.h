@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HttpClient.h"
+
 #include "calibration/CalibrationOwner.h"
 #include "ui/common/PageHeaderIcons.h"
 #include "ui/common/TextProgressComponent.h"
@@ -108,6 +110,8 @@ public:
     PageHeaderIcons headerIcons;
 
     HexLayoutComponent& grid() const { return *layoutGrid; }
+    // A step of Start Calibration runs under its progress window (a further click is ignored).
+    bool isStarting() const { return startStepRunning; }
 
 private:
     void buildControls();
@@ -118,14 +122,22 @@ private:
     void setCrossoverControlsVisible (bool visible);
 
     // Start Calibration: the checks in order; each failing one shows its box and ends the click.
+    // The cloud's steps run on the worker of a "Start Calibration" progress window (Cancel: the
+    // click ends there, nothing launched); their boxes follow once it has returned.
     void startCalibration();
-    [[nodiscard]] bool passesCommonChecks();
+    // The checks after the cloud's reachability, then the method's preparation.
+    void continueStart (const juce::String& serial, int method);
+    [[nodiscard]] bool passesLocalChecks();
     [[nodiscard]] bool membersOnline();
     [[nodiscard]] bool microphoneLevelAccepted();
-    [[nodiscard]] bool prepareLocalMethod (const juce::String& serial);
-    [[nodiscard]] bool prepareCloudMethod (const juce::String& serial);
-    // The reference controller takes the microphone's filter from the cloud when it lacks it.
-    void handOverMicrophoneFilter (const juce::String& serial);
+    void prepareLocalMethod (const juce::String& serial);
+    void prepareCloudMethod (const juce::String& serial);
+    // Runs `work` (which hands the token to its requests) under the progress window, then
+    // `after` on the message thread unless the user cancelled or the page has gone.
+    void runStartStep (std::function<void (std::shared_ptr<platform::HttpCancelToken>)> work,
+                       std::function<void (CalibrateComponent&)> after);
+    // The reference controller takes the microphone's filter file, downloaded by the cloud step.
+    void handOverMicrophoneFilter (const juce::String& serial, const juce::File& filterFile);
     void showCloudConnectionError();
     void openSetUpDialog();
     void launchMeasurementWindow();
@@ -137,4 +149,5 @@ private:
 
     MainController& controller;
     std::unique_ptr<HexLayoutComponent> layoutGrid;
+    bool startStepRunning = false;   // a second click waits for the running step
 };

@@ -16,9 +16,12 @@
 #include "node/NodeRecord.h"
 #include "platform/SafeName.h"
 #include "ui/common/Prompts.h"
+#include "ui/common/RunWithProgress.h"
 #include "ui/common/ShellHost.h"
 
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace
@@ -45,27 +48,64 @@ void setCloudCalibration (MainController& controller, bool inCloud)
 
 void CalibrateComponent::startCalibration()
 {
-    if (! passesCommonChecks())
+    if (startStepRunning)
         return;
-
     const juce::String serial = serialEditor.getText();
-    methodIndex = methodCombo.getSelectedItemIndex();
-    if (methodIndex == kLocalFitOra && ! prepareLocalMethod (serial))
+    const int method = methodCombo.getSelectedItemIndex();
+    if (! isCloudMethod (method))
+    {
+        continueStart (serial, method);
         return;
-    if (isCloudMethod (methodIndex) && ! prepareCloudMethod (serial))
-        return;
-    openSetUpDialog();
+    }
+
+    auto reachable = std::make_shared<bool> (false);
+    MainController* const mainController = &controller;   // outlives every page
+    runStartStep ([mainController, reachable] (std::shared_ptr<platform::HttpCancelToken> token) {
+                      *reachable = mainController->canConnectToCloud (std::move (token));
+                  },
+                  [reachable, serial, method] (CalibrateComponent& page) {
+                      if (*reachable)
+                          page.continueStart (serial, method);
+                      else
+                          page.showCloudConnectionError();
+                  });
 }
 
-bool CalibrateComponent::passesCommonChecks()
+void CalibrateComponent::runStartStep (std::function<void (std::shared_ptr<platform::HttpCancelToken>)> stepWork,
+                                       std::function<void (CalibrateComponent&)> afterStep)
+{
+    startStepRunning = true;
+    juce::Component::SafePointer<CalibrateComponent> page (this);
+    uicommon::runWithProgress (
+        TRANS ("Start Calibration"), true,
+        [work = std::move (stepWork)] (platform::ProgressReporter&, std::shared_ptr<platform::HttpCancelToken> token) {
+            work (std::move (token));
+        },
+        [page, after = std::move (afterStep)] (bool cancelled) {
+            if (page == nullptr)
+                return;
+            page->startStepRunning = false;
+            if (! cancelled)
+                after (*page);
+        });
+}
+
+void CalibrateComponent::continueStart (const juce::String& serial, int method)
+{
+    if (! passesLocalChecks())
+        return;
+    methodIndex = method;
+    if (methodIndex == kLocalFitOra)
+        prepareLocalMethod (serial);
+    else if (isCloudMethod (methodIndex))
+        prepareCloudMethod (serial);
+    else
+        openSetUpDialog();
+}
+
+bool CalibrateComponent::passesLocalChecks()
 {
     auto& prompts = uicommon::prompts();
-
-    if (isCloudMethod (methodCombo.getSelectedItemIndex()) && ! controller.canConnectToCloud())
-    {
-        showCloudConnectionError();
-        return false;
-    }
 
     bool pairsComplete = false;
     {
@@ -152,68 +192,99 @@ bool CalibrateComponent::microphoneLevelAccepted()
                                                TRANS ("Yes"), TRANS ("No"));
 }
 
-bool CalibrateComponent::prepareLocalMethod (const juce::String& serial)
+void CalibrateComponent::prepareLocalMethod (const juce::String& serial)
 {
     setCloudCalibration (controller, false);
     const juce::String status = controller.findMicrophoneCalibration ("local", serial);
     if (status.contains ("MicFoundLocally"))
-        return true;
-
-    if (! Utils::DownloadMicFileFromCloud (serial, "correction"))
     {
-        uicommon::prompts().showMessageBoxAsync (
-            Icon::WarningIcon, TRANS ("Error"),
-            TRANS ("Microphone correction file could not be downloaded. You can also get the microphone correction file from the Hovrin website. You can also use the default correction file (serial 000001) as a workaround."));
-        return false;
+        openSetUpDialog();
+        return;
     }
-    // The calibration names the microphone whose correction was just downloaded.
-    controller.calibrationMicSerial.set (microphoneserial::workingForm (serial));
-    (void) Utils::DownloadMicFileFromCloud (serial, "filter");
-    return true;
+
+    auto downloaded = std::make_shared<bool> (false);
+    runStartStep ([serial, downloaded] (std::shared_ptr<platform::HttpCancelToken> token) {
+                      *downloaded = Utils::DownloadMicFileFromCloud (serial, "correction", token);
+                      if (*downloaded)
+                          (void) Utils::DownloadMicFileFromCloud (serial, "filter", token);
+                  },
+                  [serial, downloaded] (CalibrateComponent& page) {
+                      if (! *downloaded)
+                      {
+                          uicommon::prompts().showMessageBoxAsync (
+                              Icon::WarningIcon, TRANS ("Error"),
+                              TRANS ("Microphone correction file could not be downloaded. You can also get the microphone correction file from the Hovrin website. You can also use the default correction file (serial 000001) as a workaround."));
+                          return;
+                      }
+                      // The calibration names the microphone whose correction was just downloaded.
+                      page.controller.calibrationMicSerial.set (microphoneserial::workingForm (serial));
+                      page.openSetUpDialog();
+                  });
 }
 
-bool CalibrateComponent::prepareCloudMethod (const juce::String& serial)
+void CalibrateComponent::prepareCloudMethod (const juce::String& serial)
 {
     juce::Logger::writeToLog ("Start Cloud Calibration:");
     setCloudCalibration (controller, true);
-    if (! controller.canConnectToCloud())
-    {
-        showCloudConnectionError();
-        return false;
-    }
-    juce::Logger::writeToLog ("\tConnection to cloud server OK.");
 
-    const juce::String status = controller.findMicrophoneCalibration ("cloud", serial);
-    if (status != "MicFoundLocally" && status != "MicFoundInCloud")
+    // The reference controller takes the microphone's filter when it lacks it. The serial may be
+    // the adapter's as read: a name it cannot make is not looked up.
+    std::optional<juce::File> missingFilter;
+    if (Adapter* adapter = controller.getAdapter(); adapter != nullptr && adapter->generation() == AdapterReferenceController)
     {
-        // The look-up has already chosen the default serial.
-        uicommon::prompts().showMessageBox (
-            Icon::InfoIcon, TRANS ("Invalid Mic Serial"),
-            TRANS ("Your microphone serial number is not valid, a default serial number will be used for the calibration."));
-        return true;
+        const juce::String name = microphoneserial::filterFilePrefix (serial) + serial + "_filter.json";
+        if (platform::isSafeFileName (name.toStdString()))
+            if (const auto file = platform::childInside (controller.microphonesFolder, name); file.has_value() && ! file->existsAsFile())
+                missingFilter = file;
     }
 
-    Adapter* adapter = controller.getAdapter();
-    if (adapter != nullptr && adapter->generation() == AdapterReferenceController)
-        handOverMicrophoneFilter (serial);
-    return true;
+    struct CloudStep
+    {
+        bool reachable = false;
+        juce::String status;
+        bool filterDownloaded = false;
+    };
+    auto step = std::make_shared<CloudStep>();
+    MainController* const mainController = &controller;   // outlives every page
+    runStartStep (
+        [mainController, serial, step, wantsFilter = missingFilter.has_value()] (std::shared_ptr<platform::HttpCancelToken> token) {
+            step->reachable = mainController->canConnectToCloud (token);
+            if (! step->reachable || token->tripped())
+                return;
+            step->status = mainController->findMicrophoneCalibration ("cloud", serial, token);
+            const bool found = step->status == "MicFoundLocally" || step->status == "MicFoundInCloud";
+            step->filterDownloaded = found && wantsFilter && Utils::CheckMicFileInCloud (serial, "filter", token) == "MicFoundInCloud"
+                                     && Utils::DownloadMicFileFromCloud (serial, "filter", token);
+        },
+        [step, serial, missingFilter] (CalibrateComponent& page) {
+            if (! step->reachable)
+            {
+                page.showCloudConnectionError();
+                return;
+            }
+            juce::Logger::writeToLog ("\tConnection to cloud server OK.");
+            if (step->status != "MicFoundLocally" && step->status != "MicFoundInCloud")
+            {
+                // The look-up has already chosen the default serial.
+                uicommon::prompts().showMessageBox (
+                    Icon::InfoIcon, TRANS ("Invalid Mic Serial"),
+                    TRANS ("Your microphone serial number is not valid, a default serial number will be used for the calibration."));
+            }
+            else if (step->filterDownloaded && missingFilter.has_value())
+            {
+                page.handOverMicrophoneFilter (serial, *missingFilter);
+            }
+            page.openSetUpDialog();
+        });
 }
 
-void CalibrateComponent::handOverMicrophoneFilter (const juce::String& serial)
+void CalibrateComponent::handOverMicrophoneFilter (const juce::String& serial, const juce::File& filterFile)
 {
-    // The serial may be the adapter's as read: a name it cannot make is not looked up.
-    const juce::String name = microphoneserial::filterFilePrefix (serial) + serial + "_filter.json";
-    if (! platform::isSafeFileName (name.toStdString()))
-        return;
-    const auto file = platform::childInside (controller.microphonesFolder, name);
-    if (! file.has_value() || file->existsAsFile())
-        return;
-    if (Utils::CheckMicFileInCloud (serial, "filter") != "MicFoundInCloud" || ! Utils::DownloadMicFileFromCloud (serial, "filter"))
-        return;
-
     Adapter* adapter = controller.getAdapter();
+    if (adapter == nullptr)
+        return;
     const Z120MicrophoneSettings kept = adapter->microphoneSettings();
-    adapter->loadMicrophoneFile (*file);
+    adapter->loadMicrophoneFile (filterFile);
     if (adapter->microphoneSettings().sn != serial)
     {
         adapter->setMicrophone (kept);

@@ -22,7 +22,8 @@ OptimizationProgressWindow::OptimizationProgressWindow (MainController& mainCont
       positionCount (positions),
       loudspeakerCount (loudspeakers),
       method (fitOraMethod),
-      workingFolder (mainController.workingFolder)
+      workingFolder (mainController.workingFolder),
+      measuredGroup (mainController)
 {
     jassert (method == kLocalMethod);
     setStatusMessage (TRANS ("Preparing..."));
@@ -102,6 +103,8 @@ void OptimizationProgressWindow::complete (bool cancelled)
         return;
     }
 
+    if (! measuredGroupStillActive())
+        return;
     if (controller.getCurrentSetupPath().isEmpty())
     {
         if (! saveUnnamedSetup())
@@ -114,6 +117,9 @@ void OptimizationProgressWindow::complete (bool cancelled)
         return;
     }
 
+    // Asked again: another group may have become active while a question was shown.
+    if (! measuredGroupStillActive())
+        return;
     // A result for no member would otherwise replace the group's last good calibration files.
     if (! controller.applyLocalFitOraResults())
     {
@@ -123,6 +129,16 @@ void OptimizationProgressWindow::complete (bool cancelled)
     }
     controller.CopyFitOraFiles();
     owner.confirmFitOra();
+}
+
+bool OptimizationProgressWindow::measuredGroupStillActive()
+{
+    if (measuredGroup.isActive())
+        return true;
+    juce::Logger::writeToLog (measuredGroup.notAppliedText());
+    uicommon::prompts().showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Calibration"),
+                                        measuredGroup.notAppliedText(), owner.getOwnerComponent());
+    return false;
 }
 
 bool OptimizationProgressWindow::saveUnnamedSetup()

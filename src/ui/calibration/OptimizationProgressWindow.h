@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/CalibrationOwner.h"
+#include "calibration/MeasuredGroup.h"
 #include "platform/ProgressReporter.h"
 #include "ui/device/FrequencyGraphComponent.h"
 
@@ -55,6 +56,8 @@ private:
     // An unnamed setup is saved under a name the user chooses; false when it was not (the
     // user cancelled, the name was refused or the write failed, which the "Error" box tells).
     bool saveUnnamedSetup();
+    // False, with the user told, when the run's group is no longer the active one.
+    bool measuredGroupStillActive();
 
     MainController& controller;
     calibration::CalibrationOwner& owner;
@@ -62,6 +65,7 @@ private:
     const int loudspeakerCount;
     const int method;
     const juce::File workingFolder;
+    const calibration::MeasuredGroup measuredGroup;   // the run's result belongs to it only
     FrequencyGraphComponent graph;
     juce::CriticalSection progressLock;   // one progress tick at a time
     mutable juce::CriticalSection statusLock;

@@ -64,4 +64,9 @@ void FitOra2CompletionBoxes::showSaveFailed()
     uicommon::prompts().showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Error"),
                                         TRANS ("The setup could not be saved."), owner.getOwnerComponent());
 }
+void FitOra2CompletionBoxes::showGroupNotActive (const juce::String& text)
+{
+    uicommon::prompts().showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Calibration"), text,
+                                        owner.getOwnerComponent());
+}
 } // namespace cloud

@@ -19,6 +19,7 @@ public:
     bool askSaveToGroupPreset() override;
     juce::String chooseSetupPath (const juce::String& setupFilesFolder) override;
     void showSaveFailed() override;
+    void showGroupNotActive (const juce::String& text) override;
 
 private:
     calibration::CalibrationOwner& owner;

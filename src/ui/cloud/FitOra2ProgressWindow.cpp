@@ -23,6 +23,7 @@ FitOra2ProgressWindow::FitOra2ProgressWindow (MainController& mainController, ca
       owner (ownerPage),
       positionCount (positions),
       workingFolder (mainController.workingFolder),
+      measuredGroup (mainController),
       driver (*this, [this] (const juce::String& text, int seconds) { showOnReferenceController (text, seconds); },
               [this, maker = makeClient ? std::move (makeClient) : programClientMaker (mainController)] { return maker (*this); },
               measured, positions,
@@ -52,7 +53,7 @@ void FitOra2ProgressWindow::exitSignalSent()
 void FitOra2ProgressWindow::threadComplete (bool userPressedCancel)
 {
     {
-        cloud::ControllerResultTarget target (controller);
+        cloud::ControllerResultTarget target (controller, measuredGroup);
         cloud::FitOra2CompletionBoxes boxes (owner);
         cloud::FitOra2Completion completion (target, boxes, owner, workingFolder, positionCount,
                                              [this] (const juce::String& text, int seconds) { showOnReferenceController (text, seconds); });

@@ -4,6 +4,7 @@
 #include "cloud/FitOra2JobClient.h"
 #include "cloud/FitOra2JobDriver.h"
 #include "calibration/CalibrationOwner.h"
+#include "calibration/MeasuredGroup.h"
 #include "ui/common/ReportingProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,6 +58,7 @@ private:
     calibration::CalibrationOwner& owner;
     const int positionCount;
     const juce::File workingFolder;
+    const calibration::MeasuredGroup measuredGroup;   // the run's result belongs to it only
     // The client of an ended job until the message thread deletes it (it is a component).
     std::unique_ptr<cloud::FitOra2JobClient> endedClient;
     cloud::FitOra2JobDriver driver;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/ActiveGroupWatch.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -105,4 +107,6 @@ private:
     const std::shared_ptr<NodeRecord> node;
     juce::Component::SafePointer<juce::Component> tile;
     SubGen2SettingsControls rows;
+    // Made for the group active when it opened: closes when another one becomes active.
+    uicommon::ActiveGroupWatch groupWatch { controller, *this, [this] { uicommon::closeEnclosingWindow (*this); } };
 };

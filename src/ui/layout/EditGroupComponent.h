@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/common/ActiveGroupWatch.h"
+#include "ui/common/ShellHost.h"
+
 #include "HexGridHost.h"
 #include "HexLayoutComponent.h"
 #include "ui/common/GroupCrossoverView.h"
@@ -101,4 +104,10 @@ private:
 
     MainController& controller;
     std::unique_ptr<HexLayoutComponent> layoutGrid;
+    // The page edits the group active when it opened: when another one becomes active it gives
+    // way to the main view, as Cancel does.
+    uicommon::ActiveGroupWatch groupWatch { controller, *this, [this] {
+        if (auto* host = getMainComponent())
+            host->showMainView();
+    } };
 };

@@ -147,6 +147,7 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
 MonitorControllerComponent::~MonitorControllerComponent()
 {
     controlPageAlive.store (false);
+    versionCheck.reset();   // its request cancelled, its thread joined
     controller.signalDetectionArmed.store (false);
     controller.resetSignalDetection();
     stopTimer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LatestVersionCheck.h"
 #include "LinkComponent.h"
 #include "MasterSlider.h"
 #include "adapter/Z120Records.h"
@@ -183,4 +184,5 @@ private:
     bool presetGroupsMuted = false;      // the group buttons' on colour is amber
     juce::Colour pictureFirstColour { 0xFFD7D7D7 };
     juce::Colour pictureSecondColour { 0xFF3C3C3C };
+    std::unique_ptr<LatestVersionCheck> versionCheck;   // ended first in the destructor
 };

@@ -15,6 +15,7 @@
 #include "core/SetupModel.h"
 #include "devices/DeviceModel.h"
 #include "node/NodeRecord.h"
+#include "platform/DefaultProgram.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/ShellHost.h"
 #include "ui/common/ThemeColours.h"
@@ -385,18 +386,13 @@ void MonitorControllerComponent::askSoftwareUpdate()
 {
     if (! controlPageAlive.load())
         return;
-    // The answer may take seconds: it is asked off the message thread, and the question shows
-    // only while this page still exists.
+    // The answer may take seconds: it is asked off the message thread by a worker the page owns
+    // (ended and joined with the page), and the question shows only while this page still exists.
     juce::Component::SafePointer<MonitorControllerComponent> page (this);
-    juce::Thread::launch ([page] {
-        CloudHook* cloud = CloudHook::installed();
-        const juce::String answer = cloud != nullptr ? cloud->checkLatestVersion() : juce::String ("no");
-        if (answer != "yes")
-            return;
-        juce::MessageManager::callAsync ([page] {
-            if (page != nullptr && controlPageAlive.load())
-                page->offerSoftwareUpdate();
-        });
+    versionCheck.reset();
+    versionCheck = std::make_unique<LatestVersionCheck> (CloudHook::installed(), [page] {
+        if (page != nullptr && controlPageAlive.load())
+            page->offerSoftwareUpdate();
     });
 }
 
@@ -407,8 +403,7 @@ void MonitorControllerComponent::offerSoftwareUpdate()
                                            TRANS ("No")))
         return;
     const juce::String address = appProperties != nullptr ? appProperties->getValue (kProductPageKey, {}) : juce::String();
-    const juce::URL page (address);
-    // Only a web address is handed to the browser.
+    // Only a web address is handed on, as one argument of the desktop's opener (no shell).
     if (address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://"))
-        (void) page.launchInDefaultBrowser();
+        (void) platform::openWithDefaultProgram (address);
 }

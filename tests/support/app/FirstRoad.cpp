@@ -260,6 +260,22 @@ std::vector<RoadStep> FirstRoad::steps (ProgramFixture& program) const
     return road;
 }
 
+std::vector<RoadStep> cancelStartCalibrationWhileTheCloudIsAsked (ProgramFixture& program, std::function<void()> holdTheCheck)
+{
+    std::vector<RoadStep> road;
+    auto* p = &program;
+    road.push_back ({ "Start Calibration", [p] { return pageIs (*p, "FitOra") && buttonReady (p->currentPage(), "Start Calibration"); },
+                      [p, hold = std::move (holdTheCheck)] {
+                          if (hold)
+                              hold();
+                          clickButton (p->currentPage(), "Start Calibration");
+                      } });
+    road.push_back ({ "Cancel in \"Start Calibration\"", [] { return buttonReady (boxTitled ("Start Calibration"), "Cancel"); },
+                      [] { clickButton (boxTitled ("Start Calibration"), "Cancel"); } });
+    road.push_back ({ "the calibration page, nothing over it", [p] { return pageIs (*p, "FitOra"); }, {} });
+    return road;
+}
+
 std::vector<RoadStep> openSetupFromFileMenu (ProgramFixture& program, const juce::String& fileName)
 {
     auto* p = &program;

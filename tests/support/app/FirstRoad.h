@@ -39,6 +39,11 @@ struct FirstRoad
     std::vector<RoadStep> steps (ProgramFixture& program) const;
 };
 
+// On the calibration page: `holdTheCheck` holds the cloud's answer to the reachability check,
+// Start Calibration shows its "Start Calibration" progress window, and Cancel closes it, leaving
+// the calibration page with nothing launched over it.
+std::vector<RoadStep> cancelStartCalibrationWhileTheCloudIsAsked (ProgramFixture& program, std::function<void()> holdTheCheck);
+
 // File > Open, the setup picked from the chooser's list by its file name, Open.
 std::vector<RoadStep> openSetupFromFileMenu (ProgramFixture& program, const juce::String& fileName);
 } // namespace apptest

@@ -125,6 +125,8 @@ public:
         rig.prompts.answers.push_front (true);
         rig.host.dialogs.clear();
         p.buttonClicked (&p.startButton);
+        if (! uitest::pumpUntil ([&] { return ! p.isStarting(); }, kRunLimitMs))
+            return ::testing::AssertionFailure() << "the start's cloud step did not end";
         if (rig.host.dialogs.size() != 1)
             return ::testing::AssertionFailure() << "no set-up dialog; last box: " << lastBox();
         auto* dialog = dynamic_cast<FitOraDefinition*> (rig.host.dialogs[0].content.get());

@@ -41,12 +41,14 @@ public:
 
     void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}
     bool ClearStoredLogin() override { return true; }
-    juce::String CheckMicFileInCloud (const juce::String& serial, const juce::String& kind) override
+    juce::String CheckMicFileInCloud (const juce::String& serial, const juce::String& kind,
+                                      std::shared_ptr<platform::HttpCancelToken> = {}) override
     {
         checks.add (serial + "/" + kind);
         return checkAnswer;
     }
-    bool DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind) override
+    bool DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind,
+                                   std::shared_ptr<platform::HttpCancelToken> = {}) override
     {
         downloads.add (serial + "/" + kind);
         return downloadAnswer;

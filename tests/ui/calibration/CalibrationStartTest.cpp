@@ -94,6 +94,7 @@ TEST (CalibrationStartChecks, EachStateEndsAtItsBox)
         for (bool answer : row.answers)
             test.rig.prompts.answers.push_back (answer);
         p.buttonClicked (&p.startButton);
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return ! p.isStarting(); }, 20000));
 
         const auto& shown = test.rig.prompts.shown;
         if (std::string (row.title).empty())
@@ -156,6 +157,7 @@ protected:
         auto& p = openPage();
         p.serialEditor.setText (serial, false);
         p.buttonClicked (&p.startButton);
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return ! p.isStarting(); }, 20000));
     }
 
     RecordingCloudHook cloudHook;

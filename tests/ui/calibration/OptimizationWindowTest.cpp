@@ -1,3 +1,4 @@
+#include "calibration/EngineRunner.h"
 #include "calibration/LocalResults.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
 #include "core/GroupRecord.h"
@@ -223,7 +224,10 @@ TEST_F (OptimizationWindow, AFailingEngineShowsItsFirstLineAndAppliesNothing)
         { "fail=Mic clipped", "Mic clipped" },
         // An engine that ended without its error file and without any result.
         { "exit=3", calibration::kNoLocalResultsText },
+        // An engine killed by a signal once the first loudspeaker's results were out.
+        { "crashAfter=1", calibration::kEngineCrashedText },
     };
+    measure();
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.switches);

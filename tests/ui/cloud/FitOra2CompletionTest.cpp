@@ -31,6 +31,8 @@ public:
         events.add ("writeSetup " + path.fromLastOccurrenceOf ("/", false, false));
         return writable;
     }
+    bool measuredGroupIsActive() const override { return groupActive; }
+    juce::String groupNotActiveText() const override { return "group gone"; }
     bool applyResults (const juce::File& resultFile) override
     {
         events.add ("apply " + resultFile.getFullPathName());
@@ -43,6 +45,7 @@ public:
     juce::File setupFolder;
     bool wooferExtension = false;
     bool writable = true;
+    bool groupActive = true;
     bool resultForAMember = true;
 };
 

@@ -3,6 +3,10 @@
 #include "ui/cloud/FitOra2ProgressWindow.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
+#include "core/GroupRecord.h"
+#include "core/SetupModel.h"
+#include "sim/SimDevice.h"
+#include "sim/SimReferenceController.h"
 #include "sim/SimRoom.h"
 #include "sim/SimTwowayGen2.h"
 #include "sim/cloud/CloudFitOra2Jobs.h"
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 
 namespace
@@ -211,6 +216,76 @@ TEST_F (FitOra2WindowOnTheService, CancelDuringTheRunEndsTheRequestAndTheSession
     EXPECT_EQ (requests ("destroy-session.php"), 1);
     EXPECT_EQ (requests ("download-caldata.php"), 0);
     expectAborted (prompts, owner);
+}
+
+// Without a user id (the cloud was out of reach at start-up) the job checks the login first;
+// its record of the user is held for good. Cancel ends the worker while it is still held, so the
+// framework never has to kill it (which would end the program by a signal).
+TEST_F (FitOra2WindowOnTheService, CancelDuringTheLoginCheckEndsTheWorkerAndTheProgramRuns)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            const bool started = job.start();
+            const std::string record = std::string (sim::CloudServer::kFitoraRootPath) + "db-insert-nonlogged-user.php";
+            sim::CloudRoute held;
+            held.held = true;
+            job.cloud.server().setRoute ("POST", record, held);
+            job.controller().cloudUser.update ([] (CloudUserState& user) { user.userId = {}; });
+            const size_t before = job.cloud.requestsTo ("db-insert-nonlogged-user.php").size();
+            auto* window = launch (2);
+            const bool asked = uitest::pumpUntil (
+                [&] { return job.cloud.requestsTo ("db-insert-nonlogged-user.php").size() > before; }, 20000);
+            juce::Button* cancel = started && asked ? cancelButton (*window) : nullptr;
+            if (cancel != nullptr)
+                cancel->triggerClick();
+            const bool ended = cancel != nullptr && gone (alive);
+            std::_Exit (ended ? 0 : 3);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
+
+// The run's result belongs to the group it measured: when another group becomes active while the
+// job runs, the result goes nowhere and the user is told which group it was for.
+TEST_F (FitOra2WindowOnTheService, AGroupPickedDuringTheRunGetsNothing)
+{
+    ASSERT_TRUE (job.start());
+    const auto texts = [this] (int group) {
+        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
+        juce::String user, date;
+        job.cloud.rig.setup().groupRecord (group)->getCalibrationTexts (user, date);
+        return user + "|" + date;
+    };
+    juce::String measuredName;
+    {
+        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
+        job.cloud.rig.setup().addGroupCopy();
+        job.cloud.rig.setup().activateGroup (1);
+        measuredName = job.controller().getActiveGroup()->name();
+    }
+    const juce::String before1 = texts (1), before2 = texts (2);
+    prompts.answers = { true };
+    job.service->hold ("run-fo2.php");
+    (void) launch (2);
+    ASSERT_TRUE (requested ("run-fo2.php", 1));
+
+    // Another group becomes active as a remote key or the reference controller's pick makes it.
+    job.controller().activateGroup (2);
+    {
+        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
+        EXPECT_EQ (job.cloud.rig.setup().getActiveGroupIndex(), 2);
+    }
+    job.service->release ("run-fo2.php");
+    ASSERT_TRUE (gone (alive));
+
+    ASSERT_FALSE (prompts.shown.empty());
+    EXPECT_EQ (prompts.shown.back().text,
+               "The group " + measuredName + " is no longer active: the calibration result was not applied.");
+    EXPECT_EQ (owner.confirmations, 0);
+    EXPECT_EQ (texts (1), before1);
+    EXPECT_EQ (texts (2), before2);
+    for (const auto& box : prompts.shown)
+        EXPECT_NE (box.title, "Calibration Completed");
 }
 
 TEST_F (FitOra2WindowOnTheService, CancelWhileQueuedReportsTheWaitingJob)

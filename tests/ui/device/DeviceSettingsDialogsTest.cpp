@@ -87,3 +87,36 @@ TEST_F (DeviceSettingsDialogChoice, TheMakerOpensTheDialogOfANodeOfTheSetupOnly)
     EXPECT_EQ (devicesettings::makeNodeSettingsDialog (rig.controller(), arguments), nullptr);
 }
 } // namespace
+
+namespace
+{
+// A dialog is made for the group active when it opened: when another one becomes active (a pick
+// on the reference controller, a remote key) the call-out box that shows it closes; a change that
+// leaves the group active keeps it.
+TEST_F (DeviceSettingsDialogChoice, ADialogClosesWhenAnotherGroupBecomesActive)
+{
+    {
+        const std::lock_guard<NodeListLock> lock (rig.controller().nodeListMutex);
+        rig.controllerRig.setup().addGroupCopy();
+    }
+    rig.controller().activateGroup (1);
+    for (const uint32_t id : { uint32_t { 0x350104 }, uint32_t { 0x350106 } })
+    {
+        SCOPED_TRACE (juce::String::toHexString ((int) id));
+        rig.controller().activateGroup (1);
+        juce::Component parent;
+        parent.setBounds (0, 0, 800, 600);
+        parent.addToDesktop (0);
+        auto& box = juce::CallOutBox::launchAsynchronously (dialogFor (id), { 10, 10, 20, 20 }, &parent);
+        juce::Component::SafePointer<juce::Component> shown (&box);
+        uitest::pump (50);
+        rig.controller().controllerStateChanged.sendChangeMessage();
+        uitest::pump (50);
+        EXPECT_NE (shown, nullptr) << "the same group stays active: the dialog stays";
+
+        rig.controller().activateGroup (2);
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return shown == nullptr; }, 5000));
+        delete shown.getComponent();
+    }
+}
+} // namespace

@@ -180,6 +180,27 @@ TEST_F (GroupPage, CancelShowsOnceTheSetupHasAPath)
     EXPECT_TRUE (openPage().cancelButton.isVisible());
 }
 
+// The page edits the group active when it opened: when another one becomes active (picked on
+// the reference controller, a remote key) it gives way to the main view, as Cancel does.
+TEST_F (GroupPage, AnotherActiveGroupSendsThePageToTheMainView)
+{
+    startWith ({ { kFirst, "V830A", 1, 0, true } });
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        rig.controllerRig.setup().addGroupCopy();
+    }
+    rig.controller().activateGroup (1);
+    openPage();
+    rig.controller().controllerStateChanged.sendChangeMessage();
+    uitest::pump (50);
+    EXPECT_EQ (rig.host.mainViewShown, 0) << "the same group stays active";
+
+    rig.controller().activateGroup (2);
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return rig.host.mainViewShown == 1; }, 5000));
+    uitest::pump (50);
+    EXPECT_EQ (rig.host.mainViewShown, 1) << "once";
+}
+
 TEST_F (GroupPage, DelayRangeFollowsTheSmallestHeadroom)
 {
     startWith ({ { kFirst, "V830A", 1, 0, true }, { kSecond, "Z110A", 1, 1, true } });

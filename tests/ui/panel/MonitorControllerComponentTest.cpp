@@ -1,4 +1,8 @@
 #include "support/ui/PageRig.h"
+#include "support/core/CloudStandInRig.h"
+#include "platform/DefaultProgram.h"
+#include "platform/HttpClient.h"
+#include "core/AppProperties.h"
 #include "core/CloudHook.h"
 #include "core/CompanionLinkHook.h"
 #include "core/GroupRecord.h"
@@ -910,7 +914,7 @@ public:
     void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}
     bool ClearStoredLogin() override { return true; }
     // Asked on the page's worker thread: counted only once the hook is no longer touched.
-    juce::String checkLatestVersion() override
+    juce::String checkLatestVersion (std::shared_ptr<platform::HttpCancelToken> = {}) override
     {
         juce::String reply = answer;
         ++asked;
@@ -1002,6 +1006,75 @@ TEST_F (MonitorPanel, SoftwareUpdateQuestion)
         uitest::pump (30);
         EXPECT_TRUE (rig.prompts.shown.empty());
     }
+}
+
+// Asks the cloud stand-in, whose latest-version route is held, as the program's hook does.
+class HeldCloud : public CloudHook
+{
+public:
+    explicit HeldCloud (MainController& mainController) : controller (mainController) { install (this); }
+    ~HeldCloud() override { install (nullptr); }
+    HeldCloud (const HeldCloud&) = delete;
+    HeldCloud& operator= (const HeldCloud&) = delete;
+
+    void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}
+    bool ClearStoredLogin() override { return true; }
+    juce::String checkLatestVersion (std::shared_ptr<platform::HttpCancelToken> cancel = {}) override
+    {
+        platform::HttpRequest request;
+        request.address = controller.cloudFitoraUrl + "tav-latest-version.php";
+        request.timeoutMs = 600000;
+        request.cancel = std::move (cancel);
+        (void) controller.cloudTransport().send (request);
+        returned = true;
+        return "yes";
+    }
+
+    MainController& controller;
+    std::atomic<bool> returned { false };
+};
+
+TEST_F (MonitorPanel, TheVersionCheckEndsWithThePage)
+{
+    start();
+    controllertest::CloudStandInRig cloud (rig.controllerRig.folders.at ("cloud"));
+    ASSERT_TRUE (cloud.started);
+    cloud.connect (rig.controller());
+    sim::CloudRoute held;
+    held.held = true;
+    cloud.server->setRoute ("GET", std::string (sim::CloudServer::kFitoraRootPath) + "tav-latest-version.php", held);
+    HeldCloud hook (rig.controller());
+
+    openPage();
+    rig.delayedCalls.runAll();
+    for (int i = 0; i < 1000 && cloud.server->requests().empty(); ++i)
+        uitest::pump (10);
+    ASSERT_FALSE (cloud.server->requests().empty());
+    EXPECT_FALSE (hook.returned.load());
+    page.reset();
+    EXPECT_TRUE (hook.returned.load()) << "the worker has ended when the page's destructor returns";
+    uitest::pump (30);
+    EXPECT_TRUE (rig.prompts.shown.empty());
+}
+
+// "Yes" hands the product page to the desktop's opener as one argument.
+TEST_F (MonitorPanel, TheProductPageOpensWithTheDefaultProgram)
+{
+    start();
+    std::vector<juce::StringArray> launched;
+    platform::setProgramLauncher ([&launched] (const juce::StringArray& arguments) {
+        launched.push_back (arguments);
+        return true;
+    });
+    const juce::String address ("https://example.invalid/tav?a=1;b=$(x)");
+    appProperties->setValue ("ProductPageAddress", address);
+    auto& p = openPage();
+    rig.prompts.answers.push_back (true);
+    p.offerSoftwareUpdate();
+    platform::setProgramLauncher ({});
+    ASSERT_EQ (launched.size(), 1u);
+    ASSERT_EQ (launched[0].size(), 2);
+    EXPECT_EQ (launched[0][1], address);
 }
 
 TEST_F (MonitorPanel, StatesScreenshot)
