@@ -3,7 +3,8 @@
 # more than most tests, so it is paid once a suite, not once a test.
 #
 #   cmake -DEXECUTABLE=<test program> -DTEST_FILE=<file to write> -DTEST_ENVIRONMENT=<VAR=value>
-#         -DTEST_TIMEOUT=<seconds> -P ListTestSuites.cmake
+#         -DTEST_TIMEOUT=<seconds> [-DTEST_LAUNCHER=<program that runs the test program>]
+#         -P ListTestSuites.cmake
 
 cmake_minimum_required(VERSION 3.22)
 
@@ -24,13 +25,17 @@ file(READ "${listing}" json)
 file(REMOVE "${listing}")
 
 string(JSON count LENGTH "${json}" testsuites)
+set(command "")
+if(TEST_LAUNCHER)
+    set(command "[==[${TEST_LAUNCHER}]==] ")
+endif()
 set(content "")
 if(count GREATER 0)
     math(EXPR last "${count} - 1")
     foreach(index RANGE ${last})
         string(JSON suite GET "${json}" testsuites ${index} name)
         string(APPEND content
-               "add_test([==[${suite}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+               "add_test([==[${suite}]==] ${command}[==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
                "set_tests_properties([==[${suite}]==] PROPERTIES ENVIRONMENT [==[${TEST_ENVIRONMENT}]==] TIMEOUT ${TEST_TIMEOUT})\n")
     endforeach()
 endif()

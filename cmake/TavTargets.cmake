@@ -68,10 +68,15 @@ function(tav_add_test_folder target folder)
     else()
         set(environment "ASAN_OPTIONS=detect_leaks=1")
     endif()
+    # Tests that show windows run each on a display of its own (tests/own-display.sh).
+    set(launcher "")
+    if("ui_test_support" IN_LIST ARGN OR "app_test_support" IN_LIST ARGN)
+        set(launcher "${PROJECT_SOURCE_DIR}/tests/own-display.sh")
+    endif()
     set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND "${CMAKE_COMMAND}" -DEXECUTABLE=$<TARGET_FILE:${target}> -DTEST_FILE=${suites_file}
-                "-DTEST_ENVIRONMENT=${environment}" -DTEST_TIMEOUT=900
+                "-DTEST_ENVIRONMENT=${environment}" -DTEST_TIMEOUT=900 "-DTEST_LAUNCHER=${launcher}"
                 -P "${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake"
         BYPRODUCTS "${suites_file}"
         VERBATIM)
