@@ -78,7 +78,7 @@ CloudLogin::CloudLogin (MainController& controllerToUse) : controller (controlle
     codeEditor.setVisible (false);
     codePlaceholder.setEnabled (false);
     codePlaceholder.setVisible (false);
-    startTimer (1);
+    startTimer (50);
 }
 
 CloudLogin::~CloudLogin()
@@ -89,8 +89,13 @@ CloudLogin::~CloudLogin()
 
 void CloudLogin::timerCallback()
 {
-    stopTimer();
-    emailEditor.grabKeyboardFocus();
+    // The display tells the new window of its focus a moment after it shows, and the window then
+    // takes the focus itself: for the first half second the e-mail field takes it back, unless
+    // the user has put it in another field meanwhile.
+    if (! hasKeyboardFocus (true))
+        emailEditor.grabKeyboardFocus();
+    if (--focusTicksLeft <= 0)
+        stopTimer();
 }
 
 void CloudLogin::paint (juce::Graphics& g)

@@ -56,6 +56,7 @@ private:
 
     MainController& controller;
     bool loginRunning = false;
+    int focusTicksLeft = 10;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CloudLogin)
 };

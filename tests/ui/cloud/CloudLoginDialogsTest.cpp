@@ -77,11 +77,10 @@ protected:
         auto* dialog = new CloudLogin (controller());
         login = dialog;
         (void) uicommon::showDialogWindow (dialog, "Hovrin Cloud Login", 800, 650);
-        // The dialog puts the focus in the e-mail field once its window has come up. The display
-        // tells the window of its focus a moment later, which puts the focus on the window
-        // itself: a test acts once that has landed, as the user does.
+        // The dialog keeps the focus in the e-mail field for its first half second, while the
+        // display tells its window of the focus: a test acts after that, as the user does.
         EXPECT_TRUE (uitest::pumpUntil ([dialog] { return dialog->emailEditor.hasKeyboardFocus (true); }));
-        uitest::pump (300);
+        uitest::pump (600);
         return *dialog;
     }
     CloudUserInfo& openUserInfo()
