@@ -1,4 +1,5 @@
 #include "Adapter.h"
+#include "FieldChanges.h"
 
 #include "hnet/hovHNetEngine.h"
 
@@ -38,14 +39,7 @@ Z120ConnectorSettings connectorsFrom (const juce::var& section)
 bool takeDifferingFields (Z120ConnectorSettings& into, const Z120ConnectorSettings& from)
 {
     bool changed = false;
-    auto take = [&changed] (auto& field, const auto& value)
-    {
-        if (field != value)
-        {
-            field = value;
-            changed = true;
-        }
-    };
+    auto take = [&changed] (auto& field, const auto& value) { changed |= fieldchanges::takeIfDiffers (field, value); };
     take (into.in, from.in);
     take (into.out, from.out);
     take (into.adjA, from.adjA);

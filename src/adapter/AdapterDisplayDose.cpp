@@ -2,33 +2,15 @@
 // settings belong to every group preset as well; the dose record is the adapter's alone, and a
 // dose of 0 resets the controller's daily dose. Queries store what differs and notify nobody.
 #include "Adapter.h"
-
-#include <type_traits>
+#include "FieldChanges.h"
 
 namespace
 {
 constexpr const char* kUiSection = "ui";
 constexpr const char* kDoseSection = "dose";
 
-// Numbers that do not compare equal (NaN among them) differ.
-bool differs (double a, double b) { return ! (a == b); }
-
-// Assigns `value` to `field` when they differ; true then.
-template <class Field>
-bool takeIfDiffers (Field& field, const Field& value)
-{
-    if constexpr (std::is_floating_point_v<Field>)
-    {
-        if (! differs (field, value))
-            return false;
-    }
-    else if (field == value)
-    {
-        return false;
-    }
-    field = value;
-    return true;
-}
+using fieldchanges::differs;
+using fieldchanges::takeIfDiffers;
 
 Z120UiSettings uiFrom (const juce::var& section)
 {

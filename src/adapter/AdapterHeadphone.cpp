@@ -3,6 +3,7 @@
 // leaves them equal. The link takes the node-list lock, so it is called with none of the
 // adapter's locks held.
 #include "Adapter.h"
+#include "FieldChanges.h"
 #include "Z120FilterJson.h"
 
 #include <algorithm>
@@ -42,10 +43,8 @@ Z120HeadphoneSettings headphoneFrom (const juce::var& section)
     return fresh;
 }
 
-// Numbers that do not compare equal (NaN among them) differ.
-bool differs (double a, double b) { return ! (a == b); }
-bool differs (bool a, bool b) { return a != b; }
-bool differs (const juce::String& a, const juce::String& b) { return a != b; }
+using fieldchanges::differs;
+using fieldchanges::takeIfDiffers;
 
 jsonsection::Writer channelMembers (const Z120ChannelFilters& channel)
 {
@@ -98,13 +97,7 @@ bool Adapter::queryHeadphone()
     const auto fresh = headphoneFrom (*section);
     bool changed = false;
     hp.update ([&] (Z120HeadphoneSettings& stored) {
-        auto take = [&changed] (auto& field, const auto& value) {
-            if (differs (field, value))
-            {
-                field = value;
-                changed = true;
-            }
-        };
+        auto take = [&changed] (auto& field, const auto& value) { changed |= takeIfDiffers (field, value); };
         take (stored.trim, fresh.trim);
         take (stored.lGain, fresh.lGain);
         take (stored.rGain, fresh.rGain);

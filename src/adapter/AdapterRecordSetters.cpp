@@ -4,6 +4,7 @@
 // The link takes the node-list lock: these setters hold none of the adapter's locks when they
 // call it.
 #include "Adapter.h"
+#include "FieldChanges.h"
 
 namespace
 {
@@ -14,8 +15,7 @@ constexpr int kPeakingBands = 2;
 constexpr int kUserEqBands = 4;
 constexpr double kGraphSampleRate = 48000.0;
 
-// Numbers that do not compare equal (NaN among them) differ.
-bool differs (double a, double b) { return ! (a == b); }
+using fieldchanges::differs;
 
 jsonsection::Writer outputMembers (const Z120OutputSettings& settings, const Z120OutputSettings& stored, bool force)
 {
