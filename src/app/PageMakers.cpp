@@ -14,6 +14,7 @@
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
 #include "ui/refcontroller/AdapterFirmwareLauncher.h"
+#include "ui/refcontroller/AdapterInfoComponent.h"
 #include "ui/refcontroller/PopupZ120Info.h"
 
 void registerPageMakers()
@@ -68,7 +69,15 @@ void registerWindowMakers()
                                         return std::unique_ptr<juce::Component> (
                                             std::make_unique<PopupZ120Info> (*adapter, controller, arguments.tile));
                                     });
-    // The popup's Firmware button: the window runs the update and deletes itself afterwards.
+    uicommon::registerContentMaker (uicommon::ContentKind::adapterPopup,
+                                    [] (MainController& controller, const uicommon::MakerArguments& arguments) {
+                                        Adapter* adapter = arguments.adapter != nullptr ? arguments.adapter : controller.getAdapter();
+                                        if (adapter == nullptr)
+                                            return std::unique_ptr<juce::Component>();
+                                        return std::unique_ptr<juce::Component> (
+                                            std::make_unique<AdapterInfoComponent> (*adapter, arguments.tile));
+                                    });
+    // The popups' Firmware buttons: the window runs the update and deletes itself afterwards.
     refcontroller::installAdapterFirmwareLauncher ([] (Adapter& adapter) {
         if (mainController != nullptr)
             (new FirmwareUpdateProgressWindow (&adapter, *mainController))->launchThread();
@@ -79,5 +88,6 @@ void unregisterWindowMakers()
 {
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, {});
     uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup, {});
+    uicommon::registerContentMaker (uicommon::ContentKind::adapterPopup, {});
     refcontroller::installAdapterFirmwareLauncher ({});
 }

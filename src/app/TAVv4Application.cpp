@@ -228,7 +228,9 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     mainWindow = makeMainWindow();
 
     // 15. Tray icon.
-    trayIcon = std::make_unique<SystemTrayComponent>();
+    // (Made after the window: the user looks at the program while its window is shown and in front.)
+    trayIcon = std::make_unique<SystemTrayComponent> (*mainController, *this,
+                                                      [] { return ! uiHidden && juce::Process::isForegroundProcess(); });
     trayIcon->setTooltipText ("TAV running!");
 
     // 16.
@@ -272,7 +274,9 @@ void TAVv4Application::closeMidiSettingsDialogs()
 
 void TAVv4Application::shutdown()
 {
-    // Nothing reports to a program that is going.
+    // Nothing reports to a program that is going, and no level panel outlives the controller.
+    if (trayIcon != nullptr)
+        trayIcon->detachFromController();
     sleepListener.reset();
     quitSignals.reset();
     stopTimer();

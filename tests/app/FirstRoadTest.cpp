@@ -4,6 +4,13 @@
 #include "knob/hovPowerMateUSB.h"
 #include "sim/SimPowerMate.h"
 #include "support/app/KnobRoad.h"
+#include "support/app/LevelPanelRoad.h"
+#include "app/HidBackendChoice.h"
+#include "app/SystemTrayComponent.h"
+#include "app/TAVv4Application.h"
+#include "sim/SimReferenceController.h"
+#include "ui/panel/InfoPanel.h"
+#include "ui/refcontroller/AdapterInfoComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
 
 #include "support/app/UserHands.h"
@@ -398,5 +405,74 @@ TEST_F (FirstRoad, TheUsbKnobTurnsTheLevelAndMutes)
 
     plugged.knob.press();
     EXPECT_TRUE (uitest::pumpUntil ([&] { return panel->muteAllButton.getToggleState(); }, 10000)) << "a press mutes";
+    stopProgram();
+}
+
+// The road continued while the user works elsewhere: with the level panel chosen for three
+// seconds and the window hidden, the reference controller's knob turns the level and one level
+// panel shows the new level. The studio is the default one, found on the USB port.
+TEST_F (FirstRoad, TheKnobTurnedWhileHiddenShowsALevelPanel)
+{
+    const sim::SimNetworkDescription studio = backendchoice::defaultSimulatedNetwork();
+    auto* referenceController = dynamic_cast<sim::SimReferenceController*> (&studio.network->device (0));
+    ASSERT_NE (referenceController, nullptr);
+    useHardware ([studio] { return std::unique_ptr<platform::HidBackend> (sim::makeSimHidBackend (studio)); });
+    ASSERT_TRUE (startProgram (""));
+
+    auto steps = apptest::FirstRoad().steps (*this);
+    for (auto& step : apptest::showLevelPanelsForThreeSecondsAndHideTheWindow (*this))
+        steps.push_back (std::move (step));
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
+
+    SystemTrayComponent* tray = program()->getTrayIcon();
+    ASSERT_NE (tray, nullptr);
+    uitest::pump (500);   // what the road itself changed has had its panels
+    for (auto* panel : tray->openPanels())
+        delete panel;
+
+    referenceController->turnLevel (-30.0);
+    ASSERT_TRUE (uitest::pumpUntil ([tray] { return ! tray->openPanels().isEmpty(); }, 10000)) << "a panel pops up";
+    uitest::pump (300);
+    ASSERT_EQ (tray->openPanels().size(), 1);
+    InfoPanel* panel = tray->openPanels()[0];
+    EXPECT_EQ (panel->getTimerInterval(), 3000);
+    EXPECT_TRUE (panel->isOnDesktop() && panel->isAlwaysOnTop());
+    EXPECT_TRUE (uitest::pumpUntil ([panel] { return panel->levelLabel.getText() == "-30.0"; })) << panel->levelLabel.getText();
+    EXPECT_TRUE (uitest::saveScreenshot (*panel, "level-panel"));
+    stopProgram();
+}
+
+// The studio's loudspeakers behind the USB adapter: after the wizard a press on the adapter's
+// picture on the monitor control panel opens its popup, online after its first tick.
+TEST_F (FirstRoad, TheUsbAdaptersPopupFromTheMonitorControlPanel)
+{
+    const juce::File network = juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/usb-adapter.json");
+    ASSERT_TRUE (network.existsAsFile());
+    ASSERT_TRUE (startProgram ("--simulate=" + network.getFullPathName()));
+    apptest::FirstRoad road;
+    road.devices = 5;   // the adapter is placed on the grid as the reference controller is
+    road.referenceController = false;
+    auto steps = road.steps (*this);
+    steps.push_back ({ "a press on the adapter's picture",
+                       [this] {
+                           auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+                           return panel != nullptr && panel->isShowing() && apptest::screen::topModal() == nullptr;
+                       },
+                       [this] {
+                           auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+                           apptest::hands::clickAt (*panel, panel->adapterPictureArea().getCentre().roundToInt());
+                       } });
+    steps.push_back ({ "the adapter's popup, online", [] {
+                           auto* popup = findOnDesktop<AdapterInfoComponent>();
+                           return popup != nullptr && popup->value (AdapterInfoComponent::statusRow).getText() == "Online";
+                       },
+                       [] {
+                           auto* popup = findOnDesktop<AdapterInfoComponent>();
+                           EXPECT_EQ (popup->titleLabel().getText(), "TAV Adapter");
+                           EXPECT_TRUE (uitest::saveScreenshot (*popup, "adapter-popup"));
+                       } });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
     stopProgram();
 }

@@ -225,8 +225,9 @@ std::vector<RoadStep> FirstRoad::steps (ProgramFixture& program) const
                                  && buttonReady (page, "Confirm Group");
                       },
                       [p] { clickButton (p->currentPage(), "Confirm Group"); } });
-    road.push_back ({ "Yes to \"Confirm Z120A Settings\"", [] { return buttonReady (boxTitled ("Confirm Z120A Settings"), "Yes"); },
-                      [] { clickButton (boxTitled ("Confirm Z120A Settings"), "Yes"); } });
+    if (referenceController)
+        road.push_back ({ "Yes to \"Confirm Z120A Settings\"", [] { return buttonReady (boxTitled ("Confirm Z120A Settings"), "Yes"); },
+                          [] { clickButton (boxTitled ("Confirm Z120A Settings"), "Yes"); } });
 
     const auto setup = setupName;
     road.push_back ({ "the setup's name in the save chooser", [] { return chooserTitled ("TAV - Save As...") != nullptr; },

@@ -31,6 +31,9 @@ struct RoadStep
 struct FirstRoad
 {
     int devices = 5;   // the reference controller and the four loudspeakers
+    // False for a studio behind the USB adapter: nothing asks to confirm the reference
+    // controller's settings.
+    bool referenceController = true;
     juce::String groupName = "Road Group";
     juce::String setupName = "RoadSetup";
 

@@ -45,6 +45,8 @@ bool ProgramFixture::startProgram (const juce::String& commandLine)
     application = std::make_unique<TAVv4Application>();
     if (midiPorts != nullptr)
         application->makeMidiPorts = [ports = midiPorts] { return std::make_unique<BorrowedMidiPorts> (*ports); };
+    if (hardware)
+        application->makeHardwareBackend = hardware;
     application->initialise (commandLine);
     const bool up = application->getMainWindow() != nullptr && mainContent() != nullptr;
     EXPECT_TRUE (up) << "the program did not show its main window for: " << commandLine;

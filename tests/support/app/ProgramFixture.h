@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 class TAVv4Application;
+
+namespace platform
+{
+class HidBackend;
+}
 
 namespace sim
 {
@@ -40,6 +46,9 @@ public:
     // The MIDI devices of the outside world for the programs started from here on (null: the
     // program's own). The fixture's caller keeps them alive while a program runs.
     void useMidiPorts (sim::SimMidiPorts* ports) { midiPorts = ports; }
+    // What the program finds on the USB port when started without --simulate, for the programs
+    // started from here on (empty: hidapi).
+    void useHardware (std::function<std::unique_ptr<platform::HidBackend>()> makeBackend) { hardware = std::move (makeBackend); }
 
 protected:
     ProgramFixture();
@@ -54,6 +63,7 @@ protected:
 
 private:
     sim::SimMidiPorts* midiPorts = nullptr;
+    std::function<std::unique_ptr<platform::HidBackend>()> hardware;
     std::unique_ptr<TAVv4Application> application;
 };
 } // namespace apptest
