@@ -1,5 +1,6 @@
 #include "support/app/FirstRoad.h"
 
+#include "support/app/InfoPopupRoad.h"
 #include "support/app/MidiSettingsRoad.h"
 #include "knob/hovPowerMateUSB.h"
 #include "sim/SimPowerMate.h"
@@ -10,6 +11,7 @@
 #include "app/AppGlobals.h"
 #include "core/FileAppProperties.h"
 #include "core/MainController.h"
+#include "devices/ModelCatalogue.h"
 #include "sim/SimMidiPorts.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/ui/GuiFixture.h"
@@ -17,6 +19,8 @@
 #include "app/TAVAbout.h"
 #include "ui/common/ShellHost.h"
 #include "ui/common/TAVTooltip.h"
+#include "ui/device/DeviceControlComponent.h"
+#include "ui/device/PopupDeviceControl.h"
 #include "ui/layout/GroupPresetInfo.h"
 #include "ui/layout/HexDeviceComponent.h"
 #include "ui/layout/HexLayoutComponent.h"
@@ -30,6 +34,9 @@ namespace
 {
 // The studio's four loudspeakers by their unique ids, which their blocks keep as "Serial"; the
 // reference controller is the fifth device.
+// What the layout page of sub-aes.json lists as unplaced, the reference controller included.
+constexpr int kSubAesUnplaced = 5;
+
 const juce::StringArray kLoudspeakerIds { juce::String (0x10A001), juce::String (0x10A002), juce::String (0x10A003),
                                           juce::String (0x10B004) };
 
@@ -111,7 +118,9 @@ class FirstRoad : public apptest::ProgramFixture
 {
 protected:
     // The road from a fresh start to the monitor control panel, then the checks of what it left.
-    void walkFirstRoad (const juce::String& commandLine, const juce::String& screenshotName)
+    // `onThePanel` goes on from the monitor control panel before the program ends.
+    void walkFirstRoad (const juce::String& commandLine, const juce::String& screenshotName,
+                        std::function<void()> onThePanel = {})
     {
         ASSERT_TRUE (startProgram (commandLine));
         const apptest::FirstRoad road;
@@ -125,6 +134,8 @@ protected:
             << devicesShownOn (*panel);
         uitest::pump (500);
         EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), screenshotName));
+        if (onThePanel)
+            onThePanel();
 
         const juce::File setup = setupFilesFolder().getChildFile (road.setupName + ".rux");
         stopProgram();   // the setup is written as the program ends, as a user's quit does
@@ -164,9 +175,55 @@ protected:
 };
 } // namespace
 
+// The popup has ticked once its status row shows a state.
+template <typename Popup>
+bool hasTicked (Popup& popup)
+{
+    return popup.children().statusValue.getText().isNotEmpty() && popup.children().statusValue.getText() != "Normal";
+}
+
 TEST_F (FirstRoad, OnTheDefaultSimulatedNetwork)
 {
-    walkFirstRoad ("--simulate", "first-road-monitor-control-panel");
+    walkFirstRoad ("--simulate", "first-road-monitor-control-panel", [this] {
+        // A loudspeaker's information from its cell menu.
+        juce::String failure;
+        const auto road = apptest::showInfoOfCell<PopupDeviceControl> (
+            *this, "V830A", hasTicked<PopupDeviceControl>, [this] (PopupDeviceControl& popup) {
+                EXPECT_EQ (popup.children().modelValue.getText(), "V830A");
+                EXPECT_TRUE (popup.children().solo.isVisible());
+                EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), "info-popup"));
+            });
+        EXPECT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    });
+}
+
+// A first-generation subwoofer, a TE subwoofer's channel and the AES/EBU interfaces: the
+// compact popup for the first two, the full one without solo and mute for the interface.
+TEST_F (FirstRoad, InformationPopupsOnSubwoofersAndInterfaces)
+{
+    const juce::File network = juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/sub-aes.json");
+    ASSERT_TRUE (network.existsAsFile());
+    ASSERT_TRUE (startProgram ("--simulate=" + network.getFullPathName()));
+    apptest::FirstRoad firstRoad;
+    firstRoad.devices = kSubAesUnplaced;
+    auto road = firstRoad.steps (*this);
+    const auto append = [&road] (std::vector<apptest::RoadStep> more) { road.insert (road.end(), more.begin(), more.end()); };
+    append (apptest::showInfoOfCell<DeviceControlComponent> (*this, "T620A", hasTicked<DeviceControlComponent>,
+                                                             [this] (DeviceControlComponent& popup) {
+                                                                 EXPECT_EQ (popup.children().modelValue.getText(), "T620A");
+                                                                 EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), "info-popup-compact"));
+                                                             }));
+    append (apptest::showInfoOfCell<DeviceControlComponent> (*this, ModelCatalogue::kTeChannelCode, hasTicked<DeviceControlComponent>, {}));
+    append (apptest::showInfoOfCell<PopupDeviceControl> (
+        *this, "Z110A", [] (PopupDeviceControl& popup) { return ! popup.children().solo.isVisible(); },
+        [] (PopupDeviceControl& popup) {
+            EXPECT_FALSE (popup.children().mute.isVisible());
+            EXPECT_FALSE (popup.children().settings.isVisible());
+            EXPECT_TRUE (popup.children().firmware.isVisible());
+        }));
+    juce::String failure;
+    EXPECT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
 }
 
 TEST_F (FirstRoad, OnTheSameStudioWith65ByteReports)
