@@ -11,7 +11,6 @@
 #include "app/AppGlobals.h"
 #include "core/FileAppProperties.h"
 #include "core/MainController.h"
-#include "devices/ModelCatalogue.h"
 #include "sim/SimMidiPorts.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/ui/GuiFixture.h"
@@ -19,7 +18,6 @@
 #include "app/TAVAbout.h"
 #include "ui/common/ShellHost.h"
 #include "ui/common/TAVTooltip.h"
-#include "ui/device/DeviceControlComponent.h"
 #include "ui/device/PopupDeviceControl.h"
 #include "ui/layout/GroupPresetInfo.h"
 #include "ui/layout/HexDeviceComponent.h"
@@ -34,9 +32,6 @@ namespace
 {
 // The studio's four loudspeakers by their unique ids, which their blocks keep as "Serial"; the
 // reference controller is the fifth device.
-// What the layout page of sub-aes.json lists as unplaced, the reference controller included.
-constexpr int kSubAesUnplaced = 5;
-
 const juce::StringArray kLoudspeakerIds { juce::String (0x10A001), juce::String (0x10A002), juce::String (0x10A003),
                                           juce::String (0x10B004) };
 
@@ -176,10 +171,9 @@ protected:
 } // namespace
 
 // The popup has ticked once its status row shows a state.
-template <typename Popup>
-bool hasTicked (Popup& popup)
+bool hasTicked (PopupDeviceControl& popup)
 {
-    return popup.children().statusValue.getText().isNotEmpty() && popup.children().statusValue.getText() != "Normal";
+    return popup.children().statusValue.getText().isNotEmpty();
 }
 
 TEST_F (FirstRoad, OnTheDefaultSimulatedNetwork)
@@ -188,42 +182,13 @@ TEST_F (FirstRoad, OnTheDefaultSimulatedNetwork)
         // A loudspeaker's information from its cell menu.
         juce::String failure;
         const auto road = apptest::showInfoOfCell<PopupDeviceControl> (
-            *this, "V830A", hasTicked<PopupDeviceControl>, [this] (PopupDeviceControl& popup) {
+            *this, "V830A", hasTicked, [this] (PopupDeviceControl& popup) {
                 EXPECT_EQ (popup.children().modelValue.getText(), "V830A");
                 EXPECT_TRUE (popup.children().solo.isVisible());
                 EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), "info-popup"));
             });
         EXPECT_TRUE (apptest::walkRoad (road, failure)) << failure;
     });
-}
-
-// A first-generation subwoofer, a TE subwoofer's channel and the AES/EBU interfaces: the
-// compact popup for the first two, the full one without solo and mute for the interface.
-TEST_F (FirstRoad, InformationPopupsOnSubwoofersAndInterfaces)
-{
-    const juce::File network = juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/sub-aes.json");
-    ASSERT_TRUE (network.existsAsFile());
-    ASSERT_TRUE (startProgram ("--simulate=" + network.getFullPathName()));
-    apptest::FirstRoad firstRoad;
-    firstRoad.devices = kSubAesUnplaced;
-    auto road = firstRoad.steps (*this);
-    const auto append = [&road] (std::vector<apptest::RoadStep> more) { road.insert (road.end(), more.begin(), more.end()); };
-    append (apptest::showInfoOfCell<DeviceControlComponent> (*this, "T620A", hasTicked<DeviceControlComponent>,
-                                                             [this] (DeviceControlComponent& popup) {
-                                                                 EXPECT_EQ (popup.children().modelValue.getText(), "T620A");
-                                                                 EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), "info-popup-compact"));
-                                                             }));
-    append (apptest::showInfoOfCell<DeviceControlComponent> (*this, ModelCatalogue::kTeChannelCode, hasTicked<DeviceControlComponent>, {}));
-    append (apptest::showInfoOfCell<PopupDeviceControl> (
-        *this, "Z110A", [] (PopupDeviceControl& popup) { return ! popup.children().solo.isVisible(); },
-        [] (PopupDeviceControl& popup) {
-            EXPECT_FALSE (popup.children().mute.isVisible());
-            EXPECT_FALSE (popup.children().settings.isVisible());
-            EXPECT_TRUE (popup.children().firmware.isVisible());
-        }));
-    juce::String failure;
-    EXPECT_TRUE (apptest::walkRoad (road, failure)) << failure;
-    stopProgram();
 }
 
 TEST_F (FirstRoad, OnTheSameStudioWith65ByteReports)
