@@ -7,7 +7,6 @@
 #include "devices/ModelCatalogue.h"
 #include "node/NodeRecord.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <mutex>
