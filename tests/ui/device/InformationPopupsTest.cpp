@@ -484,3 +484,38 @@ TEST_F (InformationPopups, MakersOpenThePopupOfANodeOfTheSetupOnly)
 }
 
 } // namespace
+
+namespace
+{
+// A TE subwoofer's output channels are nodes of their own, shown in the compact popup.
+class TeChannelInformationPopup : public devicetest::SettingsDialogTest
+{
+protected:
+    void SetUp() override { start ({ { 0x20C002, "TE615A", 1, 0, true } }, false); }
+};
+
+TEST_F (TeChannelInformationPopup, ATeChannelShowsItsIdentityAndNoLiveValues)
+{
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    std::shared_ptr<NodeRecord> channel;
+    for (auto& each : rig.controller().copyNodeList (nodes))
+        if (each->isTeChannel() && channel == nullptr)
+            channel = each;
+    ASSERT_NE (channel, nullptr);
+    ASSERT_TRUE (ModelCatalogue::usesCompactInfoPopup (channel->modelCode()));
+
+    uicommon::MakerArguments arguments;
+    arguments.node = channel.get();
+    arguments.tile = &tile;
+    auto made = devicesettings::makeCompactInformationPopup (rig.controller(), arguments);
+    auto* popup = dynamic_cast<DeviceControlComponent*> (made.get());
+    ASSERT_NE (popup, nullptr);
+    auto& r = popup->children();
+    EXPECT_EQ (r.modelValue.getText(), channel->modelCode());
+    EXPECT_EQ (r.idValue.getText(), "2146306");
+    popup->timerCallback();
+    EXPECT_EQ (r.inputLevelValue.getText(), "N/A");
+    EXPECT_EQ (r.temperatureValue.getText(), "N/A");
+    EXPECT_EQ (r.statusValue.getText(), channel->state());
+}
+} // namespace
