@@ -31,6 +31,16 @@ void placeValue (juce::Component& parent, juce::Label& label, juce::Rectangle<in
 }
 } // namespace
 
+void LetterButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    auto& buttonLook = getLookAndFeel();
+    const auto background = findColour (getToggleState() ? buttonOnColourId : buttonColourId);
+    buttonLook.drawButtonBackground (g, *this, background, highlighted, down);
+    g.setFont (buttonLook.getTextButtonFont (*this, getHeight()));
+    g.setColour (findColour (getToggleState() ? textColourOnId : textColourOffId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
+    g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, false);
+}
+
 DeviceControlComponent::DeviceControlComponent (MainController& controllerToUse, std::shared_ptr<NodeRecord> nodeToShow,
                                                 juce::Component* openedBy)
     : controller (controllerToUse), node (std::move (nodeToShow)), opener (openedBy)
@@ -100,7 +110,7 @@ void DeviceControlComponent::buildChildren()
     placeValue (*this, r.firmwareVersionValue, { 8, 419, 232, 15 }, kValueTop);
     addAndMakeVisible (r.firmware);
 
-    for (juce::Button* button : { &r.solo, &r.mute, &r.firmware })
+    for (juce::Button* button : std::initializer_list<juce::Button*> { &r.solo, &r.mute, &r.firmware })
         button->addListener (this);
 }
 

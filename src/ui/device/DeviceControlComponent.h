@@ -8,6 +8,14 @@
 class MainController;
 class NodeRecord;
 
+// The compact popup's one-letter toggles: at 24 x 24 the framework's text indents leave too little
+// room for an "M", so the letter is drawn across the whole button.
+class LetterButton : public juce::TextButton
+{
+public:
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+};
+
 // The compact information popup's children, in the order they are added.
 struct DeviceControlChildren
 {
@@ -19,7 +27,7 @@ struct DeviceControlChildren
     juce::Label idCaption, idValue;
     juce::Label statusCaption, statusValue;
     juce::Label soloMuteCaption;
-    juce::TextButton solo, mute;
+    LetterButton solo, mute;
     juce::Label storedSwitchCaption, storedSwitchValue;
     juce::Label levelCaption, inputLevelValue, levelSlash, outputLevelValue;
     juce::Label temperatureCaption, temperatureValue;

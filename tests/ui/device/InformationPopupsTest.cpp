@@ -137,6 +137,7 @@ TEST_F (InformationPopups, TheCompactPopupIsBuiltAsItsTableSays)
     EXPECT_EQ (r.mute.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xFF6E1E00));
     for (auto* child : popup->getChildren())
         EXPECT_TRUE (child->isVisible());
+    EXPECT_TRUE (uitest::saveScreenshot (*popup, "info-popup-compact"));
 }
 
 TEST_F (InformationPopups, SoloAndMuteStartOnExactlyForTheirState)
