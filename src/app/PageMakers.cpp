@@ -61,6 +61,8 @@ void unregisterPageMakers()
 void registerWindowMakers()
 {
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, devicesettings::makeNodeSettingsDialog);
+    uicommon::registerContentMaker (uicommon::ContentKind::nodeInformationPopup, devicesettings::makeNodeInformationPopup);
+    uicommon::registerContentMaker (uicommon::ContentKind::compactInformationPopup, devicesettings::makeCompactInformationPopup);
     uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup,
                                     [] (MainController& controller, const uicommon::MakerArguments& arguments) {
                                         Adapter* adapter = arguments.adapter != nullptr ? arguments.adapter : controller.getAdapter();
@@ -87,6 +89,8 @@ void registerWindowMakers()
 void unregisterWindowMakers()
 {
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, {});
+    uicommon::registerContentMaker (uicommon::ContentKind::nodeInformationPopup, {});
+    uicommon::registerContentMaker (uicommon::ContentKind::compactInformationPopup, {});
     uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup, {});
     uicommon::registerContentMaker (uicommon::ContentKind::adapterPopup, {});
     refcontroller::installAdapterFirmwareLauncher ({});

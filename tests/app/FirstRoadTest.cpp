@@ -1,5 +1,6 @@
 #include "support/app/FirstRoad.h"
 
+#include "support/app/InfoPopupRoad.h"
 #include "support/app/MidiSettingsRoad.h"
 #include "knob/hovPowerMateUSB.h"
 #include "sim/SimPowerMate.h"
@@ -24,6 +25,7 @@
 #include "app/TAVAbout.h"
 #include "ui/common/ShellHost.h"
 #include "ui/common/TAVTooltip.h"
+#include "ui/device/PopupDeviceControl.h"
 #include "ui/layout/GroupPresetInfo.h"
 #include "ui/layout/HexDeviceComponent.h"
 #include "ui/layout/HexLayoutComponent.h"
@@ -118,7 +120,9 @@ class FirstRoad : public apptest::ProgramFixture
 {
 protected:
     // The road from a fresh start to the monitor control panel, then the checks of what it left.
-    void walkFirstRoad (const juce::String& commandLine, const juce::String& screenshotName)
+    // `onThePanel` goes on from the monitor control panel before the program ends.
+    void walkFirstRoad (const juce::String& commandLine, const juce::String& screenshotName,
+                        std::function<void()> onThePanel = {})
     {
         ASSERT_TRUE (startProgram (commandLine));
         const apptest::FirstRoad road;
@@ -132,6 +136,8 @@ protected:
             << devicesShownOn (*panel);
         uitest::pump (500);
         EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), screenshotName));
+        if (onThePanel)
+            onThePanel();
 
         const juce::File setup = setupFilesFolder().getChildFile (road.setupName + ".rux");
         stopProgram();   // the setup is written as the program ends, as a user's quit does
@@ -171,9 +177,25 @@ protected:
 };
 } // namespace
 
+// The popup has ticked once its status row shows a state.
+bool hasTicked (PopupDeviceControl& popup)
+{
+    return popup.children().statusValue.getText().isNotEmpty();
+}
+
 TEST_F (FirstRoad, OnTheDefaultSimulatedNetwork)
 {
-    walkFirstRoad ("--simulate", "first-road-monitor-control-panel");
+    walkFirstRoad ("--simulate", "first-road-monitor-control-panel", [this] {
+        // A loudspeaker's information from its cell menu.
+        juce::String failure;
+        const auto road = apptest::showInfoOfCell<PopupDeviceControl> (
+            *this, "V830A", hasTicked, [this] (PopupDeviceControl& popup) {
+                EXPECT_EQ (popup.children().modelValue.getText(), "V830A");
+                EXPECT_TRUE (popup.children().solo.isVisible());
+                EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), "info-popup"));
+            });
+        EXPECT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    });
 }
 
 TEST_F (FirstRoad, OnTheSameStudioWith65ByteReports)

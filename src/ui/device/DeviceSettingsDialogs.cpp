@@ -1,7 +1,9 @@
 #include "DeviceSettingsDialogs.h"
 
+#include "DeviceControlComponent.h"
 #include "MonGen1SettingsComponent.h"
 #include "MonitorSettingsComponent.h"
+#include "PopupDeviceControl.h"
 #include "SubGen2SettingsComponent.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
@@ -64,13 +66,38 @@ std::unique_ptr<juce::Component> createDeviceSettingsDialog (MainController& con
     return nullptr;
 }
 
-std::unique_ptr<juce::Component> makeNodeSettingsDialog (MainController& controller,
-                                                         const uicommon::MakerArguments& arguments)
+std::shared_ptr<NodeRecord> sharedNodeOf (MainController& controller, const uicommon::MakerArguments& arguments)
 {
+    if (arguments.node == nullptr)
+        return nullptr;
     std::vector<std::shared_ptr<NodeRecord>> nodes;
     for (auto& each : controller.copyNodeList (nodes))
         if (each.get() == arguments.node)
-            return createDeviceSettingsDialog (controller, std::move (each), arguments.tile);
+            return std::move (each);
     return nullptr;
+}
+
+std::unique_ptr<juce::Component> makeNodeSettingsDialog (MainController& controller,
+                                                         const uicommon::MakerArguments& arguments)
+{
+    return createDeviceSettingsDialog (controller, sharedNodeOf (controller, arguments), arguments.tile);
+}
+
+std::unique_ptr<juce::Component> makeNodeInformationPopup (MainController& controller,
+                                                           const uicommon::MakerArguments& arguments)
+{
+    auto node = sharedNodeOf (controller, arguments);
+    if (node == nullptr)
+        return nullptr;
+    return std::make_unique<PopupDeviceControl> (controller, std::move (node), arguments.tile);
+}
+
+std::unique_ptr<juce::Component> makeCompactInformationPopup (MainController& controller,
+                                                              const uicommon::MakerArguments& arguments)
+{
+    auto node = sharedNodeOf (controller, arguments);
+    if (node == nullptr)
+        return nullptr;
+    return std::make_unique<DeviceControlComponent> (controller, std::move (node), arguments.tile);
 }
 } // namespace devicesettings

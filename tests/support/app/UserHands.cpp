@@ -47,6 +47,15 @@ void clickAt (juce::Component& target, juce::Point<int> point)
     mouse (window, at, {});
 }
 
+void rightClick (juce::Component& target)
+{
+    auto& window = windowOf (target);
+    const auto at = centreInWindow (target);
+    mouse (window, at, {});
+    mouse (window, at, juce::ModifierKeys::rightButtonModifier);
+    mouse (window, at, {});
+}
+
 void drag (juce::Component& from, juce::Component& to)
 {
     auto& window = windowOf (from);

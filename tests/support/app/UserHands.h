@@ -11,6 +11,8 @@ namespace hands
 void click (juce::Component& target);
 // Clicks at a point of the component (its own coordinates).
 void clickAt (juce::Component& target, juce::Point<int> point);
+// A right click at the component's centre.
+void rightClick (juce::Component& target);
 // Presses on `from`, moves in steps onto `to` and lets go there.
 void drag (juce::Component& from, juce::Component& to);
 // Clicks into the editor, selects what it holds and types the text over it.

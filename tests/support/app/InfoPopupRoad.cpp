@@ -1,0 +1,43 @@
+#include "InfoPopupRoad.h"
+
+#include "node/NodeRecord.h"
+#include "ui/layout/HexDeviceComponent.h"
+#include "ui/layout/HexLayoutComponent.h"
+
+namespace apptest
+{
+namespace
+{
+juce::Component* findIn (juce::Component& root, const std::function<bool (juce::Component&)>& matches)
+{
+    if (matches (root) && root.isShowing())
+        return &root;
+    for (auto* child : root.getChildren())
+        if (auto* found = findIn (*child, matches))
+            return found;
+    return nullptr;
+}
+} // namespace
+
+juce::Component* findShowingOnDesktop (const std::function<bool (juce::Component&)>& matches)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* found = findIn (*desktop.getComponent (i), matches))
+            return found;
+    return nullptr;
+}
+
+juce::Component* cellShowing (ProgramFixture& program, const juce::String& modelCode)
+{
+    auto* page = program.currentPage();
+    auto* grid = page != nullptr ? screen::find<HexLayoutComponent> (*page) : nullptr;
+    if (grid == nullptr)
+        return nullptr;
+    for (const auto& ring : grid->getRings())
+        for (const auto& cell : ring)
+            if (cell != nullptr && cell->isShowing() && cell->node() != nullptr && cell->node()->modelCode() == modelCode)
+                return cell.get();
+    return nullptr;
+}
+} // namespace apptest
