@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -235,22 +236,28 @@ TEST_F (RiVozOptimizationWindow, AMissingExtensionResultStillSetsModeAndCrossove
     EXPECT_EQ (simMain().settings.bassExtensionXO, 180u);
 }
 
-// Files that are there but cannot be taken are named; the rest applies and the page confirms.
+// Files that are there but cannot be taken (no result object, larger than any result) are
+// named; the rest applies and the page confirms.
 TEST_F (RiVozOptimizationWindow, UnreadableResultFilesAreNamed)
 {
     nameTheSetup();
     setSwitches ("exit=0");   // the engine ends at once and leaves the files below as they are
     ASSERT_TRUE (resultOf (kUnit, "_WS.txt").replaceWithText ("[1, 2]"));
-    ASSERT_TRUE (resultOf (kMain, "_Main.txt").replaceWithText (R"({"XO_to_main": 180})"));
+    const juce::File oversized = resultOf (kMain, "_Main.txt");
+    ASSERT_TRUE (oversized.replaceWithText (R"({"XO_to_main": 180})"));
+    std::filesystem::resize_file (oversized.getFullPathName().toStdString(), MainController::kLargestResultFileBytes + 1);
     const testsupport::ScopedPauseScale shortPauses (0.01);
     rig.prompts.answers.push_back (true);
     ASSERT_TRUE (runToCompletion (makeWindow()));
 
     ASSERT_EQ (rig.prompts.shown.size(), 2u);
+    EXPECT_EQ (rig.prompts.shown[1].kind, ScriptedPrompts::Kind::modalBox);
     EXPECT_EQ (rig.prompts.shown[1].title, "Woofer system calibration");
-    EXPECT_EQ (rig.prompts.shown[1].text, "These result files could not be read: " + node (kUnit).serialText() + "_WS.txt");
+    EXPECT_EQ (rig.prompts.shown[1].text, "These result files could not be read: " + node (kUnit).serialText()
+                                              + "_WS.txt, " + node (kMain).serialText() + "_Main.txt");
     EXPECT_EQ (owner.wooferConfirmations, 1);
-    EXPECT_EQ (simMain().settings.bassExtensionXO, 180u);
+    EXPECT_EQ (unitBassExtension(), std::make_pair (kWooferMode, 250));
+    EXPECT_NE (simMain().settings.bassExtensionXO, 180u);   // the oversized file was not read
 }
 
 // Runs that end without a result show the reason and apply nothing.
