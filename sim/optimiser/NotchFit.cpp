@@ -8,8 +8,6 @@ namespace signal = sim::measurementsignal;
 
 namespace
 {
-constexpr double kLowestHz = 20.0;
-constexpr double kHighestHz = 500.0;
 constexpr double kSmallestExcessDb = 1.0;
 } // namespace
 
@@ -21,7 +19,7 @@ double notchSumDb (const std::vector<Notch>& notches, double frequencyHz)
     return sum;
 }
 
-std::vector<Notch> fitNotches (const ToneLevels& response, double reference)
+std::vector<Notch> fitNotches (const ToneLevels& response, double reference, double highestHz)
 {
     std::vector<Notch> notches;
     while ((int) notches.size() < kMaxNotches)
@@ -31,7 +29,7 @@ std::vector<Notch> fitNotches (const ToneLevels& response, double reference)
         for (int k = 0; k < signal::kToneCount; ++k)
         {
             const double f = signal::toneFrequency (k);
-            if (f < kLowestHz || f > kHighestHz)
+            if (f < kNotchLowestHz || f > highestHz)
                 continue;
             const double excess = response[(size_t) k] - reference + notchSumDb (notches, f);
             if (excess > worstExcess)

@@ -16,10 +16,13 @@ struct Notch
 constexpr int kMaxNotches = 6;
 constexpr double kNotchQ = 4.3;
 
-// Notches against the response's excess over `reference` between 20 and 500 Hz: each at the
-// tone with the largest excess left after the notches already placed, cutting it, while that
-// excess is above 1 dB; at most six.
-std::vector<Notch> fitNotches (const ToneLevels& response, double reference);
+constexpr double kNotchLowestHz = 20.0;
+constexpr double kNotchHighestHz = 500.0;
+
+// Notches against the response's excess over `reference` between 20 Hz and `highestHz`: each
+// at the tone with the largest excess left after the notches already placed, cutting it, while
+// that excess is above 1 dB; at most six.
+std::vector<Notch> fitNotches (const ToneLevels& response, double reference, double highestHz = kNotchHighestHz);
 
 // The summed magnitude of the notches at a frequency, in dB.
 double notchSumDb (const std::vector<Notch>& notches, double frequencyHz);

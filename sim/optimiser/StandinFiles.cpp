@@ -113,4 +113,22 @@ void waitForNextStep (const juce::File& folder)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     (void) next.deleteFile();
 }
+int applyStartSwitches (const juce::File& folder, const Switches& switches)
+{
+    flood (switches.flood);
+    if (switches.exit)
+        return switches.exitCode;
+    if (switches.fail)
+    {
+        writeError (folder, switches.failText);
+        return kExitFailed;
+    }
+    return -1;
+}
+
+int failed (const juce::File& folder, const juce::String& message)
+{
+    writeError (folder, message);
+    return kExitFailed;
+}
 } // namespace optimiser

@@ -43,4 +43,12 @@ void flood (int64_t bytes);
 
 // In step mode: waits until "standin.next" exists, then deletes it.
 void waitForNextStep (const juce::File& folder);
+
+// The exit code of a run that failed, with its reason in "error.txt".
+constexpr int kExitFailed = 1;
+int failed (const juce::File& folder, const juce::String& message);
+
+// The switches that end a run before it starts (flood first, then exit, then fail); -1 when
+// the run goes on.
+int applyStartSwitches (const juce::File& folder, const Switches& switches);
 } // namespace optimiser

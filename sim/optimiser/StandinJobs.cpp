@@ -13,8 +13,6 @@ namespace signal = sim::measurementsignal;
 
 namespace
 {
-constexpr int kExitFailed = 1;
-
 // One loudspeaker as the stand-ins see it: its takes' responses (tone levels less the sweep
 // level) and where its primary take starts.
 struct Loudspeaker
@@ -97,26 +95,6 @@ void showProgress (const juce::File& folder, const Switches& switches, const juc
     (void) writeCurve (folder.getChildFile ("fitora.txt"), serial, fit.response, fit.reference, fit.notches);
     if (switches.step)
         waitForNextStep (folder);
-}
-
-// The switches that end a run before it starts; -1 when the run goes on.
-int applyStartSwitches (const juce::File& folder, const Switches& switches)
-{
-    flood (switches.flood);
-    if (switches.exit)
-        return switches.exitCode;
-    if (switches.fail)
-    {
-        writeError (folder, switches.failText);
-        return kExitFailed;
-    }
-    return -1;
-}
-
-int failed (const juce::File& folder, const juce::String& message)
-{
-    writeError (folder, message);
-    return kExitFailed;
 }
 
 // ---- duet ----

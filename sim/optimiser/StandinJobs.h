@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-// The two optimiser stand-ins, run on their working folder; each returns the process's exit code.
+// The optimiser stand-ins, run on their working folder; each returns the process's exit code.
 namespace optimiser
 {
 // "duet.txt" (line pairs: a loudspeaker and its symmetric partner) and the takes in, a filter
@@ -11,4 +11,9 @@ int runDuet (const juce::File& folder, int loudspeakers, int positions);
 
 // "tofitora.json" and the takes in, "totav.json" out.
 int runFitOra2 (const juce::File& folder);
+
+// The woofer-extension engine: "wext_cal_config.txt", "toZudovaVuz.json" and the takes in; per
+// woofer extension "<extension uid>_WS.txt" (its room filters) and "<main uid>_Main.txt" out;
+// "wext_cal_progress.txt" before each of its four steps.
+int runWextCal (const juce::File& folder);
 } // namespace optimiser

@@ -13,6 +13,9 @@ public:
 
     // The run ended with results applied: the page offers to confirm them.
     virtual void confirmFitOra() = 0;
+    // The woofer-extension run ended with results applied; the woofer-extension page has a
+    // confirmation of its own, any other page confirms as for a room calibration.
+    virtual void confirmZudovaVuz() { confirmFitOra(); }
     // The component the run's boxes are shown over.
     virtual juce::Component* getOwnerComponent() = 0;
 };

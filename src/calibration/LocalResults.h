@@ -16,4 +16,15 @@ constexpr const char* kNoLocalResultsText = "The local calibration engine produc
 // After an engine run that ended by itself: when it left neither "error.txt" nor a member's
 // filter text, writes "error.txt" with kNoLocalResultsText, so a crashed engine reads as failed.
 void reportMissingLocalResults (MainController& controller, const juce::File& workingFolder);
+
+// What "error.txt" says after a woofer-extension run that left no extension result.
+constexpr const char* kNoWooferResultsText = "The woofer-extension calibration produced no results.";
+
+// True when the working folder holds "<serial>_WS.txt" of at least one woofer extension of the
+// active group. Takes the node-list lock per node.
+[[nodiscard]] bool hasWooferResultForAnyExtension (MainController& controller, const juce::File& workingFolder);
+
+// After a woofer-extension run: when it left neither "error.txt" nor any extension's result,
+// writes "error.txt" with kNoWooferResultsText, so that the run reads as failed.
+void reportMissingWooferResults (MainController& controller, const juce::File& workingFolder);
 } // namespace calibration

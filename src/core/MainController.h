@@ -259,6 +259,14 @@ public:
     void writeFitOraJson (NodeRecord& node, int positionIndex, double sweepLevel);
     void writeDuetInput (NodeRecord& node, NodeRecord& partner, int positionIndex, double sweepLevel);
 
+    // ---- woofer-extension optimiser input files (MainControllerWooferInput.cpp) ----
+    // Each rebuilds its whole file ("toZudovaVuz.json", "wext_cal_config.txt") from the setup:
+    // every woofer extension of the active group with the levels of its latest takes. The
+    // arguments (the take just made) are not used. The second marks mirrored twins it lists in
+    // partnerWritten.
+    void writeZudovaVuzInput (NodeRecord& node, int position, double level);
+    void writeZudovaVuzConfig (NodeRecord& node, int position, double level);
+
     // ---- calibration results (MainControllerCalibrationResults.cpp) ----
     // Result files are a few kB; a larger one than this is no result and is not read.
     static constexpr juce::int64 kLargestResultFileBytes = 64 * 1024 * 1024;
@@ -273,6 +281,18 @@ public:
     // Imports the cloud result file's loudspeaker objects, aligns, normalises, sends. False, with
     // nothing changed or sent after the imports, when no member took a result.
     [[nodiscard]] bool applyCloudFitOraResults (const juce::File& resultFile);
+    // What applying the woofer-extension results did: whether the walk reached its end with the
+    // group it began with, and the result files that were there but could not be read (too
+    // large, unreadable, or no result object); those devices keep their filters.
+    struct WooferResultsApplied
+    {
+        bool completed = false;
+        juce::StringArray unreadableFiles;
+    };
+    // Every woofer extension of the active group, online or not: mode and crossover from the
+    // group, its "<serial>_WS.txt" and its main loudspeaker's "<partner>_Main.txt" imported when
+    // present; then the mirrored pairs' time of flight and every device's settings sent again.
+    WooferResultsApplied applyZudovaVuzResults();
     // Lowest member at 0 dB, every other at its negative difference; writes "fitora_levels.txt".
     bool normaliseCalibrationLevels();
     // The monitors' time of flight less their processing latency, then aligned to the latest.
@@ -549,6 +569,8 @@ private:
     bool normaliseCalibrationLevels (CalibrationWalk& walk);
     bool sendMemberSettings (CalibrationWalk& walk);
     void broadcastCommand4();
+    // One of the woofer-extension input documents, read under the node-list lock.
+    juce::var wooferOptimiserDocument (bool config);
 
     // Steps of the setup operations (SetupFiles.cpp).
     struct LoadedSetup;

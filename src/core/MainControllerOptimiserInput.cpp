@@ -7,6 +7,7 @@
 #include "MainController.h"
 
 #include "GroupRecord.h"
+#include "OptimiserAdapter.h"
 #include "ProgramFolders.h"
 #include "SetupModel.h"
 #include "SetupStamp.h"
@@ -131,29 +132,6 @@ struct FitOraHeader
     juce::var adapter;
 };
 
-juce::var adapterIdentity (Adapter& adapter)
-{
-    auto* identity = new juce::DynamicObject();
-    if (adapter.generation() == AdapterReferenceController)
-    {
-        const Z120DeviceInfo info = adapter.deviceInfo();
-        identity->setProperty ("model", ModelCatalogue::kReferenceControllerModelCode);
-        identity->setProperty ("name", "Vozuvodav Uruderizud");
-        identity->setProperty ("serial", info.sn);
-        identity->setProperty ("fw", info.fwVer);
-        identity->setProperty ("hw", info.hwVer);
-    }
-    else
-    {
-        identity->setProperty ("model", ModelCatalogue::kUsbAdapterModelCode);
-        identity->setProperty ("name", "TAV Adapter");
-        identity->setProperty ("serial", "-");
-        identity->setProperty ("fw", adapter.versionText());
-        identity->setProperty ("hw", "-");
-    }
-    return juce::var (identity);
-}
-
 juce::var newFitOraDocument (const FitOraHeader& header, int positionIndex)
 {
     const juce::Time now = setupstamp::now();
@@ -226,6 +204,29 @@ juce::String duetLine (const NodeFacts& speaker, int positionIndex, double sweep
 }
 } // namespace
 
+juce::var optimiserinput::adapterIdentity (Adapter& adapter)
+{
+    auto* identity = new juce::DynamicObject();
+    if (adapter.generation() == AdapterReferenceController)
+    {
+        const Z120DeviceInfo info = adapter.deviceInfo();
+        identity->setProperty ("model", ModelCatalogue::kReferenceControllerModelCode);
+        identity->setProperty ("name", "Vozuvodav Uruderizud");
+        identity->setProperty ("serial", info.sn);
+        identity->setProperty ("fw", info.fwVer);
+        identity->setProperty ("hw", info.hwVer);
+    }
+    else
+    {
+        identity->setProperty ("model", ModelCatalogue::kUsbAdapterModelCode);
+        identity->setProperty ("name", "TAV Adapter");
+        identity->setProperty ("serial", "-");
+        identity->setProperty ("fw", adapter.versionText());
+        identity->setProperty ("hw", "-");
+    }
+    return juce::var (identity);
+}
+
 void MainController::writeFitOraInput (NodeRecord& node, int positionIndex, double sweepLevel, bool json)
 {
     std::vector<std::shared_ptr<NodeRecord>> nodes;   // keeps the partner alive after the lock
@@ -288,7 +289,7 @@ void MainController::writeFitOraJson (NodeRecord& node, int positionIndex, doubl
         }
         header.microphoneSerial = calibrationMicSerial.get();
         if (adapter != nullptr)
-            header.adapter = adapterIdentity (*adapter);
+            header.adapter = optimiserinput::adapterIdentity (*adapter);
     }
 
     juce::var document;

@@ -26,11 +26,33 @@ void appendInteger (std::string& out, juce::int64 value)
     appendRaw (out, buffer, result.ptr);
 }
 
-void appendDouble (std::string& out, double value)
+// Beyond this magnitude a whole double is written in the shortest form, exponent included.
+constexpr double kWholeFixedLimit = 1.0e17;
+
+void appendFullDouble (std::string& out, double value)
+{
+    char buffer[64];
+    if (value == std::floor (value) && std::abs (value) < kWholeFixedLimit)
+    {
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, 0);
+        appendRaw (out, buffer, result.ptr);
+        out += ".0";
+        return;
+    }
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);   // shortest round trip
+    appendRaw (out, buffer, result.ptr);
+}
+
+void appendDouble (std::string& out, double value, JsonNumbers numbers)
 {
     if (! std::isfinite (value))
     {
         out += "null";
+        return;
+    }
+    if (numbers == JsonNumbers::full)
+    {
+        appendFullDouble (out, value);
         return;
     }
 
@@ -70,9 +92,9 @@ void appendIndent (std::string& out, int indent)
     out.append ((size_t) indent, ' ');
 }
 
-void appendValue (std::string& out, const juce::var& value, int indent);
+void appendValue (std::string& out, const juce::var& value, int indent, JsonNumbers numbers);
 
-void appendArray (std::string& out, const juce::Array<juce::var>& items, int indent)
+void appendArray (std::string& out, const juce::Array<juce::var>& items, int indent, JsonNumbers numbers)
 {
     out += '[';
     if (! items.isEmpty())
@@ -81,7 +103,7 @@ void appendArray (std::string& out, const juce::Array<juce::var>& items, int ind
         for (int i = 0; i < items.size(); ++i)
         {
             appendIndent (out, indent + kIndentSize);
-            appendValue (out, items.getReference (i), indent + kIndentSize);
+            appendValue (out, items.getReference (i), indent + kIndentSize, numbers);
             out += i < items.size() - 1 ? ",\r\n" : kNewLine;
         }
         appendIndent (out, indent);
@@ -90,7 +112,7 @@ void appendArray (std::string& out, const juce::Array<juce::var>& items, int ind
 }
 
 // An empty object keeps the framework's form: the brace, a line end, the closing brace.
-void appendObject (std::string& out, const juce::NamedValueSet& members, int indent)
+void appendObject (std::string& out, const juce::NamedValueSet& members, int indent, JsonNumbers numbers)
 {
     out += '{';
     out += kNewLine;
@@ -99,14 +121,14 @@ void appendObject (std::string& out, const juce::NamedValueSet& members, int ind
         appendIndent (out, indent + kIndentSize);
         out += jsonStringText (members.getName (i).toString());
         out += ": ";
-        appendValue (out, *members.getVarPointerAt (i), indent + kIndentSize);
+        appendValue (out, *members.getVarPointerAt (i), indent + kIndentSize, numbers);
         out += i < members.size() - 1 ? ",\r\n" : kNewLine;
     }
     appendIndent (out, indent);
     out += '}';
 }
 
-void appendValue (std::string& out, const juce::var& value, int indent)
+void appendValue (std::string& out, const juce::var& value, int indent, JsonNumbers numbers)
 {
     if (value.isString())
         out += jsonStringText (value.toString());
@@ -115,11 +137,11 @@ void appendValue (std::string& out, const juce::var& value, int indent)
     else if (value.isInt() || value.isInt64())
         appendInteger (out, (juce::int64) value);
     else if (value.isDouble())
-        appendDouble (out, (double) value);
+        appendDouble (out, (double) value, numbers);
     else if (const auto* items = value.getArray())
-        appendArray (out, *items, indent);
+        appendArray (out, *items, indent, numbers);
     else if (auto* object = value.getDynamicObject())
-        appendObject (out, object->getProperties(), indent);
+        appendObject (out, object->getProperties(), indent, numbers);
     else
         out += "null";
 }
@@ -158,10 +180,10 @@ std::string jsonStringText (const juce::String& text)
     return out + "\"";
 }
 
-juce::String formatJson (const juce::var& value)
+juce::String formatJson (const juce::var& value, JsonNumbers numbers)
 {
     std::string out;
-    appendValue (out, value, 0);
+    appendValue (out, value, 0, numbers);
     return juce::String (out);   // plain ASCII: everything else is escaped
 }
 } // namespace platform

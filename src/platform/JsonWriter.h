@@ -17,7 +17,16 @@ namespace platform
 // objects that are not dynamic objects) are written as null.
 constexpr int kJsonDecimalPlaces = 2;
 
-juce::String formatJson (const juce::var& value);
+// How doubles are written. `rounded` as above; `full` keeps every double as it reads back: a
+// whole number with one decimal (-5.0, 6.0), any other in the shortest text that parses to the
+// same double (at most 17 significant digits: -4.5, 0.1).
+enum class JsonNumbers
+{
+    rounded,
+    full
+};
+
+juce::String formatJson (const juce::var& value, JsonNumbers numbers = JsonNumbers::rounded);
 
 // One string as JSON text, in quotes, escaped as above: plain ASCII whatever the text holds.
 std::string jsonStringText (const juce::String& text);

@@ -70,6 +70,44 @@ TEST (JsonWriter, NumbersHaveAtMostTwoDecimalsAndNoTrailingZeros)
         EXPECT_EQ (platform::formatJson (row.value), row.text) << row.text;
 }
 
+// The full form: a whole double keeps one decimal, any other reads back as the same double.
+TEST (JsonWriter, FullNumbersReadBackExactly)
+{
+    const struct
+    {
+        juce::var value;
+        const char* text;
+    } rows[] = {
+        { -5.0, "-5.0" },
+        { 6.0, "6.0" },
+        { -4.5, "-4.5" },
+        { 0.1, "0.1" },
+        { 3.14159, "3.14159" },
+        { 1.0 / 3.0, "0.3333333333333333" },
+        { 0.1 + 0.2, "0.30000000000000004" },
+        { 42, "42" },
+        { (juce::int64) -1234567890123, "-1234567890123" },
+        { 1.0e20, "1e+20" },
+        { std::numeric_limits<double>::quiet_NaN(), "null" },
+        { -std::numeric_limits<double>::infinity(), "null" },
+    };
+    for (const auto& row : rows)
+    {
+        const juce::String text = platform::formatJson (row.value, platform::JsonNumbers::full);
+        EXPECT_EQ (text, row.text) << row.text;
+        if (row.value.isDouble() && std::isfinite ((double) row.value))
+        {
+            EXPECT_EQ (std::stod (text.toStdString()), (double) row.value) << row.text;
+        }
+    }
+    const testsupport::CommaLocale comma;
+    if (! comma.name.empty())
+    {
+        EXPECT_EQ (platform::formatJson (juce::Array<juce::var> { 1234.5, 7.0 }, platform::JsonNumbers::full),
+                   "[\r\n  1234.5,\r\n  7.0\r\n]");
+    }
+}
+
 TEST (JsonWriter, NumbersIgnoreTheGlobalLocale)
 {
     const testsupport::CommaLocale comma;

@@ -1,8 +1,10 @@
 #include "RoomRig.h"
 
 #include "platform/JsonText.h"
+#include "sim/SimBiquad.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace
@@ -279,3 +281,178 @@ TEST_F (Standins, StepModeWaitsAfterEachLoudspeaker)
     EXPECT_TRUE (file ("1002.txt").exists());
 }
 } // namespace
+
+// ---- woofer-extension engine ----
+
+namespace
+{
+// Monitor 0 is a flat main loudspeaker, monitor 1 an extension with a +9 dB, Q 4 room mode at
+// the 39 Hz tone; crossover 250 Hz.
+class WextStandin : public Standins
+{
+protected:
+    static constexpr double kModeHz = 39.0625;
+
+    void SetUp() override
+    {
+        Standins::SetUp();
+        auto moded = rig.flatRoom (-20.0, 4.0);
+        moded.peaks.push_back ({ kModeHz, 9.0, 4.0 });
+        rig.room->setEntry (roomtest::kFirstId + 1, moded);
+    }
+
+    // Mode 2 (one woofer channel): the takes, the configuration and the input file.
+    void prepareModeTwo()
+    {
+        measure (0, "1001_0X0.wav");
+        measure (1, "1002_2W0.wav");
+        writeFile ("wext_cal_config.txt", R"({"FileVersion": 1, "Measurement": [
+            {"Cal_mode": 2, "BassExtensionXOMIN": 150, "BassExtensionXOMAX": 250, "BassExtensionXO": 250, "Pairs": []},
+            {"Positions": 1, "Cal_mode": 2, "Pairs": "null"}]})");
+        writeFile ("toZudovaVuz.json", R"({"se": {"calmode_i": 2}, "sp": [{"ch": [
+            {"type": "mon", "uid": 1001, "sweepleveldb": -10.0, "filenamestubb": "_0X0"},
+            {"type": "woofer", "uid": 1002, "sweepleveldb": -10.0, "filenamestubb": "_2W0"}], "sympair": 1}]})");
+    }
+
+    juce::var result (const juce::String& name) const
+    {
+        juce::var document;
+        EXPECT_TRUE (platform::parseExternalJson (file (name).loadFileAsString(), document).wasOk()) << name;
+        return document;
+    }
+};
+} // namespace
+
+TEST_F (WextStandin, FitsTheRoomModeBelowTheCrossover)
+{
+    prepareModeTwo();
+    ASSERT_EQ (runIn (rig.folder, WEXT_STANDIN, {}).exitCode, 0);
+    ASSERT_FALSE (file ("error.txt").exists()) << file ("error.txt").loadFileAsString();
+
+    const juce::var extension = result ("1002_WS.txt");
+    EXPECT_EQ (extension["targetuid"].toString(), "1002");
+    EXPECT_EQ ((int) extension["XO_to_main"], 250);
+    ASSERT_EQ (extension["filtergroups"].size(), 1);
+    const juce::var group = extension["filtergroups"][0];
+    EXPECT_EQ (group["name"].toString(), "room_trim");
+    ASSERT_EQ (group["filters"].size(), 1);
+    const juce::var filter = group["filters"][0];
+    EXPECT_EQ ((int) filter["ndx"], 16);
+    EXPECT_NEAR ((double) filter["fx"], kModeHz, 1e-9);
+    EXPECT_NEAR ((double) filter["db"], -8.7, 0.3);
+    const auto expected = sim::biquad::peaking (filter["fx"], filter["db"], filter["q"]);
+    ASSERT_EQ (filter["coeffs"].size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR ((double) filter["coeffs"][i], expected[(size_t) i], 1e-12) << i;
+    EXPECT_GT ((double) extension["RateFlatness"], 50.0);
+    EXPECT_LE ((double) extension["RateFlatness"], (double) extension["RateCorrelated"]);
+
+    const juce::var main = result ("1001_Main.txt");
+    EXPECT_EQ (main["targetuid"].toString(), "1001");
+    EXPECT_EQ ((int) main["XO_to_main"], 250);
+    EXPECT_NEAR ((double) main["RateFlatness"], 100.0, 1e-9);
+    EXPECT_EQ (main["filtergroups"].size(), 0);
+}
+
+// Mode 0: the extension's front and back takes summed as powers; equal takes read 3 dB up,
+// which the median takes away, so the mode is cut as before.
+TEST_F (WextStandin, ModeZeroSumsFrontAndBack)
+{
+    measure (0, "1001_0X0.wav");
+    measure (1, "1002_0F0.wav");
+    measure (1, "1002_0B0.wav");
+    writeFile ("wext_cal_config.txt", R"({"Measurement": [{"Cal_mode": 0, "BassExtensionXO": 250}]})");
+    writeFile ("toZudovaVuz.json", R"({"sp": [{"ch": [
+        {"uid": 1001, "sweepleveldb": -10.0, "filenamestubb": "_0X0"},
+        {"uid": 1002, "sweepleveldb": -10.0, "filenamestubb": "_0F0"},
+        {"uid": 1002, "sweepleveldb": -10.0, "filenamestubb": "_0B0"}]}]})");
+    ASSERT_EQ (runIn (rig.folder, WEXT_STANDIN, {}).exitCode, 0);
+    const juce::var filter = result ("1002_WS.txt")["filtergroups"][0]["filters"][0];
+    EXPECT_NEAR ((double) filter["fx"], kModeHz, 1e-9);
+    EXPECT_NEAR ((double) filter["db"], -8.7, 0.3);
+    EXPECT_TRUE (file ("1001_Main.txt").existsAsFile());
+}
+
+TEST_F (WextStandin, ProgressBeforeEachStep)
+{
+    prepareModeTwo();
+    writeFile ("standin.cfg", "step=1\n");
+    juce::ChildProcess child;
+    const juce::String script = "cd " + rig.folder.getFullPathName().quoted ('\'') + " && exec '" WEXT_STANDIN "'";
+    ASSERT_TRUE (child.start (juce::StringArray { "/bin/sh", "-c", script }, 0));
+
+    const char* const texts[] = { "Reading the input files", "Analysing the takes", "Fitting the room filters",
+                                  "Writing the results" };
+    for (int step = 1; step <= 4; ++step)
+    {
+        SCOPED_TRACE (step);
+        juce::var progress;
+        for (int i = 0; i < 600; ++i)
+        {
+            progress = juce::JSON::parse (file ("wext_cal_progress.txt").loadFileAsString());
+            if (progress["CurrentStep"].toString() == juce::String (step) && ! file ("standin.next").exists())
+                break;
+            juce::Thread::sleep (20);
+        }
+        ASSERT_TRUE (progress["CurrentStep"].isString());
+        EXPECT_EQ (progress["CurrentStep"].toString(), juce::String (step));
+        EXPECT_TRUE (progress["TotalSteps"].isString());
+        EXPECT_EQ (progress["TotalSteps"].toString(), "4");
+        EXPECT_EQ (progress["StepString"].toString(), texts[step - 1]);
+        EXPECT_EQ ((double) progress["StepPercent"], 25.0 * (step - 1));
+        EXPECT_FALSE (file ("1002_WS.txt").exists());
+        writeFile ("standin.next", "");
+    }
+    ASSERT_TRUE (child.waitForProcessToFinish (60000));
+    EXPECT_EQ (child.getExitCode(), 0u);
+    EXPECT_TRUE (file ("1002_WS.txt").existsAsFile());
+}
+
+TEST_F (WextStandin, BadInputAndSwitches)
+{
+    prepareModeTwo();
+    const juce::String config = file ("wext_cal_config.txt").loadFileAsString();
+    const juce::String input = file ("toZudovaVuz.json").loadFileAsString();
+    juce::MemoryBlock take;
+    ASSERT_TRUE (file ("1002_2W0.wav").loadFileAsData (take));
+
+    struct Row
+    {
+        const char* what;
+        std::function<void()> prepare;
+        int exitCode;
+        const char* errorContains;   // nullptr: no error.txt
+    };
+    const Row rows[] = {
+        { "good", [] {}, 0, nullptr },
+        { "no configuration", [&] { (void) file ("wext_cal_config.txt").deleteFile(); }, 1, "wext_cal_config.txt" },
+        { "configuration not JSON", [&] { writeFile ("wext_cal_config.txt", "{\"Measurement\": ["); }, 1, "wext_cal_config.txt" },
+        { "no crossover", [&] { writeFile ("wext_cal_config.txt", R"({"Measurement": [{"Cal_mode": 2}]})"); }, 1, "crossover" },
+        { "no input file", [&] { (void) file ("toZudovaVuz.json").deleteFile(); }, 1, "toZudovaVuz.json" },
+        { "input not an object", [&] { writeFile ("toZudovaVuz.json", "[1]"); }, 1, "toZudovaVuz.json" },
+        { "unsafe stub", [&] { writeFile ("toZudovaVuz.json", input.replace ("_2W0", "/../x")); }, 1, "channels" },
+        { "missing take", [&] { (void) file ("1002_2W0.wav").deleteFile(); }, 1, "1002_2W0.wav" },
+        { "fail", [&] { writeFile ("standin.cfg", "fail=The engine gave up\n"); }, 1, "The engine gave up" },
+        { "exit", [&] { writeFile ("standin.cfg", "exit=7\n"); }, 7, nullptr },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        for (const char* leftover : { "error.txt", "1002_WS.txt", "1001_Main.txt", "standin.cfg" })
+            (void) file (leftover).deleteFile();
+        ASSERT_TRUE (file ("1002_2W0.wav").replaceWithData (take.getData(), take.getSize()));
+        writeFile ("wext_cal_config.txt", config);
+        writeFile ("toZudovaVuz.json", input);
+        row.prepare();
+
+        EXPECT_EQ (runIn (rig.folder, WEXT_STANDIN, {}).exitCode, row.exitCode);
+        EXPECT_EQ (file ("error.txt").exists(), row.errorContains != nullptr);
+        if (row.errorContains != nullptr)
+        {
+            juce::StringArray lines;
+            lines.addLines (file ("error.txt").loadFileAsString());
+            EXPECT_TRUE (lines[0].contains (row.errorContains)) << lines[0];
+        }
+        EXPECT_EQ (file ("1002_WS.txt").exists(), row.exitCode == 0);
+    }
+}

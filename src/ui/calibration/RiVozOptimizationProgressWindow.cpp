@@ -1,0 +1,223 @@
+#include "RiVozOptimizationProgressWindow.h"
+
+#include "adapter/Adapter.h"
+#include "calibration/EngineRunner.h"
+#include "calibration/LocalResults.h"
+#include "core/MainController.h"
+#include "platform/JsonText.h"
+#include "ui/common/Prompts.h"
+#include "ui/common/SetupNotSaved.h"
+#include "ui/common/SetupSaveAs.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int kFinishedSeconds = 2;
+constexpr const char* kUnreadableTitle = "Woofer system calibration";
+constexpr const char* kUnreadableText = "These result files could not be read: ";
+} // namespace
+
+RiVozOptimizationProgressWindow::RiVozOptimizationProgressWindow (MainController& mainController,
+                                                                  calibration::CalibrationOwner& calibrationOwner,
+                                                                  int pairTakes, int wooferMode, bool localEngine)
+    : juce::ThreadWithProgressWindow ("ZudovaVuz - Optimizing", true, true, kCancelTimeoutMs, "Cancel",
+                                      calibrationOwner.getOwnerComponent()),
+      controller (mainController),
+      owner (calibrationOwner),
+      pairTakeCount (pairTakes),
+      wooferModeIndex (wooferMode),
+      useLocalEngine (localEngine),
+      workingFolder (mainController.workingFolder),
+      measuredGroup (mainController)
+{
+    setStatus (TRANS ("Preparing..."));
+}
+
+RiVozOptimizationProgressWindow::~RiVozOptimizationProgressWindow()
+{
+    // The worker uses this object: it ends before any member goes.
+    (void) stopThread (kCancelTimeoutMs);
+    juce::MultiTimer::stopTimer (calibration::kProgressTimerId);
+}
+
+void RiVozOptimizationProgressWindow::run()
+{
+    if (useLocalEngine)
+    {
+        setStatus (TRANS ("Optimizing... "));
+        runLocalZudovaVuz();
+    }
+    else
+    {
+        runCloudZudovaVuz();
+    }
+    if (! threadShouldExit())
+        calibration::reportMissingWooferResults (controller, workingFolder);
+}
+
+void RiVozOptimizationProgressWindow::runLocalZudovaVuz()
+{
+    if (threadShouldExit())
+        return;
+    const calibration::EngineRun engineRun {
+        workingFolder,
+        kEngineName,
+        {},
+        [this] { juce::MultiTimer::startTimer (calibration::kProgressTimerId, calibration::kProgressTimerMs); },
+        [this] { juce::MultiTimer::stopTimer (calibration::kProgressTimerId); },
+    };
+    (void) calibration::runEngine (engineRun);
+}
+
+void RiVozOptimizationProgressWindow::runCloudZudovaVuz()
+{
+    // The woofer-extension cloud client is not built yet; the run ends without results.
+    juce::Logger::writeToLog ("ZudovaVuz in the cloud is not available yet (" + juce::String (pairTakeCount)
+                              + " paired takes, mode " + juce::String (wooferModeIndex) + ")");
+}
+
+void RiVozOptimizationProgressWindow::timerCallback (int)
+{
+    readProgressFile();
+}
+
+void RiVozOptimizationProgressWindow::readProgressFile()
+{
+    juce::String status = TRANS ("Initializing...");
+    const juce::File file = workingFolder.getChildFile (kProgressFileName);
+    juce::var document;
+    if (file.existsAsFile() && file.getSize() <= kLargestProgressFileBytes
+        && platform::parseExternalJsonFile (file, document).wasOk() && document.getDynamicObject() != nullptr)
+    {
+        const juce::String step = document.getProperty ("CurrentStep", {}).toString();
+        if (step.isNotEmpty())
+        {
+            status = TRANS ("Step  ") + step + "/" + document.getProperty ("TotalSteps", {}).toString() + " : "
+                     + document.getProperty ("StepString", {}).toString();
+            const juce::var percent = document.getProperty ("StepPercent", {});
+            if ((percent.isInt() || percent.isInt64() || percent.isDouble()) && std::isfinite ((double) percent))
+            {
+                const double value = (double) (float) ((double) percent / 100.0);
+                {
+                    const juce::ScopedLock lock (statusLock);
+                    progressValue = value;
+                }
+                setProgress (value);
+            }
+        }
+    }
+    setStatus (status);
+}
+
+void RiVozOptimizationProgressWindow::setStatus (const juce::String& text)
+{
+    {
+        const juce::ScopedLock lock (statusLock);
+        statusText = text;
+    }
+    setStatusMessage (text);
+    // A tick's text shows at once; the worker's waits for the framework's next refresh.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        getAlertWindow()->setMessage (text);
+}
+
+juce::String RiVozOptimizationProgressWindow::getStatusText() const
+{
+    const juce::ScopedLock lock (statusLock);
+    return statusText;
+}
+
+double RiVozOptimizationProgressWindow::getProgressValue() const
+{
+    const juce::ScopedLock lock (statusLock);
+    return progressValue;
+}
+
+void RiVozOptimizationProgressWindow::threadComplete (bool userPressedCancel)
+{
+    complete (userPressedCancel);
+    delete this;
+}
+
+void RiVozOptimizationProgressWindow::complete (bool cancelled)
+{
+    if (Adapter* adapter = controller.getAdapter())
+        adapter->showMessage ("Finished!", kFinishedSeconds);
+
+    auto& prompts = uicommon::prompts();
+    juce::Component* const over = owner.getOwnerComponent();
+    if (cancelled)
+    {
+        prompts.showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Progress Window"),
+                                     TRANS ("You pressed cancel!"), over);
+        return;
+    }
+
+    const auto outcome = calibration::readEngineOutcome (workingFolder);
+    if (outcome.kind == calibration::EngineOutcome::Kind::failed)
+    {
+        prompts.showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Cloud calibration failed"),
+                                outcome.message.upToFirstOccurrenceOf ("\n", false, false).trimCharactersAtEnd ("\r"),
+                                over, TRANS ("OK"));
+        return;
+    }
+
+    if (! measuredGroupStillActive())
+        return;
+    if (controller.getCurrentSetupPath().isEmpty())
+    {
+        if (! saveUnnamedSetup())
+            return;
+    }
+    else if (! prompts.askQuestion (juce::MessageBoxIconType::QuestionIcon, TRANS ("Calibration Completed"),
+                                    TRANS ("Save acoustic settings to the Group preset?"), TRANS ("Save"),
+                                    TRANS ("Cancel"), over))
+    {
+        return;
+    }
+
+    // Asked again: another group may have become active while a question was shown.
+    if (! measuredGroupStillActive())
+        return;
+    applyResults();
+}
+
+void RiVozOptimizationProgressWindow::applyResults()
+{
+    const MainController::WooferResultsApplied applied = controller.applyZudovaVuzResults();
+    if (! applied.completed)
+    {
+        // The group changed while the results were applied: what was taken stays, nothing more.
+        (void) measuredGroupStillActive();
+        return;
+    }
+    if (! applied.unreadableFiles.isEmpty())
+        uicommon::prompts().showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS (kUnreadableTitle),
+                                            TRANS (kUnreadableText) + applied.unreadableFiles.joinIntoString (", "),
+                                            owner.getOwnerComponent());
+    controller.CopyFitOraFiles();
+    owner.confirmZudovaVuz();
+}
+
+bool RiVozOptimizationProgressWindow::measuredGroupStillActive()
+{
+    if (measuredGroup.isActive())
+        return true;
+    juce::Logger::writeToLog (measuredGroup.notAppliedText());
+    uicommon::prompts().showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Calibration"),
+                                        measuredGroup.notAppliedText(), owner.getOwnerComponent());
+    return false;
+}
+
+bool RiVozOptimizationProgressWindow::saveUnnamedSetup()
+{
+    const juce::String path = uicommon::chooseNewSetupPath (controller.getSetupFilesFolder());
+    if (path.isEmpty())
+        return false;
+    // The results are applied after the write: they reach the file with the next save.
+    if (controller.WriteSetup (path, false))
+        return true;
+    uicommon::showSetupNotSavedBox (owner.getOwnerComponent());
+    return false;
+}
