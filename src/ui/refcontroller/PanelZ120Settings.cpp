@@ -175,8 +175,9 @@ void PanelZ120Settings::showMonitorValues (bool withSpl)
     else
     {
         currentSource->setText ("Microphone", juce::dontSendNotification);
-        currentSpl->setText (values.micRms >= 0.0 ? juce::String (truncated (values.micRms)) : juce::String ("0"),
-                             juce::dontSendNotification);
+        if (withSpl)
+            currentSpl->setText (values.micRms >= 0.0 ? juce::String (truncated (values.micRms)) : juce::String ("0"),
+                                 juce::dontSendNotification);
     }
 }
 
