@@ -237,7 +237,7 @@ TEST_F (Z120CommonPage, ControlsTextsRangesAndBands)
     ASSERT_FALSE (p.customEqualizerBand().empty());
     for (auto* part : p.customEqualizerBand())
         EXPECT_FALSE (part->isVisible());
-    EXPECT_TRUE (uitest::saveScreenshot (*window, "z120-common-page-window"));
+    EXPECT_TRUE (uitest::saveScreenshot (p, "z120-common-page-opened"));
 }
 
 TEST_F (Z120CommonPage, TheX720ConfigurationShowsTheCustomEqualizerBand)
