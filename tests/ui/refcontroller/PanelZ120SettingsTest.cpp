@@ -250,6 +250,14 @@ TEST_F (Z120CommonPage, TheX720ConfigurationShowsTheCustomEqualizerBand)
         EXPECT_EQ (first->getLocalBounds(), juce::Rectangle<int> (0, 0, 790, 530));
         for (auto* part : first->customEqualizerBand())
             EXPECT_TRUE (part->isVisible());
+        auto* sideBar = dynamic_cast<juce::Label*> (first->customEqualizerBand().front());
+        ASSERT_NE (sideBar, nullptr);
+        EXPECT_EQ (sideBar->getText(), "Custom Equalizer");
+        EXPECT_EQ (sideBar->getBounds(), juce::Rectangle<int> (0, 397, 80, 95));
+        EXPECT_EQ (sideBar->getFont().getHeight(), 10.0f);
+        EXPECT_TRUE (sideBar->getFont().isBold());
+        EXPECT_EQ (sideBar->findColour (juce::Label::backgroundColourId),
+                   rig.lookAndFeel->findColour (juce::TextButton::buttonColourId));
         EXPECT_EQ (first->headphoneSerialBox().getText(), "123456");
         EXPECT_FALSE (first->loadEqualiserButton().isEnabled());
         EXPECT_TRUE (uitest::saveScreenshot (*first, "z120-common-page-x720"));
