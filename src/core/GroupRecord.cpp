@@ -46,6 +46,7 @@ GroupRecord::GroupRecord (const GroupRecord& source, bool withCalibration) : Gro
     digitalOut.set (source.digitalOut.get());
     userEq.set (source.userEq.get());
     ui.set (source.ui.get());
+    headphoneImpedance = source.headphoneImpedance;
 
     if (withCalibration)
     {

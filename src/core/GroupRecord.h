@@ -128,6 +128,9 @@ public:
     GuardedRecord<Z120OutputSettings> digitalOut;
     GuardedRecord<Z120UserEq> userEq;
     GuardedRecord<Z120UiSettings> ui;
+    // The headphone's impedance in ohms, for the sensitivity in dB(1mW); copied with the group,
+    // not written to the setup file. Read and written under the node-list lock.
+    int headphoneImpedance = 32;
 
 protected:
     // One key of the group block: its written form, its value as written, how it is read back.

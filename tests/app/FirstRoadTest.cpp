@@ -13,6 +13,10 @@
 #include "ui/panel/InfoPanel.h"
 #include "ui/refcontroller/AdapterInfoComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
+#include "ui/refcontroller/PanelZ120Settings.h"
+#include "ui/refcontroller/PopupZ120Info.h"
+#include "ui/refcontroller/WindowZ120Acu.h"
+#include "adapter/Adapter.h"
 
 #include "support/app/UserHands.h"
 #include "app/AppGlobals.h"
@@ -496,5 +500,60 @@ TEST_F (FirstRoad, TheUsbAdaptersPopupFromTheMonitorControlPanel)
                        } });
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
+    stopProgram();
+}
+
+// The road goes on from the monitor control panel to the reference controller's settings: its
+// area on the panel opens its popup, whose Settings opens the Common page; the LED brightness's
+// minus button dims the controller's LEDs, and Confirm keeps it.
+TEST_F (FirstRoad, TheReferenceControllersCommonSettings)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    ASSERT_TRUE (startProgram ("--simulate"));
+    auto road = apptest::FirstRoad().steps (*this);
+    road.push_back ({ "the reference controller's area on the panel",
+                      [this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr && screen::topModal() == nullptr; },
+                      [this] {
+                          auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+                          hands::clickAt (*panel, panel->adapterPictureArea().getCentre().toInt());
+                      } });
+    road.push_back ({ "Settings in its popup",
+                      [] {
+                          auto* popup = findOnDesktop<PopupZ120Info>();
+                          return popup != nullptr && screen::findButton (*popup, "Settings") != nullptr;
+                      },
+                      [] { hands::click (*screen::findButton (*findOnDesktop<PopupZ120Info>(), "Settings")); } });
+    road.push_back ({ "the Common page shows the microphone",
+                      [] {
+                          auto* page = findOnDesktop<PanelZ120Settings>();
+                          return page != nullptr && page->microphoneSerialBox().getText() == "102030";
+                      },
+                      [] {
+                          auto* page = findOnDesktop<PanelZ120Settings>();
+                          EXPECT_EQ (page->microphoneStatusLabel().getText(), "Connected");
+                          EXPECT_EQ (page->ledBrightnessSlider().getValue(), 100.0);
+                          auto* minus = screen::findButton (page->ledBrightnessSlider(), "-");
+                          ASSERT_NE (minus, nullptr);
+                          hands::click (*minus);
+                      } });
+    road.push_back ({ "the controller's LEDs at 90 %, Confirm",
+                      [] {
+                          auto* window = findOnDesktop<WindowZ120Acu>();
+                          return window != nullptr && window->confirmButton().isEnabled();
+                      },
+                      [] {
+                          // Read back from the controller: the stored record would take its value.
+                          Adapter& adapter = *mainController->getAdapter();
+                          (void) adapter.queryUi();
+                          EXPECT_EQ (adapter.ui.get().ledBr, 90);
+                          auto* window = findOnDesktop<WindowZ120Acu>();
+                          EXPECT_EQ (window->tabButton (WindowZ120Acu::commonTab).getButtonText(), "Common*");
+                          EXPECT_TRUE (uitest::saveScreenshot (*window, "z120-common-page"));
+                          hands::click (window->confirmButton());
+                      } });
+    road.push_back ({ "the settings window closed", [] { return findOnDesktop<WindowZ120Acu>() == nullptr; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
     stopProgram();
 }

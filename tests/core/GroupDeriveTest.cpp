@@ -70,6 +70,7 @@ void makeLivingRoom (OpenGroupRecord& group)
     auto ui = group.ui.get();
     ui.ledBr = 40;
     group.ui.set (ui);
+    group.headphoneImpedance = 250;
 }
 
 struct FieldRow
@@ -106,6 +107,7 @@ std::vector<FieldRow> fieldRows (const OpenGroupRecord& copy)
         { "digitalOut.rGain", text (copy.digitalOut.get().rGain), "-1", "-1" },
         { "userEq", text (userEq.enabled) + text (userEq.channel.bands[2].g), "true1.5", "true1.5" },
         { "ui.ledBr", text ((double) copy.ui.get().ledBr), "40", "40" },
+        { "headphoneImpedance", text ((double) copy.headphoneImpedance), "250", "250" },
         // never copied
         { "groupSensitivity", text (copy.getGroupSensitivity()), "0", "0" },
         { "sessionId", text (copy.sessionId), "\"\"", "\"\"" },

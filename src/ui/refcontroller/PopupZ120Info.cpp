@@ -1,6 +1,7 @@
 #include "PopupZ120Info.h"
 
 #include "AdapterFirmwareLauncher.h"
+#include "ReplyNumbers.h"
 #include "WindowZ120Acu.h"
 #include "adapter/Adapter.h"
 #include "core/MainController.h"
@@ -103,18 +104,7 @@ constexpr std::array<Heading, 5> kHeadings { {
     { "CPU usage:", 254 },
 } };
 
-// The meter values come from the controller's replies: every double, NaN and the infinities
-// included, gives a defined integer.
-int truncated (double value)
-{
-    if (std::isnan (value))
-        return 0;
-    if (value >= (double) INT_MAX)
-        return INT_MAX;
-    if (value <= (double) INT_MIN)
-        return INT_MIN;
-    return (int) value;
-}
+using refcontroller::truncated;
 
 // A bar value the slider can place: not a number shows as empty.
 double barValue (double value)

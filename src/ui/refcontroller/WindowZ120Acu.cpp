@@ -116,7 +116,7 @@ WindowZ120Acu::~WindowZ120Acu()
     decideOnChanges();
 
     for (auto* viewport : { commonViewport.get(), headphoneViewport.get(), inputOutputViewport.get() })
-        pageIn (*viewport).commitOnClose = confirmed;
+        pageIn (*viewport).setCommitOnClose (confirmed);
 
     if (! confirmed && hasChanges())
         adapter.setUserEq (userEqSnapshot, true);

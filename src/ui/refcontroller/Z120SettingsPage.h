@@ -18,6 +18,8 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    void setCommitOnClose (bool keep) { commitOnClose = keep; }
+
     bool commitOnClose = false;
 
 protected:

@@ -1,0 +1,592 @@
+#include "support/ui/PageRig.h"
+#include "adapter/Adapter.h"
+#include "core/GroupRecord.h"
+#include "core/MainController.h"
+#include "core/NodeListLock.h"
+#include "core/SetupModel.h"
+#include "sim/SimReferenceController.h"
+#include "ui/common/ToolWindows.h"
+#include "ui/refcontroller/PanelZ120Settings.h"
+#include "ui/refcontroller/WindowZ120Acu.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Lock = std::lock_guard<NodeListLock>;
+using Texts = std::vector<std::string>;
+using Tab = WindowZ120Acu::Tab;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+juce::var parsed (const std::string& message)
+{
+    return juce::JSON::parse (juce::String (message));
+}
+
+// The section each message sets, in order.
+Texts sectionsOf (const Texts& messages)
+{
+    Texts sections;
+    for (const auto& message : messages)
+    {
+        const auto json = parsed (message);
+        auto* object = json.getDynamicObject();
+        sections.push_back (object != nullptr && ! object->getProperties().isEmpty()
+                                ? object->getProperties().getName (0).toString().toStdString()
+                                : "?");
+    }
+    return sections;
+}
+
+// The Common page in the settings window, the window's other pages empty.
+class Z120CommonPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (rig.start (uitest::PageRig::AddressOne::referenceController));
+        simulated = dynamic_cast<sim::SimReferenceController*> (&rig.controllerRig.network().device (0));
+        ASSERT_NE (simulated, nullptr);
+    }
+
+    void TearDown() override
+    {
+        uicommon::closeToolWindows ({});
+        delete frame.getComponent();
+    }
+
+    Adapter& adapter() { return *rig.controller().getAdapter(); }
+
+    Z120PageMakers makers()
+    {
+        const auto empty = [] (Adapter& a, WindowZ120Acu& w, MainController& c) -> std::unique_ptr<Z120SettingsPage> {
+            return std::make_unique<Z120SettingsPage> (a, w, c);
+        };
+        const auto common = [this] (Adapter& a, WindowZ120Acu& w, MainController& c) -> std::unique_ptr<Z120SettingsPage> {
+            auto made = std::make_unique<PanelZ120Settings> (a, w, c);
+            page = made.get();
+            return made;
+        };
+        return { empty, empty, common };
+    }
+
+    // The window in a tool window of its own, as the shell shows it.
+    PanelZ120Settings& open()
+    {
+        window = new WindowZ120Acu (adapter(), rig.controller(), makers());
+        frame = new WindowWrapper ("Settings  - Z120A", window.getComponent());
+        uitest::pump (50);
+        return *page;
+    }
+
+    void forgetMessages()
+    {
+        simulated->messages.clear();
+        simulated->queries.clear();
+    }
+
+    GroupRecord& activeGroup()
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        return *rig.controller().getActiveGroup();
+    }
+
+    int groupImpedance()
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        return rig.controller().getActiveGroup()->headphoneImpedance;
+    }
+
+    static void click (juce::Button& button)
+    {
+        button.triggerClick();
+        uitest::pump (50);
+    }
+
+    // The slider's minus button, as the user presses it.
+    static void pressMinus (juce::Slider& slider)
+    {
+        for (auto* child : slider.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "-")
+                return click (*button);
+        ADD_FAILURE() << "no minus button";
+    }
+
+    uitest::PageRig rig;
+    sim::SimReferenceController* simulated = nullptr;
+    PanelZ120Settings* page = nullptr;
+    juce::Component::SafePointer<WindowZ120Acu> window;
+    juce::Component::SafePointer<WindowWrapper> frame;
+};
+} // namespace
+
+TEST_F (Z120CommonPage, ControlsTextsRangesAndBands)
+{
+    auto& p = open();
+    EXPECT_EQ (p.getLocalBounds(), juce::Rectangle<int> (0, 0, 790, 550));
+
+    const struct
+    {
+        const char* name;
+        juce::Slider& slider;
+        double min, max, step;
+        int boxWidth;
+        const char* tooltip;
+    } sliders[] = {
+        { "screen saver", p.screenSaverSlider(), 30, 600, 1, 40, "Screen saver delay (seconds)" },
+        { "LED brightness", p.ledBrightnessSlider(), 0, 100, 10, 40, "Led brightness (%)" },
+        { "sensitivity", p.sensitivitySlider(), 80, 135, 0.1, 50, "Headphone sentivitity" },
+        { "impedance", p.impedanceSlider(), 8, 600, 1, 50, "Headphone impedance" },
+    };
+    for (const auto& row : sliders)
+    {
+        SCOPED_TRACE (row.name);
+        EXPECT_EQ (row.slider.getSliderStyle(), juce::Slider::IncDecButtons);
+        EXPECT_EQ (row.slider.getTextBoxPosition(), juce::Slider::TextBoxLeft);
+        EXPECT_TRUE (row.slider.isTextBoxEditable());
+        EXPECT_EQ (row.slider.getTextBoxWidth(), row.boxWidth);
+        EXPECT_EQ (row.slider.getTextBoxHeight(), 20);
+        EXPECT_EQ (row.slider.getMinimum(), row.min);
+        EXPECT_EQ (row.slider.getMaximum(), row.max);
+        EXPECT_DOUBLE_EQ (row.slider.getInterval(), row.step);
+        EXPECT_EQ (row.slider.getTooltip(), row.tooltip);
+    }
+
+    const struct
+    {
+        const char* name;
+        juce::ComboBox& combo;
+        juce::StringArray items;
+        const char* nothingSelected;
+        const char* tooltip;
+    } combos[] = {
+        { "standard", p.standardCombo(),
+          { "H.870 mode 1", "H.870 mode 2", "OSHA/MSHA", "NIOSH/ACGIH", "DOD 3dB", "DOD 4dB", "EU-OSHA" }, "H.870 mode 1",
+          "Select a sound exposure stardard to be used to calculate dose." },
+        { "weighting", p.weightingCombo(), { "C", "A", "Z" }, "C", "Microphone weighting." },
+        { "unit", p.sensitivityUnitCombo(), { "dB(1V)", "dB(1mW)" }, "dB(1V)", "" },
+        { "headphone calibration", p.headphoneCalibrationCombo(),
+          { "No calibration", "Hovrin X720A Leather (Cable on the Left)", "Hovrin X720A Leather (Cable on the Right)",
+            "Hovrin X720A Velvet (Cable on the Left)", "Hovrin X720A Velvet (Cable on the Right)" },
+          "Hovrin X720A Velvet (Cable on the Left)", "Select the headphone calibration." },
+    };
+    for (const auto& row : combos)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_EQ (row.combo.getNumItems(), row.items.size());
+        for (int i = 0; i < row.items.size(); ++i)
+        {
+            EXPECT_EQ (row.combo.getItemText (i), row.items[i]);
+            EXPECT_EQ (row.combo.getItemId (i), i + 1);
+        }
+        EXPECT_FALSE (row.combo.isTextEditable());
+        EXPECT_EQ (row.combo.getTextWhenNothingSelected(), row.nothingSelected);
+        EXPECT_EQ (row.combo.getTextWhenNoChoicesAvailable(), "(no choices)");
+        EXPECT_EQ (row.combo.getTooltip(), row.tooltip);
+    }
+
+    const struct
+    {
+        const char* name;
+        juce::Button& button;
+        const char* text;
+        const char* tooltip;
+        bool enabled, visible;
+    } buttons[] = {
+        { "load calibration", p.loadCalibrationButton(), "Load Cal", "Load the microphone calibration data and store it to Z120.", true, true },
+        { "reset", p.doseResetButton(), "Reset", "", true, true },
+        { "analog calibrate", p.analogCalibrateButton(), "Calibrate", "", false, true },
+        { "digital calibrate", p.digitalCalibrateButton(), "Calibrate", "", false, true },
+        { "warnings", p.warningsToggle(), "OFF", "Sound exposure warnings ON/OFF", true, false },
+        { "LED sync", p.ledSyncToggle(), "ON", "LEDs are syncronized with the screen", true, true },
+        { "load equaliser", p.loadEqualiserButton(), "Load to Z120", "Download a custom equalizer from the cloud and load it to Z120.", false, false },
+    };
+    for (const auto& row : buttons)
+    {
+        SCOPED_TRACE (row.name);
+        EXPECT_EQ (row.button.getButtonText(), row.text);
+        EXPECT_EQ (row.button.getTooltip(), row.tooltip);
+        EXPECT_EQ (row.button.isEnabled(), row.enabled);
+        EXPECT_EQ (row.button.isVisible(), row.visible);
+    }
+    EXPECT_FALSE (p.warningsCaption().isVisible());
+    EXPECT_EQ (p.warningsCaption().getText(), "Warnings:");
+
+    for (auto* box : { &p.microphoneSerialBox(), &p.headphoneSerialBox() })
+    {
+        EXPECT_FALSE (box->isMultiLine());
+        box->setText (juce::String::repeatedString ("9", 30), false);
+        box->selectAll();
+        box->insertTextAtCaret (juce::String::repeatedString ("7", 30));
+        EXPECT_EQ (box->getText().length(), 20) << "at most 20 characters";
+    }
+    EXPECT_EQ (p.microphoneSerialBox().getTooltip(), "Microphone serial number without V800A or U720A model name.");
+    EXPECT_EQ (p.headphoneSerialBox().getTooltip(), "Type in the headphone serial number without the model name.");
+    EXPECT_EQ (p.microphoneStatusLabel().getTooltip(), "Microphone status.");
+    EXPECT_EQ (p.currentSplLabel().getTooltip(), "Rms level of the current source.");
+    EXPECT_EQ (p.currentSplLabel().getText(), "42  / 51 dB SPL") << "until the first monitor reply";
+
+    ASSERT_FALSE (p.customEqualizerBand().empty());
+    for (auto* part : p.customEqualizerBand())
+        EXPECT_FALSE (part->isVisible());
+    EXPECT_TRUE (uitest::saveScreenshot (p, "z120-common-page-opened"));
+}
+
+TEST_F (Z120CommonPage, TheX720ConfigurationShowsTheCustomEqualizerBand)
+{
+    rig.properties.setValue ("configX720", true);
+    PanelZ120Settings* first = nullptr;
+    {
+        WindowZ120Acu w (adapter(), rig.controller(), makers());
+        first = page;
+        EXPECT_EQ (first->getLocalBounds(), juce::Rectangle<int> (0, 0, 790, 530));
+        for (auto* part : first->customEqualizerBand())
+            EXPECT_TRUE (part->isVisible());
+        auto* sideBar = dynamic_cast<juce::Label*> (first->customEqualizerBand().front());
+        ASSERT_NE (sideBar, nullptr);
+        EXPECT_EQ (sideBar->getText(), "Custom Equalizer");
+        EXPECT_EQ (sideBar->getBounds(), juce::Rectangle<int> (0, 397, 80, 95));
+        EXPECT_EQ (sideBar->getFont().getHeight(), 10.0f);
+        EXPECT_TRUE (sideBar->getFont().isBold());
+        EXPECT_EQ (sideBar->findColour (juce::Label::backgroundColourId),
+                   rig.lookAndFeel->findColour (juce::TextButton::buttonColourId));
+        EXPECT_EQ (first->headphoneSerialBox().getText(), "123456");
+        EXPECT_FALSE (first->loadEqualiserButton().isEnabled());
+        EXPECT_TRUE (uitest::saveScreenshot (*first, "z120-common-page-x720"));
+    }
+}
+
+TEST_F (Z120CommonPage, OpeningAsksFourSectionsAndSendsNothing)
+{
+    forgetMessages();
+    auto& p = open();
+    EXPECT_EQ (simulated->queries, (Texts { "ui", "conn", "vol", "dose" }));
+    EXPECT_TRUE (simulated->messages.empty());
+    EXPECT_FALSE (window->confirmButton().isEnabled());
+    EXPECT_EQ (window->tabButton (Tab::commonTab).getButtonText(), "Common");
+
+    EXPECT_EQ (p.sensitivityUnitCombo().getSelectedId(), 1);
+    EXPECT_EQ (p.sensitivityUnitLabel().getText(), "dB(1V)");
+    EXPECT_FALSE (p.impedanceSlider().isVisible());
+    EXPECT_FALSE (p.ohmLabel().isVisible());
+    EXPECT_EQ (p.impedanceSlider().getValue(), 32.0);
+    EXPECT_DOUBLE_EQ (p.sensitivitySlider().getValue(), 103.7);
+    EXPECT_TRUE (simulated->messages.empty()) << "the unit switch sends nothing";
+}
+
+TEST_F (Z120CommonPage, OpeningShowsTheControllersDisplayAndDoseSettings)
+{
+    const struct
+    {
+        const char* stand;
+        const char* weight;
+        const char* standardShown;
+        int weightingId;
+        const char* weightingShown;
+    } cases[] = {
+        { "EU", "Z", "EU-OSHA", 3, "Z" },
+        { "OSHA", "C", "OSHA/MSHA", 1, "C" },
+        { "FOO", "A", "H.870 mode 1", 2, "A" },
+        { "MODE2", "X", "H.870 mode 2", 0, "X" },
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.stand);
+        simulated->dose.stand = row.stand;
+        simulated->dose.weight = row.weight;
+        // The page shows the active group's display settings.
+        activeGroup().ui.set ({ 60, 120, true });
+        {
+            WindowZ120Acu w (adapter(), rig.controller(), makers());
+            EXPECT_EQ (page->standardCombo().getText(), row.standardShown);
+            EXPECT_EQ (page->weightingCombo().getSelectedId(), row.weightingId);
+            EXPECT_EQ (page->weightingCombo().getText(), row.weightingShown);
+            EXPECT_EQ (page->ledBrightnessSlider().getValue(), 60.0);
+            EXPECT_EQ (page->screenSaverSlider().getValue(), 120.0);
+            EXPECT_TRUE (page->ledSyncToggle().getToggleState());
+        }
+    }
+}
+
+TEST_F (Z120CommonPage, MonitorValuesRedrawTheLiveLabels)
+{
+    auto& p = open();
+    const struct
+    {
+        const char* name;
+        const char* out;
+        double analogReference;
+        Z120MonitorValues values;
+        const char* status;
+        const char* spl;
+        const char* dose;
+        const char* source;
+    } cases[] = {
+        { "SPL below 0", "HEADPHONE", 0, [] { Z120MonitorValues v; v.outSplRms = -0.5; v.micPlugged = true; return v; }(),
+          "Connected", "0", "0.0 %", "Headphone" },
+        { "SPL truncated", "headphone", 0, [] { Z120MonitorValues v; v.outSplRms = 71.9; v.dose = 35; return v; }(),
+          "Disconnected", "71 dB SPL", "35.0 %", "Headphone" },
+        { "analog uncalibrated", "ANALOG", 0, [] { Z120MonitorValues v; v.outSplRms = 80; v.micRms = 63.7; return v; }(),
+          "Disconnected", "63", "0.0 %", "Microphone" },
+        { "no microphone level", "ANALOG", 0, [] { Z120MonitorValues v; v.outSplRms = 80; v.micRms = -100; return v; }(),
+          "Disconnected", "0", "0.0 %", "Microphone" },
+        { "analog calibrated", "ANALOG", 94, [] { Z120MonitorValues v; v.outSplRms = 80.2; v.micRms = 63.7; return v; }(),
+          "Disconnected", "80 dB SPL", "0.0 %", "Analog" },
+        { "digital uncalibrated", "DIGITAL", 94, [] { Z120MonitorValues v; v.outSplRms = 80; v.micRms = 12; return v; }(),
+          "Disconnected", "12", "0.0 %", "Microphone" },
+        { "not numbers", "ANALOG", 0,
+          [] { Z120MonitorValues v; v.outSplRms = kNaN; v.micRms = kNaN; v.dose = 1e300; return v; }(), "Disconnected", "0",
+          nullptr, "Microphone" },
+        { "beyond an int", "HEADPHONE", 0, [] { Z120MonitorValues v; v.outSplRms = 1e30; return v; }(), "Disconnected",
+          "2147483647 dB SPL", "0.0 %", "Headphone" },
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.name);
+        auto connectors = adapter().connectorSettings();
+        connectors.out = row.out;
+        adapter().conn.set (connectors);
+        auto output = activeGroup().analogOut.get();
+        output.referenceSpl = row.analogReference;
+        activeGroup().analogOut.set (output);
+        adapter().mon.set (row.values);
+        adapter().monitorUpdated.sendSynchronousChangeMessage();
+
+        EXPECT_EQ (p.microphoneStatusLabel().getText(), row.status);
+        EXPECT_EQ (p.currentSplLabel().getText(), row.spl);
+        if (row.dose != nullptr)
+        {
+            EXPECT_EQ (p.doseLabel().getText(), row.dose);
+        }
+        EXPECT_EQ (p.currentSourceLabel().getText(), row.source);
+    }
+}
+
+TEST_F (Z120CommonPage, OpeningFillsAllButTheSplAndAPollPassRedrawsThem)
+{
+    simulated->monitor.micPlugged = false;
+    simulated->monitor.dose = 12.34;
+    simulated->connectors.out = "HEADPHONE";
+    rig.controllerRig.passes (1);
+    rig.controllerRig.dispatch();
+    auto& p = open();
+    EXPECT_EQ (p.microphoneStatusLabel().getText(), "Disconnected");
+    EXPECT_EQ (p.doseLabel().getText(), "12.3 %");
+    EXPECT_EQ (p.currentSourceLabel().getText(), "Headphone");
+    EXPECT_EQ (p.currentSplLabel().getText(), "42  / 51 dB SPL");
+
+    simulated->plugMicrophone ("4711");
+    simulated->monitor.micPlugged = true;
+    simulated->monitor.dose = 35.0;
+    simulated->monitor.micRms = 58.2;
+    simulated->monitor.outSplRms = 77.5;
+    simulated->connectors.out = "ANALOG";
+    adapter().queryConnectors();
+    rig.controllerRig.passes (1);
+    ASSERT_TRUE (uitest::pumpUntil ([&p] { return p.doseLabel().getText() == "35.0 %"; }));
+    EXPECT_EQ (p.microphoneStatusLabel().getText(), "Connected");
+    EXPECT_EQ (p.currentSourceLabel().getText(), "Microphone");
+    EXPECT_EQ (p.currentSplLabel().getText(), "58");
+}
+
+TEST_F (Z120CommonPage, EachChangeGoesToTheControllerAtOnce)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (PanelZ120Settings&)> act;
+        Texts messages;
+        bool marked;
+    } cases[] = {
+        { "LED brightness minus", [] (PanelZ120Settings& p) { pressMinus (p.ledBrightnessSlider()); },
+          { R"({"ui": {"ledBr": 90}})" }, true },
+        { "LED brightness", [] (PanelZ120Settings& p) { p.ledBrightnessSlider().setValue (70, juce::sendNotificationSync); },
+          { R"({"ui": {"ledBr": 70}})" }, true },
+        { "screen saver", [] (PanelZ120Settings& p) { p.screenSaverSlider().setValue (45, juce::sendNotificationSync); },
+          { R"({"ui": {"screenSaverT": 45}})" }, true },
+        { "LED sync", [] (PanelZ120Settings& p) { click (p.ledSyncToggle()); }, { R"({"ui": {"ledSync": true}})" }, true },
+        { "weighting C", [] (PanelZ120Settings& p) { p.weightingCombo().setSelectedId (1, juce::sendNotificationSync); },
+          { R"({"dose": {"weight": "C"}})" }, true },
+        { "standard OSHA/MSHA", [] (PanelZ120Settings& p) { p.standardCombo().setSelectedId (3, juce::sendNotificationSync); },
+          { R"({"dose": {"stand": "OSHA"}})" }, true },
+        { "standard EU-OSHA", [] (PanelZ120Settings& p) { p.standardCombo().setSelectedId (7, juce::sendNotificationSync); },
+          { R"({"dose": {"stand": "EU"}})" }, true },
+        { "the unit switch", [] (PanelZ120Settings& p) { p.sensitivityUnitCombo().setSelectedId (2, juce::sendNotificationSync); },
+          {}, false },
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.name);
+        // A metered dose of 0 would go with every dose message.
+        simulated->dose = { 35.0, "MODE1", "A" };
+        auto& p = open();
+        forgetMessages();
+        row.act (p);
+        EXPECT_EQ (simulated->messages, row.messages);
+        EXPECT_EQ (window->confirmButton().isEnabled(), row.marked);
+        EXPECT_EQ (window->tabButton (Tab::commonTab).getButtonText(), row.marked ? "Common*" : "Common");
+        click (row.marked ? window->confirmButton() : window->cancelButton());
+        ASSERT_EQ (window.getComponent(), nullptr);
+    }
+    EXPECT_EQ (activeGroup().ui.get().ledSync, true) << "the group keeps its copy";
+    EXPECT_EQ (activeGroup().ui.get().ledBr, 70);
+    EXPECT_EQ (activeGroup().ui.get().screenSaverT, 45);
+}
+
+TEST_F (Z120CommonPage, ResetAsksAndIsNeverUndone)
+{
+    for (const bool yes : { false, true })
+    {
+        SCOPED_TRACE (yes ? "yes" : "no");
+        simulated->dose = { 42.0, "MODE2", "C" };
+        rig.prompts.shown.clear();
+        rig.prompts.answers = { yes };
+        auto& p = open();
+        forgetMessages();
+        click (p.doseResetButton());
+
+        ASSERT_EQ (rig.prompts.shown.size(), 1u);
+        const auto& question = rig.prompts.shown.front();
+        EXPECT_EQ (question.kind, uitest::ScriptedPrompts::Kind::question);
+        EXPECT_EQ (question.icon, juce::MessageBoxIconType::QuestionIcon);
+        EXPECT_EQ (question.title, "Confirm Reset");
+        EXPECT_EQ (question.text, "The Daily noise dose metering will be reset. Are you sure that you want to reset?");
+        EXPECT_EQ (question.firstButton, "Yes");
+        EXPECT_EQ (question.secondButton, "No");
+        EXPECT_EQ (simulated->messages, yes ? Texts { R"({"dose": {"dose": 0.0}})" } : Texts {});
+        EXPECT_FALSE (window->confirmButton().isEnabled()) << "a reset does not mark the window";
+
+        // Cancel: the discard sends the dose found at opening, or 0 after a reset.
+        forgetMessages();
+        click (window->cancelButton());
+        ASSERT_EQ (window.getComponent(), nullptr);
+        ASSERT_FALSE (simulated->messages.empty());
+        const auto dose = parsed (simulated->messages.back())["dose"];
+        ASSERT_NE (dose.getDynamicObject(), nullptr);
+        // An unchanged metered dose is not sent back over what the controller measured since.
+        EXPECT_EQ (dose.getDynamicObject()->hasProperty ("dose"), yes);
+        EXPECT_EQ ((double) dose["dose"], 0.0);
+        EXPECT_EQ (dose["stand"].toString(), "MODE2");
+        EXPECT_EQ (dose["weight"].toString(), "C");
+        EXPECT_EQ (simulated->dose.dose, yes ? 0.0 : 42.0);
+    }
+}
+
+TEST_F (Z120CommonPage, HeadphoneSensitivityInEitherUnit)
+{
+    auto& p = open();
+    p.sensitivityUnitCombo().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_TRUE (p.impedanceSlider().isVisible());
+    EXPECT_TRUE (p.ohmLabel().isVisible());
+    EXPECT_EQ (p.sensitivityUnitLabel().getText(), "dB(1mW)");
+    EXPECT_DOUBLE_EQ (p.sensitivitySlider().getValue(), 103.7) << "the number shown is not converted";
+    ASSERT_EQ (p.impedanceSlider().getValue(), 32.0);
+
+    forgetMessages();
+    p.sensitivitySlider().setValue (100.0, juce::sendNotificationSync);
+    ASSERT_EQ (sectionsOf (simulated->messages), (Texts { "hp", "vol" }));
+    const double sent = parsed (simulated->messages[0])["hp"]["spl1vrms"];
+    EXPECT_NEAR (sent, 114.9485, 1e-4);
+    const auto volumeSection = parsed (simulated->messages[1])["vol"];
+    const auto* volume = volumeSection.getDynamicObject();
+    ASSERT_NE (volume, nullptr);
+    for (const char* key : { "level", "mute", "dim", "max", "ref", "start" })
+        EXPECT_TRUE (volume->hasProperty (key)) << key;
+    EXPECT_NEAR (activeGroup().headphone.get().spl1vrms, 114.9485, 1e-4);
+    EXPECT_TRUE (window->confirmButton().isEnabled());
+
+    forgetMessages();
+    p.impedanceSlider().setValue (64.0, juce::sendNotificationSync);
+    ASSERT_EQ (sectionsOf (simulated->messages), (Texts { "hp", "vol" }));
+    EXPECT_NEAR ((double) parsed (simulated->messages[0])["hp"]["spl1vrms"], 100.0 + 20.0 * std::log10 (1.0 / std::sqrt (0.064)), 1e-4);
+    EXPECT_EQ (groupImpedance(), 64);
+
+    p.impedanceSlider().setValue (32.0, juce::sendNotificationSync);
+    forgetMessages();
+    p.sensitivityUnitCombo().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_TRUE (simulated->messages.empty());
+    EXPECT_EQ (p.sensitivitySlider().getTextFromValue (p.sensitivitySlider().getValue()), "114.9");
+    EXPECT_EQ (p.sensitivityUnitLabel().getText(), "dB(1V)");
+    EXPECT_FALSE (p.impedanceSlider().isVisible());
+
+    forgetMessages();
+    p.sensitivitySlider().setValue (110.0, juce::sendNotificationSync);
+    ASSERT_EQ (sectionsOf (simulated->messages), (Texts { "hp", "vol" }));
+    EXPECT_EQ ((double) parsed (simulated->messages[0])["hp"]["spl1vrms"], 110.0);
+}
+
+TEST_F (Z120CommonPage, ConfirmStoresTheGroupsRecordsAndSendsNothing)
+{
+    {
+        auto connectors = activeGroup().connector.get();
+        connectors.out = "NONE";
+        activeGroup().connector.set (connectors);
+    }
+    simulated->connectors.out = "DIGITAL";
+    auto& p = open();
+    p.sensitivityUnitCombo().setSelectedId (2, juce::sendNotificationSync);
+    p.impedanceSlider().setValue (250.0, juce::sendNotificationSync);
+    p.warningsToggle().setToggleState (true, juce::dontSendNotification);
+    forgetMessages();
+    click (window->confirmButton());
+    ASSERT_EQ (window.getComponent(), nullptr);
+
+    EXPECT_TRUE (simulated->messages.empty());
+    EXPECT_EQ (activeGroup().connector.get().out, "DIGITAL");
+    EXPECT_EQ (groupImpedance(), 250);
+    const Lock lock (rig.controller().nodeListMutex);
+    EXPECT_TRUE (rig.controller().getSetupModel()->soundDoseWarningOff);
+}
+
+TEST_F (Z120CommonPage, DiscardSendsBackWhatItFoundWithThePresentVolume)
+{
+    activeGroup().ui.set ({ 50, 60, false });
+    auto& p = open();
+    p.ledBrightnessSlider().setValue (80, juce::sendNotificationSync);
+    p.sensitivityUnitCombo().setSelectedId (2, juce::sendNotificationSync);
+    p.impedanceSlider().setValue (300.0, juce::sendNotificationSync);
+    p.warningsToggle().setToggleState (true, juce::dontSendNotification);
+    // A mute set meanwhile on the monitor control panel.
+    rig.controller().setMute (true, "panel");
+    ASSERT_TRUE (adapter().volumeSettings().mute);
+
+    forgetMessages();
+    rig.prompts.answers = { false };
+    click (window->cancelButton());
+    ASSERT_EQ (window.getComponent(), nullptr);
+
+    EXPECT_EQ (sectionsOf (simulated->messages), (Texts { "ueq", "ui", "conn", "vol", "vol", "vol", "mic", "dose" }));
+    ASSERT_EQ (simulated->messages.size(), 8u);
+    const auto ui = parsed (simulated->messages[1])["ui"];
+    EXPECT_EQ ((int) ui["ledBr"], 50);
+    EXPECT_EQ ((int) ui["screenSaverT"], 60);
+    EXPECT_TRUE ((bool) parsed (simulated->messages[5])["vol"]["mute"]) << "the mute stays";
+    EXPECT_TRUE (simulated->volume.mute);
+    EXPECT_EQ (simulated->ui.ledBr, 50);
+    EXPECT_EQ (groupImpedance(), 32);
+    const Lock lock (rig.controller().nodeListMutex);
+    EXPECT_FALSE (rig.controller().getSetupModel()->soundDoseWarningOff);
+}
+
+TEST_F (Z120CommonPage, WithoutAnActiveGroupThePageKeepsItsImpedance)
+{
+    rig.controller().activateGroup (0);
+    ASSERT_EQ (rig.controller().getActiveGroup(), nullptr);
+    auto& p = open();
+    EXPECT_EQ (p.impedanceSlider().getValue(), 32.0);
+    EXPECT_EQ (p.ledBrightnessSlider().getValue(), 100.0) << "the display's defaults";
+    EXPECT_DOUBLE_EQ (p.sensitivitySlider().getValue(), adapter().hp.get().spl1vrms);
+    p.sensitivityUnitCombo().setSelectedId (2, juce::sendNotificationSync);
+    p.impedanceSlider().setValue (64.0, juce::sendNotificationSync);
+    p.ledBrightnessSlider().setValue (40, juce::sendNotificationSync);
+    click (window->confirmButton());
+    EXPECT_EQ (window.getComponent(), nullptr);
+}
