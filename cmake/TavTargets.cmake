@@ -57,6 +57,11 @@ function(tav_add_test_folder target folder)
     tav_use_strict_warnings(${target})
     target_compile_definitions(${target} PRIVATE TAV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+    if(TAV_SANITIZE)
+        # A position-dependent test program has its addresses fixed when it is linked: each of the
+        # hundreds of suite runs skips relocating the whole program at its start.
+        target_link_options(${target} PRIVATE -no-pie)
+    endif()
     if(TAV_THREAD_SANITIZER AND NOT target IN_LIST TAV_THREAD_TEST_TARGETS)
         set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
         return()
