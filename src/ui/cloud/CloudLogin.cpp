@@ -87,6 +87,14 @@ CloudLogin::~CloudLogin()
     controller.controllerStateChanged.sendChangeMessage();
 }
 
+void CloudLogin::parentHierarchyChanged()
+{
+    // The display tells a new window of its focus only after the window shows, and a window that
+    // takes keyboard focus itself would then take it from the field holding it.
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+        window->setWantsKeyboardFocus (false);
+}
+
 void CloudLogin::timerCallback()
 {
     // The display tells the new window of its focus a moment after it shows, and the window then

@@ -44,6 +44,7 @@ public:
     juce::Label twoFactorCaption;
 
 private:
+    void parentHierarchyChanged() override;
     void timerCallback() override;
     void buttonClicked (juce::Button* button) override;
 
