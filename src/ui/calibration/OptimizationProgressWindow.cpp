@@ -1,11 +1,10 @@
 #include "OptimizationProgressWindow.h"
 
+#include "ResultConfirmation.h"
 #include "calibration/EngineRunner.h"
 #include "calibration/LocalResults.h"
 #include "core/MainController.h"
 #include "ui/common/Prompts.h"
-#include "ui/common/SetupNotSaved.h"
-#include "ui/common/SetupSaveAs.h"
 
 namespace
 {
@@ -103,22 +102,7 @@ void OptimizationProgressWindow::complete (bool cancelled)
         return;
     }
 
-    if (! measuredGroupStillActive())
-        return;
-    if (controller.getCurrentSetupPath().isEmpty())
-    {
-        if (! saveUnnamedSetup())
-            return;
-    }
-    else if (! prompts.askQuestion (juce::MessageBoxIconType::QuestionIcon, TRANS ("Calibration Completed"),
-                                    TRANS ("Save acoustic settings to the Group preset?"), TRANS ("Save"),
-                                    TRANS ("Cancel"), over))
-    {
-        return;
-    }
-
-    // Asked again: another group may have become active while a question was shown.
-    if (! measuredGroupStillActive())
+    if (! resultconfirmation::confirmApplying (controller, measuredGroup, over))
         return;
     // A result for no member would otherwise replace the group's last good calibration files.
     if (! controller.applyLocalFitOraResults())
@@ -129,28 +113,6 @@ void OptimizationProgressWindow::complete (bool cancelled)
     }
     controller.CopyFitOraFiles();
     owner.confirmFitOra();
-}
-
-bool OptimizationProgressWindow::measuredGroupStillActive()
-{
-    if (measuredGroup.isActive())
-        return true;
-    juce::Logger::writeToLog (measuredGroup.notAppliedText());
-    uicommon::prompts().showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Calibration"),
-                                        measuredGroup.notAppliedText(), owner.getOwnerComponent());
-    return false;
-}
-
-bool OptimizationProgressWindow::saveUnnamedSetup()
-{
-    const juce::String path = uicommon::chooseNewSetupPath (controller.getSetupFilesFolder());
-    if (path.isEmpty())
-        return false;
-    // The results are applied after the write: they reach the file with the next save.
-    if (controller.WriteSetup (path, false))
-        return true;
-    uicommon::showSetupNotSavedBox (owner.getOwnerComponent());
-    return false;
 }
 
 void OptimizationProgressWindow::setStatusMessage (const juce::String& newMessage)

@@ -53,11 +53,6 @@ private:
     void updateProgress();
     // The completion steps before the window goes.
     void complete (bool cancelled);
-    // An unnamed setup is saved under a name the user chooses; false when it was not (the
-    // user cancelled, the name was refused or the write failed, which the "Error" box tells).
-    bool saveUnnamedSetup();
-    // False, with the user told, when the run's group is no longer the active one.
-    bool measuredGroupStillActive();
 
     MainController& controller;
     calibration::CalibrationOwner& owner;

@@ -1,13 +1,12 @@
 #include "RiVozOptimizationProgressWindow.h"
 
+#include "ResultConfirmation.h"
 #include "adapter/Adapter.h"
 #include "calibration/EngineRunner.h"
 #include "calibration/LocalResults.h"
 #include "core/MainController.h"
 #include "platform/JsonText.h"
 #include "ui/common/Prompts.h"
-#include "ui/common/SetupNotSaved.h"
-#include "ui/common/SetupSaveAs.h"
 
 #include <cmath>
 
@@ -163,22 +162,7 @@ void RiVozOptimizationProgressWindow::complete (bool cancelled)
         return;
     }
 
-    if (! measuredGroupStillActive())
-        return;
-    if (controller.getCurrentSetupPath().isEmpty())
-    {
-        if (! saveUnnamedSetup())
-            return;
-    }
-    else if (! prompts.askQuestion (juce::MessageBoxIconType::QuestionIcon, TRANS ("Calibration Completed"),
-                                    TRANS ("Save acoustic settings to the Group preset?"), TRANS ("Save"),
-                                    TRANS ("Cancel"), over))
-    {
-        return;
-    }
-
-    // Asked again: another group may have become active while a question was shown.
-    if (! measuredGroupStillActive())
+    if (! resultconfirmation::confirmApplying (controller, measuredGroup, over))
         return;
     applyResults();
 }
@@ -189,7 +173,7 @@ void RiVozOptimizationProgressWindow::applyResults()
     if (! applied.completed)
     {
         // The group changed while the results were applied: what was taken stays, nothing more.
-        (void) measuredGroupStillActive();
+        (void) resultconfirmation::measuredGroupStillActive (measuredGroup, owner.getOwnerComponent());
         return;
     }
     if (! applied.unreadableFiles.isEmpty())
@@ -200,24 +184,3 @@ void RiVozOptimizationProgressWindow::applyResults()
     owner.confirmZudovaVuz();
 }
 
-bool RiVozOptimizationProgressWindow::measuredGroupStillActive()
-{
-    if (measuredGroup.isActive())
-        return true;
-    juce::Logger::writeToLog (measuredGroup.notAppliedText());
-    uicommon::prompts().showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Calibration"),
-                                        measuredGroup.notAppliedText(), owner.getOwnerComponent());
-    return false;
-}
-
-bool RiVozOptimizationProgressWindow::saveUnnamedSetup()
-{
-    const juce::String path = uicommon::chooseNewSetupPath (controller.getSetupFilesFolder());
-    if (path.isEmpty())
-        return false;
-    // The results are applied after the write: they reach the file with the next save.
-    if (controller.WriteSetup (path, false))
-        return true;
-    uicommon::showSetupNotSavedBox (owner.getOwnerComponent());
-    return false;
-}

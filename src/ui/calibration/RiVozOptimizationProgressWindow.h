@@ -49,10 +49,6 @@ private:
     void setStatus (const juce::String& text);
     // The completion steps before the window goes.
     void complete (bool cancelled);
-    // An unnamed setup is saved under a name the user chooses; false when it was not.
-    bool saveUnnamedSetup();
-    // False, with the user told, when the run's group is no longer the active one.
-    bool measuredGroupStillActive();
     void applyResults();
 
     MainController& controller;
