@@ -1,5 +1,7 @@
 #include "InfoPopupStyle.h"
 
+#include "ui/common/ThemeColours.h"
+
 namespace infopopup
 {
 namespace
@@ -46,5 +48,15 @@ void placeLabel (juce::Component& parent, juce::Label& label, juce::Rectangle<in
 {
     parent.addAndMakeVisible (label);
     label.setBounds (bounds);
+}
+void setUpSoloAndMute (juce::TextButton& solo, juce::TextButton& mute, const juce::Component& themed,
+                       const juce::String& state)
+{
+    solo.setClickingTogglesState (true);
+    mute.setClickingTogglesState (true);
+    solo.setColour (juce::TextButton::buttonOnColourId, themed.findColour (themeGreenColourId));
+    mute.setColour (juce::TextButton::buttonOnColourId, themed.findColour (themeRedColourId));
+    solo.setToggleState (state == "soloed", juce::dontSendNotification);
+    mute.setToggleState (state == "muted", juce::dontSendNotification);
 }
 } // namespace infopopup

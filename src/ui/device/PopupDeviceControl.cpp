@@ -169,12 +169,7 @@ void PopupDeviceControl::showConstructionValues()
     }
     setText (r.calibratedValue, values.calibrated);
 
-    r.solo.setClickingTogglesState (true);
-    r.mute.setClickingTogglesState (true);
-    r.solo.setColour (juce::TextButton::buttonOnColourId, findColour (themeGreenColourId));
-    r.mute.setColour (juce::TextButton::buttonOnColourId, findColour (themeRedColourId));
-    r.solo.setToggleState (values.state == "soloed", juce::dontSendNotification);
-    r.mute.setToggleState (values.state == "muted", juce::dontSendNotification);
+    infopopup::setUpSoloAndMute (r.solo, r.mute, *this, values.state);
 
     startTimer (kTickMs);
 
