@@ -9,14 +9,11 @@
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
 //   cmake --build build/bench --target InfoPopupTickBench && build/bench/bench/InfoPopupTickBench
-#include "StartedController.h"
+#include "PolledNetwork.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
 #include "devices/DeviceModel.h"
 #include "node/NodeRecord.h"
-#include "platform/KnownFolders.h"
-#include "platform/Pause.h"
-#include "sim/SimNetworkJson.h"
 #include "ui/device/PopupDeviceControl.h"
 
 #include <benchmark/benchmark.h>
@@ -32,34 +29,20 @@ namespace
 constexpr int kMonitors = 121;
 constexpr uint32_t kTopHalf = 0x6F0001;
 constexpr uint32_t kBottomHalf = 0x6F0002;
-constexpr int kReportMicros = 1000;
 
 using Clock = std::chrono::steady_clock;
 
-class PolledNetwork
+// The network with the popups the benchmark ticks, which go before the controller.
+struct PolledNetwork : benchsupport::PolledNetwork
 {
-public:
     PolledNetwork()
+        : benchsupport::PolledNetwork ("InfoPopupTickBench", [] (sim::SimNetwork& devices) {
+              for (int i = 0; i < kMonitors; ++i)
+                  (void) devices.addNode (0x600000 + (uint32_t) i, "V830A");
+              (void) devices.addNode (kTopHalf, "RIDU870Z");
+              (void) devices.addNode (kBottomHalf, "DUZI870D");
+          })
     {
-        root.createDirectory();
-        platform::setKnownFolderRoot (root);
-        platform::setPauseScale (0.0);
-
-        sim::SimNetworkDescription description;
-        description.network = std::make_shared<sim::SimNetwork>();
-        (void) description.network->addAdapter (5);
-        for (int i = 0; i < kMonitors; ++i)
-            (void) description.network->addNode (0x600000 + (uint32_t) i, "V830A");
-        (void) description.network->addNode (kTopHalf, "RIDU870Z");
-        (void) description.network->addNode (kBottomHalf, "DUZI870D");
-        auto backend = sim::makeSimHidBackend (description);
-        backend->setSilentReadsReturnAtOnce (true);
-        hid = backend.get();
-        network = description.network;
-        network->setRecording (false);
-
-        controller = benchsupport::startController (std::move (backend));
-        hid->setLatencyMicros (kReportMicros);
         pairHalves();
     }
 
@@ -67,25 +50,8 @@ public:
     {
         popup.reset();
         monitorPopup.reset();
-        controller->stopThread (-1);
-        controller.reset();
-        platform::setKnownFolderRoot ({});
-        root.deleteRecursively();
     }
 
-    void setPolling (bool on)
-    {
-        if (on && ! controller->isThreadRunning())
-            controller->startThread();
-        else if (! on && controller->isThreadRunning())
-            controller->stopThread (-1);
-    }
-
-    juce::ScopedJuceInitialiser_GUI messageManager;
-    juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("InfoPopupTickBench", {}, false) };
-    std::shared_ptr<sim::SimNetwork> network;
-    sim::SimHidBackend* hid = nullptr;
-    std::unique_ptr<MainController> controller;
     std::unique_ptr<PopupDeviceControl> popup;
     std::unique_ptr<PopupDeviceControl> monitorPopup;
 

@@ -8,13 +8,10 @@
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
 //   cmake --build build/bench --target StepLockBench && build/bench/bench/StepLockBench
-#include "StartedController.h"
+#include "PolledNetwork.h"
 #include "core/MainController.h"
 #include "core/SetupModel.h"
 #include "hnet/hovHNetEngine.h"
-#include "platform/KnownFolders.h"
-#include "platform/Pause.h"
-#include "sim/SimNetworkJson.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,50 +23,18 @@
 namespace
 {
 constexpr int kDevices = 123;
-constexpr int kReportMicros = 1000;
 
 using Clock = std::chrono::steady_clock;
 
-// The controller on its simulated network, every device taken into the setup, its thread polling.
-class PolledNetwork
+// The controller on its simulated network of two-way devices.
+struct PolledNetwork : benchsupport::PolledNetwork
 {
-public:
     PolledNetwork()
+        : benchsupport::PolledNetwork ("StepLockBench", [] (sim::SimNetwork& devices) {
+              for (int i = 0; i < kDevices; ++i)
+                  (void) devices.addNode (0x600000 + (uint32_t) i, "V830A");
+          })
     {
-        root.createDirectory();
-        platform::setKnownFolderRoot (root);
-        platform::setPauseScale (0.0);   // the intake and the power frames need no waits here
-
-        sim::SimNetworkDescription description;
-        description.network = std::make_shared<sim::SimNetwork>();
-        (void) description.network->addAdapter (5);
-        for (int i = 0; i < kDevices; ++i)
-            (void) description.network->addNode (0x600000 + (uint32_t) i, "V830A");
-        auto backend = sim::makeSimHidBackend (description);
-        backend->setSilentReadsReturnAtOnce (true);
-        hid = backend.get();
-        network = description.network;
-        network->setRecording (false);
-
-        controller = benchsupport::startController (std::move (backend));
-
-        hid->setLatencyMicros (kReportMicros);
-    }
-
-    void setPolling (bool on)
-    {
-        if (on && ! controller->isThreadRunning())
-            controller->startThread();
-        else if (! on && controller->isThreadRunning())
-            controller->stopThread (-1);
-    }
-
-    ~PolledNetwork()
-    {
-        controller->stopThread (-1);
-        controller.reset();
-        platform::setKnownFolderRoot ({});
-        root.deleteRecursively();
     }
 
     size_t nodeCount()
@@ -77,12 +42,6 @@ public:
         std::vector<std::shared_ptr<NodeRecord>> list;
         return controller->copyNodeList (list).size();
     }
-
-    juce::ScopedJuceInitialiser_GUI messageManager;
-    juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("StepLockBench", {}, false) };
-    std::shared_ptr<sim::SimNetwork> network;
-    sim::SimHidBackend* hid = nullptr;
-    std::unique_ptr<MainController> controller;
 };
 
 PolledNetwork& polledNetwork()
