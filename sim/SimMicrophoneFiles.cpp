@@ -19,7 +19,7 @@ juce::Array<double> correctionFrequencies()
              3150.0, 4000.0, 5000.0, 6300.0, 8000.0, 10000.0, 12500.0, 16000.0, 20000.0 };
 }
 
-bool writeFlatMicrophoneCorrection (const juce::File& file, const juce::String& serial)
+std::string flatMicrophoneCorrectionText (const juce::String& serial)
 {
     const juce::StringArray header { "Simulated measurement microphone",
                                      "Serial number: " + serial,
@@ -31,9 +31,15 @@ bool writeFlatMicrophoneCorrection (const juce::File& file, const juce::String& 
                                      "Fields are separated by single blanks",
                                      "Every correction is 0 dB",
                                      "*" };
-    juce::String text = header.joinIntoString ("\n") + "\n";
+    juce::String text = header.joinIntoString ("\r\n") + "\r\n";
     for (const double frequency : correctionFrequencies())
-        text << frequencyText (frequency) << " 0 0 0 0\n";
-    return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithText (text, false, false, "\r\n");
+        text << frequencyText (frequency) << " 0 0 0 0\r\n";
+    return text.toStdString();
+}
+
+bool writeFlatMicrophoneCorrection (const juce::File& file, const juce::String& serial)
+{
+    const std::string text = flatMicrophoneCorrectionText (serial);
+    return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithData (text.data(), text.size());
 }
 } // namespace sim

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace sim
 {
 // The frequencies of a simulated microphone's correction rows: the nominal third octaves from
@@ -13,4 +15,6 @@ juce::Array<double> correctionFrequencies();
 // fields separated by single blanks (the frequency in Hz first, the correction in dB fifth),
 // every correction 0 dB. False when the file cannot be written.
 bool writeFlatMicrophoneCorrection (const juce::File& file, const juce::String& serial);
+// The bytes writeFlatMicrophoneCorrection writes for the serial.
+std::string flatMicrophoneCorrectionText (const juce::String& serial);
 } // namespace sim

@@ -1,7 +1,6 @@
 #include "CloudServer.h"
 
 #include "CloudCertificates.h"
-#include "platform/SafeName.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -306,17 +305,6 @@ CloudServer::~CloudServer()
     stop();
 }
 
-std::string CloudServer::flatCorrectionText()
-{
-    // Ten header lines, then frequency, three unused columns and the correction in dB.
-    std::string text = "Cloud stand-in flat microphone correction\n";
-    for (int i = 1; i < 10; ++i)
-        text += "\n";
-    for (const int hz : { 20, 100, 500, 1000, 5000, 10000, 20000 })
-        text += std::to_string (hz) + " 0.0 0.0 0.0 0.0\n";
-    return text;
-}
-
 void CloudServer::addDefaultRoutes()
 {
     CloudRoute identification;
@@ -332,32 +320,6 @@ void CloudServer::addDefaultRoutes()
     CloudRoute geolocation;
     geolocation.body = R"({"status":"success","country":"Testland"})";
     plainRoutes[{ "GET", "/json/" }] = geolocation;
-
-    const auto safeSerial = [] (const std::string& serial) { return ! serial.empty() && platform::isSafeFileName (serial); };
-    CloudRoute checkMic;
-    checkMic.answer = [safeSerial] (const CloudRequestRecord& request) {
-        CloudRoute reply;
-        if (safeSerial (request.field ("mic_serial")))
-            reply.body = R"({"message":"MicFileExists"})";
-        else
-            reply.status = 404;
-        return reply;
-    };
-    tlsRoutes[{ "GET", std::string (kFitoraRootPath) + "check-mic.php" }] = checkMic;
-
-    CloudRoute downloadMic;
-    downloadMic.answer = [safeSerial] (const CloudRequestRecord& request) {
-        CloudRoute reply;
-        if (safeSerial (request.field ("mic_sn")) && request.field ("file_type") == "correction")
-        {
-            reply.body = flatCorrectionText();
-            reply.contentType = "text/plain";
-        }
-        else
-            reply.status = 404;
-        return reply;
-    };
-    tlsRoutes[{ "GET", std::string (kFitoraRootPath) + "download-mic.php" }] = downloadMic;
 }
 
 bool CloudServer::start()

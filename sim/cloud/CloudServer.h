@@ -101,9 +101,6 @@ public:
     [[nodiscard]] std::vector<CloudRequestRecord> requests() const;
     void clearRequests();
 
-    // The correction file served for every microphone serial: 0 dB everywhere.
-    [[nodiscard]] static std::string flatCorrectionText();
-
 private:
     struct Listener
     {

@@ -1,9 +1,25 @@
 #include "ProgramCloudHook.h"
 
 #include "AppGlobals.h"
-#include "SimulatedCalibration.h"
 #include "cloud/Utils.h"
 #include "core/MainController.h"
+#include "ui/common/Prompts.h"
+
+void ProgramCloudHook::LoadHeadphoneEqFromCloud (const juce::String& headphoneSerial, bool silent)
+{
+    if (mainController == nullptr)
+        return;
+    if (silent)
+    {
+        silentLoads.load (*mainController, headphoneSerial);
+        return;
+    }
+    const cloud::HeadphoneEqLoad load = Utils::LoadHeadphoneEqFromCloud (*mainController, headphoneSerial);
+    if (load.text.isNotEmpty())
+        uicommon::prompts().showMessageBoxAsync (load.warning ? juce::MessageBoxIconType::WarningIcon
+                                                              : juce::MessageBoxIconType::InfoIcon,
+                                                 load.title, load.text);
+}
 
 bool ProgramCloudHook::ClearStoredLogin()
 {
@@ -15,9 +31,15 @@ juce::String ProgramCloudHook::checkLatestVersion (std::shared_ptr<platform::Htt
     return mainController != nullptr ? Utils::CheckLatestVersion (*mainController, std::move (cancel)) : juce::String ("no");
 }
 
-bool ProgramCloudHook::DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind,
-                                                 std::shared_ptr<platform::HttpCancelToken>)
+juce::String ProgramCloudHook::CheckMicFileInCloud (const juce::String& serial, const juce::String& kind,
+                                                    std::shared_ptr<platform::HttpCancelToken> cancel)
 {
-    return onSimulatedNetwork && mainController != nullptr
-        && simulatedcalibration::downloadMicFile (juce::File (mainController->workingFolder), serial, kind);
+    return mainController != nullptr ? Utils::CheckMicFileInCloud (*mainController, serial, kind, std::move (cancel))
+                                      : juce::String();
+}
+
+bool ProgramCloudHook::DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind,
+                                                 std::shared_ptr<platform::HttpCancelToken> cancel)
+{
+    return mainController != nullptr && Utils::DownloadMicFileFromCloud (*mainController, serial, kind, std::move (cancel));
 }

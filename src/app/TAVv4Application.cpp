@@ -196,7 +196,6 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     auto backend = backendchoice::makeBackend (choice, simulatedNetwork, makeHardwareBackend, &simulated);
     if (simulated)
         simulatedfirmware::install();
-    cloudHook->onSimulatedNetwork = simulated;
     mainController = new MainController (std::move (backend));
     midiPorts = makeMidiPorts != nullptr ? makeMidiPorts() : nullptr;
     if (midiPorts != nullptr)
@@ -325,6 +324,10 @@ void TAVv4Application::shutdown()
     // The companion link, after the panel that deletes its client, before the controller it uses.
     CompanionLinkHook::install (nullptr);
     companionLink.reset();
+
+    // The headphone corrections still downloading, before the controller they load into.
+    if (cloudHook != nullptr)
+        cloudHook->stop();
 
     // 8. Settings: the user file, then the common file, each saved when changed.
     delete appProperties;

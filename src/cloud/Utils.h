@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeadphoneEqLoad.h"
 #include "platform/HttpClient.h"
 
 #include <juce_core/juce_core.h>
@@ -38,15 +39,34 @@ public:
     static juce::String CheckLatestVersion (MainController& controller,
                                             std::shared_ptr<platform::HttpCancelToken> cancel = {});
 
-    // The microphone files of the cloud, through the installed cloud hook (none: "" and false).
-    // "MicFoundInCloud" when the cloud holds the file of the kind ("correction", "filter") for
-    // the serial.
-    // A tripped `cancel` ends their requests at once.
-    static juce::String CheckMicFileInCloud (const juce::String& serial, const juce::String& kind,
+    // ---- microphone and headphone correction files (FitOra service root, no login) ----
+    // Each request's `cancel` ends it at once; a tripped call fails quietly: no file, no box. A
+    // serial that cannot name a file inside its folder sends nothing and is logged.
+    //
+    // "MicFoundInCloud" when the cloud holds the file of the type ("correction", "filter") for
+    // the serial, "NotFoundInCloud" for any other JSON object, "" without one (the status does
+    // not count) or without a reply.
+    static juce::String CheckMicFileInCloud (MainController& controller, const juce::String& serial, const juce::String& type,
                                              std::shared_ptr<platform::HttpCancelToken> cancel = {});
-    // Downloads that file into the working folder's "Microphones" folder; true on success.
-    static bool DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind,
+    // Downloads the microphone's file of the type into the working folder's "Microphones"
+    // folder; only a whole reply of status 200 replaces a file there. Without such a reply it
+    // answers with CopyMicFileToDspFolder (the correction file, also when a filter was asked for).
+    static bool DownloadMicFileFromCloud (MainController& controller, const juce::String& serial, const juce::String& type,
                                           std::shared_ptr<platform::HttpCancelToken> cancel = {});
+    // True when the microphone's correction file is in the "Microphones" folder, copied there
+    // from the user's desktop when only the desktop holds it.
+    static bool CopyMicFileToDspFolder (MainController& controller, const juce::String& serial);
+    // Downloads the headphone's correction (serial with its variant suffix) into serial +
+    // ".json" in the System folder; a reply under 10 bytes is no correction and is not kept.
+    static bool DownloadHPFileFromCloud (MainController& controller, const juce::String& serial,
+                                         std::shared_ptr<platform::HttpCancelToken> cancel = {});
+    // Downloads the headphone's correction when the System folder lacks it, then loads it.
+    static cloud::HeadphoneEqLoad LoadHeadphoneEqFromCloud (MainController& controller, const juce::String& serial,
+                                                            std::shared_ptr<platform::HttpCancelToken> cancel = {});
+    // Loads the headphone's correction from the System folder into the reference controller and
+    // the active group; no request. Call it where the adapter may be used (not holding the
+    // node-list lock).
+    static cloud::HeadphoneEqLoad LoadHeadphoneEqFile (MainController& controller, const juce::String& serial);
 
     // 1 when the first dotted version is greater, -1 when smaller, 0 when equal. Each part is
     // read as decimal digits without checking them; a missing part counts 0.

@@ -4,6 +4,7 @@
 #include "MainController.h"
 
 #include "CloudHook.h"
+#include "MicrophoneSerial.h"
 #include "adapter/Adapter.h"
 #include "hnet/DeviceWord.h"
 #include "platform/SafeName.h"
@@ -22,8 +23,6 @@ constexpr int kFullScaleSplDb = 114;
 constexpr int kLowestUsableLevel = 25;
 constexpr int kHighestQuietLevel = 65;
 
-constexpr const char* kCorrectionFilePrefix = "HovrinU720A";
-constexpr const char* kCorrectionFileSuffix = ".txt";
 constexpr const char* kDefaultSerial = "000000";
 constexpr const char* kOtherDefaultSerial = "000001";
 // Serials in this range share the first default correction; every other one the second.
@@ -61,7 +60,7 @@ long leadingDecimalValue (const juce::String& text)
 // the name leave that folder (the serial comes from the adapter or a setup file).
 std::optional<juce::File> correctionFile (const juce::File& microphonesFolder, const juce::String& serial)
 {
-    const juce::String name = kCorrectionFilePrefix + serial + kCorrectionFileSuffix;
+    const juce::String name = microphoneserial::correctionFileName (serial);
     if (! platform::isSafeFileName (name.toStdString()))
         return std::nullopt;
     return platform::childInside (microphonesFolder, name);

@@ -1,6 +1,6 @@
 #include "CalibrateComponent.h"
 
-#include "MicrophoneSerial.h"
+#include "core/MicrophoneSerial.h"
 #include "WizardExit.h"
 #include "adapter/Adapter.h"
 #include "ui/calibration/MeasurementProgressWindow.h"

@@ -4,11 +4,11 @@
 #include "CalibrateComponent.h"
 
 #include "FitOraDefinition.h"
-#include "MicrophoneSerial.h"
 #include "adapter/Adapter.h"
-#include "cloud/Utils.h"
+#include "core/CloudHook.h"
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
+#include "core/MicrophoneSerial.h"
 #include "core/NodeListLock.h"
 #include "core/PartnerChecks.h"
 #include "devices/DeviceModel.h"
@@ -43,6 +43,22 @@ void setCloudCalibration (MainController& controller, bool inCloud)
     const Lock lock (controller.nodeListMutex);
     if (GroupRecord* group = controller.getActiveGroup())
         group->setCloudCalibration (inCloud);
+}
+
+// The microphone files of the cloud, as the installed cloud hook reaches them ("" and false
+// without one).
+juce::String checkMicFileInCloud (const juce::String& serial, const juce::String& type,
+                                  std::shared_ptr<platform::HttpCancelToken> token)
+{
+    CloudHook* hook = CloudHook::installed();
+    return hook != nullptr ? hook->CheckMicFileInCloud (serial, type, std::move (token)) : juce::String();
+}
+
+bool downloadMicFileFromCloud (const juce::String& serial, const juce::String& type,
+                               std::shared_ptr<platform::HttpCancelToken> token)
+{
+    CloudHook* hook = CloudHook::installed();
+    return hook != nullptr && hook->DownloadMicFileFromCloud (serial, type, std::move (token));
 }
 } // namespace
 
@@ -204,9 +220,9 @@ void CalibrateComponent::prepareLocalMethod (const juce::String& serial)
 
     auto downloaded = std::make_shared<bool> (false);
     runStartStep ([serial, downloaded] (std::shared_ptr<platform::HttpCancelToken> token) {
-                      *downloaded = Utils::DownloadMicFileFromCloud (serial, "correction", token);
+                      *downloaded = downloadMicFileFromCloud (serial, "correction", token);
                       if (*downloaded)
-                          (void) Utils::DownloadMicFileFromCloud (serial, "filter", token);
+                          (void) downloadMicFileFromCloud (serial, "filter", token);
                   },
                   [serial, downloaded] (CalibrateComponent& page) {
                       if (! *downloaded)
@@ -232,7 +248,7 @@ void CalibrateComponent::prepareCloudMethod (const juce::String& serial)
     std::optional<juce::File> missingFilter;
     if (Adapter* adapter = controller.getAdapter(); adapter != nullptr && adapter->generation() == AdapterReferenceController)
     {
-        const juce::String name = microphoneserial::filterFilePrefix (serial) + serial + "_filter.json";
+        const juce::String name = microphoneserial::filterFileName (serial);
         if (platform::isSafeFileName (name.toStdString()))
             if (const auto file = platform::childInside (controller.microphonesFolder, name); file.has_value() && ! file->existsAsFile())
                 missingFilter = file;
@@ -253,8 +269,8 @@ void CalibrateComponent::prepareCloudMethod (const juce::String& serial)
                 return;
             step->status = mainController->findMicrophoneCalibration ("cloud", serial, token);
             const bool found = step->status == "MicFoundLocally" || step->status == "MicFoundInCloud";
-            step->filterDownloaded = found && wantsFilter && Utils::CheckMicFileInCloud (serial, "filter", token) == "MicFoundInCloud"
-                                     && Utils::DownloadMicFileFromCloud (serial, "filter", token);
+            step->filterDownloaded = found && wantsFilter && checkMicFileInCloud (serial, "filter", token) == "MicFoundInCloud"
+                                     && downloadMicFileFromCloud (serial, "filter", token);
         },
         [step, serial, missingFilter] (CalibrateComponent& page) {
             if (! step->reachable)
