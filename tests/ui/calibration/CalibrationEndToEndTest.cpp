@@ -6,6 +6,7 @@
 #include "sim/SimMicrophoneFiles.h"
 #include "sim/SimRoom.h"
 #include "sim/SimTwowayGen2.h"
+#include "sim/cloud/CloudCorrectionFiles.h"
 #include "support/core/CloudStandInRig.h"
 #include "ui/calibration/FitOraDefinition.h"
 
@@ -87,7 +88,9 @@ public:
     StudioRig (const StudioRig&) = delete;
     StudioRig& operator= (const StudioRig&) = delete;
 
-    ::testing::AssertionResult startStudio()
+    // Without `correctionFile` the microphone's correction is not there yet: a calibration
+    // downloads it.
+    ::testing::AssertionResult startStudio (bool correctionFile = true)
     {
         room = std::make_shared<sim::SimRoom>();
         room->setEntry (kLeft, { 4.0, -18.0, { { 62.5, 8.0, 5.0 } } });
@@ -106,8 +109,10 @@ public:
             || ! working.getChildFile ("duet.exe").setExecutePermission (true))
             return ::testing::AssertionFailure() << "no engine in the working folder";
         const juce::File microphones = rig.controller().microphonesFolder;
-        if (! microphones.createDirectory()
-            || ! sim::writeFlatMicrophoneCorrection (microphones.getChildFile ("HovrinU720A000001.txt"), "000001"))
+        if (correctionFile && ! microphones.createDirectory())
+            return ::testing::AssertionFailure() << "no microphone folder";
+        if (correctionFile
+            && ! sim::writeFlatMicrophoneCorrection (microphones.getChildFile ("HovrinU720A000001.txt"), "000001"))
             return ::testing::AssertionFailure() << "no correction file";
         if (! setups().createDirectory())
             return ::testing::AssertionFailure() << "no setup folder";
@@ -196,10 +201,18 @@ public:
 };
 
 // The whole calibration twice on the studio; the figures are kept for the line printed after.
+// The microphone's correction comes from the cloud stand-in on the first Start Calibration.
 void calibrateTheStudio (Convergence& figures)
 {
     StudioRig studio;
-    ASSERT_TRUE (studio.startStudio());
+    controllertest::CloudStandInRig cloud { studio.rig.controllerRig.folders.root };
+    ASSERT_TRUE (cloud.started);
+    const sim::CloudCorrectionFiles correctionFiles (*cloud.server);
+    ASSERT_TRUE (studio.startStudio (false));
+    cloud.connect (studio.rig.controller());
+    StandInCloudHook cloudHook (studio.rig.controller());
+    const juce::File correction = studio.rig.controller().microphonesFolder.getChildFile ("HovrinU720A000001.txt");
+    ASSERT_FALSE (correction.exists());
 
     // Before: each monitor as far and as loud as the room has it, left and right with the mode.
     EXPECT_EQ (studio.hearing (kCentre).arrivalSamples, 874);
@@ -216,6 +229,7 @@ void calibrateTheStudio (Convergence& figures)
 
     studio.rig.prompts.files.push_back (studio.setups().getChildFile ("Room.rux"));
     ASSERT_TRUE (studio.calibrate (CalibrateComponent::kLocalFitOra));
+    EXPECT_EQ (correction.loadFileAsString().toStdString(), sim::flatMicrophoneCorrectionText ("000001"));
     EXPECT_EQ (studio.titlesShown(), juce::StringArray ({ "Not logged in to the MyHovrin", "TAV - Save As..." }));
     EXPECT_EQ (studio.page().skipButton.getButtonText(), "Confirm FitOra");
     EXPECT_EQ (studio.page().methodCombo.getText(), "Local Fitora");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/Utils.h"
 #include "core/CloudHook.h"
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
@@ -57,6 +58,33 @@ public:
     juce::String checkAnswer { "NotFoundInCloud" };
     bool downloadAnswer = false;
     juce::StringArray checks, downloads;
+};
+
+// The cloud's microphone files as the program reaches them: the cloud code on the controller's
+// cloud (in these tests the stand-in).
+class StandInCloudHook : public CloudHook
+{
+public:
+    explicit StandInCloudHook (MainController& mainController) : controller (mainController) { CloudHook::install (this); }
+    ~StandInCloudHook() override { CloudHook::install (nullptr); }
+    StandInCloudHook (const StandInCloudHook&) = delete;
+    StandInCloudHook& operator= (const StandInCloudHook&) = delete;
+
+    void LoadHeadphoneEqFromCloud (const juce::String&, bool) override {}
+    bool ClearStoredLogin() override { return true; }
+    juce::String CheckMicFileInCloud (const juce::String& serial, const juce::String& kind,
+                                      std::shared_ptr<platform::HttpCancelToken> cancel = {}) override
+    {
+        return Utils::CheckMicFileInCloud (controller, serial, kind, std::move (cancel));
+    }
+    bool DownloadMicFileFromCloud (const juce::String& serial, const juce::String& kind,
+                                   std::shared_ptr<platform::HttpCancelToken> cancel = {}) override
+    {
+        return Utils::DownloadMicFileFromCloud (controller, serial, kind, std::move (cancel));
+    }
+
+private:
+    MainController& controller;
 };
 
 // The calibration page on the page rig's network, shown as the shell's page.

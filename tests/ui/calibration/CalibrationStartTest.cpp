@@ -1,10 +1,13 @@
 #include "CalibrationPageFixture.h"
 #include "sim/SimNetworkJson.h"
+#include "sim/SimReferenceController.h"
+#include "sim/cloud/CloudCorrectionFiles.h"
 #include "support/core/CloudStandInRig.h"
 #include "ui/calibration/FitOraDefinition.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -232,5 +235,33 @@ TEST_F (CloudCalibrationStart, ReferenceControllerGetsTheFilterOnlyWhenItIsMissi
         EXPECT_EQ (rig.controllerRig.adapter().microphoneSettings().sn, "777777");
         EXPECT_EQ (page().serialEditor.getText(), row.downloads && *row.filterDownload != 0 ? "777777" : row.serial);
     }
+}
+// The cloud code itself behind the hook, on the stand-in's correction files.
+TEST_F (CloudCalibrationStart, TheControllersMicrophoneFilterComesFromTheCloud)
+{
+    startOn (uitest::PageRig::AddressOne::referenceController);
+    const sim::CloudCorrectionFiles files (*cloud.server);
+    StandInCloudHook standIn (rig.controller());
+
+    Z120MicrophoneSettings mic;
+    mic.sn = "102030";
+    rig.controllerRig.adapter().mic.set (mic);
+    Z120MonitorValues mon;
+    mon.micPlugged = true;
+    mon.micRms = 40.0;
+    rig.controllerRig.adapter().mon.set (mon);
+    auto* controller = dynamic_cast<sim::SimReferenceController*> (
+        rig.controllerRig.network().findDevice (sim::makeAdapterState (6).uniqueId));
+    ASSERT_NE (controller, nullptr);
+    controller->messages.clear();
+
+    clickStart ("102030");
+    EXPECT_EQ (rig.host.dialogs.size(), 1u);
+    const juce::File filter = rig.controller().microphonesFolder.getChildFile ("HovrinU720A102030_filter.json");
+    EXPECT_EQ (filter.loadFileAsString().toStdString(), sim::CloudCorrectionFiles::filterText ("102030"));
+    EXPECT_EQ (rig.controllerRig.adapter().microphoneSettings().sn, "102030");
+    EXPECT_EQ (controller->microphone.sn, "102030") << "the controller got its \"mic\"";
+    EXPECT_TRUE (std::any_of (controller->messages.begin(), controller->messages.end(),
+                              [] (const std::string& message) { return message.rfind ("{\"mic\"", 0) == 0; }));
 }
 } // namespace
