@@ -7,14 +7,21 @@
 #include "core/CompanionLinkHook.h"
 #include "core/MainController.h"
 #include "core/MidiHandlerSeam.h"
+#include "core/GroupRecord.h"
+#include "core/NodeListLock.h"
 #include "core/SetupModel.h"
 #include "adapter/Adapter.h"
 #include "firmware/FirmwareImages.h"
 #include "sim/SimCompanion.h"
+#include "sim/SimMicrophoneFiles.h"
+#include "sim/cloud/CloudCorrectionFiles.h"
+#include "support/core/CloudStandInRig.h"
 #include "sim/SimMidiPorts.h"
 #include "sim/SimNetworkJson.h"
 #include "support/ScopedPauseScale.h"
 #include "support/TemporaryRoot.h"
+#include "support/core/ControllerRig.h"
+#include "support/ui/GuiFixture.h"
 #include "ui/common/DelayedCall.h"
 #include "ui/common/Makers.h"
 #include "ui/common/ShellHost.h"
@@ -548,39 +555,42 @@ TEST_F (Application, OnTheSimulatedNetworkTheSimulatorsFirmwareAndMicrophoneStan
     app->shutdown();
 }
 
-TEST_F (Application, OnTheSimulatedNetworkTheStandInEngineAndAFlatCorrectionFileServeACalibration)
+TEST_F (Application, OnTheSimulatedNetworkTheStandInEngineAndTheCloudsCorrectionFilesServeACalibration)
 {
-    auto app = start();
+    controllertest::CloudStandInRig cloud { root.at ("cloud-standin") };
+    ASSERT_TRUE (cloud.started);
+    const sim::CloudCorrectionFiles files (*cloud.server);
+    const CloudHosts hosts = cloud.hosts();
+    auto* settings = new juce::DynamicObject();
+    for (const char* key : { "servicesHost", "apiHost", "authorizationHost" })
+        settings->setProperty (key, hosts.servicesHost);
+    settings->setProperty ("portalHost", hosts.portalHost);
+    settings->setProperty ("geolocationBase", hosts.geolocationBase);
+    settings->setProperty ("caBundle", hosts.caBundle.getFullPathName());
+    const juce::File cloudFile = root.at ("cloud-standin/cloud.json");
+    ASSERT_TRUE (cloudFile.replaceWithText (juce::JSON::toString (juce::var (settings))));
+
+    auto app = start ("--simulate --cloud=" + cloudFile.getFullPathName());
     const juce::File working (mainController->workingFolder);
     EXPECT_TRUE (mainController->isLocalCalibrationEngineInstalled());
     EXPECT_TRUE (working.getChildFile ("duet.exe").existsAsFile());
 
+    // The hook asks the program's cloud, here the stand-in.
     CloudHook* hook = CloudHook::installed();
     ASSERT_NE (hook, nullptr);
-    const juce::File microphones = working.getChildFile ("Microphones");
-    const juce::File correction = microphones.getChildFile ("HovrinU720A123456.txt");
+    EXPECT_EQ (hook->CheckMicFileInCloud ("123456", "correction"), "MicFoundInCloud");
     EXPECT_TRUE (hook->DownloadMicFileFromCloud ("123456", "correction"));
-    ASSERT_TRUE (correction.existsAsFile());
-    juce::StringArray lines;
-    lines.addLines (correction.loadFileAsString());
-    ASSERT_GT (lines.size(), 10);
-    EXPECT_TRUE (lines.contains ("1000 0 0 0 0")) << lines.joinIntoString ("\n");
-
-    const auto filesBefore = working.findChildFiles (juce::File::findFiles, true).size();
+    EXPECT_EQ (working.getChildFile ("Microphones/HovrinU720A123456.txt").loadFileAsString().toStdString(),
+               sim::flatMicrophoneCorrectionText ("123456"));
     EXPECT_FALSE (hook->DownloadMicFileFromCloud ("../a", "correction"));
-    EXPECT_FALSE (hook->DownloadMicFileFromCloud ("123456", "filter"));
-    EXPECT_EQ (working.findChildFiles (juce::File::findFiles, true).size(), filesBefore);
     EXPECT_FALSE (working.getChildFile ("HovrinU720A..").exists());
     app->shutdown();
 }
 
-TEST_F (Application, OnTheUsbAdapterNoEngineOrCorrectionFileIsMadeUp)
+TEST_F (Application, OnTheUsbAdapterNoEngineIsMadeUp)
 {
     auto app = startOnUsbAdapter();
     EXPECT_FALSE (mainController->isLocalCalibrationEngineInstalled());
-    ASSERT_NE (CloudHook::installed(), nullptr);
-    EXPECT_FALSE (CloudHook::installed()->DownloadMicFileFromCloud ("123456", "correction"));
-    EXPECT_FALSE (juce::File (mainController->workingFolder).getChildFile ("Microphones/HovrinU720A123456.txt").exists());
     app->shutdown();
 }
 
@@ -668,3 +678,74 @@ TEST_F (Application, ThePopupsFirmwareLauncherUpdatesTheReferenceController)
     EXPECT_FALSE (updateWindowOpen());
     app->shutdown();
 }
+
+namespace
+{
+using GroupLock = std::lock_guard<NodeListLock>;
+
+// The program's controller is the rig's while the test runs.
+struct ProgramControllerIs
+{
+    explicit ProgramControllerIs (MainController& controller) { mainController = &controller; }
+    ~ProgramControllerIs() { mainController = nullptr; }
+};
+
+// A group activation's headphone correction, downloaded on the hook's worker and loaded on the
+// message thread only while the group that asked is active.
+TEST (ProgramCloudHookHeadphone, ASilentLoadWaitsForNobodyAndLoadsOnlyIntoTheGroupThatAsked)
+{
+    controllertest::ControllerRig rig;
+    rig.addAdapter (6);
+    ASSERT_TRUE (rig.start());
+    controllertest::CloudStandInRig cloud { rig.folders.root };
+    ASSERT_TRUE (cloud.started);
+    const sim::CloudCorrectionFiles files (*cloud.server);
+    cloud.connect (*rig.controller);
+    const ProgramControllerIs program (*rig.controller);
+    ProgramCloudHook hook;
+    CloudHook::install (&hook);
+
+    const auto setHeadphone = [&] (int group, const juce::String& serial) {
+        const GroupLock lock (rig.controller->nodeListMutex);
+        GroupRecord* record = rig.setup().groupRecord (group);
+        auto hp = record->headphone.get();
+        hp.sn = serial;
+        record->headphone.set (hp);
+    };
+    const auto headphoneOf = [&] (int group) {
+        const GroupLock lock (rig.controller->nodeListMutex);
+        return rig.setup().groupRecord (group)->headphone.get();
+    };
+    rig.setup().addGroup();
+    ASSERT_EQ (rig.setup().getActiveGroupIndex(), 2);
+    setHeadphone (1, "1234");
+    const juce::File file = rig.controller->systemFolder.getChildFile ("1234.json");
+
+    // The reply is held: the activation returns, and the group activated meanwhile gets nothing.
+    sim::CloudRoute held;
+    held.held = true;
+    held.body = sim::CloudCorrectionFiles::headphoneText ("1234");
+    cloud.server->setRoute ("GET", std::string (sim::CloudServer::kFitoraRootPath) + "download-hp.php", held);
+    rig.controller->activateGroup (1);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! cloud.server->requests().empty(); }, 5000)) << "asked on the worker";
+    rig.controller->activateGroup (2);
+    cloud.server->openGate();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return file.existsAsFile(); }, 5000));
+    uitest::pump (300);
+    EXPECT_NE (headphoneOf (1).spl1vrms, 0.1);
+    EXPECT_NE (headphoneOf (2).spl1vrms, 0.1);
+    EXPECT_NE (rig.adapter().currentGroupHeadphoneSettings().spl1vrms, 0.1);
+
+    // Asked again with the group staying active: loaded silently.
+    ASSERT_TRUE (file.deleteFile());
+    cloud.server->setRoute ("GET", std::string (sim::CloudServer::kFitoraRootPath) + "download-hp.php", sim::CloudRoute {});
+    const sim::CloudCorrectionFiles served (*cloud.server);
+    rig.controller->activateGroup (1);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return headphoneOf (1).spl1vrms == 0.1; }, 5000));
+    EXPECT_EQ (headphoneOf (1).sn, "1234");
+    EXPECT_TRUE (file.existsAsFile());
+
+    hook.stop();
+    CloudHook::install (nullptr);
+}
+} // namespace

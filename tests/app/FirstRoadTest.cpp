@@ -1,5 +1,6 @@
 #include "support/app/FirstRoad.h"
 
+#include "support/app/CloudStandInProcess.h"
 #include "support/app/InfoPopupRoad.h"
 #include "support/app/MidiSettingsRoad.h"
 #include "knob/hovPowerMateUSB.h"
@@ -254,6 +255,37 @@ TEST_F (FirstRoad, StartCalibrationWaitsForTheCloudInACancellableWindow)
     EXPECT_EQ (apptest::screen::topModal(), nullptr) << apptest::screen::describeModals();
     ASSERT_NE (currentPage(), nullptr);
     EXPECT_EQ (currentPage()->getComponentID(), "FitOra");
+    stopProgram();
+}
+
+// The first road with the cloud stand-in program running as the launch script runs it, up to
+// the calibration page: Start Calibration with "Local Fitora" brings the studio microphone's
+// correction and filter files from the stand-in into the Microphones folder before the set-up
+// dialog shows.
+TEST_F (FirstRoad, StartCalibrationBringsTheMicrophoneFilesFromTheCloud)
+{
+    const apptest::CloudStandInProcess standIn (juce::File (CLOUD_STANDIN), root.at ("cloud-standin"));
+    ASSERT_TRUE (standIn.isReady()) << "the cloud stand-in did not start";
+    ASSERT_TRUE (startProgram ("--simulate --cloud=" + standIn.cloudSettings().getFullPathName()));
+    const juce::File microphones = mainController->microphonesFolder;
+    const juce::StringArray names { "HovrinU720A102030.txt", "HovrinU720A102030_filter.json" };
+    for (const auto& name : names)
+        ASSERT_FALSE (microphones.getChildFile (name).exists()) << name;
+
+    auto road = apptest::FirstRoad().steps (*this);
+    road.erase (std::find_if (road.begin(), road.end(), [] (const apptest::RoadStep& step) { return step.what == "Skip FitOra"; }),
+                road.end());
+    bool checked = false;
+    for (auto& step : apptest::startLocalCalibrationUpToTheSetUpDialog (*this, [&] {
+             checked = true;
+             for (const auto& name : names)
+                 EXPECT_GT (microphones.getChildFile (name).getSize(), 10) << name;
+             EXPECT_TRUE (microphones.getChildFile ("HovrinU720A102030_filter.json").loadFileAsString().contains ("\"102030\""));
+         }))
+        road.push_back (std::move (step));
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    EXPECT_TRUE (checked);
     stopProgram();
 }
 

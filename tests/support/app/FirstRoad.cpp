@@ -1,6 +1,8 @@
 #include "FirstRoad.h"
 
 #include "UserHands.h"
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/FitOraDefinition.h"
 #include "ui/common/ShellHost.h"
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
@@ -131,6 +133,16 @@ template <typename Kind>
 Kind* modalOfKind()
 {
     return dynamic_cast<Kind*> (screen::topModal());
+}
+
+// The measurement set-up dialog in whichever window shows it.
+FitOraDefinition* setUpDialog()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* found = screen::find<FitOraDefinition> (*desktop.getComponent (i)))
+            return found;
+    return nullptr;
 }
 
 juce::AlertWindow* boxTitled (const juce::String& title)
@@ -274,6 +286,31 @@ std::vector<RoadStep> cancelStartCalibrationWhileTheCloudIsAsked (ProgramFixture
     road.push_back ({ "Cancel in \"Start Calibration\"", [] { return buttonReady (boxTitled ("Start Calibration"), "Cancel"); },
                       [] { clickButton (boxTitled ("Start Calibration"), "Cancel"); } });
     road.push_back ({ "the calibration page, nothing over it", [p] { return pageIs (*p, "FitOra"); }, {} });
+    return road;
+}
+
+std::vector<RoadStep> startLocalCalibrationUpToTheSetUpDialog (ProgramFixture& program, std::function<void()> atTheDialog)
+{
+    std::vector<RoadStep> road;
+    auto* p = &program;
+    road.push_back ({ "Start Calibration with \"Local Fitora\"",
+                      [p] {
+                          auto* page = dynamic_cast<CalibrateComponent*> (p->currentPage());
+                          return pageIs (*p, "FitOra") && page != nullptr && page->methodCombo.getText() == "Local Fitora"
+                                 && buttonReady (page, "Start Calibration");
+                      },
+                      [p] { clickButton (p->currentPage(), "Start Calibration"); } });
+    road.push_back ({ "Yes to \"Not logged in to the MyHovrin\"", [] { return buttonReady (boxTitled ("Not logged in to the MyHovrin"), "Yes"); },
+                      [] { clickButton (boxTitled ("Not logged in to the MyHovrin"), "Yes"); } });
+    road.push_back ({ "the set-up dialog, then its Cancel", [] { return setUpDialog() != nullptr; },
+                      [check = std::move (atTheDialog)] {
+                          if (check)
+                              check();
+                          if (auto* dialog = setUpDialog())
+                              hands::click (dialog->cancelButton);
+                      } });
+    road.push_back ({ "the calibration page, nothing over it",
+                      [p] { return pageIs (*p, "FitOra") && setUpDialog() == nullptr; }, {} });
     return road;
 }
 

@@ -47,6 +47,10 @@ struct FirstRoad
 // the calibration page with nothing launched over it.
 std::vector<RoadStep> cancelStartCalibrationWhileTheCloudIsAsked (ProgramFixture& program, std::function<void()> holdTheCheck);
 
+// On the calibration page with "Local Fitora" chosen: Start Calibration, Yes to "Not logged in
+// to the MyHovrin", then, once the set-up dialog shows, `atTheDialog` before its Cancel.
+std::vector<RoadStep> startLocalCalibrationUpToTheSetUpDialog (ProgramFixture& program, std::function<void()> atTheDialog);
+
 // File > Open, the setup picked from the chooser's list by its file name, Open.
 std::vector<RoadStep> openSetupFromFileMenu (ProgramFixture& program, const juce::String& fileName);
 } // namespace apptest
