@@ -293,6 +293,19 @@ std::vector<RoadStep> startLocalCalibrationUpToTheSetUpDialog (ProgramFixture& p
 {
     std::vector<RoadStep> road;
     auto* p = &program;
+    road.push_back ({ "open the method list",
+                      [p] { return pageIs (*p, "FitOra") && buttonReady (p->currentPage(), "Start Calibration"); },
+                      [p] {
+                          if (auto* page = dynamic_cast<CalibrateComponent*> (p->currentPage()))
+                              hands::click (page->methodCombo);
+                      } });
+    road.push_back ({ "pick \"Local Fitora\", the item under \"Cloud FitOra 2\"",
+                      [p] { return screen::topModal() != nullptr && screen::topModal() != p->currentPage(); },
+                      [] {
+                          auto* list = screen::topModal();
+                          hands::press (*list, juce::KeyPress (juce::KeyPress::downKey));
+                          hands::press (*list, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
     road.push_back ({ "Start Calibration with \"Local Fitora\"",
                       [p] {
                           auto* page = dynamic_cast<CalibrateComponent*> (p->currentPage());

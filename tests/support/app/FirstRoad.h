@@ -47,7 +47,7 @@ struct FirstRoad
 // the calibration page with nothing launched over it.
 std::vector<RoadStep> cancelStartCalibrationWhileTheCloudIsAsked (ProgramFixture& program, std::function<void()> holdTheCheck);
 
-// On the calibration page with "Local Fitora" chosen: Start Calibration, Yes to "Not logged in
+// On the calibration page: "Local Fitora" picked from the method list, Start Calibration, Yes to "Not logged in
 // to the MyHovrin", then, once the set-up dialog shows, `atTheDialog` before its Cancel.
 std::vector<RoadStep> startLocalCalibrationUpToTheSetUpDialog (ProgramFixture& program, std::function<void()> atTheDialog);
 
