@@ -18,6 +18,9 @@
 #include "ui/refcontroller/PopupZ120Info.h"
 #include "ui/refcontroller/WindowZ120Acu.h"
 #include "adapter/Adapter.h"
+#include "core/NodeListLock.h"
+#include "devices/DeviceModel.h"
+#include "node/NodeRecord.h"
 
 #include "support/app/UserHands.h"
 #include "app/AppGlobals.h"
@@ -30,7 +33,9 @@
 #include "app/TAVAbout.h"
 #include "ui/common/ShellHost.h"
 #include "ui/common/TAVTooltip.h"
+#include "ui/device/MonTESettingsComponent.h"
 #include "ui/device/PopupDeviceControl.h"
+#include "ui/device/WooferSettingsComponent.h"
 #include "ui/layout/GroupPresetInfo.h"
 #include "ui/layout/HexDeviceComponent.h"
 #include "ui/layout/HexLayoutComponent.h"
@@ -587,5 +592,103 @@ TEST_F (FirstRoad, TheReferenceControllersCommonSettings)
     road.push_back ({ "the settings window closed", [] { return findOnDesktop<WindowZ120Acu>() == nullptr; }, {} });
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
+}
+
+// The first road on a TE subwoofer, a woofer unit and a monitor, up to the group page: there a
+// click on a TE channel's cell opens its settings, showing the output and channel feeding it; a
+// click on the woofer unit's cell opens its settings, where choosing the V845B pairs the two.
+TEST_F (FirstRoad, TheTeChannelAndWooferUnitSettingsFromTheGroupPage)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    const juce::File network = juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/te-woofer.json");
+    ASSERT_TRUE (network.existsAsFile());
+    ASSERT_TRUE (startProgram ("--simulate=" + network.getFullPathName()));
+
+    apptest::FirstRoad first;
+    first.devices = 12;   // the reference controller, the TE615A with its eight channels, the N920A and the V845B
+    auto road = first.steps (*this);
+    road.erase (std::find_if (road.begin(), road.end(), [] (const apptest::RoadStep& step) { return step.what == "name the group"; }),
+                road.end());
+
+    const auto onGroupPage = [this] {
+        return currentPage() != nullptr && currentPage()->getComponentID() == "EditGroup" && screen::topModal() == nullptr;
+    };
+    const auto clickBesideTheBox = [this] {
+        auto* main = mainContent();
+        hands::clickAt (*main, { 4, main->getHeight() - 4 });
+    };
+    road.push_back ({ "a click on a TE channel's cell",
+                      [this, onGroupPage] { return onGroupPage() && apptest::cellShowing (*this, "TE Monitor") != nullptr; },
+                      [this] { hands::click (*apptest::cellShowing (*this, "TE Monitor")); } });
+    road.push_back ({ "the TE channel's settings", [] { return apptest::popupOnDesktop<MonTESettingsComponent>() != nullptr; },
+                      [this, clickBesideTheBox] {
+                          auto& rows = apptest::popupOnDesktop<MonTESettingsComponent>()->controls();
+                          EXPECT_TRUE (juce::StringArray ({ "1", "2", "3", "4" }).contains (rows.outputNumber.getText()))
+                              << rows.outputNumber.getText();
+                          EXPECT_TRUE (rows.channel.getText() == "A" || rows.channel.getText() == "B") << rows.channel.getText();
+                          EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), "te-channel-settings"));
+                          clickBesideTheBox();
+                      } });
+    road.push_back ({ "a click on the N920A's cell",
+                      [this, onGroupPage] {
+                          return onGroupPage() && apptest::popupOnDesktop<MonTESettingsComponent>() == nullptr
+                                 && apptest::cellShowing (*this, "N920A") != nullptr;
+                      },
+                      [this] { hands::click (*apptest::cellShowing (*this, "N920A")); } });
+    // The monitor's item: "name : serial text", named by its cell on the grid.
+    const juce::String v845bSerial (0x30D003);
+    const auto v845bItem = [v845bSerial] (juce::ComboBox& combo) {
+        for (int i = 0; i < combo.getNumItems(); ++i)
+            if (combo.getItemText (i).endsWith (" : " + v845bSerial))
+                return i;
+        return -1;
+    };
+    road.push_back ({ "the woofer unit's settings offer the V845B",
+                      [v845bItem] {
+                          auto* dialog = apptest::popupOnDesktop<WooferSettingsComponent>();
+                          return dialog != nullptr && v845bItem (dialog->wooferSystem().wooferSystemCombo) > 0;
+                      },
+                      [] { hands::click (apptest::popupOnDesktop<WooferSettingsComponent>()->wooferSystem().wooferSystemCombo); } });
+    road.push_back ({ "pick the V845B from the list",
+                      [] {
+                          auto* list = screen::topModal();
+                          return list != nullptr && screen::find<WooferSettingsComponent> (*list) == nullptr
+                                 && dynamic_cast<juce::CallOutBox*> (list) == nullptr;
+                      },
+                      [v845bItem] {
+                          auto* list = screen::topModal();
+                          auto& combo = apptest::popupOnDesktop<WooferSettingsComponent>()->wooferSystem().wooferSystemCombo;
+                          // The list opens on the shown item: down once per item to the V845B's.
+                          for (int i = combo.getSelectedItemIndex(); i < v845bItem (combo); ++i)
+                              hands::press (*list, juce::KeyPress (juce::KeyPress::downKey));
+                          hands::press (*list, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    road.push_back ({ "the V845B shown",
+                      [v845bSerial] {
+                          auto* dialog = apptest::popupOnDesktop<WooferSettingsComponent>();
+                          return dialog != nullptr && dialog->wooferSystem().wooferSystemCombo.getText().endsWith (" : " + v845bSerial);
+                      },
+                      [this, clickBesideTheBox] {
+                          EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), "woofer-settings"));
+                          clickBesideTheBox();
+                      } });
+    road.push_back ({ "the box closed", [] { return apptest::popupOnDesktop<WooferSettingsComponent>() == nullptr; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+
+    // Each names the other by its serial text, the unique id in decimal.
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    mainController->copyNodeList (nodes);
+    std::map<juce::String, juce::String> partners;
+    {
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        for (const auto& node : nodes)
+            if (node->model() != nullptr)
+                partners[node->modelCode()] = node->model()->getWooferSystemSerial();
+    }
+    EXPECT_EQ (partners["V845B"], juce::String (0x30D002));
+    EXPECT_EQ (partners["N920A"], juce::String (0x30D003));
     stopProgram();
 }

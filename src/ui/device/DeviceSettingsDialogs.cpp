@@ -2,9 +2,11 @@
 
 #include "DeviceControlComponent.h"
 #include "MonGen1SettingsComponent.h"
+#include "MonTESettingsComponent.h"
 #include "MonitorSettingsComponent.h"
 #include "PopupDeviceControl.h"
 #include "SubGen2SettingsComponent.h"
+#include "WooferSettingsComponent.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
 #include "devices/ModelCatalogue.h"
@@ -44,6 +46,8 @@ const std::vector<DialogRow>& dialogTable()
         { ModelCatalogue::kThreewayGen1_1, dialogOf<MonGen1SettingsComponent>() },
         { ModelCatalogue::kTwowayGen2, dialogOf<MonitorSettingsComponent>() },
         { ModelCatalogue::kThreewayGen2, dialogOf<MonitorSettingsComponent>() },
+        { ModelCatalogue::kTEMonitorGen1, dialogOf<MonTESettingsComponent>() },
+        { ModelCatalogue::kWooferExtensionGen2, dialogOf<WooferSettingsComponent>() },
         { ModelCatalogue::kSubwooferGen2, dialogOf<SubGen2SettingsComponent>() },
     };
     return rows;

@@ -36,7 +36,8 @@ struct MonitorSettingsControls
 
 // A monitor's settings dialog: name, group status, calibration group id, inputs and crossover
 // of the node's model in the active group. It shows what it read when it opened and hands each
-// change at once to the node, its model or the setup model; closing applies nothing.
+// change at once to the node, its model or the setup model; closing applies nothing. The woofer
+// unit's dialog builds on it with the crossover section hidden.
 //
 // Every change also reaches the node's mirror (a derived dialog's other half of the device),
 // except the crossover. The node's model is read again for every change, under the node-list

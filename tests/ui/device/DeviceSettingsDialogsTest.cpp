@@ -2,8 +2,10 @@
 #include "ui/common/Makers.h"
 #include "ui/device/DeviceSettingsDialogs.h"
 #include "ui/device/MonGen1SettingsComponent.h"
+#include "ui/device/MonTESettingsComponent.h"
 #include "ui/device/MonitorSettingsComponent.h"
 #include "ui/device/SubGen2SettingsComponent.h"
+#include "ui/device/WooferSettingsComponent.h"
 
 namespace
 {
@@ -117,6 +119,78 @@ TEST_F (DeviceSettingsDialogChoice, ADialogClosesWhenAnotherGroupBecomesActive)
         rig.controller().activateGroup (2);
         EXPECT_TRUE (uitest::pumpUntil ([&] { return shown == nullptr; }, 5000));
         delete shown.getComponent();
+    }
+}
+} // namespace
+
+namespace
+{
+constexpr uint32_t kTeSubwoofer = 0x350201;
+constexpr uint32_t kWooferUnit = 0x350202;
+
+// A TE subwoofer with its channels and a woofer unit, as recording models.
+class TeAndWooferDialogChoice : public devicetest::SettingsDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        start ({ { kTeSubwoofer, "TE615A", 1, 0, true }, { kWooferUnit, "N920A", 1, 1, true } }, true);
+        std::vector<std::shared_ptr<NodeRecord>> nodes;
+        for (auto& each : rig.controller().copyNodeList (nodes))
+            if (each->isTeChannel() && teChannel == nullptr)
+                teChannel = each;
+        ASSERT_NE (teChannel, nullptr);
+    }
+
+    std::unique_ptr<juce::Component> dialogFor (std::shared_ptr<NodeRecord> node)
+    {
+        return devicesettings::createDeviceSettingsDialog (rig.controller(), std::move (node), &tile);
+    }
+
+    std::shared_ptr<NodeRecord> teChannel;
+};
+
+TEST_F (TeAndWooferDialogChoice, TheTeChannelAndTheWooferUnitHaveTheirDialogs)
+{
+    ASSERT_EQ (teChannel->className(), "TEMonitorGen1");
+    ASSERT_EQ (node (kWooferUnit)->className(), "WooferExtensionGen2");
+    EXPECT_NE (dynamic_cast<MonTESettingsComponent*> (dialogFor (teChannel).get()), nullptr);
+    EXPECT_NE (dynamic_cast<WooferSettingsComponent*> (dialogFor (node (kWooferUnit)).get()), nullptr);
+}
+
+// Another group made active closes the box; the dialog changes nothing on its way out.
+TEST_F (TeAndWooferDialogChoice, TheirDialogsCloseWhenAnotherGroupBecomesActiveChangingNothing)
+{
+    {
+        const std::lock_guard<NodeListLock> lock (rig.controller().nodeListMutex);
+        rig.controllerRig.setup().addGroupCopy();
+    }
+    for (const auto& shownNode : { teChannel, node (kWooferUnit) })
+    {
+        SCOPED_TRACE (shownNode->modelCode());
+        rig.controller().activateGroup (1);
+        const juce::String name = shownNode->name();
+        const bool inGroup = shownNode->inGroup();
+        auto* model = dynamic_cast<RecordingModel*> (shownNode->model());
+        ASSERT_NE (model, nullptr);
+        const int calibrationGroupId = model->getCalibrationGroupId();
+
+        juce::Component parent;
+        parent.setBounds (0, 0, 800, 600);
+        parent.addToDesktop (0);
+        auto& box = juce::CallOutBox::launchAsynchronously (dialogFor (shownNode), { 10, 10, 20, 20 }, &parent);
+        juce::Component::SafePointer<juce::Component> shown (&box);
+        uitest::pump (50);
+        model->calls.clear();
+
+        rig.controller().activateGroup (2);
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return shown == nullptr; }, 5000));
+        delete shown.getComponent();
+        EXPECT_EQ (shownNode->name(), name);
+        EXPECT_EQ (model->getGroupOn(), inGroup);
+        EXPECT_EQ (model->getCalibrationGroupId(), calibrationGroupId);
+        EXPECT_TRUE (model->callsStartingWith ("setInputMode").empty());
+        EXPECT_TRUE (model->callsStartingWith ("setAesEbuChannels").empty());
     }
 }
 } // namespace
