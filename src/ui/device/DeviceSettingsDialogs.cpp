@@ -1,9 +1,11 @@
 #include "DeviceSettingsDialogs.h"
 
+#include "DZ110SettingsComponent.h"
 #include "DeviceControlComponent.h"
 #include "MonGen1SettingsComponent.h"
 #include "MonitorSettingsComponent.h"
 #include "PopupDeviceControl.h"
+#include "SubGen1SettingsComponent.h"
 #include "SubGen2SettingsComponent.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
@@ -44,7 +46,11 @@ const std::vector<DialogRow>& dialogTable()
         { ModelCatalogue::kThreewayGen1_1, dialogOf<MonGen1SettingsComponent>() },
         { ModelCatalogue::kTwowayGen2, dialogOf<MonitorSettingsComponent>() },
         { ModelCatalogue::kThreewayGen2, dialogOf<MonitorSettingsComponent>() },
+        { ModelCatalogue::kSubwooferGen1, dialogOf<SubGen1SettingsComponent>() },
+        { ModelCatalogue::kTESubwooferGen1, dialogOf<SubGen1SettingsComponent>() },
         { ModelCatalogue::kSubwooferGen2, dialogOf<SubGen2SettingsComponent>() },
+        { ModelCatalogue::kAesEbuDev, dialogOf<DZ110SettingsComponent>() },
+        { ModelCatalogue::kAesEbuDevGen2, dialogOf<DZ110SettingsComponent>() },
     };
     return rows;
 }
