@@ -128,12 +128,12 @@ void SubGen1SettingsComponent::buildControls()
         place (rows.channelToggles[(size_t) i], 8 + (i % 2) * 46, 114 + (i / 2) * 20, 46, 20);
     }
     setUpCaption (rows.lfeChannelCaption, "LFE Channel");
-    place (rows.lfeChannelCaption, 156, 134, 136, 20);
+    place (rows.lfeChannelCaption, 156, 152, 136, 20);
     setUpCombo (rows.lfeChannelCombo, kLfeChannelTooltip);
     rows.lfeChannelCombo.addItem (TRANS ("No LFE"), 1);
     rows.lfeChannelCombo.addItem (TRANS ("LFE in 4A"), 2);
     rows.lfeChannelCombo.addItem (TRANS ("LFE in 4B"), 3);
-    place (rows.lfeChannelCombo, 156, 156, 136, 22);
+    place (rows.lfeChannelCombo, 156, 172, 136, 22);
     setUpRule (rows.channelsRule);
     place (rows.channelsRule, 0, 198, kWidth, 2);
 

@@ -129,7 +129,7 @@ TEST_F (DZ110Settings, EachModelItsPairsLfeItemsHintAndSettingsButton)
         EXPECT_EQ (rows.groupStatusCombo.getText(), "Off");
         if (c.id == kZ130A)
         {
-            EXPECT_TRUE (uitest::saveScreenshot (*dialog, "aesebu-settings"));
+            EXPECT_TRUE (uitest::saveScreenshot (*dialog, "aesebu-settings-z130a"));
         }
     }
 }

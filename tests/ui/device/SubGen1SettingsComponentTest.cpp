@@ -153,7 +153,7 @@ TEST_F (SubGen1Settings, ControlsTextsAndTooltips)
     EXPECT_EQ (slider.getMaximum(), 100.0);
     EXPECT_EQ (slider.getSliderStyle(), juce::Slider::IncDecButtons);
     EXPECT_EQ (slider.getTextBoxWidth(), 50);
-    EXPECT_TRUE (uitest::saveScreenshot (*dialog, "subgen1-settings"));
+    EXPECT_TRUE (uitest::saveScreenshot (*dialog, "subgen1-settings-dialog"));
 }
 
 TEST_F (SubGen1Settings, StoredLfeAndCrossoverAsShown)
