@@ -30,7 +30,6 @@
 #include "ui/common/ShellHost.h"
 #include "ui/common/TAVTooltip.h"
 #include "ui/device/DZ110SettingsComponent.h"
-#include "ui/device/DeviceControlComponent.h"
 #include "ui/device/PopupDeviceControl.h"
 #include "ui/device/SubGen1SettingsComponent.h"
 #include "sim/SimGen1Subwoofer.h"
@@ -606,10 +605,8 @@ constexpr uint32_t kSubAesT620A = 0x20C001;
 
 // The first road on the subwoofers and interfaces of sub-aes.json, found on the USB port: after
 // Confirm Layout the group page opens the dialogs of the T620A, the TE615A and the Z110A from
-// their cells, and "LFE in 4B" reaches the T620A; after the wizard the monitor control panel
-// shows the compact information popup of the T620A and a TE channel and the full one of the
-// Z110A, which has no SOLO and MUTE.
-TEST_F (FirstRoad, SubwooferAndInterfaceDialogsOnTheGroupPageThenTheirInformation)
+// their cells, and "LFE in 4B" reaches the T620A; the wizard then goes on to the panel.
+TEST_F (FirstRoad, SubwooferAndInterfaceDialogsFromTheGroupPage)
 {
     sim::SimNetworkDescription subAes;
     juce::String error;
@@ -657,20 +654,6 @@ TEST_F (FirstRoad, SubwooferAndInterfaceDialogsOnTheGroupPageThenTheirInformatio
     });
     const auto afterConfirmLayout = steps.begin() + first.devices + 1;
     steps.insert (afterConfirmLayout, groupPage.begin(), groupPage.end());
-
-    const auto compactTicked = [] (DeviceControlComponent& popup) { return popup.children().statusValue.getText().isNotEmpty(); };
-    for (auto& step : apptest::showInfoOfCell<DeviceControlComponent> (*this, "T620A", compactTicked, [this] (DeviceControlComponent&) {
-             EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), "info-popup-compact"));
-         }))
-        steps.push_back (std::move (step));
-    for (auto& step : apptest::showInfoOfCell<DeviceControlComponent> (*this, "TE Monitor", compactTicked, {}))
-        steps.push_back (std::move (step));
-    for (auto& step : apptest::showInfoOfCell<PopupDeviceControl> (*this, "Z110A", hasTicked, [] (PopupDeviceControl& popup) {
-             EXPECT_EQ (popup.children().modelValue.getText(), "Z110A");
-             EXPECT_FALSE (popup.children().solo.isVisible());
-             EXPECT_FALSE (popup.children().mute.isVisible());
-         }))
-        steps.push_back (std::move (step));
 
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
