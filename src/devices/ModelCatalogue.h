@@ -46,6 +46,11 @@ public:
     static constexpr const char* kTeSubwooferCode = "TE615A";
     // A printed serial number that contains this code is cut to begin at it.
     static constexpr const char* kSerialTrimmedModelCode = "V870A";
+    // The AES/EBU interfaces by their codes: four channel pairs, eight pairs, and eight pairs
+    // with a web page of its own.
+    static constexpr const char* kFourPairInterfaceCode = "Z110A";
+    static constexpr const char* kEightPairInterfaceCode = "Z110B";
+    static constexpr const char* kWebPageInterfaceCode = "Z130A";
     // The model code the reference controller at address 1 is given when it connects.
     static constexpr const char* kReferenceControllerModelCode = "Z120A";
     // The family name of the two-box system, and its two halves: a code containing the first

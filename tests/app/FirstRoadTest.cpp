@@ -33,9 +33,18 @@
 #include "app/TAVAbout.h"
 #include "ui/common/ShellHost.h"
 #include "ui/common/TAVTooltip.h"
+<<<<<<< HEAD
 #include "ui/device/MonTESettingsComponent.h"
 #include "ui/device/PopupDeviceControl.h"
 #include "ui/device/WooferSettingsComponent.h"
+=======
+#include "ui/device/DZ110SettingsComponent.h"
+#include "ui/device/PopupDeviceControl.h"
+#include "ui/device/SubGen1SettingsComponent.h"
+#include "sim/SimGen1Subwoofer.h"
+#include "sim/SimNetwork.h"
+#include "sim/SimNetworkJson.h"
+>>>>>>> i89
 #include "ui/layout/GroupPresetInfo.h"
 #include "ui/layout/HexDeviceComponent.h"
 #include "ui/layout/HexLayoutComponent.h"
@@ -595,6 +604,7 @@ TEST_F (FirstRoad, TheReferenceControllersCommonSettings)
     stopProgram();
 }
 
+<<<<<<< HEAD
 // The first road on a TE subwoofer, a woofer unit and a monitor, up to the group page: there a
 // click on a TE channel's cell opens its settings, showing the output and channel feeding it; a
 // click on the woofer unit's cell opens its settings, where choosing the V845B pairs the two.
@@ -690,5 +700,101 @@ TEST_F (FirstRoad, TheTeChannelAndWooferUnitSettingsFromTheGroupPage)
     }
     EXPECT_EQ (partners["V845B"], juce::String (0x30D002));
     EXPECT_EQ (partners["N920A"], juce::String (0x30D003));
+=======
+namespace
+{
+// On the group page: a click on the cell of the model code opens its settings dialog of the
+// kind `Dialog` in a call-out box; `onTheDialog` acts in it (or adds steps of its own through
+// `more`), and a click beside the box closes it.
+template <typename Dialog>
+void openSettingsOfCell (std::vector<apptest::RoadStep>& road, apptest::ProgramFixture& program, const juce::String& modelCode,
+                         std::function<void (Dialog&)> onTheDialog, std::vector<apptest::RoadStep> more = {})
+{
+    namespace screen = apptest::screen;
+    auto* p = &program;
+    road.push_back ({ "a click on the " + modelCode + " cell of the group page",
+                      [p, modelCode] {
+                          auto* page = p->currentPage();
+                          return page != nullptr && page->getComponentID() == "EditGroup" && screen::topModal() == nullptr
+                                 && apptest::cellShowing (*p, modelCode) != nullptr;
+                      },
+                      [p, modelCode] { apptest::hands::click (*apptest::cellShowing (*p, modelCode)); } });
+    road.push_back ({ "the settings dialog of the " + modelCode,
+                      [] { return apptest::popupOnDesktop<Dialog>() != nullptr; },
+                      [onTheDialog] {
+                          if (onTheDialog)
+                              onTheDialog (*apptest::popupOnDesktop<Dialog>());
+                      } });
+    for (auto& step : more)
+        road.push_back (std::move (step));
+    road.push_back ({ "a click beside the box closes the " + modelCode + " dialog",
+                      [] { return apptest::popupOnDesktop<Dialog>() != nullptr && dynamic_cast<juce::CallOutBox*> (screen::topModal()) != nullptr; },
+                      [p] {
+                          auto* main = p->mainContent();
+                          apptest::hands::clickAt (*main, { 4, main->getHeight() - 4 });
+                      } });
+    road.push_back ({ "the " + modelCode + " dialog closed", [] { return apptest::popupOnDesktop<Dialog>() == nullptr; }, {} });
+}
+
+// The simulated network of sub-aes.json: a T620A, a TE615A and the interfaces Z110A and Z130A
+// behind the reference controller.
+constexpr uint32_t kSubAesT620A = 0x20C001;
+} // namespace
+
+// The first road on the subwoofers and interfaces of sub-aes.json, found on the USB port: after
+// Confirm Layout the group page opens the dialogs of the T620A, the TE615A and the Z110A from
+// their cells, and "LFE in 4B" reaches the T620A; the wizard then goes on to the panel.
+TEST_F (FirstRoad, SubwooferAndInterfaceDialogsFromTheGroupPage)
+{
+    sim::SimNetworkDescription subAes;
+    juce::String error;
+    ASSERT_TRUE (sim::loadSimNetworkFile (juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/sub-aes.json"), subAes, error))
+        << error;
+    useHardware ([subAes] { return std::unique_ptr<platform::HidBackend> (sim::makeSimHidBackend (subAes)); });
+    ASSERT_TRUE (startProgram (""));
+
+    apptest::FirstRoad first;
+    first.devices = 13;   // the reference controller, two subwoofers, the TE615A's eight channels and two interfaces
+    auto steps = first.steps (*this);
+    std::vector<apptest::RoadStep> groupPage;
+    openSettingsOfCell<SubGen1SettingsComponent> (
+        groupPage, *this, "T620A",
+        [] (SubGen1SettingsComponent& dialog) {
+            EXPECT_TRUE (uitest::saveScreenshot (dialog, "subgen1-settings"));
+            apptest::hands::click (dialog.controls().lfeChannelCombo);
+        },
+        { { "pick \"LFE in 4B\" from the LFE list",
+            [] {
+                auto* modal = apptest::screen::topModal();
+                return modal != nullptr && dynamic_cast<juce::CallOutBox*> (modal) == nullptr;
+            },
+            [] {
+                // The list opens on the shown item: down from there to the wanted one, then return.
+                auto* list = apptest::screen::topModal();
+                auto& combo = apptest::popupOnDesktop<SubGen1SettingsComponent>()->controls().lfeChannelCombo;
+                for (int i = combo.getSelectedItemIndex(); i < combo.getNumItems() - 1 && combo.getItemText (i) != "LFE in 4B"; ++i)
+                    apptest::hands::press (*list, juce::KeyPress (juce::KeyPress::downKey));
+                apptest::hands::press (*list, juce::KeyPress (juce::KeyPress::returnKey));
+            } },
+          { "the T620A takes LFE in 4B",
+            [network = subAes.network] {
+                // What the subwoofer's last [11 x y] frame set: LFE channel 8, no +10 dB.
+                auto* subwoofer = dynamic_cast<sim::SimGen1Subwoofer*> (network->findDevice (kSubAesT620A));
+                return subwoofer != nullptr && subwoofer->subwoofer.bassManagement == std::array<uint8_t, 2> { 0x00, 0x08 };
+            },
+            [] {
+                EXPECT_EQ (apptest::popupOnDesktop<SubGen1SettingsComponent>()->controls().lfeChannelCombo.getText(), "LFE in 4B");
+            } } });
+    openSettingsOfCell<SubGen1SettingsComponent> (groupPage, *this, "TE615A", {});
+    openSettingsOfCell<DZ110SettingsComponent> (groupPage, *this, "Z110A", [] (DZ110SettingsComponent& dialog) {
+        EXPECT_EQ (dialog.controls().lfeChannelCombo.getNumItems(), 9);
+        EXPECT_TRUE (uitest::saveScreenshot (dialog, "aesebu-settings"));
+    });
+    const auto afterConfirmLayout = steps.begin() + first.devices + 1;
+    steps.insert (afterConfirmLayout, groupPage.begin(), groupPage.end());
+
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
+>>>>>>> i89
     stopProgram();
 }

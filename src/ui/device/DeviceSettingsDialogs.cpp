@@ -1,10 +1,12 @@
 #include "DeviceSettingsDialogs.h"
 
+#include "DZ110SettingsComponent.h"
 #include "DeviceControlComponent.h"
 #include "MonGen1SettingsComponent.h"
 #include "MonTESettingsComponent.h"
 #include "MonitorSettingsComponent.h"
 #include "PopupDeviceControl.h"
+#include "SubGen1SettingsComponent.h"
 #include "SubGen2SettingsComponent.h"
 #include "WooferSettingsComponent.h"
 #include "core/MainController.h"
@@ -48,7 +50,11 @@ const std::vector<DialogRow>& dialogTable()
         { ModelCatalogue::kThreewayGen2, dialogOf<MonitorSettingsComponent>() },
         { ModelCatalogue::kTEMonitorGen1, dialogOf<MonTESettingsComponent>() },
         { ModelCatalogue::kWooferExtensionGen2, dialogOf<WooferSettingsComponent>() },
+        { ModelCatalogue::kSubwooferGen1, dialogOf<SubGen1SettingsComponent>() },
+        { ModelCatalogue::kTESubwooferGen1, dialogOf<SubGen1SettingsComponent>() },
         { ModelCatalogue::kSubwooferGen2, dialogOf<SubGen2SettingsComponent>() },
+        { ModelCatalogue::kAesEbuDev, dialogOf<DZ110SettingsComponent>() },
+        { ModelCatalogue::kAesEbuDevGen2, dialogOf<DZ110SettingsComponent>() },
     };
     return rows;
 }

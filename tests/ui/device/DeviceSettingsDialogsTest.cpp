@@ -1,9 +1,11 @@
 #include "SettingsDialogRig.h"
 #include "ui/common/Makers.h"
+#include "ui/device/DZ110SettingsComponent.h"
 #include "ui/device/DeviceSettingsDialogs.h"
 #include "ui/device/MonGen1SettingsComponent.h"
 #include "ui/device/MonTESettingsComponent.h"
 #include "ui/device/MonitorSettingsComponent.h"
+#include "ui/device/SubGen1SettingsComponent.h"
 #include "ui/device/SubGen2SettingsComponent.h"
 #include "ui/device/WooferSettingsComponent.h"
 
@@ -19,7 +21,11 @@ protected:
                  { 0x350103, "V845A", 1, 2, true },
                  { 0x350104, "V820A", 1, 3, true },
                  { 0x350105, "V825A", 1, 4, true },
-                 { 0x350106, "T640A", 1, 5, true } },
+                 { 0x350106, "T640A", 1, 5, true },
+                 { 0x350107, "T620A", 1, 6, true },
+                 { 0x350108, "TE615A", 1, 7, true },
+                 { 0x350109, "Z110A", 1, 8, true },
+                 { 0x35010A, "Z130A", 1, 9, true } },
                true);
     }
 
@@ -55,6 +61,27 @@ TEST_F (DeviceSettingsDialogChoice, TheSecondGenerationSubwooferHasItsDialog)
 {
     ASSERT_EQ (node (0x350106)->className(), "SubwooferGen2");
     EXPECT_NE (dynamic_cast<SubGen2SettingsComponent*> (dialogFor (0x350106).get()), nullptr);
+}
+
+TEST_F (DeviceSettingsDialogChoice, FirstGenerationSubwoofersAndInterfacesHaveTheirDialogs)
+{
+    struct Case
+    {
+        uint32_t id;
+        const char* className;
+        bool subwoofer;
+    };
+    for (const Case& c : { Case { 0x350107, "SubwooferGen1", true }, Case { 0x350108, "TESubwooferGen1", true },
+                           Case { 0x350109, "AesEbuDev", false }, Case { 0x35010A, "AesEbuDevGen2", false } })
+    {
+        SCOPED_TRACE (c.className);
+        ASSERT_EQ (node (c.id)->className(), c.className);
+        const auto dialog = dialogFor (c.id);
+        if (c.subwoofer)
+            EXPECT_NE (dynamic_cast<SubGen1SettingsComponent*> (dialog.get()), nullptr);
+        else
+            EXPECT_NE (dynamic_cast<DZ110SettingsComponent*> (dialog.get()), nullptr);
+    }
 }
 
 TEST_F (DeviceSettingsDialogChoice, OtherClassesAndNodesWithoutAModelHaveNone)
@@ -102,7 +129,7 @@ TEST_F (DeviceSettingsDialogChoice, ADialogClosesWhenAnotherGroupBecomesActive)
         rig.controllerRig.setup().addGroupCopy();
     }
     rig.controller().activateGroup (1);
-    for (const uint32_t id : { uint32_t { 0x350104 }, uint32_t { 0x350106 } })
+    for (const uint32_t id : { uint32_t { 0x350104 }, uint32_t { 0x350106 }, uint32_t { 0x350107 }, uint32_t { 0x350109 } })
     {
         SCOPED_TRACE (juce::String::toHexString ((int) id));
         rig.controller().activateGroup (1);
