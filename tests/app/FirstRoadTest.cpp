@@ -33,18 +33,14 @@
 #include "app/TAVAbout.h"
 #include "ui/common/ShellHost.h"
 #include "ui/common/TAVTooltip.h"
-<<<<<<< HEAD
-#include "ui/device/MonTESettingsComponent.h"
-#include "ui/device/PopupDeviceControl.h"
-#include "ui/device/WooferSettingsComponent.h"
-=======
-#include "ui/device/DZ110SettingsComponent.h"
-#include "ui/device/PopupDeviceControl.h"
-#include "ui/device/SubGen1SettingsComponent.h"
 #include "sim/SimGen1Subwoofer.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimNetworkJson.h"
->>>>>>> i89
+#include "ui/device/DZ110SettingsComponent.h"
+#include "ui/device/MonTESettingsComponent.h"
+#include "ui/device/PopupDeviceControl.h"
+#include "ui/device/SubGen1SettingsComponent.h"
+#include "ui/device/WooferSettingsComponent.h"
 #include "ui/layout/GroupPresetInfo.h"
 #include "ui/layout/HexDeviceComponent.h"
 #include "ui/layout/HexLayoutComponent.h"
@@ -604,7 +600,6 @@ TEST_F (FirstRoad, TheReferenceControllersCommonSettings)
     stopProgram();
 }
 
-<<<<<<< HEAD
 // The first road on a TE subwoofer, a woofer unit and a monitor, up to the group page: there a
 // click on a TE channel's cell opens its settings, showing the output and channel feeding it; a
 // click on the woofer unit's cell opens its settings, where choosing the V845B pairs the two.
@@ -700,7 +695,9 @@ TEST_F (FirstRoad, TheTeChannelAndWooferUnitSettingsFromTheGroupPage)
     }
     EXPECT_EQ (partners["V845B"], juce::String (0x30D002));
     EXPECT_EQ (partners["N920A"], juce::String (0x30D003));
-=======
+    stopProgram();
+}
+
 namespace
 {
 // On the group page: a click on the cell of the model code opens its settings dialog of the
@@ -795,6 +792,5 @@ TEST_F (FirstRoad, SubwooferAndInterfaceDialogsFromTheGroupPage)
 
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
->>>>>>> i89
     stopProgram();
 }
