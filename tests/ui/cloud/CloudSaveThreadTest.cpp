@@ -61,7 +61,7 @@ protected:
     sim::CloudBackupService backups { *cloud.server, accounts };
 };
 
-TEST_F (CloudSaveWindow, AStoredSetupIsToldAndTheWindowGoes)
+TEST_F (CloudSaveWindow, TellsTheOutcomeAndGoes)
 {
     ASSERT_TRUE (endsWithOneBox (launch()));
     EXPECT_EQ (rig.prompts.shown[0].icon, juce::MessageBoxIconType::InfoIcon);
@@ -69,13 +69,11 @@ TEST_F (CloudSaveWindow, AStoredSetupIsToldAndTheWindowGoes)
     EXPECT_EQ (rig.prompts.shown[0].text, "Setup file saved to Hovrin Cloud.");
     ASSERT_EQ (backups.storedSetups().size(), 1u);
     EXPECT_EQ (backups.storedSetups()[0].first, "Studio");
-}
 
-TEST_F (CloudSaveWindow, AFailedUploadIsWarnedOf)
-{
     sim::CloudRoute refused;
     refused.body = R"({"status":"Success"})";
     cloud.server->setRoute ("POST", kUploadPath, refused);
+    rig.prompts.shown.clear();
     ASSERT_TRUE (endsWithOneBox (launch()));
     expectWarning();
 }
