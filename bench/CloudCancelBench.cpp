@@ -1,13 +1,14 @@
 // How soon Cancel in the cloud optimisation window ends its worker: a cloud FitOra 2 job runs on
 // its own thread against the local cloud stand-in, its run request held at the stand-in's gate;
 // timed from the cancel (what the window does when the framework asks its worker to stop) to
-// the worker's return. The framework kills a worker still running 1000 ms after Cancel.
-// Target: within 100 ms.
+// the worker's return. The same for the Save to Cloud window, its upload held. The framework
+// kills a worker still running 1000 ms after Cancel. Target: within 100 ms.
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
 //   cmake --build build/bench --target CloudCancelBench && build/bench/bench/CloudCancelBench
 #include "QuietLog.h"
 #include "cloud/CloudFitOra2.h"
+#include "cloud/CloudSave.h"
 #include "cloud/FitOra2JobDriver.h"
 #include "core/AppProperties.h"
 #include "core/MainController.h"
@@ -15,6 +16,7 @@
 #include "platform/Pause.h"
 #include "sim/SimHidBackend.h"
 #include "sim/SimNetworkJson.h"
+#include "sim/cloud/CloudBackupService.h"
 #include "sim/cloud/CloudCalibrationService.h"
 #include "sim/cloud/CloudLoginService.h"
 #include "sim/cloud/CloudServer.h"
@@ -142,6 +144,50 @@ void BM_CancelToWorkerReturn (benchmark::State& state)
     }
 }
 BENCHMARK (BM_CancelToWorkerReturn)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
+
+void BM_CancelSaveToWorkerReturn (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    CloudJobRig rig;
+    const juce::File setup = juce::File (rig.controller->getSetupFilesFolder()).getChildFile ("Bench.rux");
+    if (! rig.started || ! rig.controller->WriteSetup (setup.getFullPathName(), false))
+    {
+        state.SkipWithError ("no stand-in or no setup");
+        return;
+    }
+    const std::string uploadPath = std::string (sim::CloudBackupService::kBackupRootPath) + "upload-setup.php";
+    sim::CloudRoute held;
+    held.held = true;
+    rig.server->setRoute ("POST", uploadPath, held);
+    const auto uploads = [&rig, &uploadPath] {
+        int count = 0;
+        for (const auto& request : rig.server->requests())
+            count += request.path == uploadPath ? 1 : 0;
+        return count;
+    };
+    SilentReporter reporter;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        const auto token = std::make_shared<platform::HttpCancelToken>();
+        std::thread worker ([&] { (void) cloud::saveSetupToCloud (*rig.controller, reporter, token); });
+        ++runs;
+        const auto deadline = Clock::now() + std::chrono::seconds (60);
+        while (uploads() < runs && Clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        const auto cancelled = Clock::now();
+        token->trip();
+        worker.join();
+        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - cancelled).count());
+        if (uploads() < runs)
+        {
+            state.SkipWithError ("the upload never came");
+            break;
+        }
+    }
+}
+BENCHMARK (BM_CancelSaveToWorkerReturn)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
 } // namespace
 
 TAV_BENCHMARK_MAIN();

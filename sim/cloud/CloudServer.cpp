@@ -137,6 +137,8 @@ void addMultipartParts (const std::string& body, const std::string& boundary, Cl
                 }
                 else if (name == "content-type")
                     part.contentType = value;
+                else if (name == "content-transfer-encoding")
+                    part.transferEncoding = value;
             }
             line = lineEnd + 2;
         }

@@ -27,6 +27,7 @@ struct CloudRequestRecord
         std::string fileName;
         std::string contentType;
         std::string data;
+        std::string transferEncoding;
     };
 
     bool overTls = true;

@@ -164,6 +164,9 @@ private:
     bool saveSetupAs();
     void openFromCloud();
     void saveToCloud();
+    // What the space check of Save to Cloud answered: the boxes, the save window or the stored
+    // listing of a full space.
+    void saveToCloudAnswered (const juce::String& status, const juce::String& spaceStatus, const juce::String& listing);
 
     // ---- group presets ----
     // The information box when the setup holds as many group presets as it may; true then.

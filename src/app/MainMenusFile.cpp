@@ -6,12 +6,17 @@
 #include "BinaryData.h"
 #include "MainComponent.h"
 #include "TAVAbout.h"
+#include "cloud/FreshenAccessToken.h"
+#include "cloud/Utils.h"
+#include "core/CloudRequest.h"
 #include "core/MainController.h"
 #include "platform/AtomicFile.h"
 #include "platform/DefaultProgram.h"
 #include "ui/common/DialogUtilities.h"
 #include "ui/common/Makers.h"
+#include "ui/cloud/CloudSaveThread.h"
 #include "ui/common/Prompts.h"
+#include "ui/common/RunWithProgress.h"
 #include "ui/common/SetupNotSaved.h"
 #include "ui/common/SetupSaveAs.h"
 
@@ -151,8 +156,58 @@ void MainMenus::saveToCloud()
         uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Action Required"),
                                                  TRANS ("Please log in to the Hovrin Cloud and try again!"));
         showCloudLogin();
+        return;
     }
-    // Logged in, the setup is uploaded once the cloud services exist.
+    // The archive is made from the file on disk: without this save the cloud copy would miss
+    // every change since the last one.
+    if (controller.getCurrentSetupPath().isNotEmpty() && ! writeSetup())
+        return;
+
+    // The token check, the space check and a full space's listing run on a worker, so the
+    // window stays alive and the user may cancel.
+    struct SpaceCheck
+    {
+        juce::String status, spaceStatus, listing;
+    };
+    const auto answer = std::make_shared<SpaceCheck>();
+    MainController* const session = &controller;
+    const juce::String setupName = juce::File (controller.getCurrentSetupPath()).getFileNameWithoutExtension();
+    uicommon::runWithProgress (
+        TRANS ("Save to Cloud"), true,
+        [session, setupName, answer] (platform::ProgressReporter&, std::shared_ptr<platform::HttpCancelToken> token) {
+            cloud::freshenAccessToken (*session, token);
+            const juce::String reply = Utils::CheckUserSpace (*session, setupName, token);
+            juce::String problem;
+            const juce::var json = cloudrequest::readObject (reply, problem);
+            answer->status = json.isObject() ? cloudrequest::valueOf (json, "status_code") : juce::String ("0");
+            answer->spaceStatus = cloudrequest::valueOf (json, "space_status");
+            if (answer->status == "200" && answer->spaceStatus == "Full")
+                answer->listing = session->listCloudSetups (token);
+        },
+        [window = juce::Component::SafePointer<MainComponent> (&main), this, answer] (bool cancelled) {
+            if (! cancelled && window != nullptr)
+                saveToCloudAnswered (answer->status, answer->spaceStatus, answer->listing);
+        });
+}
+
+void MainMenus::saveToCloudAnswered (const juce::String& status, const juce::String& spaceStatus, const juce::String& listing)
+{
+    const auto tell = [] (const char* text) {
+        uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error saving to the Cloud"),
+                                                 TRANS (text));
+    };
+    if (status == "0")
+        tell ("Cannot connect to the Hovrin Cloud, please check your Internet connection and try again!");
+    else if (status == "400")
+        tell ("Bad request to the cloud. Please re-login to TAV and try again!");
+    else if (status == "401")
+        tell ("Unauthorized access to the cloud. Please re-login to TAV and try again!");
+    else if (status == "409")
+        tell ("Failed to save setup to cloud. Please update TAV and try again!");
+    else if (status == "200" && spaceStatus == "NotFull")
+        (new CloudSaveThread (controller))->launchThread();
+    else if (status == "200" && spaceStatus == "Full")
+        controller.cloudSetupList = listing;   // the full space's dialog shows it
 }
 
 void MainMenus::runHelpItem (int itemId)

@@ -363,7 +363,7 @@ juce::String CloudFitOra2::UploadMeasurementData()
     showWaitText();
 
     Request request ("POST", "upload-measdata.php", sessionId, kTransferTimeoutMs);
-    request.filePart = platform::HttpFilePart { "file", "ToUpload.zip", "application/zip", uploadZip };
+    request.filePart = platform::HttpFilePart { "file", "ToUpload.zip", "application/zip", uploadZip, {} };
     request.reportsTransfer = true;
     const platform::HttpReply received = sendRequest (request);
 

@@ -83,6 +83,26 @@ public:
     // "LoginID" then reads empty.
     static bool ClearStoredLogin();
 
+    // ---- setup backups (UtilsBackup.cpp) ----
+    // The backup service's requests, sent as the user of the session with its access token; the
+    // reply's status code is not looked at. Each blocks for at most its time-out, less when
+    // `cancel` trips. Unopened: the log line "Using URL <address> failed!" and "" (false).
+    // Whole reply of "check-user-space.php" for the setup name.
+    static juce::String CheckUserSpace (MainController& controller, const juce::String& setupName,
+                                        std::shared_ptr<platform::HttpCancelToken> cancel = {});
+    // Whole reply of "upload-setup.php": the three fields, then "setup.zip" of the Setup Files
+    // folder as the part "file".
+    static juce::String UploadSetupToCloud (MainController& controller, const juce::String& userId,
+                                            const juce::String& loginId, const juce::String& setupName,
+                                            std::shared_ptr<platform::HttpCancelToken> cancel = {});
+    // The stored archive into "<setup name>.zip" of the Setup Files folder, whatever the status;
+    // true when that file exists afterwards. A name that is no plain file name sends nothing.
+    static bool DownloadSetupFromCloud (MainController& controller, const juce::String& setupName,
+                                        std::shared_ptr<platform::HttpCancelToken> cancel = {});
+    // Whole reply of "delete-setup.php" for the listed file name, every ".rux" in it removed.
+    static juce::String DeleteCloudSetup (MainController& controller, const juce::String& setupFileName,
+                                          std::shared_ptr<platform::HttpCancelToken> cancel = {});
+
     // Lets the user pick one of several organizations, modally: given the organizations reply,
     // it leaves the chosen id and name in the controller's session, or the id empty. Without
     // one installed, Login behaves as if the user had cancelled. Always called on the message

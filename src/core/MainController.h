@@ -387,6 +387,9 @@ public:
     // True when the cloud services host answers its identification text (waits up to 5 s, or
     // until `cancel` trips).
     bool canConnectToCloud (std::shared_ptr<platform::HttpCancelToken> cancel = {});
+    // The whole reply of the backup service's listing of the user's setups, whatever its status;
+    // "" (after the log line) without a reply. Waits up to 10 s, less when `cancel` trips.
+    juce::String listCloudSetups (std::shared_ptr<platform::HttpCancelToken> cancel = {});
     // Probes the cloud services host (message thread; it waits for the answer), stores whether
     // it answered in cloudOnline and fires onlineStateChanged.
     void checkInternetConnection();
@@ -414,7 +417,7 @@ public:
     juce::String cloudAuthRealmUrl;
     juce::String cloudUserInfoUrl;
     juce::String cloudPortalHost;
-    juce::String cloudSetupList;
+    juce::String cloudSetupList;        // the latest listing of the user's backups (message thread)
 
     // ---- the change broadcasters, in this order ----
     juce::ChangeBroadcaster systemChanged;

@@ -1,9 +1,11 @@
+#include "CloudBackupRequest.h"
 #include "CloudRequest.h"
 #include "MainController.h"
 
 namespace
 {
 constexpr int kReachabilityTimeoutMs = 5000;
+constexpr int kListSetupsTimeoutMs = 10000;
 } // namespace
 
 void MainController::configureCloudUrls()
@@ -54,4 +56,10 @@ void MainController::checkInternetConnection()
     request.address = cloudBaseUrl;
     cloudOnline.store (cloudTransport().send (request).opened);
     onlineStateChanged.sendChangeMessage();
+}
+
+juce::String MainController::listCloudSetups (std::shared_ptr<platform::HttpCancelToken> cancel)
+{
+    return cloudbackup::wholeReply (*this, cloudbackup::request (*this, "GET", "list-setups.php", cloudbackup::sessionFields (*this),
+                                                                 kListSetupsTimeoutMs, std::move (cancel)));
 }

@@ -237,6 +237,8 @@ HttpReply HttpClient::send (const HttpRequest& request)
                 curl_mime_filename (part, file.fileName.toRawUTF8());
                 if (file.contentType.isNotEmpty())
                     curl_mime_type (part, file.contentType.toRawUTF8());
+                if (file.transferEncoding.isNotEmpty() && curl_mime_encoder (part, file.transferEncoding.toRawUTF8()) != CURLE_OK)
+                    return reply;
             }
             curl_easy_setopt (handle, CURLOPT_MIMEPOST, mime.get());
         }

@@ -38,6 +38,7 @@ struct HttpFilePart
     juce::String fileName;      // the file name sent with it
     juce::String contentType;
     juce::File file;            // streamed from disk
+    juce::String transferEncoding;   // its Content-Transfer-Encoding, such as "binary"; none when empty
 };
 
 struct HttpRequest

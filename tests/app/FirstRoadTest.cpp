@@ -1,5 +1,6 @@
 #include "support/app/FirstRoad.h"
 
+#include "support/app/CloudRoad.h"
 #include "support/app/CloudStandInProcess.h"
 #include "support/app/InfoPopupRoad.h"
 #include "support/app/MidiSettingsRoad.h"
@@ -296,6 +297,29 @@ TEST_F (FirstRoad, StartCalibrationBringsTheMicrophoneFilesFromTheCloud)
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
     EXPECT_TRUE (checked);
+    stopProgram();
+}
+
+// The first road with the cloud stand-in running as the launch script runs it: on the monitor
+// control panel the user logs in from the Services menu and saves the new setup to the cloud
+// from the File menu, which keeps it under the setup's name.
+TEST_F (FirstRoad, TheNewSetupSavedToTheCloud)
+{
+    const apptest::CloudStandInProcess standIn (juce::File (CLOUD_STANDIN), root.at ("cloud-standin"));
+    ASSERT_TRUE (standIn.isReady()) << "the cloud stand-in did not start";
+    ASSERT_TRUE (startProgram ("--simulate --cloud=" + standIn.cloudSettings().getFullPathName()));
+
+    const apptest::FirstRoad first;
+    auto road = first.steps (*this);
+    for (auto& step : apptest::logInFromServicesMenu (*this, standIn.emailAddress(), standIn.password()))
+        road.push_back (std::move (step));
+    for (auto& step : apptest::saveToCloudFromFileMenu (*this))
+        road.push_back (std::move (step));
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+
+    const juce::String listing = mainController->listCloudSetups();
+    EXPECT_TRUE (listing.contains ("{\"file\":\"" + first.setupName + ".rux\"}")) << listing;
     stopProgram();
 }
 

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "app/Languages.h"
 #include "app/TAVv4Application.h"
+#include "cloud/Utils.h"
 #include "core/AppProperties.h"
 #include "core/GroupRecord.h"
 #include "devices/FilterBand.h"
@@ -12,6 +13,9 @@
 #include "platform/KnownFolders.h"
 #include "core/MidiHandlerSeam.h"
 #include "remote/MidiHandler.h"
+#include "sim/cloud/CloudBackupService.h"
+#include "sim/cloud/CloudLoginService.h"
+#include "support/core/CloudStandInRig.h"
 #include "sim/SimMidiPorts.h"
 #include "sim/SimReferenceController.h"
 #include "support/WireAndPauses.h"
@@ -556,6 +560,184 @@ TEST_F (MainMenusTest, CloudItemsLoggedOutAskForTheLogin)
     EXPECT_EQ (rig.cloudDialogs.userInfosMade, 1);
     EXPECT_EQ (main->dialogs.back().title, "Hovrin Cloud Login Info");
     rig.controller().loggedIn = false;
+}
+
+// The main window on the setup "Studio", logged in to the stand-in with its backup service.
+class MainMenusCloudTest : public MainMenusTest
+{
+protected:
+    void SetUp() override
+    {
+        start();
+        ASSERT_TRUE (cloud.started);
+        cloud.connect (rig.controller());
+        ASSERT_EQ (Utils::Login (rig.controller(), "user@localhost", juce::String (accounts.account().password), {}), "LoginOK");
+        setupFile = openSetupFile ("Studio.rux");
+        rig.controllerRig.passes (1);
+        openMain();
+        ASSERT_EQ (pageId(), "MonitorController");
+        cloud.server->clearRequests();
+    }
+
+    // The paths the stand-in was asked, in order.
+    std::vector<std::string> requestedPaths() const
+    {
+        std::vector<std::string> paths;
+        for (const auto& request : cloud.server->requests())
+            paths.push_back (request.path);
+        return paths;
+    }
+
+    bool requested (const std::string& script) const
+    {
+        const auto paths = requestedPaths();
+        return std::find (paths.begin(), paths.end(), kBackupRoot + script) != paths.end();
+    }
+
+    // File > Save to Cloud, then waits until every window it opened has gone.
+    void saveToCloud()
+    {
+        choose (file, 6);
+        EXPECT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 20000));
+        uitest::pump (50);
+    }
+
+    void scriptSpaceCheck (int status, const std::string& body)
+    {
+        sim::CloudRoute route;
+        route.status = status;
+        route.body = body;
+        cloud.server->setRoute ("GET", kBackupRoot + "check-user-space.php", route);
+    }
+
+    const std::string kBackupRoot = sim::CloudBackupService::kBackupRootPath;
+    controllertest::CloudStandInRig cloud { rig.controllerRig.folders.root };
+    sim::CloudLoginService accounts { *cloud.server };
+    sim::CloudBackupService backups { *cloud.server, accounts };
+};
+
+TEST_F (MainMenusCloudTest, SaveToCloudTellsWhatTheSpaceCheckAnswered)
+{
+    const juce::String title = "Error saving to the Cloud";
+    struct Row
+    {
+        int status;
+        const char* body;
+        const char* text;   // empty: nothing shown
+    };
+    const Row rows[] {
+        { 400, R"({"status_code":400})", "Bad request to the cloud. Please re-login to TAV and try again!" },
+        { 401, R"({"status_code":"401"})", "Unauthorized access to the cloud. Please re-login to TAV and try again!" },
+        { 409, R"({"status_code":409})", "Failed to save setup to cloud. Please update TAV and try again!" },
+        { 200, R"({"status_code":200,"space_status":"Partly"})", "" },
+        { 200, R"({"space_status":"NotFull"})", "" },
+        { 200, "<html>", "Cannot connect to the Hovrin Cloud, please check your Internet connection and try again!" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.body);
+        scriptSpaceCheck (row.status, row.body);
+        rig.prompts.shown.clear();
+        saveToCloud();
+        EXPECT_TRUE (requested ("check-user-space.php"));
+        EXPECT_FALSE (requested ("upload-setup.php"));
+        if (juce::String (row.text).isEmpty())
+        {
+            EXPECT_TRUE (rig.prompts.shown.empty());
+            continue;
+        }
+        ASSERT_EQ (rig.prompts.shown.size(), 1u);
+        EXPECT_EQ (rig.prompts.shown[0].icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (rig.prompts.shown[0].title, title);
+        EXPECT_EQ (rig.prompts.shown[0].text, row.text);
+    }
+
+    // A full space: the listing is kept for the dialog that shows it.
+    scriptSpaceCheck (200, R"({"status_code":200,"space_status":"Full"})");
+    rig.prompts.shown.clear();
+    saveToCloud();
+    EXPECT_TRUE (rig.prompts.shown.empty());
+    EXPECT_EQ (rig.controller().cloudSetupList, R"({"status_code":200,"number_of_setups":0,"setups":[]})");
+
+    cloud.server->stop();
+    saveToCloud();
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].title, title);
+    EXPECT_EQ (rig.prompts.shown[0].text, "Cannot connect to the Hovrin Cloud, please check your Internet connection and try again!");
+}
+
+// With room in the cloud: a refused token is refreshed once before the space check, which
+// carries the new one, and the archive holds the setup as it is now, saved first.
+TEST_F (MainMenusCloudTest, SaveToCloudWithRoomStoresTheSetupAsItIsNow)
+{
+    const juce::String oldToken = rig.controller().cloudUser.get().accessToken;
+    accounts.revokeAccessTokens();
+    const juce::String before = setupFile.loadFileAsString();
+    addGroups (1);
+    saveToCloud();
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return ! rig.prompts.shown.empty(); }, 20000));
+    EXPECT_EQ (lastShown().text, "Setup file saved to Hovrin Cloud.");
+
+    const auto paths = requestedPaths();
+    const auto refresh = std::find (paths.begin(), paths.end(), sim::CloudLoginService::kRefreshPath);
+    const auto check = std::find (paths.begin(), paths.end(), kBackupRoot + "check-user-space.php");
+    ASSERT_NE (check, paths.end());
+    EXPECT_EQ (std::count (paths.begin(), paths.end(), sim::CloudLoginService::kRefreshPath), 1);
+    EXPECT_LT (refresh, check);
+    const juce::String newToken = rig.controller().cloudUser.get().accessToken;
+    EXPECT_NE (newToken, oldToken);
+    for (const auto& request : cloud.server->requests())
+    {
+        if (request.path == kBackupRoot + "check-user-space.php")
+        {
+            EXPECT_EQ (request.headerValues ("Authorization"), std::vector<std::string> { "Bearer " + newToken.toStdString() });
+        }
+    }
+
+    const auto stored = backups.storedSetups();
+    ASSERT_EQ (stored.size(), 1u);
+    EXPECT_EQ (stored[0].first, "Studio");
+    juce::MemoryInputStream archive (stored[0].second.data(), stored[0].second.size(), false);
+    juce::ZipFile zip (archive);
+    std::unique_ptr<juce::InputStream> document (zip.createStreamForEntry (0));
+    ASSERT_NE (document, nullptr);
+    const juce::String archived = document->readEntireStreamAsString();
+    EXPECT_EQ (archived, setupFile.loadFileAsString());
+    EXPECT_NE (archived, before) << "the group added since the last save";
+}
+
+TEST_F (MainMenusCloudTest, SaveToCloudCancelledOrUnsavedAsksNothingMore)
+{
+    sim::CloudRoute held;
+    held.held = true;
+    held.body = R"({"status_code":200,"space_status":"NotFull"})";
+    cloud.server->setRoute ("GET", kBackupRoot + "check-user-space.php", held);
+    choose (file, 6);
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return requested ("check-user-space.php"); }, 20000));
+    auto* progress = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (progress, nullptr);
+    EXPECT_EQ (progress->getName(), "Save to Cloud");
+    juce::Button* cancel = nullptr;
+    for (auto* child : progress->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            cancel = button;
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+    EXPECT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 20000));
+    uitest::pump (50);
+    EXPECT_TRUE (rig.prompts.shown.empty());
+    EXPECT_FALSE (requested ("upload-setup.php"));
+
+    // A setup that cannot be written is not backed up.
+    cloud.server->clearRequests();
+    const juce::File plainFile = rig.controllerRig.folders.at ("plain");
+    ASSERT_TRUE (plainFile.replaceWithText ("x"));
+    rig.controller().currentSetupPath = plainFile.getChildFile ("Studio.rux").getFullPathName();
+    saveToCloud();
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].title, "Error");
+    EXPECT_EQ (rig.prompts.shown[0].text, "The setup could not be saved.");
+    EXPECT_TRUE (cloud.server->requests().empty());
 }
 
 TEST_F (MainMenusTest, ExitQuitsWithoutAQuestion)

@@ -3,9 +3,10 @@
 // program is to trust), "cloud.json" (the host settings the program reads with --cloud) and
 // "account.json" (the account's e-mail address and its password, made for this run; readable by
 // the owner only). It serves the microphone and headphone correction files of every serial it
-// knows (see CloudCorrectionFiles.h). Prints one ready line, and ends on SIGTERM, SIGINT or when its standard input
+// knows (see CloudCorrectionFiles.h) and keeps the account's setup backups in memory. Prints one ready line, and ends on SIGTERM, SIGINT or when its standard input
 // closes. Its calibration service runs every FitOra 2 job with "fitora2-standin" (found beside
 // this program) in a folder of its own under "jobs".
+#include "sim/cloud/CloudBackupService.h"
 #include "sim/cloud/CloudCalibrationService.h"
 #include "sim/cloud/CloudCorrectionFiles.h"
 #include "sim/cloud/CloudFitOra2Jobs.h"
@@ -80,6 +81,7 @@ int main (int argc, char* argv[])
     sim::CloudLoginService::Account account;
     account.organizations = { { 300, "Private Organization" }, { 301, "Stand-in Studio" } };
     const sim::CloudLoginService accounts (server, account);
+    const sim::CloudBackupService backups (server, accounts);
     sim::CloudCalibrationService calibration (server);
     const sim::CloudCorrectionFiles correctionFiles (server);
     const juce::File optimiser = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("fitora2-standin");

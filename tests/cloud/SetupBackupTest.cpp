@@ -1,0 +1,250 @@
+#include "cloud/CloudSave.h"
+#include "cloud/Utils.h"
+#include "core/MainController.h"
+#include "sim/cloud/CloudBackupService.h"
+#include "support/RecordingProgressReporter.h"
+#include "support/core/CloudLoginRig.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kRoot = sim::CloudBackupService::kBackupRootPath;
+
+// The controller logged in to the stand-in, its backup service running and the setup "Studio"
+// written to the Setup Files folder with a data folder of two groups.
+struct SetupBackup : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE (cloud.start());
+        ASSERT_EQ (Utils::Login (controller(), "user@localhost", juce::String (cloud.service.account().password), {}), "LoginOK");
+        setupFile = setupFiles().getChildFile ("Studio.rux");
+        ASSERT_TRUE (controller().WriteSetup (setupFile.getFullPathName(), false));
+        for (const char* name : { "_Studio/Group 1/a.txt", "_Studio/Group 2/b.txt" })
+            ASSERT_TRUE (setupFiles().getChildFile (name).create().wasOk() && setupFiles().getChildFile (name).replaceWithText (name));
+        cloud.server().clearRequests();
+    }
+
+    MainController& controller() { return cloud.controller(); }
+    juce::File setupFiles() { return juce::File (controller().getSetupFilesFolder()); }
+    std::string accessToken() { return controller().cloudUser.get().accessToken.toStdString(); }
+
+    // The one request the stand-in received for the script.
+    sim::CloudRequestRecord onlyRequestTo (const std::string& script)
+    {
+        const auto found = cloud.requestsTo (script);
+        EXPECT_EQ (found.size(), 1u) << script;
+        return found.empty() ? sim::CloudRequestRecord {} : found.back();
+    }
+
+    // The entry names of a zip archive's bytes, in order.
+    static juce::StringArray entriesOf (const std::string& bytes)
+    {
+        juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+        juce::ZipFile zip (stream);
+        juce::StringArray names;
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            names.add (zip.getEntry (i)->filename);
+        return names;
+    }
+
+    juce::String save()
+    {
+        return cloud::saveSetupToCloud (controller(), reporter, std::make_shared<platform::HttpCancelToken>());
+    }
+
+    controllertest::CloudLoginRig cloud;
+    sim::CloudBackupService backups { cloud.server(), cloud.service };
+    testsupport::RecordingProgressReporter reporter;
+    juce::File setupFile;
+};
+
+TEST_F (SetupBackup, EachRequestGoesToItsScriptWithItsFieldsInOrderAndTheBearer)
+{
+    const std::string user = "1207";
+    const std::string login = "5001";
+    ASSERT_TRUE (setupFiles().getChildFile ("setup.zip").replaceWithText ("archive"));
+    struct Row
+    {
+        std::function<void()> send;
+        const char* method;
+        const char* script;
+        Fields fields;
+    };
+    const Row rows[] {
+        { [&] { (void) Utils::CheckUserSpace (controller(), "Studio"); }, "GET", "check-user-space.php",
+          { { "user_id", user }, { "login_id", login }, { "setup_name", "Studio" } } },
+        { [&] { (void) controller().listCloudSetups(); }, "GET", "list-setups.php", { { "user_id", user }, { "login_id", login } } },
+        { [&] { (void) Utils::UploadSetupToCloud (controller(), "u", "l", "Studio"); }, "POST", "upload-setup.php",
+          { { "user_id", "u" }, { "login_id", "l" }, { "setup_name", "Studio" } } },
+        { [&] { (void) Utils::DownloadSetupFromCloud (controller(), "Studio"); }, "GET", "download-setup.php",
+          { { "user_id", user }, { "login_id", login }, { "setup_name", "Studio" } } },
+        { [&] { (void) Utils::DeleteCloudSetup (controller(), "Studio.rux"); }, "DELETE", "delete-setup.php",
+          { { "user_id", user }, { "login_id", login }, { "setup_name", "Studio" } } },
+        { [&] { (void) Utils::DeleteCloudSetup (controller(), "Studio.RUX"); }, "DELETE", "delete-setup.php",
+          { { "user_id", user }, { "login_id", login }, { "setup_name", "Studio.RUX" } } },
+        { [&] { (void) Utils::DeleteCloudSetup (controller(), "A.rux.rux"); }, "DELETE", "delete-setup.php",
+          { { "user_id", user }, { "login_id", login }, { "setup_name", "A" } } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.script);
+        cloud.server().clearRequests();
+        row.send();
+        const auto request = onlyRequestTo (row.script);
+        EXPECT_EQ (request.method, row.method);
+        EXPECT_EQ (request.path, kRoot + row.script);
+        EXPECT_EQ (request.fields, row.fields);
+        EXPECT_EQ (request.headerValues ("Authorization"), std::vector<std::string> { "Bearer " + accessToken() });
+    }
+
+    cloud.server().clearRequests();
+    (void) Utils::UploadSetupToCloud (controller(), user, login, "Studio");
+    const auto upload = onlyRequestTo ("upload-setup.php");
+    ASSERT_EQ (upload.parts.size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE (upload.parts[i].fileName.empty()) << i;
+    EXPECT_EQ (upload.parts[3].name, "file");
+    EXPECT_EQ (upload.parts[3].fileName, "setup.zip");
+    EXPECT_EQ (upload.parts[3].contentType, "application/zip");
+    EXPECT_EQ (upload.parts[3].transferEncoding, "binary");
+    EXPECT_EQ (upload.parts[3].data, "archive");
+}
+
+TEST_F (SetupBackup, RepliesComeWholeWhateverTheStatusAndTheDownloadReplacesTheArchive)
+{
+    EXPECT_EQ (Utils::CheckUserSpace (controller(), "Studio"), R"({"status_code":200,"space_status":"NotFull"})");
+    EXPECT_EQ (controller().listCloudSetups(), R"({"status_code":200,"number_of_setups":0,"setups":[]})");
+    EXPECT_EQ (Utils::DeleteCloudSetup (controller(), "Studio.rux"), R"({"status":"NotFound"})");
+
+    // An error page is written as the archive all the same.
+    const juce::File archive = setupFiles().getChildFile ("Studio.zip");
+    ASSERT_TRUE (archive.replaceWithText ("older"));
+    EXPECT_TRUE (Utils::DownloadSetupFromCloud (controller(), "Studio"));
+    EXPECT_EQ (archive.loadFileAsString(), R"({"status":"NotFound"})");
+
+    ASSERT_EQ (save(), "success");
+    EXPECT_TRUE (Utils::DownloadSetupFromCloud (controller(), "Studio"));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (archive.loadFileAsData (bytes));
+    EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), backups.storedSetups().at (0).second);
+    EXPECT_EQ (controller().listCloudSetups(), R"({"status_code":200,"number_of_setups":1,"setups":[{"file":"Studio.rux"}]})");
+}
+
+TEST_F (SetupBackup, WithoutTheCloudNothingComesAndNoArchiveIsLeft)
+{
+    const juce::File archive = setupFiles().getChildFile ("Studio.zip");
+    ASSERT_TRUE (archive.replaceWithText ("older"));
+    cloud.server().stop();
+
+    EXPECT_EQ (Utils::CheckUserSpace (controller(), "Studio"), "");
+    EXPECT_TRUE (cloud.rig.capturedLog.has ("Using URL https://" + juce::String (cloud.server().tlsHost())
+                                            + "/HovrinCloud/CloudServices/v1/prod/BackupService/check-user-space.php failed!"));
+    EXPECT_EQ (controller().listCloudSetups(), "");
+    EXPECT_EQ (Utils::UploadSetupToCloud (controller(), "1207", "5001", "Studio"), "");
+    EXPECT_EQ (Utils::DeleteCloudSetup (controller(), "Studio.rux"), "");
+    EXPECT_FALSE (Utils::DownloadSetupFromCloud (controller(), "Studio"));
+    EXPECT_FALSE (archive.exists());
+}
+
+TEST_F (SetupBackup, ADownloadNameThatIsNoFileNameSendsNothing)
+{
+    for (const char* name : { "../x", "a/b", "", ".." })
+    {
+        SCOPED_TRACE (name);
+        const int linesBefore = cloud.rig.capturedLog.lines().size();
+        EXPECT_FALSE (Utils::DownloadSetupFromCloud (controller(), name));
+        EXPECT_EQ (cloud.rig.capturedLog.lines().size(), linesBefore + 1);
+    }
+    EXPECT_TRUE (cloud.server().requests().empty());
+    EXPECT_FALSE (setupFiles().getParentDirectory().getChildFile ("x.zip").exists());
+}
+
+TEST_F (SetupBackup, TheSaveShowsItsStepsAndStoresTheSetupWithItsDataFolder)
+{
+    ASSERT_TRUE (setupFiles().getChildFile ("setup.zip").replaceWithText ("left over"));
+    EXPECT_EQ (save(), "success");
+
+    EXPECT_EQ (reporter.statusMessages(), juce::StringArray ({ "Getting ready to start...", "Compressing setup file...",
+                                                               "Uploading setup file to Cloud...", "Finalizing..." }));
+    EXPECT_EQ (reporter.progress(), std::vector<double> (4, -1.0));
+    const auto stored = backups.storedSetups();
+    ASSERT_EQ (stored.size(), 1u);
+    EXPECT_EQ (stored[0].first, "Studio");
+    const juce::StringArray entries = entriesOf (stored[0].second);
+    ASSERT_EQ (entries.size(), 3);
+    EXPECT_EQ (entries[0], "Studio.rux");
+    juce::StringArray rest (entries);
+    rest.remove (0);
+    rest.sort (false);
+    EXPECT_EQ (rest, juce::StringArray ({ "_Studio/Group 1/a.txt", "_Studio/Group 2/b.txt" }));
+    EXPECT_FALSE (setupFiles().getChildFile ("setup.zip").exists());
+}
+
+TEST_F (SetupBackup, ASetupWithoutDataFolderIsStoredAloneAndOneNeverWrittenIsNotSent)
+{
+    ASSERT_TRUE (setupFiles().getChildFile ("_Studio").deleteRecursively());
+    EXPECT_EQ (save(), "success");
+    ASSERT_EQ (backups.storedSetups().size(), 1u);
+    EXPECT_EQ (entriesOf (backups.storedSetups()[0].second), juce::StringArray ({ "Studio.rux" }));
+
+    cloud.server().clearRequests();
+    ASSERT_TRUE (setupFile.deleteFile());
+    EXPECT_EQ (save(), "");
+    EXPECT_TRUE (cloud.requestsTo ("upload-setup.php").empty());
+    EXPECT_FALSE (setupFiles().getChildFile ("setup.zip").exists());
+}
+
+TEST_F (SetupBackup, OnlyAReplySayingExactlySuccessIsASuccess)
+{
+    struct Row
+    {
+        int status;
+        const char* body;
+        const char* result;
+    };
+    const Row rows[] {
+        { 500, R"({"status":"success"})", "success" },
+        { 200, R"({"status":"Success"})", "" },
+        { 200, "<html>", "" },
+        { 409, R"({"status":"SpaceFull"})", "" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.body);
+        sim::CloudRoute route;
+        route.status = row.status;
+        route.body = row.body;
+        cloud.server().setRoute ("POST", kRoot + "upload-setup.php", route);
+        EXPECT_EQ (save(), row.result);
+        EXPECT_FALSE (setupFiles().getChildFile ("setup.zip").exists());
+    }
+}
+
+TEST_F (SetupBackup, TheStandInKeepsThreeSetupsForTheAccountOnly)
+{
+    const juce::File archive = setupFiles().getChildFile ("setup.zip");
+    ASSERT_TRUE (archive.replaceWithText ("zip"));
+    for (const char* name : { "A", "B", "C" })
+        EXPECT_EQ (Utils::UploadSetupToCloud (controller(), "1207", "5001", name), R"({"status":"success"})");
+    EXPECT_EQ (Utils::CheckUserSpace (controller(), "D"), R"({"status_code":200,"space_status":"Full"})");
+    EXPECT_EQ (Utils::CheckUserSpace (controller(), "B"), R"({"status_code":200,"space_status":"NotFull"})");
+    EXPECT_EQ (Utils::UploadSetupToCloud (controller(), "1207", "5001", "D"), R"({"status":"SpaceFull"})");
+    ASSERT_TRUE (archive.replaceWithText ("newer"));
+    EXPECT_EQ (Utils::UploadSetupToCloud (controller(), "1207", "5001", "B"), R"({"status":"success"})");
+    const std::vector<std::pair<std::string, std::string>> kept { { "A", "zip" }, { "B", "newer" }, { "C", "zip" } };
+    EXPECT_EQ (backups.storedSetups(), kept);
+
+    EXPECT_EQ (Utils::UploadSetupToCloud (controller(), "1208", "5001", "E"), R"({"status_code":400})");
+    EXPECT_EQ (Utils::DeleteCloudSetup (controller(), "B.rux"), R"({"status":"success"})");
+    EXPECT_EQ (backups.storedSetups().size(), 2u);
+
+    controller().cloudUser.update ([] (CloudUserState& user) { user.accessToken = "not-a-live-token"; });
+    EXPECT_EQ (controller().listCloudSetups(), R"({"status_code":401})");
+}
+} // namespace

@@ -1,0 +1,148 @@
+#include "CloudRoad.h"
+
+#include "UserHands.h"
+#include "ui/cloud/CloudLogin.h"
+#include "ui/cloud/CloudOrganizationSelector.h"
+
+namespace apptest
+{
+namespace
+{
+constexpr int kServicesMenu = 4;   // File, Group Preset, Setup, Settings, Services, Help
+
+juce::MenuBarComponent* menuBar (ProgramFixture& program)
+{
+    return program.mainContent() != nullptr ? screen::find<juce::MenuBarComponent> (*program.mainContent()) : nullptr;
+}
+
+// Opens the Services menu with a click on its name, where the bar lays it out.
+void openServicesMenu (ProgramFixture& program)
+{
+    auto* bar = menuBar (program);
+    auto* model = bar != nullptr ? bar->getModel() : nullptr;
+    if (model == nullptr)
+        { ADD_FAILURE() << "no menu bar"; return; }
+    const auto names = model->getMenuBarNames();
+    int x = 0;
+    for (int index = 0; index < kServicesMenu; ++index)
+        x += bar->getLookAndFeel().getMenuBarItemWidth (*bar, index, names[index]);
+    x += bar->getLookAndFeel().getMenuBarItemWidth (*bar, kServicesMenu, names[kServicesMenu]) / 2;
+    hands::clickAt (*bar, { x, bar->getHeight() / 2 });
+}
+
+juce::AlertWindow* boxTitled (const juce::String& title)
+{
+    auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
+    return box != nullptr && box->getName() == title ? box : nullptr;
+}
+
+// The row of the chooser that shows the organization's name; null while none does.
+juce::ToggleButton* chooserRow (const juce::String& name)
+{
+    auto* chooser = dialogContent<CloudOrganizationSelector> ("Select account");
+    if (chooser == nullptr)
+        return nullptr;
+    for (auto& row : chooser->rows)
+        if (row.name->getText() == name && row.toggle->isShowing())
+            return row.toggle.get();
+    return nullptr;
+}
+} // namespace
+
+juce::String firstServicesItem (ProgramFixture& program)
+{
+    auto* bar = menuBar (program);
+    auto* model = bar != nullptr ? bar->getModel() : nullptr;
+    if (model == nullptr)
+        return {};
+    const auto menu = model->getMenuForIndex (kServicesMenu, model->getMenuBarNames()[kServicesMenu]);
+    for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+        if (! items.getItem().isSeparator)
+            return items.getItem().text;
+    return {};
+}
+
+std::vector<RoadStep> servicesItemOne (ProgramFixture& program, const juce::String& expectedText)
+{
+    auto* p = &program;
+    return { { "Services reads \"" + expectedText + "\"",
+               [p, expectedText] { return screen::topModal() == nullptr && firstServicesItem (*p) == expectedText; },
+               [p] { openServicesMenu (*p); } },
+             { "its first item", [] { return dynamic_cast<juce::DialogWindow*> (screen::topModal()) == nullptr && screen::topModal() != nullptr; },
+               [] {
+                   auto* menu = screen::topModal();
+                   hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
+                   hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+               } } };
+}
+
+RoadStep okOnBox (const juce::String& title)
+{
+    return { "OK on \"" + title + "\"",
+             [title] {
+                 auto* box = boxTitled (title);
+                 return box != nullptr && screen::findButton (*box, "OK") != nullptr;
+             },
+             [title] { hands::click (*screen::findButton (*boxTitled (title), "OK")); } };
+}
+
+std::vector<RoadStep> logInFromServicesMenu (ProgramFixture& program, const juce::String& email, const juce::String& password)
+{
+    auto road = servicesItemOne (program, "Login to MyHovrin");
+    road.push_back ({ "the login dialog, its account typed", [] { return dialogContent<CloudLogin> ("Hovrin Cloud Login") != nullptr; },
+                      [email, password] {
+                          auto* login = dialogContent<CloudLogin> ("Hovrin Cloud Login");
+                          EXPECT_EQ (login->getWidth(), 800);
+                          EXPECT_EQ (login->getHeight(), 650);
+                          hands::typeInto (login->emailEditor, email);
+                          hands::typeInto (login->passwordEditor, password);
+                      } });
+    road.push_back ({ "Login",
+                      [email, password] {
+                          auto* login = dialogContent<CloudLogin> ("Hovrin Cloud Login");
+                          return login != nullptr && login->emailEditor.getText() == email && login->passwordEditor.getText() == password;
+                      },
+                      [] { hands::click (dialogContent<CloudLogin> ("Hovrin Cloud Login")->loginButton); } });
+    road.push_back ({ "the chooser's \"Stand-in Studio\"", [] { return chooserRow ("Stand-in Studio") != nullptr; },
+                      [] { hands::click (*chooserRow ("Stand-in Studio")); } });
+    road.push_back ({ "Select",
+                      [] {
+                          auto* studio = chooserRow ("Stand-in Studio");
+                          return studio != nullptr && studio->getToggleState();
+                      },
+                      [] { hands::click (dialogContent<CloudOrganizationSelector> ("Select account")->selectButton); } });
+    road.push_back (okOnBox ("Logged in"));
+    return road;
+}
+
+std::vector<RoadStep> saveToCloudFromFileMenu (ProgramFixture& program)
+{
+    auto* p = &program;
+    std::vector<RoadStep> road;
+    road.push_back ({ "open the File menu", [p] { return p->currentPage() != nullptr && screen::topModal() == nullptr; },
+                      [p] {
+                          auto* bar = screen::find<juce::MenuBarComponent> (*p->mainContent());
+                          if (bar == nullptr)
+                              { ADD_FAILURE() << "no menu bar"; return; }
+                          hands::clickAt (*bar, { 12, bar->getHeight() / 2 });   // "File", the first menu
+                      } });
+    road.push_back ({ "Save to Cloud (from the bottom: Exit, Import Setup..., Save to Cloud)", [] { return screen::topModal() != nullptr; },
+                      [] {
+                          auto* menu = screen::topModal();
+                          for (int i = 0; i < 3; ++i)
+                              hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    road.push_back ({ "the \"Save to Cloud\" progress window", [] { return boxTitled ("Save to Cloud") != nullptr; }, [] {} });
+    // The framework keeps a box's message to itself: the saved setup's box is the one without a
+    // title and with the information icon (a failed save warns under a title).
+    road.push_back ({ "the box that tells the setup saved",
+                      [] {
+                          auto* box = boxTitled ({});
+                          return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::InfoIcon;
+                      },
+                      [] {} });
+    road.push_back (okOnBox ({}));
+    return road;
+}
+} // namespace apptest

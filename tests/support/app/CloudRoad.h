@@ -1,0 +1,39 @@
+#pragma once
+
+#include "FirstRoad.h"
+#include "UserHands.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace apptest
+{
+// The Services menu opened with a click on its name, once it reads `expectedText` first, and its
+// first item taken with the keys.
+std::vector<RoadStep> servicesItemOne (ProgramFixture& program, const juce::String& expectedText);
+
+// The text of the Services menu's first item, as the menu would show it now.
+juce::String firstServicesItem (ProgramFixture& program);
+
+// OK on the box titled `title` (an empty title too).
+RoadStep okOnBox (const juce::String& title);
+
+// Services > "Login to MyHovrin", the account typed into the login dialog, Login, "Stand-in
+// Studio" chosen among the account's organizations, Select, and OK on "Logged in".
+std::vector<RoadStep> logInFromServicesMenu (ProgramFixture& program, const juce::String& email, const juce::String& password);
+
+// File > "Save to Cloud" on the monitor control panel, its "Save to Cloud" progress window, and OK
+// on the information box without a title that tells the setup saved.
+std::vector<RoadStep> saveToCloudFromFileMenu (ProgramFixture& program);
+
+// The content of the open dialog window titled `title`, when it is of the kind.
+template <typename Kind>
+Kind* dialogContent (const juce::String& title)
+{
+    auto* window = dynamic_cast<juce::DialogWindow*> (screen::topModal());
+    if (window == nullptr || window->getName() != title)
+        return nullptr;
+    return dynamic_cast<Kind*> (window->getContentComponent());
+}
+} // namespace apptest
