@@ -15,6 +15,7 @@
 #include "ui/panel/MonitorControllerComponent.h"
 #include "ui/refcontroller/AdapterFirmwareLauncher.h"
 #include "ui/refcontroller/AdapterInfoComponent.h"
+#include "ui/refcontroller/ComponentZ120Settings.h"
 #include "ui/refcontroller/PopupZ120Info.h"
 
 void registerPageMakers()
@@ -79,6 +80,13 @@ void registerWindowMakers()
                                         return std::unique_ptr<juce::Component> (
                                             std::make_unique<AdapterInfoComponent> (*adapter, arguments.tile));
                                     });
+    uicommon::registerContentMaker (uicommon::ContentKind::groupReferenceControllerBlock,
+                                    [] (MainController& controller, const uicommon::MakerArguments& arguments) {
+                                        if (controller.getAdapter() == nullptr)
+                                            return std::unique_ptr<juce::Component>();
+                                        return std::unique_ptr<juce::Component> (
+                                            std::make_unique<ComponentZ120Settings> (controller, arguments.tile));
+                                    });
     // The popups' Firmware buttons: the window runs the update and deletes itself afterwards.
     refcontroller::installAdapterFirmwareLauncher ([] (Adapter& adapter) {
         if (mainController != nullptr)
@@ -93,5 +101,6 @@ void unregisterWindowMakers()
     uicommon::registerContentMaker (uicommon::ContentKind::compactInformationPopup, {});
     uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup, {});
     uicommon::registerContentMaker (uicommon::ContentKind::adapterPopup, {});
+    uicommon::registerContentMaker (uicommon::ContentKind::groupReferenceControllerBlock, {});
     refcontroller::installAdapterFirmwareLauncher ({});
 }

@@ -15,10 +15,13 @@
 #include "ui/panel/InfoPanel.h"
 #include "ui/refcontroller/AdapterInfoComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
+#include "ui/refcontroller/ComponentZ120Settings.h"
+#include "ui/refcontroller/PanelZ120IOSettings.h"
 #include "ui/refcontroller/PanelZ120Settings.h"
 #include "ui/refcontroller/PopupZ120Info.h"
 #include "ui/refcontroller/WindowZ120Acu.h"
 #include "adapter/Adapter.h"
+#include "core/GroupRecord.h"
 #include "core/NodeListLock.h"
 #include "devices/DeviceModel.h"
 #include "node/NodeRecord.h"
@@ -192,6 +195,19 @@ protected:
     }
 };
 } // namespace
+
+// The reference controller's cell on the current page's grid.
+HexDeviceComponent* controllerCell (apptest::ProgramFixture& program)
+{
+    auto* page = program.currentPage();
+    auto* grid = page != nullptr ? apptest::screen::find<HexLayoutComponent> (*page) : nullptr;
+    if (grid != nullptr)
+        for (const auto& ring : grid->getRings())
+            for (const auto& cell : ring)
+                if (cell != nullptr && cell->isShowing() && cell->node() == nullptr && cell->referenceController() != nullptr)
+                    return cell.get();
+    return nullptr;
+}
 
 // The popup has ticked once its status row shows a state.
 bool hasTicked (PopupDeviceControl& popup)
@@ -816,5 +832,115 @@ TEST_F (FirstRoad, SubwooferAndInterfaceDialogsFromTheGroupPage)
 
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
+    stopProgram();
+}
+
+// The first road up to the group page: a click on the reference controller's cell shows its
+// block, where the output preset "Headphone" goes into the group and nothing to the controller.
+TEST_F (FirstRoad, TheReferenceControllersBlockOnTheGroupPage)
+{
+    namespace hands = apptest::hands;
+    namespace screen = apptest::screen;
+    ASSERT_TRUE (startProgram ("--simulate"));
+    auto road = apptest::FirstRoad().steps (*this);
+    road.erase (std::find_if (road.begin(), road.end(), [] (const apptest::RoadStep& step) { return step.what == "name the group"; }),
+                road.end());
+    road.push_back ({ "a click on the reference controller's cell",
+                      [this] {
+                          return currentPage() != nullptr && currentPage()->getComponentID() == "EditGroup"
+                                 && screen::topModal() == nullptr && controllerCell (*this) != nullptr;
+                      },
+                      [this] { hands::click (*controllerCell (*this)); } });
+    road.push_back ({ "the block in its call-out box",
+                      [] { return apptest::popupOnDesktop<ComponentZ120Settings>() != nullptr; },
+                      [this] {
+                          auto* block = apptest::popupOnDesktop<ComponentZ120Settings>();
+                          EXPECT_NE (block->findParentComponentOfClass<juce::CallOutBox>(), nullptr);
+                          EXPECT_EQ (block->nameEditor().getText(), "Hovrin Z120");
+                          EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), "z120-group-block"));
+                          Adapter& adapter = *mainController->getAdapter();
+                          (void) adapter.queryConnectors();
+                          const auto before = adapter.connectorSettings().out;
+                          block->outputPresetCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+                          block->outputPresetCombo().setSelectedItemIndex (0, juce::sendNotificationSync);
+                          {
+                              const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+                              ASSERT_NE (mainController->getActiveGroup(), nullptr);
+                              EXPECT_EQ (mainController->getActiveGroup()->connector.get().out, "HEADPHONE");
+                          }
+                          (void) adapter.queryConnectors();
+                          EXPECT_EQ (adapter.connectorSettings().out, before) << "nothing sent";
+                          auto* main = mainContent();
+                          hands::clickAt (*main, { 4, main->getHeight() - 4 });
+                      } });
+    road.push_back ({ "the box closed", [] { return apptest::popupOnDesktop<ComponentZ120Settings>() == nullptr; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
+}
+
+// From the monitor control panel to the reference controller's I/O page: the analog output's
+// "TAV (fixed)" goes to the controller at once with its box; Cancel and "No" put it back.
+TEST_F (FirstRoad, TheReferenceControllersIOPageFromThePanel)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    ASSERT_TRUE (startProgram ("--simulate"));
+    auto road = apptest::FirstRoad().steps (*this);
+    road.push_back ({ "the reference controller's area on the panel",
+                      [this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr && screen::topModal() == nullptr; },
+                      [this] {
+                          auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+                          hands::clickAt (*panel, panel->adapterPictureArea().getCentre().toInt());
+                      } });
+    road.push_back ({ "Settings in its popup",
+                      [] {
+                          auto* popup = findOnDesktop<PopupZ120Info>();
+                          return popup != nullptr && screen::findButton (*popup, "Settings") != nullptr;
+                      },
+                      [] { hands::click (*screen::findButton (*findOnDesktop<PopupZ120Info>(), "Settings")); } });
+    road.push_back ({ "the I/O tab", [] { return findOnDesktop<WindowZ120Acu>() != nullptr; },
+                      [] { hands::click (findOnDesktop<WindowZ120Acu>()->tabButton (WindowZ120Acu::inputOutputTab)); } });
+    road.push_back ({ "analog TAV (fixed)",
+                      [] {
+                          auto* page = findOnDesktop<PanelZ120IOSettings>();
+                          return page != nullptr && page->isShowing();
+                      },
+                      [] {
+                          auto* page = findOnDesktop<PanelZ120IOSettings>();
+                          EXPECT_TRUE (page->analogAdjustableButton().getToggleState());
+                          EXPECT_TRUE (uitest::saveScreenshot (*findOnDesktop<WindowZ120Acu>(), "z120-io-page"));
+                          hands::click (page->analogFixedButton());
+                      } });
+    road.push_back ({ "the controller's analog output fixed, its box shown",
+                      [] { return screen::topModal() != nullptr || findOnDesktop<juce::AlertWindow>() != nullptr; },
+                      [] {
+                          Adapter& adapter = *mainController->getAdapter();
+                          (void) adapter.queryConnectors();
+                          EXPECT_FALSE (adapter.connectorSettings().adjA);
+                          auto* box = findOnDesktop<juce::AlertWindow>();
+                          ASSERT_NE (box, nullptr);
+                          EXPECT_EQ (box->getName(), "Hovrin Z120A Analog Output");
+                          box->exitModalState (0);
+                      } });
+    road.push_back ({ "Cancel",
+                      [] { return findOnDesktop<juce::AlertWindow>() == nullptr && findOnDesktop<WindowZ120Acu>() != nullptr; },
+                      [] { hands::click (findOnDesktop<WindowZ120Acu>()->cancelButton()); } });
+    road.push_back ({ "\"No\" to keeping the changes",
+                      [] { return findOnDesktop<juce::AlertWindow>() != nullptr; },
+                      [] {
+                          auto* question = findOnDesktop<juce::AlertWindow>();
+                          auto* no = screen::findButton (*question, "No");
+                          ASSERT_NE (no, nullptr);
+                          hands::click (*no);
+                      } });
+    road.push_back ({ "the settings window closed", [] { return findOnDesktop<WindowZ120Acu>() == nullptr; },
+                      [] {
+                          Adapter& adapter = *mainController->getAdapter();
+                          (void) adapter.queryConnectors();
+                          EXPECT_TRUE (adapter.connectorSettings().adjA) << "the controller's own mode again";
+                      } });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
     stopProgram();
 }
