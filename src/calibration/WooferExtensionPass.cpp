@@ -94,7 +94,7 @@ void WooferExtensionPass::run()
             if (! isOnlineExtension)
                 continue;
             measureExtension (*node, nodes);
-            if (failed.load() || stopped.load())
+            if (hasEnded())
                 break;
         }
     }
@@ -135,6 +135,8 @@ void WooferExtensionPass::measureExtension (NodeRecord& extension, const NodeLis
     {
         reporter.setStatusMessage (TRANS ("Measuring the front woofer...") + kStatusLineBreak + extension.name());
         makeTake (extension, TakeKind::front);
+        if (hasEnded())
+            return;
         reporter.setStatusMessage (TRANS ("Measuring the back woofer...") + kStatusLineBreak + " " + extension.name());
         makeTake (extension, TakeKind::back);
     }
@@ -143,12 +145,13 @@ void WooferExtensionPass::measureExtension (NodeRecord& extension, const NodeLis
         showOnReferenceController (kCalibratingMessage, kCalibratingMessageSeconds);
         makeTake (extension, TakeKind::combined);
     }
+    if (hasEnded())
+        return;
 
     sweepLevel = 0.0;
     if (const auto main = mainLoudspeakerOf (extension, nodes))
         makeTake (*main, TakeKind::main);
-
-    if (failed.load() || stopped.load())
+    if (hasEnded())
         return;
     if (waitUnlessStopped (kAfterExtensionMs))
         controller.applyVolume (kSilenceDb);

@@ -73,6 +73,8 @@ private:
     // A wait that a stop request ends; false (and the pass marked stopped) when one came.
     bool waitUnlessStopped (int milliseconds);
     bool stopRequested();
+    // A take failed or a stop came: no further take is made.
+    bool hasEnded() const { return failed.load() || stopped.load(); }
     void showOnReferenceController (const juce::String& text, int seconds);
 
     MainController& controller;
