@@ -29,11 +29,10 @@ public:
     // The framework kills a worker that has not stopped this long after Cancel.
     static constexpr int kStopTimeoutMs = 10000;
 
-protected:
-    // The optimisation that follows good takes; a self-deleting window.
-    virtual void openOptimisation (int pairTakeCount, int wooferModeIndex);
-
 private:
+    // The optimisation that follows good takes; a self-deleting window.
+    void openOptimisation (int pairTakeCount, int wooferModeIndex);
+
     MainController& controller;
     calibration::CalibrationOwner& owner;
     const bool useLocalEngine;
