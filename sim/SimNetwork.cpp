@@ -12,6 +12,7 @@ namespace sim
 {
 namespace
 {
+constexpr size_t kOperatingModeFlagsByte = 3;   // [a 05 sub flags ...]: the driver-mute flags
 constexpr uint8_t kMemory = 0x15;
 // The bytes after the command byte that make a memory request the adapter's alignment command.
 constexpr uint8_t kAlignmentHeader[] { 0x05, 0x0B, 0x00, 0x00, 0x0F, 0xA0 };
@@ -244,7 +245,11 @@ std::vector<int16_t> SimNetwork::roomStream (const SimRequest& request) const
         const bool plays = request.isBroadcast() ? measurementRoom->hasEntry (d->state.uniqueId)
                                                  : d->state.address == request.address();
         if (plays)
-            players.push_back ({ d->state.uniqueId, SimPlayback::of (*d) });
+        {
+            SimPlayback playback = SimPlayback::of (*d);
+            playback.gain *= SimPlayback::measuredDriverShare (*d, request.byte (kOperatingModeFlagsByte));
+            players.push_back ({ d->state.uniqueId, playback });
+        }
         if (plays && ! request.isBroadcast())
             break;
     }

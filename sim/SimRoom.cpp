@@ -1,6 +1,8 @@
 #include "SimRoom.h"
 
+#include "SimThreewayGen2.h"
 #include "SimTwowayGen2.h"
+#include "SimWooferExtensionGen2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,21 +20,62 @@ int SimRoomEntry::timeOfFlightSamples() const
     return (int) std::lround (timeOfFlightMs * measurementsignal::kSampleRate / 1000.0);
 }
 
-SimPlayback SimPlayback::of (const SimDevice& device)
+namespace
+{
+// A device that was never sent a level plays at its power-on 0 dB; the optional gain is in
+// tenths of a dB.
+SimPlayback levelAndDelayOf (const SimGen2Settings& s)
 {
     SimPlayback playback;
-    const auto* monitor = dynamic_cast<const SimTwowayGen2*> (&device);
-    if (monitor == nullptr)
-        return playback;
-
-    const auto& s = monitor->settings;
-    // A monitor that was never sent a level plays at its power-on 0 dB.
     const double level = s.levelWord == 0 ? 1.0 : s.levelWord / kLevelUnity;
     playback.gain = level * std::pow (10.0, s.optionalGainByte / 10.0 / 20.0);
     playback.delaySamples = (int) std::min<uint32_t> (s.delaySamples, (uint32_t) measurementsignal::kStreamSamples);
-    for (const auto& band : s.bands)
-        playback.bands.push_back ({ band[0], band[1], band[2], band[3], band[4] });
     return playback;
+}
+
+template <typename Bands>
+void addBands (SimPlayback& playback, const Bands& bands, size_t first)
+{
+    for (size_t i = first; i < bands.size(); ++i)
+    {
+        const auto& band = bands[i];
+        playback.bands.push_back ({ band[0], band[1], band[2], band[3], band[4] });
+    }
+}
+} // namespace
+
+SimPlayback SimPlayback::of (const SimDevice& device)
+{
+    if (const auto* monitor = dynamic_cast<const SimTwowayGen2*> (&device))
+    {
+        SimPlayback playback = levelAndDelayOf (monitor->settings);
+        addBands (playback, monitor->settings.bands, 0);
+        return playback;
+    }
+    if (const auto* threeway = dynamic_cast<const SimThreewayGen2*> (&device))
+    {
+        SimPlayback playback = levelAndDelayOf (threeway->settings);
+        addBands (playback, threeway->settings.bands, 0);
+        return playback;
+    }
+    if (const auto* unit = dynamic_cast<const SimWooferExtensionGen2*> (&device))
+    {
+        // Its room filters; the BW and FW banks hold the unit's built-in sets, which are not
+        // modelled here.
+        SimPlayback playback = levelAndDelayOf (unit->settings);
+        addBands (playback, unit->settings.biquadBands, kFirstWooferRoomBand);
+        return playback;
+    }
+    return {};
+}
+
+double SimPlayback::measuredDriverShare (const SimDevice& device, uint8_t operatingModeFlags)
+{
+    if (dynamic_cast<const SimWooferExtensionGen2*> (&device) == nullptr)
+        return 1.0;
+    const bool backPlays = (operatingModeFlags & kMuteWoofer) == 0;
+    const bool frontPlays = (operatingModeFlags & kMuteMiddle) == 0;
+    return (backPlays ? 0.5 : 0.0) + (frontPlays ? 0.5 : 0.0);
 }
 
 void SimRoom::setEntry (uint32_t uniqueId, const SimRoomEntry& entry)

@@ -41,8 +41,20 @@ struct SimPlayback
     int delaySamples = 0;
     std::vector<biquad::Coefficients> bands;
 
-    // A second-generation monitor's decoded settings; any other device plays flat, 0 dB, no delay.
+    // A second-generation two-way or three-way monitor's or woofer unit's decoded settings
+    // (level, optional gain, delay and room filters: a woofer unit's biquad bands from 4 on); any
+    // other device plays flat, 0 dB, no delay.
     static SimPlayback of (const SimDevice& device);
+
+    // The share of a device's sound that plays in a measurement whose operating-mode frame has
+    // these driver-mute flags (byte 3: 0x10 woofer, 0x08 middle, 0x04 tweeter; a set bit mutes
+    // the driver). A woofer unit's back driver is its woofer and its front driver its middle
+    // driver, each half of its sound; other devices play whole.
+    static double measuredDriverShare (const SimDevice& device, uint8_t operatingModeFlags);
+    static constexpr uint8_t kMuteWoofer = 0x10;
+    static constexpr uint8_t kMuteMiddle = 0x08;
+    static constexpr uint8_t kMuteTweeter = 0x04;
+    static constexpr size_t kFirstWooferRoomBand = 4;
 };
 
 // The measurement room behind the simulated adapter's microphone. While a network has one, a

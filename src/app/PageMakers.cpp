@@ -3,6 +3,7 @@
 #include "AppGlobals.h"
 #include "calibration/OptimisationLaunchers.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
+#include "ui/calibration/RiVozMeasurementProgressWindow.h"
 #include "ui/cloud/FitOra2ProgressWindow.h"
 #include "core/MainController.h"
 #include "ui/firmware/FirmwareUpdateProgressWindow.h"
@@ -30,6 +31,13 @@ void registerPageMakers()
         if (mainController != nullptr)
             (new FitOra2ProgressWindow (*mainController, owner, positionCount, measuredCount))->launchThread();
     });
+    // A cloud result on a group with a woofer extension goes on to the woofer-extension takes.
+    calibration::installWooferExtensionMeasurementLauncher ([] (calibration::CalibrationOwner& owner, int position, int method) {
+        if (mainController != nullptr)
+            (new RiVozMeasurementProgressWindow (*mainController, owner, position,
+                                                 method != calibration::kWooferExtensionCloudMethod))
+                ->launchThread();
+    });
     uicommon::registerPageMaker (uicommon::PageKind::group, [] (MainController& controller, const uicommon::MakerArguments&) {
         return std::unique_ptr<juce::Component> (std::make_unique<EditGroupComponent> (controller));
     });
@@ -52,6 +60,7 @@ void unregisterPageMakers()
 {
     calibration::installLocalOptimisationLauncher ({});
     calibration::installCloudOptimisationLauncher ({});
+    calibration::installWooferExtensionMeasurementLauncher ({});
     uicommon::registerPageMaker (uicommon::PageKind::group, {});
     uicommon::registerPageMaker (uicommon::PageKind::monitorControlPanel, {});
     uicommon::registerPageMaker (uicommon::PageKind::layout, {});

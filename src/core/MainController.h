@@ -246,6 +246,13 @@ public:
     // is made once more. True when the device model accepted it (false when offline). Takes the
     // node-list lock per step, never across the pause.
     [[nodiscard]] bool prepareDeviceForMeasurement (float levelDb, NodeRecord& node, bool bypass, bool twoBox);
+    // One woofer-extension take: the network silenced, the extension given the group's
+    // bass-extension mode, crossover 0 and its main loudspeaker's level, time of flight and high
+    // shelf 1 (stored; zeros without a main loudspeaker), then played with the drivers whose mute
+    // flag is clear while the capture runs, the poll held off meanwhile; a refused request is
+    // made once more. True when the model accepted it. Takes the node-list lock per step.
+    [[nodiscard]] bool prepareZudovaVuzMeasurement (float levelDb, NodeRecord& extension, bool muteWoofer,
+                                                    bool muteMiddle, bool muteTweeter);
     // The broadcast measurement frame of the two-box factory take, played at 0 dB.
     void sendMeasurementModeCommand();
     // The next capture is written to `name` in the working folder; a name that cannot be a file

@@ -3,6 +3,7 @@
 // file's name.
 #include "MainController.h"
 
+#include "core/GroupRecord.h"
 #include "devices/DeviceModel.h"
 #include "devices/ModelCatalogue.h"
 #include "hnet/OperatingModeFrames.h"
@@ -77,6 +78,81 @@ bool MainController::prepareDeviceForMeasurement (float levelDb, NodeRecord& nod
         }
         engine->setMasterLevel (kSilenceDb);
         return accepted;
+    };
+    return requestTake() || requestTake();
+}
+
+namespace
+{
+// What an extension takes over from its main loudspeaker before it is measured.
+struct MainLoudspeakerSettings
+{
+    double levelSensitivityDb = 0.0;
+    double timeOfFlightMs = 0.0;
+    float highShelfHz = 0.0f;
+    float highShelfGainDb = 0.0f;
+};
+
+constexpr int kCopiedHighShelf = 1;
+constexpr int kMeasurementCrossover = 0;
+} // namespace
+
+bool MainController::prepareZudovaVuzMeasurement (float levelDb, NodeRecord& extension, bool muteWoofer, bool muteMiddle,
+                                                  bool muteTweeter)
+{
+    if (engine == nullptr)
+        return false;
+    engine->setMasterLevel (kSilenceDb);
+
+    juce::String partnerSerial;
+    {
+        const Lock lock (nodeListMutex);
+        DeviceModel* model = extension.model();
+        if (model == nullptr)
+            return false;
+        int mode = 0, lowest = 0, highest = 0;
+        if (const GroupRecord* group = getActiveGroup())
+            group->getBassExtensionRange (mode, lowest, highest);
+        model->setModelCode (extension.modelCode());
+        (void) model->setBassExtensionMode (mode, false);
+        (void) model->setBassExtensionXO (kMeasurementCrossover, false);
+        partnerSerial = model->getWooferSystemSerial();
+    }
+
+    MainLoudspeakerSettings main;
+    if (partnerSerial.isNotEmpty())
+    {
+        std::vector<std::shared_ptr<NodeRecord>> nodes;
+        for (const auto& node : copyNodeList (nodes))
+        {
+            const Lock lock (nodeListMutex);
+            DeviceModel* partner = node->model();
+            if (partner == nullptr || partner->getSerialText() != partnerSerial)
+                continue;
+            main.levelSensitivityDb = partner->getLevelSensitivity();
+            main.timeOfFlightMs = partner->getTimeOfFlightCompensation();
+            partner->getHighShelf (kCopiedHighShelf, &main.highShelfHz, &main.highShelfGainDb);
+            break;
+        }
+    }
+    {
+        const Lock lock (nodeListMutex);
+        DeviceModel* model = extension.model();
+        if (model == nullptr)
+            return false;
+        model->setLevelSensitivity (main.levelSensitivityDb, false);
+        (void) model->setTimeOfFlightCompensation (main.timeOfFlightMs, false);
+        model->setHighShelf (kCopiedHighShelf, &main.highShelfHz, &main.highShelfGainDb, false);
+    }
+    engine->broadcastCommand4();
+
+    const PollHeldOff pollHeldOff (networkPollAllowed);
+    // The model's last request is the capture itself (one exchange), so the lock spans it.
+    const auto requestTake = [&] {
+        const Lock lock (nodeListMutex);
+        DeviceModel* model = extension.model();
+        return model != nullptr
+               && model->prepareWooferMeasurement (levelDb, 0, true, true, true, muteWoofer, muteMiddle, muteTweeter);
     };
     return requestTake() || requestTake();
 }

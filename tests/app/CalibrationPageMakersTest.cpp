@@ -61,4 +61,26 @@ TEST_F (CalibrationPageMakers, AFinishedMeasurementOpensTheCloudOptimisationWind
     EXPECT_EQ (rig.prompts.shown[0].kind, uitest::ScriptedPrompts::Kind::modalBox);
     EXPECT_EQ (owner.confirmations, 0);
 }
+
+// A cloud result on a group with a woofer extension goes on to the woofer-extension takes, with
+// the calibration page as the owner and the cloud optimisation after them. The group has no
+// woofer unit, so only the countdown runs and the optimisation starts with no paired take.
+TEST_F (CalibrationPageMakers, ACloudResultOpensTheWooferExtensionMeasurementForTheCalibrationPage)
+{
+    start();
+    const auto page = uicommon::makePage (uicommon::PageKind::calibration, rig.controller());
+    auto* owner = dynamic_cast<calibration::CalibrationOwner*> (page.get());
+    ASSERT_NE (owner, nullptr);
+
+    calibration::launchWooferExtensionMeasurement (*owner, 0, calibration::kWooferExtensionCloudMethod);
+
+    auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    ASSERT_NE (modal, nullptr);
+    EXPECT_EQ (modal->getName(), "ZudovaVuz - Measuring");
+    ASSERT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 30000));
+    EXPECT_TRUE (rig.controllerRig.capturedLog.has ("ZudovaVuz in the cloud is not available yet (0 paired takes, mode 0)"));
+    for (const auto& box : rig.prompts.shown)
+        EXPECT_EQ (box.over, page.get()) << box.title;
+    EXPECT_FALSE (rig.prompts.shown.empty());
+}
 } // namespace

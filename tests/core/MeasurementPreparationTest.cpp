@@ -152,3 +152,166 @@ TEST (MeasurementPreparationOfATeSubwoofer, SilencesEveryOtherDeviceWithoutStori
     EXPECT_EQ (rig.node (kMonitor)->model()->getLevelSensitivity(), 0.0);
 }
 } // namespace
+
+namespace
+{
+constexpr uint32_t kMain = 2201, kUnit = 2202;
+
+// A second-generation USB adapter with a three-way monitor and its woofer unit, both in the
+// active group, the unit paired with the monitor, the group in side-reduction mode.
+class ZudovaVuzPreparation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rig.addAdapter (5);
+        rig.addDevice (kMain, "V835A");
+        rig.addDevice (kUnit, "N920A");
+        ASSERT_TRUE (rig.start());
+        for (int pass = 0; pass < 4; ++pass)
+            rig.untilFullPass();
+        main = rig.node (kMain);
+        unit = rig.node (kUnit);
+        ASSERT_TRUE (main != nullptr && unit != nullptr);
+        const Lock lock (rig.controller->nodeListMutex);
+        ASSERT_TRUE (rig.joinGroup (*main, 1) && rig.joinGroup (*unit, 2));
+        rig.controller->getActiveGroup()->setBassExtensionRange (3, 150, 250);
+        DeviceModel& monitor = *main->model();
+        monitor.setLevelSensitivity (-3.0, false);
+        ASSERT_TRUE (monitor.setTimeOfFlightCompensation (2.0, false));
+        float hz = 8000.0f, db = -2.0f;
+        monitor.setHighShelf (1, &hz, &db, false);
+    }
+
+    void pair (const juce::String& partner)
+    {
+        const Lock lock (rig.controller->nodeListMutex);
+        unit->model()->setWooferSystemSerial (partner);
+    }
+
+    // The position of the first event equal to `event` from `from` on; events.size() when none.
+    static size_t find (const std::vector<std::string>& events, const std::string& event, size_t from = 0)
+    {
+        for (size_t i = from; i < events.size(); ++i)
+            if (events[i] == event)
+                return i;
+        return events.size();
+    }
+    static bool startsWith (const std::string& text, const std::string& prefix) { return text.rfind (prefix, 0) == 0; }
+
+    struct Stored
+    {
+        int mode, crossover;
+        double levelDb, timeOfFlightMs;
+        float shelfHz, shelfDb;
+    };
+    Stored stored()
+    {
+        const Lock lock (rig.controller->nodeListMutex);
+        Stored s {};
+        DeviceModel& model = *unit->model();
+        model.getBassExtension (&s.mode, &s.crossover);
+        s.levelDb = model.getLevelSensitivity();
+        s.timeOfFlightMs = model.getTimeOfFlightCompensation();
+        model.getHighShelf (1, &s.shelfHz, &s.shelfDb);
+        return s;
+    }
+
+    ControllerRig rig;
+    std::shared_ptr<NodeRecord> main, unit;
+};
+
+TEST_F (ZudovaVuzPreparation, TheUnitTakesTheGroupsModeAndItsMonitorsSettingsThenPlaysItsFrontDriver)
+{
+    pair (juce::String ((int) kMain));
+    rig.network().clearLog();
+    testsupport::WireAndPauses wire (rig.network());
+
+    EXPECT_TRUE (rig.controller->prepareZudovaVuzMeasurement (-5.0f, *unit, true, false, true));
+
+    const auto events = wire.all();
+    ASSERT_FALSE (events.empty());
+    EXPECT_EQ (events.front(), kSilence);
+    // The side-reduction set's banks, then the monitor's -3 dB, 2 ms and high shelf 1 (band 3).
+    const size_t bank = find (events, "03 10 11 00 00 00 80 3F 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    const size_t level = find (events, "03 10 01 00 5A 9D F6", bank);
+    const size_t delay = find (events, "03 10 02 00 00 00 60", level);
+    ASSERT_LT (delay + 1, events.size());
+    EXPECT_TRUE (startsWith (events[delay + 1], "03 10 0E 03 ")) << events[delay + 1];
+    EXPECT_EQ (events[delay + 2], "FF 04");
+    // Played at -5 dB with the back driver (woofer) and the tweeter muted.
+    const size_t take = find (events, "03 05 05 94 00 00 00 00 16 00 01 90 00 02 DA", delay);
+    ASSERT_LT (take, events.size());
+    EXPECT_EQ (events[take - 1], "FF 1F 47 FA CC");
+    EXPECT_EQ (find (events, "03 05 05 94 00 00 00 00 16 00 01 90 00 02 DA", take + 1), events.size());   // once
+
+    const Stored s = stored();
+    EXPECT_EQ (s.mode, 3);
+    EXPECT_EQ (s.crossover, 0);
+    EXPECT_EQ (s.levelDb, -3.0);
+    EXPECT_EQ (s.timeOfFlightMs, 2.0);
+    EXPECT_EQ (s.shelfHz, 8000.0f);
+    EXPECT_EQ (s.shelfDb, -2.0f);
+    EXPECT_TRUE (rig.controller->networkPollAllowed.load());
+}
+
+TEST_F (ZudovaVuzPreparation, WithoutAMatchingMonitorTheUnitIsZeroedAndAnOfflineUnitIsRefused)
+{
+    for (const char* partner : { "", "999" })
+    {
+        SCOPED_TRACE (partner);
+        pair (juce::String (partner));
+        rig.network().clearLog();
+        EXPECT_TRUE (rig.controller->prepareZudovaVuzMeasurement (0.0f, *unit, false, false, false));
+        const auto frames = rig.frames();
+        EXPECT_NE (find (frames, "03 10 01 00 7F FF FF"), frames.size());
+        EXPECT_NE (find (frames, "03 10 02 00 00 00 00"), frames.size());
+        EXPECT_NE (find (frames, "03 05 05 80 00 00 00 00 16 00 01 90 00 02 DA"), frames.size());   // every driver
+        const Stored s = stored();
+        EXPECT_EQ (s.levelDb, 0.0);
+        EXPECT_EQ (s.timeOfFlightMs, 0.0);
+        EXPECT_EQ (s.shelfHz, 0.0f);
+        EXPECT_EQ (s.shelfDb, 0.0f);
+    }
+
+    rig.device (kUnit).state.present = false;
+    for (int pass = 0; pass < 2; ++pass)
+        rig.untilFullPass();
+    ASSERT_FALSE (unit->online());
+    rig.network().clearLog();
+    EXPECT_FALSE (rig.controller->prepareZudovaVuzMeasurement (0.0f, *unit, true, false, true));
+    EXPECT_EQ (rig.frames (0x05), std::vector<std::string> {});
+    EXPECT_TRUE (rig.controller->networkPollAllowed.load());
+}
+
+// The unit's model refuses the first request: it is asked once more with the same arguments,
+// the poll held off for both.
+TEST (ZudovaVuzPreparationRefused, TheRequestIsMadeOnceMore)
+{
+    ControllerRig rig;
+    rig.recordedClasses.alsoRecord ("WooferExtensionGen2");
+    rig.addAdapter (5);
+    rig.addDevice (kUnit, "N920A");
+    ASSERT_TRUE (rig.start());
+    for (int pass = 0; pass < 4; ++pass)
+        rig.untilFullPass();
+    RecordingModel* model = rig.recordedModel (kUnit);
+    ASSERT_NE (model, nullptr);
+    std::vector<bool> pollAllowedAtCall;
+    model->wooferMeasurementAnswers = { false, false };
+    model->onRecord = [&] (const std::string& call) {
+        if (call.rfind ("prepareWooferMeasurement", 0) == 0)
+            pollAllowedAtCall.push_back (rig.controller->networkPollAllowed.load());
+    };
+
+    EXPECT_FALSE (rig.controller->prepareZudovaVuzMeasurement (-7.0f, *rig.node (kUnit), false, true, true));
+    EXPECT_EQ (model->callsStartingWith ("prepareWooferMeasurement"),
+               (std::vector<std::string> { "prepareWooferMeasurement(-7,1,1,1,0,1,1)", "prepareWooferMeasurement(-7,1,1,1,0,1,1)" }));
+    EXPECT_EQ (pollAllowedAtCall, (std::vector<bool> { false, false }));
+    EXPECT_TRUE (rig.controller->networkPollAllowed.load());
+
+    model->wooferMeasurementAnswers = { false, true };
+    EXPECT_TRUE (rig.controller->prepareZudovaVuzMeasurement (-7.0f, *rig.node (kUnit), false, true, true));
+    EXPECT_EQ (model->callsStartingWith ("prepareWooferMeasurement").size(), 4u);
+}
+} // namespace

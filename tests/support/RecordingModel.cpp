@@ -77,6 +77,18 @@ void RecordingModel::setAesEbuChannels8 (int c1, int c2, int c3, int c4, int c5,
                                     (double) c7, (double) c8, (double) send, (double) noStore });
 }
 
+bool RecordingModel::prepareWooferMeasurement (float masterLevelDb, int, bool bypassOn, bool crossoverOne, bool reloadMode,
+                                               bool woofer, bool middle, bool tweeter)
+{
+    record ("prepareWooferMeasurement", { (double) masterLevelDb, (double) bypassOn, (double) crossoverOne, (double) reloadMode,
+                                          (double) woofer, (double) middle, (double) tweeter });
+    if (wooferMeasurementAnswers.empty())
+        return true;
+    const bool answer = wooferMeasurementAnswers.front();
+    wooferMeasurementAnswers.erase (wooferMeasurementAnswers.begin());
+    return answer;
+}
+
 void RecordingModel::sendAllSettings()
 {
     record ("sendAllSettings", {});

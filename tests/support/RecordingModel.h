@@ -42,6 +42,9 @@ public:
     void setAesEbuChannels (int c1, int c2, int c3, int c4, bool send, bool noStore) override;
     void setAesEbuChannels8 (int c1, int c2, int c3, int c4, int c5, int c6, int c7, int c8, bool send,
                              bool noStore) override;
+    // Answers from wooferMeasurementAnswers, first to last, then true.
+    bool prepareWooferMeasurement (float masterLevelDb, int unused, bool bypass, bool crossoverOne, bool reloadMode,
+                                   bool woofer, bool middle, bool tweeter) override;
     void sendAllSettings() override;
     void setBypass (bool on) override;
     bool setOperatingMode (bool generator, bool pinkNoise, bool unused, bool sineTone, bool measurement,
@@ -92,6 +95,7 @@ public:
     int outputNumber = 0;
     int delayHeadroom = 0;   // ms, what getDelayHeadroom answers
     std::vector<FilterBand> filterList;   // what getFilterList answers
+    std::vector<bool> wooferMeasurementAnswers;
 
 private:
     bool isSubwooferGen2() const { return className == "SubwooferGen2"; }

@@ -1,6 +1,8 @@
 #include "calibration/CalibrationOwner.h"
 #include "calibration/MeasurementPass.h"
 #include "ui/calibration/MeasurementProgressWindow.h"
+#include "ui/calibration/RiVozMeasurementProgressWindow.h"
+#include "core/GroupRecord.h"
 #include "calibration/OptimisationLaunchers.h"
 #include "devices/DeviceModel.h"
 #include "devices/ModelCatalogue.h"
@@ -10,6 +12,7 @@
 #include "sim/SimTwowayGen2.h"
 #include "support/RecordingProgressReporter.h"
 #include "support/ui/PageRig.h"
+#include "support/ui/RecordingCalibrationOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -501,5 +504,114 @@ TEST_F (FactoryTake, ASerialWithoutTopNamesItsLowerUnitByItsLetters)
 
     EXPECT_EQ (factoryCalls (kLower).size(), 3u);
     EXPECT_FALSE (pass.measurementFailed());
+}
+
+// ---- the woofer-extension takes' window ----
+
+class RecordedRiVozWindow : public RiVozMeasurementProgressWindow
+{
+public:
+    RecordedRiVozWindow (MainController& mainController, calibration::CalibrationOwner& calibrationOwner, bool local,
+                         std::atomic<bool>& deletedFlag)
+        : RiVozMeasurementProgressWindow (mainController, calibrationOwner, 0, local), deleted (deletedFlag)
+    {
+    }
+    ~RecordedRiVozWindow() override { deleted.store (true); }
+
+private:
+    std::atomic<bool>& deleted;
+};
+
+// A three-way monitor and its woofer unit, paired, in side-reduction mode, in a room where both
+// are heard; the page stands in as a recording owner.
+class RiVozMeasurementWindow : public ::testing::Test
+{
+protected:
+    static constexpr uint32_t kMain = 0x30B001, kUnit = 0x30B002;
+
+    void start (double unitSensitivityDb = -20.0)
+    {
+        auto room = std::make_shared<sim::SimRoom>();
+        room->setEntry (kMain, { 0.0, -20.0, {} });
+        room->setEntry (kUnit, { 0.0, unitSensitivityDb, {} });
+        rig.controllerRig.network().setRoom (room);
+        ASSERT_TRUE (rig.start (uitest::PageRig::AddressOne::adapter,
+                                { { kMain, "V835A", 1, 0, true }, { kUnit, "N920A", 1, 1, true } }));
+        const Lock lock (rig.controller().nodeListMutex);
+        rig.controllerRig.node (kUnit)->model()->setWooferSystemSerial (juce::String ((int) kMain));
+        rig.controller().getActiveGroup()->setBassExtensionRange (3, 150, 250);
+    }
+
+    RecordedRiVozWindow* launch (bool local)
+    {
+        auto* window = new RecordedRiVozWindow (rig.controller(), owner, local, deleted);
+        window->launchThread();
+        return window;
+    }
+
+    // The optimisation window that followed, as its cloud run tells the log.
+    bool optimisationOpened (const juce::String& pairTakesAndMode)
+    {
+        return rig.controllerRig.capturedLog.has ("ZudovaVuz in the cloud is not available yet (" + pairTakesAndMode + ")");
+    }
+
+    bool shown (const juce::String& title, const juce::String& text)
+    {
+        for (const auto& box : rig.prompts.shown)
+            if (box.title == title && box.text == text)
+                return true;
+        return false;
+    }
+
+    static bool noModalWindow() { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }
+
+    uitest::PageRig rig;
+    uitest::RecordingCalibrationOwner owner;
+    std::atomic<bool> deleted { false };
+};
+
+TEST_F (RiVozMeasurementWindow, GoodTakesOpenTheOptimisationWithTheirCountAndMode)
+{
+    start();
+    PauseGate firstCountdownStep (1000, 1);
+    auto* window = launch (false);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return firstCountdownStep.held.load(); }));
+    auto* dialog = window->getAlertWindow();
+    EXPECT_EQ (dialog->getName(), "ZudovaVuz - Measuring");
+    EXPECT_EQ (dialog->getNumButtons(), 1);
+    uitest::pump (150);
+    EXPECT_TRUE (uitest::saveScreenshot (*dialog, "woofer-measuring"));
+    firstCountdownStep.release();
+
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return deleted.load() && noModalWindow(); }, 60000));
+    const juce::File working (rig.controller().workingFolder);
+    EXPECT_TRUE (working.getChildFile (juce::String ((int) kUnit) + "_3W0.wav").existsAsFile());
+    EXPECT_TRUE (working.getChildFile (juce::String ((int) kMain) + "_0X0.wav").existsAsFile());
+    EXPECT_TRUE (optimisationOpened ("2 paired takes, mode 3"));
+    EXPECT_FALSE (shown ("Progress window", "Failed to measure the system, please try again!"));
+    EXPECT_FALSE (shown ("Progress Window", "You pressed cancel!"));
+}
+
+TEST_F (RiVozMeasurementWindow, AUnitThatIsNeverHeardFailsTheMeasurementAndCancelEndsIt)
+{
+    start (-120.0);
+    launch (false);
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return deleted.load(); }, 60000));
+    EXPECT_TRUE (shown ("Progress window", "Failed to measure the system, please try again!"));
+    EXPECT_FALSE (rig.controllerRig.capturedLog.has ("ZudovaVuz in the cloud is not available yet"));
+    EXPECT_FALSE (juce::File (rig.controller().workingFolder).getChildFile (juce::String ((int) kMain) + "_0X0.wav").exists());
+
+    rig.prompts.shown.clear();
+    deleted.store (false);
+    PauseGate secondCountdownStep (1000, 2);
+    auto* window = launch (false);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return secondCountdownStep.held.load(); }));
+    window->getAlertWindow()->triggerButtonClick ("Cancel");
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return deleted.load(); }, 20000));
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_TRUE (shown ("Progress Window", "You pressed cancel!"));
+    EXPECT_FALSE (rig.controller().measurementRunning.load());
+    EXPECT_FALSE (rig.controllerRig.capturedLog.has ("!! killing thread by force !!"));
+    EXPECT_TRUE (noModalWindow());
 }
 } // namespace

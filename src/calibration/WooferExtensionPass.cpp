@@ -1,0 +1,322 @@
+#include "WooferExtensionPass.h"
+
+#include "adapter/Adapter.h"
+#include "core/GroupRecord.h"
+#include "core/MainController.h"
+#include "devices/DeviceModel.h"
+#include "devices/ModelCatalogue.h"
+#include "hnet/hovHNetEngine.h"
+#include "node/NodeRecord.h"
+#include "platform/Pause.h"
+
+#include <mutex>
+
+namespace calibration
+{
+namespace
+{
+using Lock = std::lock_guard<NodeListLock>;
+
+constexpr float kSilenceDb = -130.0f;
+constexpr int kCountdownSeconds = 5;
+constexpr int kCountdownStepMs = 1000;
+constexpr int kBetweenAttemptsMs = 500;
+constexpr int kAfterExtensionMs = 300;
+constexpr int kFlatRoomResponse = 0;
+constexpr int kComplementaryMode = 0;
+// An extension's take is stored 6 dB above the level it was played at.
+constexpr double kExtensionLevelOffsetDb = 6.0;
+constexpr const char* kLayoutState = "layout";
+constexpr const char* kFlashingState = "layout_flashing";
+constexpr const char* kCalibratingMessage = "Calibrating, please wait...";
+constexpr int kCalibratingMessageSeconds = 10;
+constexpr int kCountdownMessageSeconds = 2;
+// Line feed, then carriage return, between the status line and the device's name.
+constexpr const char* kStatusLineBreak = "\n\r";
+
+// The driver-mute flags (woofer, middle, tweeter) of an extension's take: the front driver is
+// the middle one, the back driver the woofer.
+struct MuteFlags
+{
+    bool woofer, middle, tweeter;
+};
+
+MuteFlags muteFlagsOf (bool front, bool back)
+{
+    if (front)
+        return { true, false, true };
+    if (back)
+        return { false, true, true };
+    return { false, false, false };
+}
+
+// Call under the node-list lock.
+bool isGroupMember (const NodeRecord& node)
+{
+    return node.model() != nullptr && node.model()->getGroupOn();
+}
+} // namespace
+
+WooferExtensionPass::WooferExtensionPass (MainController& mainController, platform::ProgressReporter& progressReporter,
+                                          int measurementPosition)
+    : controller (mainController), reporter (progressReporter), position (measurementPosition)
+{
+}
+
+void WooferExtensionPass::run()
+{
+    controller.measurementRunning.store (true);
+    takes.store (0);
+    pairTakes.store (0);
+    failed.store (false);
+    stopped.store (false);
+    sweepLevel = 0.0;
+
+    if (position == 0)
+    {
+        controller.clearResultFiles();
+        controller.clearMeasurementFolder();
+    }
+    prepareGroup();
+
+    NodeList nodes;
+    controller.copyNodeList (nodes);
+    if (countDown())
+    {
+        for (const auto& node : nodes)
+        {
+            bool isOnlineExtension = false;
+            {
+                const Lock lock (controller.nodeListMutex);
+                isOnlineExtension = isGroupMember (*node) && node->online()
+                                    && node->className() == ModelCatalogue::kWooferExtensionGen2;
+            }
+            if (! isOnlineExtension)
+                continue;
+            measureExtension (*node, nodes);
+            if (hasEnded())
+                break;
+        }
+    }
+
+    controller.measurementRunning.store (false);
+    controller.applyVolume (kSilenceDb);
+    returnMembersToLayout (nodes);
+}
+
+void WooferExtensionPass::prepareGroup()
+{
+    const Lock lock (controller.nodeListMutex);
+    GroupRecord* group = controller.getActiveGroup();
+    if (group == nullptr)
+        return;
+    group->setRoomResponse (kFlatRoomResponse);
+    int mode = 0, lowest = 0, highest = 0;
+    group->getBassExtensionRange (mode, lowest, highest);
+    wooferMode.store (mode);
+}
+
+bool WooferExtensionPass::countDown()
+{
+    for (int k = kCountdownSeconds; k >= 1; --k)
+    {
+        reporter.setStatusMessage (TRANS ("Measurement starts in ") + juce::String (k) + TRANS (" Seconds"));
+        showOnReferenceController ("Measurement starts in " + juce::String (k) + "s", kCountdownMessageSeconds);
+        if (! waitUnlessStopped (kCountdownStepMs))
+            return false;
+    }
+    return true;
+}
+
+void WooferExtensionPass::measureExtension (NodeRecord& extension, const NodeList& nodes)
+{
+    showOnReferenceController (kCalibratingMessage, kCalibratingMessageSeconds);
+    if (wooferMode.load() == kComplementaryMode)
+    {
+        reporter.setStatusMessage (TRANS ("Measuring the front woofer...") + kStatusLineBreak + extension.name());
+        makeTake (extension, TakeKind::front);
+        if (hasEnded())
+            return;
+        reporter.setStatusMessage (TRANS ("Measuring the back woofer...") + kStatusLineBreak + " " + extension.name());
+        makeTake (extension, TakeKind::back);
+    }
+    else
+    {
+        showOnReferenceController (kCalibratingMessage, kCalibratingMessageSeconds);
+        makeTake (extension, TakeKind::combined);
+    }
+    if (hasEnded())
+        return;
+
+    sweepLevel = 0.0;
+    if (const auto main = mainLoudspeakerOf (extension, nodes))
+        makeTake (*main, TakeKind::main);
+    if (hasEnded())
+        return;
+    if (waitUnlessStopped (kAfterExtensionMs))
+        controller.applyVolume (kSilenceDb);
+}
+
+std::shared_ptr<NodeRecord> WooferExtensionPass::mainLoudspeakerOf (NodeRecord& extension, const NodeList& nodes)
+{
+    juce::String partnerSerial;
+    {
+        const Lock lock (controller.nodeListMutex);
+        if (const DeviceModel* model = extension.model())
+            partnerSerial = model->getWooferSystemSerial();
+    }
+    if (partnerSerial.isEmpty())
+        return {};
+    for (const auto& node : nodes)
+        if (node->serialText() == partnerSerial)
+            return node;
+    return {};
+}
+
+void WooferExtensionPass::makeTake (NodeRecord& node, TakeKind kind)
+{
+    for (int attemptNumber = 1; attemptNumber <= kAttempts; ++attemptNumber)
+    {
+        if (failed.load() || stopRequested())
+            return;
+        if (kind == TakeKind::back)
+            showOnReferenceController (kCalibratingMessage, kCalibratingMessageSeconds);
+
+        const TakeReading take = attempt (node, kind);
+        if (isGoodTake (take))
+        {
+            countGoodTake (kind);
+            controller.writeZudovaVuzConfig (node, position, sweepLevel);
+            controller.writeZudovaVuzInput (node, position, sweepLevel);
+            return;
+        }
+        sweepLevel = nextSweepLevel (sweepLevel, take);
+        if (attemptNumber == kAttempts)
+        {
+            failed.store (true);
+            return;
+        }
+        if (! waitUnlessStopped (kBetweenAttemptsMs))
+            return;
+    }
+}
+
+TakeReading WooferExtensionPass::attempt (NodeRecord& node, TakeKind kind)
+{
+    {
+        const Lock lock (controller.nodeListMutex);
+        node.setState (kFlashingState);
+        node.setState (kFlashingState);
+    }
+    controller.setMeasurementFile (takeFileName (node, kind));
+    {
+        const Lock lock (controller.nodeListMutex);
+        if (DeviceModel* model = node.model())
+        {
+            if (kind == TakeKind::main)
+                model->sweepLevelDb = sweepLevel;
+            else if (kind == TakeKind::back)
+                model->backSweepLevelDb = sweepLevel + kExtensionLevelOffsetDb;
+            else
+                model->sweepLevelDb = sweepLevel + kExtensionLevelOffsetDb;
+        }
+    }
+
+    bool accepted = false;
+    if (kind == TakeKind::main)
+    {
+        accepted = controller.prepareDeviceForMeasurement ((float) sweepLevel, node, false, true);
+    }
+    else
+    {
+        const MuteFlags mute = muteFlagsOf (kind == TakeKind::front, kind == TakeKind::back);
+        accepted = controller.prepareZudovaVuzMeasurement ((float) sweepLevel, node, mute.woofer, mute.middle, mute.tweeter);
+    }
+
+    bool extensionOffline = false;
+    {
+        const Lock lock (controller.nodeListMutex);
+        node.storeState (kLayoutState);
+        node.updateState();
+        extensionOffline = kind != TakeKind::main && ! node.online();
+    }
+    controller.applyVolume (kSilenceDb);
+    return readCapture (accepted && ! extensionOffline);
+}
+
+TakeReading WooferExtensionPass::readCapture (bool accepted)
+{
+    if (captureReading)
+        return captureReading (accepted);
+    TakeReading take;
+    take.accepted = accepted;
+    if (hovHNetEngine* engine = controller.getEngine())
+    {
+        take.sampleCount = engine->getCaptureSampleCount();
+        engine->getCaptureLevels (take.peakDb, take.meanDb);
+    }
+    return take;
+}
+
+void WooferExtensionPass::countGoodTake (TakeKind kind)
+{
+    if (kind == TakeKind::main)
+    {
+        ++takes;
+        ++pairTakes;
+        return;
+    }
+    if (position != 0)
+        return;
+    ++takes;
+    if (kind != TakeKind::front)
+        ++pairTakes;
+}
+
+juce::String WooferExtensionPass::takeFileName (NodeRecord& node, TakeKind kind) const
+{
+    juce::String middle;
+    switch (kind)
+    {
+        case TakeKind::front: middle = "_0F"; break;
+        case TakeKind::back: middle = "_0B"; break;
+        case TakeKind::combined: middle = "_" + juce::String (wooferMode.load()) + "W"; break;
+        case TakeKind::main: middle = "_0X"; break;
+    }
+    return node.serialText() + middle + juce::String (position) + ".wav";
+}
+
+void WooferExtensionPass::returnMembersToLayout (const NodeList& nodes)
+{
+    for (const auto& node : nodes)
+    {
+        const Lock lock (controller.nodeListMutex);
+        if (isGroupMember (*node))
+            node->setState (kLayoutState);
+    }
+}
+
+// ---- waits, stops and messages ----
+
+bool WooferExtensionPass::stopRequested()
+{
+    if (reporter.exitRequested())
+        stopped.store (true);
+    return stopped.load();
+}
+
+bool WooferExtensionPass::waitUnlessStopped (int milliseconds)
+{
+    if (stopRequested())
+        return false;
+    if (! platform::pauseInterruptible (milliseconds))
+        stopped.store (true);
+    return ! stopRequested();
+}
+
+void WooferExtensionPass::showOnReferenceController (const juce::String& text, int seconds)
+{
+    if (Adapter* adapter = controller.getAdapter())
+        adapter->showMessage (text, seconds);
+}
+} // namespace calibration
