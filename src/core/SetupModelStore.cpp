@@ -76,11 +76,15 @@ class WalkSteps
 public:
     WalkSteps (const WalkProgress& progressToTell, int totalSteps) : progress (progressToTell), total (totalSteps) {}
 
+    // One more step done; whether to go on.
     bool done()
     {
         ++count;
-        return ! progress || progress (count, total);
+        return goOn();
     }
+
+    // Asked again after a pause, so that a stop requested meanwhile touches no further device.
+    bool goOn() const { return ! progress || progress (count, total); }
 
 private:
     const WalkProgress& progress;
@@ -115,7 +119,7 @@ bool SetupModel::storeSettingsToDevices (const WalkProgress& progress)
         if (! nextStep() || ! stillActive (group))
             return false;
         engine->broadcastCommand4();
-        if (! pauseReleased (kBroadcastPauseMs, group))
+        if (! pauseReleased (kBroadcastPauseMs, group) || ! steps.goOn())
             return false;
         if (DeviceModel* model = node->model(); model != nullptr && model->getGroupOn() && isTeChannelModel (*model))
             model->setLevelSensitivity (model->getLevelSensitivity() + systemSensitivity, true);
@@ -131,7 +135,7 @@ bool SetupModel::storeSettingsToDevices (const WalkProgress& progress)
         if (! nextStep() || ! stillActive (group))
             return false;
         engine->broadcastCommand4();
-        if (! pauseReleased (kBroadcastPauseMs, group))
+        if (! pauseReleased (kBroadcastPauseMs, group) || ! steps.goOn())
             return false;
         DeviceModel* model = node->model();
         if (model != nullptr && model->getGroupOn())
@@ -176,7 +180,7 @@ bool SetupModel::factoryResetDevices (const WalkProgress& progress)
         if (! nextStep() || ! stillActive (group))
             return false;
         engine->broadcastCommand4();
-        if (! pauseReleased (kBroadcastPauseMs, group))
+        if (! pauseReleased (kBroadcastPauseMs, group) || ! steps.goOn())
             return false;
         if (DeviceModel* model = node->model(); model != nullptr && model->getGroupOn() && isTeChannelModel (*model))
         {
