@@ -4,7 +4,10 @@
 // the passes, with the poll thread running ("Polled") and stopped ("Idle"); the difference is
 // the wait for the node-list lock. A mute walks every device itself, so its own time is long;
 // only its wait is compared. Target: the worst wait at most one node step plus 5 ms (a known
-// device's step is one exchange, below 20 ms here).
+// device's step is one exchange, below 20 ms here). The same is timed for setVolume while the
+// whole network is stored into the devices' memories on another thread (its real 50 ms pauses,
+// during which it lets the lock go): the worst wait at most one store node step (a device's
+// settings and its store command) plus 5 ms.
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
 //   cmake --build build/bench --target StepLockBench && build/bench/bench/StepLockBench
@@ -12,11 +15,14 @@
 #include "core/MainController.h"
 #include "core/SetupModel.h"
 #include "hnet/hovHNetEngine.h"
+#include "node/NodeRecord.h"
+#include "platform/Pause.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -41,6 +47,15 @@ struct PolledNetwork : benchsupport::PolledNetwork
     {
         std::vector<std::shared_ptr<NodeRecord>> list;
         return controller->copyNodeList (list).size();
+    }
+
+    // Every device into the active group, as the store walks only its members.
+    void joinGroup()
+    {
+        std::vector<std::shared_ptr<NodeRecord>> list;
+        const std::lock_guard<NodeListLock> lock (controller->nodeListMutex);
+        for (const auto& node : controller->copyNodeList (list))
+            node->setInGroup (true);
     }
 };
 
@@ -90,6 +105,41 @@ void BM_SetVolume (benchmark::State& state)
     timeWhilePolled (state, setVolume);
 }
 
+// Stores the group again and again on a thread of its own until the benchmark ends.
+class RepeatedStore
+{
+public:
+    explicit RepeatedStore (MainController& controller)
+        : worker ([this, &controller] {
+              const auto setup = controller.currentSetup();
+              while (! stop.load())
+                  (void) setup->storeSettingsToDevices ([this] (int, int) { return ! stop.load(); });
+          })
+    {
+    }
+    ~RepeatedStore()
+    {
+        stop.store (true);
+        worker.join();
+    }
+
+private:
+    std::atomic<bool> stop { false };
+    std::thread worker;
+};
+
+void BM_SetVolumeDuringStore (benchmark::State& state)
+{
+    polledNetwork().setPolling (state.range (0) != 0);
+    polledNetwork().joinGroup();
+    platform::setPauseScale (1.0);
+    {
+        const RepeatedStore store (*polledNetwork().controller);
+        timeWhilePolled (state, setVolume);
+    }
+    platform::setPauseScale (0.0);
+}
+
 void BM_SetMute (benchmark::State& state)
 {
     polledNetwork().setPolling (state.range (0) != 0);
@@ -98,6 +148,7 @@ void BM_SetMute (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_SetVolume)->ArgName ("Polled")->Arg (0)->Arg (1)->UseManualTime()->Iterations (300)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SetVolumeDuringStore)->ArgName ("Polled")->Arg (0)->Arg (1)->UseManualTime()->Iterations (100)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SetMute)->ArgName ("Polled")->Arg (0)->Arg (1)->UseManualTime()->Iterations (60)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
