@@ -105,7 +105,8 @@ void BM_SetVolume (benchmark::State& state)
     timeWhilePolled (state, setVolume);
 }
 
-// Stores the group again and again on a thread of its own until the benchmark ends.
+// Stores the group again and again on a thread of its own until the benchmark ends, and tells
+// whether it is in its second pass, where each node step sends a device its settings.
 class RepeatedStore
 {
 public:
@@ -113,7 +114,10 @@ public:
         : worker ([this, &controller] {
               const auto setup = controller.currentSetup();
               while (! stop.load())
-                  (void) setup->storeSettingsToDevices ([this] (int, int) { return ! stop.load(); });
+                  (void) setup->storeSettingsToDevices ([this] (int done, int total) {
+                      secondPass.store (done >= total / 2 && done < total);
+                      return ! stop.load();
+                  });
           })
     {
     }
@@ -123,19 +127,37 @@ public:
         worker.join();
     }
 
+    bool inSecondPass() const { return secondPass.load(); }
+
 private:
     std::atomic<bool> stop { false };
+    std::atomic<bool> secondPass { false };
     std::thread worker;
 };
 
+// Each setVolume timed only while the store walks its second pass.
 void BM_SetVolumeDuringStore (benchmark::State& state)
 {
-    polledNetwork().setPolling (state.range (0) != 0);
-    polledNetwork().joinGroup();
+    PolledNetwork& net = polledNetwork();
+    net.setPolling (state.range (0) != 0);
+    net.joinGroup();
     platform::setPauseScale (1.0);
     {
-        const RepeatedStore store (*polledNetwork().controller);
-        timeWhilePolled (state, setVolume);
+        const RepeatedStore store (*net.controller);
+        double worstMs = 0.0;
+        int i = 0;
+        for (auto _ : state)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (3 + (i * 7) % 23));
+            while (! store.inSecondPass())
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            const auto start = Clock::now();
+            setVolume (*net.controller, i++);
+            const double ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+            worstMs = std::max (worstMs, ms);
+            state.SetIterationTime (ms / 1000.0);
+        }
+        state.counters["worst_ms"] = worstMs;
     }
     platform::setPauseScale (0.0);
 }
