@@ -1,4 +1,5 @@
 #include "MainController.h"
+#include "PollHeldOff.h"
 
 #include "SetupModel.h"
 #include "adapter/Adapter.h"
@@ -163,14 +164,17 @@ void MainController::resetNetwork()
         engine->resetNetwork();
 }
 
-bool MainController::factoryReset()
+// The poll is held off rather than locked out: the walk lets waiting user actions in between
+// its node steps, but no poll frame comes between the reset's frames.
+bool MainController::factoryReset (const WalkProgress& progress)
 {
-    const Lock lock (nodeListMutex);
     if (engine == nullptr)
         return false;
+    const PollHeldOff pollHeldOff (networkPollAllowed);
     engine->setMasterLevel (kSilenceDb);
     engine->broadcastCommand4();
-    const bool result = setupModel != nullptr && setupModel->factoryResetDevices();
+    const auto model = currentSetup();
+    const bool result = model != nullptr && model->factoryResetDevices (progress);
     engine->setMasterLevel (toFloatLevel (adapter->volumeSettings().level));
     return result;
 }

@@ -5,6 +5,7 @@
 #include "MachineIdentity.h"
 #include "MeasurementPoint.h"
 #include "NodeListLock.h"
+#include "WalkProgress.h"
 #include "adapter/ControllerLink.h"
 #include "hnet/Encoders.h"
 #include "platform/HidBackend.h"
@@ -82,7 +83,9 @@ public:
     std::vector<std::shared_ptr<NodeRecord>>& copyNodeList (std::vector<std::shared_ptr<NodeRecord>>& list);
     void resetNetwork();
     void markNetworkChanged() { networkChanged.store (true); }
-    bool factoryReset();
+    // Silences the system, resets the active group's devices (factoryResetDevices) and sets
+    // the master level back to the adapter's volume; the poll waits meanwhile.
+    bool factoryReset (const WalkProgress& progress = {});
     // The adapter and the devices with a firmware update, joined by ", ", into `names`; false
     // (and `names` unchanged) when there is none.
     bool listFirmwareUpdates (juce::String& names);
@@ -91,6 +94,9 @@ public:
     hovHNetEngine* getEngine() const { return engine.get(); }
     // The open setup; the caller holds the node-list lock while it uses it (a load replaces it).
     SetupModel* getSetupModel() const { return setupModel.get(); }
+    // The setup, kept alive for the caller (a long walk outlives a replaced setup); taken
+    // under the node-list lock.
+    std::shared_ptr<SetupModel> currentSetup();
 
     // ---- system volume, mute, dim, power and bypasses ----
     // `source` names who asks ("tav", "controller", "midi", "kvd", "infoZ120", "toast" or
@@ -547,8 +553,6 @@ private:
     std::optional<juce::File> groupDataFolder (const juce::String& name) const;
     float volumeMaxLimit();
     std::vector<std::shared_ptr<NodeRecord>> nodesUnderLock() const;
-    // The setup, kept alive for the caller; taken under the node-list lock.
-    std::shared_ptr<SetupModel> currentSetup();
     // Makes `fresh` the setup under the node-list lock; the old one is retired, and deleted once
     // the lock is released and no step uses it any more.
     void replaceSetupModel (std::unique_ptr<SetupModel> fresh);

@@ -2,6 +2,7 @@
 // into capture, the broadcast measurement frame of the two-box factory take, and the capture
 // file's name.
 #include "MainController.h"
+#include "PollHeldOff.h"
 
 #include "core/GroupRecord.h"
 #include "devices/DeviceModel.h"
@@ -20,19 +21,6 @@ constexpr float kSilenceDb = -130.0f;
 constexpr double kOtherDevicesOffDb = -120.0;
 constexpr int kSettleMs = 100;
 constexpr int kMeasurementInput = 0;
-
-// Clears a poll flag for as long as it lives and sets it again afterwards.
-class PollHeldOff
-{
-public:
-    explicit PollHeldOff (std::atomic<bool>& pollAllowed) : flag (pollAllowed) { flag.store (false); }
-    ~PollHeldOff() { flag.store (true); }
-    PollHeldOff (const PollHeldOff&) = delete;
-    PollHeldOff& operator= (const PollHeldOff&) = delete;
-
-private:
-    std::atomic<bool>& flag;
-};
 } // namespace
 
 bool MainController::prepareDeviceForMeasurement (float levelDb, NodeRecord& node, bool bypass, bool twoBox)

@@ -2,6 +2,7 @@
 
 #include "GroupRecord.h"
 #include "NodeListLock.h"
+#include "WalkProgress.h"
 #include "hnet/Encoders.h"
 #include "hnet/HNetFrame.h"
 
@@ -208,8 +209,16 @@ public:
     // Stamps the setup with the program version and the moment it was made:
     // "5.1.1 [18 Jul 2024 3:07pm]".
     void setStamp (const juce::String& appVersion);
-    // Puts every device of the setup back to its factory settings; nothing is sent yet (false).
-    bool factoryResetDevices() { return false; }
+
+    // ---- storing into the devices' memories and factory reset ----
+    // Mutes the system, sends the adapter the start-up and max level, then gives every member
+    // of the active group its level, start-up level, ZPS, LED and stand-alone input and has it
+    // store them. True when the adapter took the start-up level and every member confirmed
+    // its store; a member that fails leaves the others still stored.
+    bool storeSettingsToDevices (const WalkProgress& progress = {});
+    // Puts every member of the active group back to its factory settings; every member is
+    // handled, and the answer is true when all of them confirmed.
+    bool factoryResetDevices (const WalkProgress& progress = {});
 
     // ---- the setup document ----
     static constexpr const char* kMagic = "TAV5_v2";
@@ -311,6 +320,8 @@ protected:
     bool syncoraModels (DeviceModel*& subwoofer, DeviceModel*& monitor) const;
     // After a pause without the lock: the setup is still in use and `group` still active.
     bool stillActive (const GroupRecord* group) const;
+    // A pause after a broadcast, without the lock; then whether the walk may go on.
+    bool pauseReleased (int milliseconds, const GroupRecord* group);
 
     NodeListLock& nodeListLock;
     Adapter* adapter = nullptr;

@@ -436,8 +436,10 @@ int SetupModel::countUnstoredDevices()
             continue;
         if (engine != nullptr)
             engine->broadcastCommand4();
-        platform::pause (kStoredSwitchPauseMs);
-        if (! node->model()->isStoredSwitchOn())
+        // Waited out without the lock; the node may have lost its model meanwhile.
+        if (! pauseReleased (kStoredSwitchPauseMs, group))
+            break;
+        if (DeviceModel* model = node->model(); model != nullptr && ! model->isStoredSwitchOn())
             ++unstored;
     }
     return unstored;

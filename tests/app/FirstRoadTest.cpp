@@ -15,6 +15,10 @@
 #include "ui/panel/InfoPanel.h"
 #include "ui/refcontroller/AdapterInfoComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
+#include "hnet/hovHNetEngine.h"
+#include "sim/SimSubwooferGen2.h"
+#include "sim/SimTwowayGen2.h"
+#include "ui/panel/StoreSettingsComponent.h"
 #include "ui/refcontroller/ComponentZ120Settings.h"
 #include "ui/refcontroller/PanelZ120IOSettings.h"
 #include "ui/refcontroller/PanelZ120Settings.h"
@@ -940,6 +944,103 @@ TEST_F (FirstRoad, TheReferenceControllersIOPageFromThePanel)
                           (void) adapter.queryConnectors();
                           EXPECT_TRUE (adapter.connectorSettings().adjA) << "the controller's own mode again";
                       } });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
+}
+
+// The road goes on to storing the group into the devices: Group Preset > Store to Loudspeakers
+// opens the store dialog, Store asks (a low start-up level first, when the setup has one), the
+// devices are stored behind a progress window, and "Settings Stored" ends it: every loudspeaker
+// of the group and the reference controller have stored, the dialog is gone and the panel's
+// level is back.
+TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    const sim::SimNetworkDescription studio = backendchoice::defaultSimulatedNetwork();
+    useHardware ([studio] { return std::unique_ptr<platform::HidBackend> (sim::makeSimHidBackend (studio)); });
+    ASSERT_TRUE (startProgram (""));
+
+    const auto alertTitled = [] (const juce::String& title) {
+        auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
+        return box != nullptr && box->getName() == title ? box : nullptr;
+    };
+    const auto storeCount = [studio] (uint32_t id) {
+        sim::SimDevice* device = studio.network->findDevice (id);
+        if (auto* monitor = dynamic_cast<sim::SimTwowayGen2*> (device))
+            return monitor->settings.storeCount;
+        if (auto* subwoofer = dynamic_cast<sim::SimSubwooferGen2*> (device))
+            return subwoofer->settings.storeCount;
+        return -1;
+    };
+
+    auto road = apptest::FirstRoad().steps (*this);
+    road.push_back ({ "open the Group Preset menu",
+                      [this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr && screen::topModal() == nullptr; },
+                      [this] { screen::find<juce::MenuBarComponent> (*mainContent())->showMenu (1); } });
+    road.push_back ({ "Store to Loudspeakers (above the separator before View Summary)", [] { return screen::topModal() != nullptr; },
+                      [] {
+                          auto* menu = screen::topModal();
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    road.push_back ({ "the store dialog, then Store", [] { return findOnDesktop<StoreSettingsComponent>() != nullptr; },
+                      [] {
+                          auto* dialog = findOnDesktop<StoreSettingsComponent>();
+                          auto* window = dialog->findParentComponentOfClass<juce::DocumentWindow>();
+                          ASSERT_NE (window, nullptr);
+                          EXPECT_EQ (window->getWidth(), 800);
+                          EXPECT_EQ (window->getHeight(), 600);
+                          EXPECT_EQ (window->getName(), "Store Group Settings to the Monitors");
+                          EXPECT_EQ (dialog->groupNameLabel.getText(), apptest::FirstRoad().groupName);
+                          EXPECT_TRUE (uitest::saveScreenshot (*dialog, "store-settings"));
+                          hands::click (dialog->storeButton);
+                      } });
+    road.push_back ({ "\"Yes\" to the first question",
+                      [alertTitled] { return alertTitled ("Low Startup Level") != nullptr || alertTitled ("Store Acoustic Settings") != nullptr; },
+                      [] { hands::click (*screen::findButton (*screen::topModal(), "Yes")); } });
+    road.push_back ({ "\"Yes\" to \"Store Acoustic Settings\" unless already answered",
+                      [alertTitled] {
+                          return alertTitled ("Store Acoustic Settings") != nullptr
+                                 || alertTitled ("Store Group Settings to the Monitors") != nullptr;
+                      },
+                      [alertTitled] {
+                          if (auto* box = alertTitled ("Store Acoustic Settings"))
+                              hands::click (*screen::findButton (*box, "Yes"));
+                      } });
+    road.push_back ({ "the progress window", [alertTitled] { return alertTitled ("Store Group Settings to the Monitors") != nullptr; },
+                      {} });
+    road.push_back ({ "\"Settings Stored\"", [alertTitled] { return alertTitled ("Settings Stored") != nullptr; },
+                      [&, alertTitled] {
+                          for (const uint32_t id : { 0x10A001u, 0x10A002u, 0x10A003u })
+                              EXPECT_EQ (storeCount (id), 1) << std::hex << id;
+                          // The subwoofer stores its start-up level on its own before the store.
+                          EXPECT_EQ (storeCount (0x10B004u), 2);
+                          auto* controller = dynamic_cast<sim::SimReferenceController*> (&studio.network->device (0));
+                          ASSERT_NE (controller, nullptr);
+                          int stores = 0;
+                          for (const auto& message : controller->messages)
+                          {
+                              const juce::var parsed = juce::JSON::parse (juce::String (message));
+                              const juce::var params = parsed.getProperty ("store", {}).getProperty ("params", {});
+                              if (params.isArray())
+                              {
+                                  ++stores;
+                                  EXPECT_EQ (params.size(), 1);
+                                  EXPECT_EQ (params[0].toString(), "ALL");
+                              }
+                          }
+                          EXPECT_EQ (stores, 1);
+                          hands::click (*screen::findButton (*alertTitled ("Settings Stored"), "OK"));
+                      } });
+    road.push_back ({ "the dialog gone and the panel's level back",
+                      [] {
+                          return findOnDesktop<StoreSettingsComponent>() == nullptr && screen::topModal() == nullptr
+                                 && mainController->getEngine()->getMasterLevel() > -130.0f;
+                      },
+                      {} });
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
     stopProgram();

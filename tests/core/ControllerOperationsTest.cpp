@@ -155,7 +155,7 @@ TEST (ControllerOperations, FactoryResetSilencesResetsAndRestoresTheLevel)
     ASSERT_TRUE (rig.start());
     rig.passes (1);
     rig.network().clearLog();
-    EXPECT_FALSE (rig.controller->factoryReset()) << "the devices' own reset reports nothing yet";
+    EXPECT_TRUE (rig.controller->factoryReset()) << "no device to fail it";
     // Back to the adapter's level: -100 dB, where the new setup of the start-up put it.
     EXPECT_EQ (rig.frames(), (Frames { "FF 1F 00 00 02", "FF 04", "FF 1F 00 00 53" }));
 }

@@ -262,3 +262,33 @@ void RecordingModel::setVideoDelay (int ms, bool noStore)
     if (! noStore)
         videoDelay = ms;
 }
+
+bool RecordingModel::setStartupLevel (double dB)
+{
+    record ("setStartupLevel", { dB });
+    return true;
+}
+
+bool RecordingModel::setAutoStandby (int delaySetting, int sensitivity)
+{
+    record ("setAutoStandby", { (double) delaySetting, (double) sensitivity });
+    return true;
+}
+
+bool RecordingModel::setLedEnabled (bool on)
+{
+    record ("setLedEnabled", { (double) on });
+    return true;
+}
+
+bool RecordingModel::storeSettings()
+{
+    record ("storeSettings", {});
+    return storeAcknowledged;
+}
+
+bool RecordingModel::factoryReset()
+{
+    record ("factoryReset", {});
+    return resetAcknowledged;
+}

@@ -82,6 +82,14 @@ public:
     void setVideoDelay (int ms, bool noStore) override;
     int getDelayHeadroom() override { return delayHeadroom; }
     std::vector<FilterBand> getFilterList() override { return filterList; }
+    // The stand-alone settings and the memory commands; the two answers are set by the test.
+    bool setStartupLevel (double dB) override;
+    bool setAutoStandby (int delaySetting, int sensitivity) override;
+    bool setLedEnabled (bool on) override;
+    bool storeSettings() override;
+    bool factoryReset() override;
+    bool storeAcknowledged = true;
+    bool resetAcknowledged = true;
 
     hovHNetEngine* getEngine() const { return engine; }
     int getAddress() const { return address; }

@@ -1,0 +1,221 @@
+// The store dialog's two sequences: storing the group's settings into the devices, and the
+// factory reset. Questions come first, the device work runs on a progress window's worker, and
+// the outcome boxes follow on the message thread.
+#include "StoreSettingsComponent.h"
+
+#include "MonitorControllerComponent.h"
+#include "StoreSettingsOptions.h"
+#include "adapter/Adapter.h"
+#include "core/MainController.h"
+#include "core/SetupModel.h"
+#include "devices/DeviceRecord.h"
+#include "ui/common/Prompts.h"
+#include "ui/common/RunWithProgress.h"
+#include "ui/common/ShellHost.h"
+
+#include <atomic>
+#include <memory>
+
+namespace
+{
+using Lock = std::lock_guard<NodeListLock>;
+
+constexpr double kLowStartupLevelDb = -40.0;
+const char* const kEndLine = "End Store Settings";
+
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+juce::String decimal (double value)
+{
+    return devicerecord::formatDecimal (value);
+}
+
+// The monitor control panel when it is the main window's page; null otherwise.
+MonitorControllerComponent* currentControlPanel()
+{
+    ShellHost* host = getMainComponent();
+    juce::Component* page = host != nullptr ? host->currentPage() : nullptr;
+    if (page == nullptr || page->getComponentID() != "MonitorController")
+        return nullptr;
+    return dynamic_cast<MonitorControllerComponent*> (page);
+}
+
+// A walk's steps as the progress bar's share; false once the user cancelled.
+WalkProgress reportTo (platform::ProgressReporter& reporter)
+{
+    return [&reporter] (int done, int total) {
+        reporter.setProgress (total > 0 ? (double) done / total : 1.0);
+        return ! reporter.exitRequested();
+    };
+}
+
+// What the store's worker found, read by `done` once the worker has returned.
+struct StoreOutcome
+{
+    bool stored = false;
+    bool stopped = false;
+    int switchesOff = 0;
+};
+
+void logStoreFailed()
+{
+    log ("    Result: FAILED to store acoustic settings of the current group!!All RUX monitors and subwoofers not found from "
+         "the TAV network, please check the power and network connections.");
+    log (kEndLine);
+}
+} // namespace
+
+void StoreSettingsComponent::storeSettings()
+{
+    // 1. to 3.
+    const double startupLevel = startupSlider.getValue();
+    const double maxLevel = maxLevelSlider.getValue();
+    auto& prompts = uicommon::prompts();
+    if (startupLevel < kLowStartupLevelDb
+        && ! prompts.askQuestion (juce::MessageBoxIconType::QuestionIcon, TRANS ("Low Startup Level"),
+                                  TRANS ("the Startup Level is less than -40dB. That can cause inaudible audio with small signal "
+                                         "levels and without the TAV volume control. Are you sure that you want to save these "
+                                         "settings?"),
+                                  TRANS ("Yes"), TRANS ("No"), this))
+        return;
+    if (! prompts.askQuestion (juce::MessageBoxIconType::QuestionIcon, TRANS ("Store Acoustic Settings"),
+                               TRANS ("Previous settings stored to RUX monitors and subwoofers will be overwritten. Store the "
+                                      "current group settings?"),
+                               TRANS ("Yes"), TRANS ("No"), this))
+        return;
+
+    // 4. to 12.
+    log ("Start to Store Settings to the monitors...");
+    writeOptions (startupLevel, maxLevel);
+
+    // 13. to 16.
+    auto outcome = std::make_shared<StoreOutcome>();
+    juce::Component::SafePointer<StoreSettingsComponent> dialog (this);
+    uicommon::runWithProgress (
+        TRANS ("Store Group Settings to the Monitors"), true,
+        [setup = controller.currentSetup(), adapter = controller.getAdapter(), outcome] (platform::ProgressReporter& reporter,
+                                                                                       std::shared_ptr<platform::HttpCancelToken>) {
+            if (setup == nullptr)
+                return;
+            outcome->stored = setup->storeSettingsToDevices (reportTo (reporter));
+            if (reporter.exitRequested())
+            {
+                outcome->stopped = true;
+                return;
+            }
+            outcome->switchesOff = setup->countUnstoredDevices();
+            if (adapter != nullptr)
+                adapter->storeParams();
+        },
+        [outcome, dialog] (bool cancelled) {
+            if (cancelled || outcome->stopped)
+            {
+                // Stopped by the user between two devices: no box over the user's own decision.
+                logStoreFailed();
+                return;
+            }
+            if (! outcome->stored)
+            {
+                logStoreFailed();
+                uicommon::prompts().showMessageBoxAsync (
+                    juce::MessageBoxIconType::WarningIcon, "Operation Failed",
+                    TRANS ("Failed to store acoustic settings of the current group!! All RUX monitors and subwoofers not found "
+                           "from the TAV network, please check the power and network connections."));
+                return;
+            }
+            if (outcome->switchesOff == 0)
+            {
+                log ("    Result: OK, Settings Stored (all stored DIPs ON)");
+                log (kEndLine);
+                uicommon::prompts().showMessageBox (
+                    juce::MessageBoxIconType::InfoIcon, TRANS ("Settings Stored"),
+                    TRANS ("Acoustic settings of the current group have been stored to the RUX monitors and subwoofers."), nullptr,
+                    TRANS ("OK"));
+            }
+            else
+            {
+                log ("    Result: Warning, Settings Stored (some stored DIPs OFF)");
+                log (kEndLine);
+                uicommon::prompts().showMessageBox (
+                    juce::MessageBoxIconType::WarningIcon, "Settings Stored",
+                    TRANS ("WARNING! Please check the Stored switches of RUX monitors and subwoofers! Acoustic settings of the "
+                           "current group have been stored to the RUX monitors and subwoofers."),
+                    nullptr, "OK");
+            }
+            // The window goes first; the panel then brings back the levels the store muted.
+            if (dialog != nullptr)
+                dialog->closeWindow();
+            if (auto* panel = currentControlPanel())
+                panel->reloadCurrentGroup();
+        });
+}
+
+void StoreSettingsComponent::writeOptions (double startupLevel, double maxLevel)
+{
+    const int delayPosition = zpsDelayBox.getSelectedItemIndex();
+    const int sensitivityPosition = zpsSensitivityBox.getSelectedItemIndex();
+    const int ledPosition = ledBox.getSelectedItemIndex();
+    const int inputPosition = inputBox.getSelectedItemIndex();
+    {
+        const Lock lock (controller.nodeListMutex);
+        SetupModel* setup = controller.getSetupModel();
+        if (setup == nullptr)
+            return;
+        setup->startupLevel = (float) startupLevel;
+        setup->setMaxLevelLimit ((float) maxLevel);
+        setup->setZpsDelay ((float) storeoptions::zpsDelayMinutes (delayPosition));
+        setup->setZpsSensitivity ((float) storeoptions::zpsSensitivityValue (sensitivityPosition));
+        setup->ledDisable = storeoptions::ledDisableValue (ledPosition);
+        setup->setInputMode (storeoptions::inputModeValue (inputPosition));
+    }
+
+    log ("    Startup Level: " + decimal (startupLevel));
+    log ("    Max Level Restriction: " + decimal (maxLevel));
+    if (auto* panel = currentControlPanel())
+        panel->updateVolumeRange();
+    const int minutes = storeoptions::zpsDelayMinutes (delayPosition);
+    log (minutes < 0 ? juce::String ("    ZPS Delay: Disabled") : "    ZPS Delay: " + juce::String (minutes) + " min");
+    static const char* const sensitivities[] { "High", "Medium", "Low" };
+    log (juce::String ("    ZPS Sensitivity: ") + sensitivities[storeoptions::zpsSensitivityValue (sensitivityPosition)]);
+    controller.resetSignalDetection();
+    log (storeoptions::ledDisableValue (ledPosition) == 1 ? "    Leds: Disabled" : "    Leds: Enabled");
+    static const char* const inputs[] { "", "Analog", "Digital", "Automatic" };
+    log (juce::String ("    Input Mode: ") + inputs[storeoptions::inputModeValue (inputPosition)]);
+}
+
+void StoreSettingsComponent::factoryReset()
+{
+    if (! uicommon::prompts().askQuestion (juce::MessageBoxIconType::WarningIcon, TRANS ("Factory Reset"),
+                                           TRANS ("Previous settings stored to RUX monitors and subwoofers will be cleared. Are you sure?"),
+                                           TRANS ("Yes"), TRANS ("No"), this))
+        return;
+
+    auto reset = std::make_shared<std::atomic<bool>> (false);
+    MainController* const mainController = &controller;
+    uicommon::runWithProgress (
+        TRANS ("Factory Reset"), false,
+        [mainController, reset] (platform::ProgressReporter& reporter, std::shared_ptr<platform::HttpCancelToken>) {
+            reset->store (mainController->factoryReset (reportTo (reporter)));
+        },
+        [reset] (bool) {
+            if (reset->load())
+            {
+                log ("    Result: FACTORY DONE.");
+                uicommon::prompts().showMessageBox (juce::MessageBoxIconType::InfoIcon, TRANS ("Factory Reset Successful"),
+                                                    TRANS ("Factory reset completed."), nullptr, TRANS ("OK"));
+            }
+            else
+            {
+                log ("    Result: Factory reset Failed!! Not all RUX monitors and subwoofers found on the TAV network, please "
+                     "check the power and network connections.");
+                uicommon::prompts().showMessageBoxAsync (
+                    juce::MessageBoxIconType::WarningIcon, "Operation Failed",
+                    TRANS ("Factory reset Failed!! Not all RUX monitors and subwoofers found on the TAV network, please check "
+                           "the power and network connections."));
+            }
+            log (kEndLine);
+        });
+}
