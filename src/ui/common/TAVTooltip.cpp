@@ -52,6 +52,10 @@ juce::uint32 TAVTooltip::Probe::now()
 
 TAVTooltip::TAVTooltip() : juce::TooltipWindow (nullptr, 700), probe (std::make_unique<Probe>())
 {
+    // The framework's window listens to every mouse event for its clicks and wheel moves; this
+    // one counts them at its ticks. A listener to every mouse event also makes the desktop ask
+    // the X server for the mouse position ten times a second, while the program sits idle.
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
 }
 
 TAVTooltip::~TAVTooltip() = default;
