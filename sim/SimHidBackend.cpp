@@ -200,8 +200,8 @@ public:
             latency = state->latencyMicros;
             if (d->inputs.empty())
             {
-                if (state->silentAtOnce)
-                    return 0;
+                if (state->silentAtOnce || timeoutMs <= 0)
+                    return 0;   // nothing to wait for (a wait of 0 ms is still a system call)
                 state->inputArrived.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] {
                     PluggedDevice* now = state->live (path, session);
                     return now == nullptr || ! now->inputs.empty();

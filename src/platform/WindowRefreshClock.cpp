@@ -99,7 +99,7 @@ private:
     WindowRefreshClock& clock;
 };
 
-WindowRefreshClock::WindowRefreshClock (int ticksPerSecond)
+WindowRefreshClock::WindowRefreshClock (int ticksPerSecond) : periodMs (ticksPerSecond > 0 ? 1000 / ticksPerSecond : 0)
 {
     jassert (runningClock == nullptr);
     runningClock = this;

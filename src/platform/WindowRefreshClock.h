@@ -37,6 +37,8 @@ public:
 
     // The running clock, or null. Its listeners join and leave through it.
     static WindowRefreshClock* running();
+    // The time between two ticks; 0 for a clock that ticks only when told.
+    int tickMilliseconds() const { return periodMs; }
     void addListener (Listener& listener);
     void removeListener (Listener& listener);
 
@@ -48,5 +50,6 @@ private:
     std::unique_ptr<Ticker> ticker;
     std::vector<Listener*> listeners;
     std::vector<std::optional<double>> displayRates;   // as found, to give back
+    int periodMs = 0;
 };
 } // namespace platform
