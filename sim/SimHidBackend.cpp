@@ -35,11 +35,7 @@ struct PluggedDevice
     int opens = 0;
 };
 
-void sleepMicros (int micros)
-{
-    if (micros > 0)
-        std::this_thread::sleep_for (std::chrono::microseconds (micros));
-}
+using Clock = std::chrono::steady_clock;
 
 std::vector<uint8_t> padded (std::vector<uint8_t> report, int size)
 {
@@ -183,7 +179,7 @@ public:
             if (takeReport (*d, report, length, frame))
                 handler = d->handler;
         }
-        sleepMicros (latency);
+        link.send (latency);
         if (! frame.empty())
             deliver (frame, handler, size);
         return (int) length;
@@ -204,8 +200,8 @@ public:
             latency = state->latencyMicros;
             if (d->inputs.empty())
             {
-                if (state->silentAtOnce)
-                    return 0;
+                if (state->silentAtOnce || timeoutMs <= 0)
+                    return 0;   // nothing to wait for (a wait of 0 ms is still a system call)
                 state->inputArrived.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] {
                     PluggedDevice* now = state->live (path, session);
                     return now == nullptr || ! now->inputs.empty();
@@ -228,13 +224,47 @@ public:
                 std::this_thread::sleep_for (std::chrono::milliseconds (timeoutMs));
             return 0;
         }
-        sleepMicros (latency);
+        link.receive (latency);
         const size_t n = std::min (length, input.report.size());
         std::memcpy (buffer, input.report.data(), n);
         return (int) n;
     }
 
 private:
+    // The link carries one report per latency period. A written report is on its way when the
+    // write returns and its time is owed: the next report, read or written, waits for it first.
+    // A request and its reply thus take two periods in one sleep of the reader, as a blocking
+    // read of a real device does, instead of a sleep for each report.
+    class PacedLink
+    {
+    public:
+        void send (int latencyMicros)
+        {
+            if (latencyMicros > 0)
+                freeAt = waitForFree() + std::chrono::microseconds (latencyMicros);
+        }
+
+        void receive (int latencyMicros)
+        {
+            if (latencyMicros <= 0)
+                return;
+            freeAt = std::max (Clock::now(), freeAt) + std::chrono::microseconds (latencyMicros);
+            std::this_thread::sleep_until (freeAt);
+        }
+
+    private:
+        Clock::time_point waitForFree() const
+        {
+            const Clock::time_point now = Clock::now();
+            if (freeAt <= now)
+                return now;
+            std::this_thread::sleep_until (freeAt);
+            return freeAt;
+        }
+
+        Clock::time_point freeAt {};
+    };
+
     // Checks one output report's framing and adds its frame bytes. True when it completed a
     // frame, which is then moved to `frame`.
     bool takeReport (PluggedDevice& d, const uint8_t* report, size_t length, std::vector<uint8_t>& frame)
@@ -352,6 +382,7 @@ private:
     std::string path;
     uint64_t session;
     std::vector<uint8_t> partial; // frame bytes of the reports written so far
+    PacedLink link;
 };
 } // namespace
 

@@ -1,12 +1,6 @@
 #pragma once
 
-// The framework repaints each window from a timer that runs at the display's refresh rate
-// whether or not anything changed (at 100 Hz when the display names no rate, as a virtual one
-// does), so every open window wakes the idle program that often. Nothing the program shows
-// changes faster than kMaxRepaintHz times a second.
-constexpr int kMaxRepaintHz = 25;
-
-// Caps the refresh rate the framework reads for each display; windows created afterwards take
-// it. Call on the message thread before the first window. A change of displays while the
-// program runs brings the displays' own rates back for windows moved or created after it.
-void limitRepaintRate();
+// How often the program's windows paint what changed (`platform::WindowRefreshClock`). Nothing
+// the program shows changes faster; the framework would otherwise use the display's rate for
+// each window, 100 Hz on a display that names none, as a virtual one.
+constexpr int kRepaintHz = 25;

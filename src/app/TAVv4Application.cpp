@@ -138,7 +138,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
         });
     });
 
-    limitRepaintRate();
+    refreshClock = std::make_unique<platform::WindowRefreshClock> (kRepaintHz);
 
     // 1. Splash screen.
     {
@@ -359,6 +359,7 @@ void TAVv4Application::shutdown()
     commandManager = nullptr;
     uiHidden = false;
     instanceLock.reset();
+    refreshClock.reset();
 }
 
 void TAVv4Application::anotherInstanceStarted (const juce::String&)

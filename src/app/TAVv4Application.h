@@ -9,6 +9,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SleepListener.h"
 #include "platform/UserInstanceLock.h"
+#include "platform/WindowRefreshClock.h"
 #include "platform/XEventQueueWatch.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -98,6 +99,8 @@ private:
     void resumeUi();
     std::unique_ptr<MainWindow> makeMainWindow() const;
 
+    // Repaints every window; made before the first and gone after the last.
+    std::unique_ptr<platform::WindowRefreshClock> refreshClock;
     std::unique_ptr<SystemTrayComponent> trayIcon;
     juce::String windowName;
     std::unique_ptr<MainWindow> mainWindow;

@@ -37,7 +37,21 @@ void wakeDispatchIfEventsWait (juce::Component& window)
 } // namespace
 
 XEventQueueWatch::XEventQueueWatch (juce::Component& watchedWindow)
-    : window (watchedWindow), refresh (&watchedWindow, [this] { wakeDispatchIfEventsWait (window); })
+    : window (watchedWindow), refresh (&watchedWindow, [this] { wakeDispatchIfEventsWait (window); }),
+      clock (WindowRefreshClock::running())
 {
+    if (clock != nullptr)
+        clock->addListener (*this);
+}
+
+XEventQueueWatch::~XEventQueueWatch()
+{
+    if (clock != nullptr && clock == WindowRefreshClock::running())
+        clock->removeListener (*this);
+}
+
+void XEventQueueWatch::windowsRefreshed()
+{
+    wakeDispatchIfEventsWait (window);
 }
 } // namespace platform

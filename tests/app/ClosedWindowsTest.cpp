@@ -1,6 +1,7 @@
 #include "MainPagesFixture.h"
 
 #include "app/TAVv4Application.h"
+#include "platform/WindowRefreshClock.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -109,13 +110,44 @@ protected:
 
     void TearDown() override { window.reset(); }
 
+    void expectNoPictureBehind();
+
     ScreenReader screen;
     std::unique_ptr<TAVv4Application::MainWindow> window;
+};
+
+// As the program paints: every window from one refresh clock, made before the first window.
+class ClosedWindowsOnTheRefreshClock : public ClosedWindows
+{
+protected:
+    void SetUp() override
+    {
+        clock = std::make_unique<platform::WindowRefreshClock> (25);
+        ClosedWindows::SetUp();
+    }
+
+    void TearDown() override
+    {
+        ClosedWindows::TearDown();
+        clock.reset();
+    }
+
+    std::unique_ptr<platform::WindowRefreshClock> clock;
 };
 
 // A menu and a box closed with no input after them leave the main window as it was before they
 // opened: the area they covered is painted again without the user touching mouse or keys.
 TEST_F (ClosedWindows, LeaveNoPictureBehind)
+{
+    expectNoPictureBehind();
+}
+
+TEST_F (ClosedWindowsOnTheRefreshClock, LeaveNoPictureBehind)
+{
+    expectNoPictureBehind();
+}
+
+void ClosedWindows::expectNoPictureBehind()
 {
     struct Case
     {
@@ -202,5 +234,53 @@ TEST_F (ClosedWindows, LeaveNoPictureBehind)
         // pixel or two; what stays of a closed window differs in thousands.
         EXPECT_LE (countDifferent (beforeCovered, after), after.size() / 1000) << "of " << after.size() << " pixels";
     }
+}
+
+// A window that counts its paints.
+class CountingWindow : public juce::Component
+{
+public:
+    CountingWindow()
+    {
+        setOpaque (true);
+        setBounds (20, 20, 200, 120);
+        addToDesktop (0);
+        setVisible (true);
+    }
+    ~CountingWindow() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll (juce::Colours::darkgrey);
+    }
+
+    int paints = 0;
+};
+
+// While the clock runs, a window made after its start paints what it was asked to at the
+// clock's ticks and not on a timer of its own; a window made once it is gone paints by itself.
+TEST_F (ClosedWindowsOnTheRefreshClock, WindowsPaintAtTheClocksTicksAlone)
+{
+    clock.reset();
+    clock = std::make_unique<platform::WindowRefreshClock> (0);   // ticks only when told
+    {
+        CountingWindow served;
+        uitest::pump (300);
+        served.repaint();
+        const int before = served.paints;
+        uitest::pump (300);
+        EXPECT_EQ (served.paints, before) << "the window painted on a timer of its own";
+        clock->tick();
+        EXPECT_GT (served.paints, before);
+    }
+
+    window.reset();
+    clock.reset();
+    CountingWindow own;
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return own.paints > 0; }));
+    own.repaint();
+    const int before = own.paints;
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return own.paints > before; }));
 }
 } // namespace

@@ -663,6 +663,34 @@ TEST (SimHidBackend, ReadWaitsForInputUnlessToldToReturnAtOnce)
     EXPECT_EQ (backend.readTimeouts ("p"), std::vector<int> ({ 1, 5000, 60000 }));
 }
 
+// The link carries one report per latency period, and a reader sleeps once per reply report:
+// a request's report is owed, not slept, by its writer; the next report waits for it.
+TEST (SimHidBackend, AWrittenReportIsOwedAndPaidByTheNextReport)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kLatency = std::chrono::milliseconds (100);
+    sim::SimHidBackend backend;
+    plugAtP (backend, 65, std::make_shared<AckHandler>());
+    backend.setLatencyMicros ((int) std::chrono::duration_cast<std::chrono::microseconds> (kLatency).count());
+    auto device = backend.openPath ("p");
+    ASSERT_NE (device, nullptr);
+    auto request = sim::fromHex ("00 85 01 08 4D C6 7E");
+    request.resize (65, 0);
+    std::vector<uint8_t> reply (65, 0);
+
+    const auto start = Clock::now();
+    ASSERT_EQ (device->write (request.data(), request.size()), 65);
+    EXPECT_LT (Clock::now() - start, kLatency) << "the writer slept its own report";
+    ASSERT_EQ (device->readTimeout (reply.data(), reply.size(), 5000), 65);
+    EXPECT_GE (Clock::now() - start, 2 * kLatency) << "the request and its reply take a period each";
+    EXPECT_EQ (sim::toHex (reply.data(), 3), "85 01 09");
+
+    const auto secondStart = Clock::now();
+    ASSERT_EQ (device->write (request.data(), request.size()), 65);
+    ASSERT_EQ (device->write (request.data(), request.size()), 65);
+    EXPECT_GE (Clock::now() - secondStart, kLatency) << "a report went out before the one written before it";
+}
+
 // ---- shutting down ----
 
 namespace

@@ -7,6 +7,7 @@ namespace
 constexpr float kQuickMove = 12.0f;
 constexpr juce::uint32 kRecentHideMs = 500;
 constexpr juce::uint32 kLongestShowMs = 8000;
+constexpr int kTickMs = 123;   // the framework's tooltip timer
 
 bool readTipsEnabled()
 {
@@ -52,9 +53,36 @@ juce::uint32 TAVTooltip::Probe::now()
 
 TAVTooltip::TAVTooltip() : juce::TooltipWindow (nullptr, 700), probe (std::make_unique<Probe>())
 {
+    // The framework's window listens to every mouse event for its clicks and wheel moves; this
+    // one counts them at its ticks. A listener to every mouse event also makes the desktop ask
+    // the X server for the mouse position ten times a second, while the program sits idle.
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+
+    clock = platform::WindowRefreshClock::running();
+    if (clock != nullptr)
+    {
+        // The framework's window hides its timer as a private base; the language lets a
+        // C-style cast reach such a base, and nothing else stops the timer.
+        ((juce::Timer*) this)->stopTimer();
+        clockTicksPerTick = juce::jmax (1, juce::roundToInt (kTickMs / (double) juce::jmax (1, clock->tickMilliseconds())));
+        clockTicksLeft = clockTicksPerTick;
+        clock->addListener (*this);
+    }
 }
 
-TAVTooltip::~TAVTooltip() = default;
+TAVTooltip::~TAVTooltip()
+{
+    if (clock != nullptr && clock == platform::WindowRefreshClock::running())
+        clock->removeListener (*this);
+}
+
+void TAVTooltip::windowsRefreshed()
+{
+    if (--clockTicksLeft > 0)
+        return;
+    clockTicksLeft = clockTicksPerTick;
+    timerCallback();
+}
 
 void TAVTooltip::setProbe (std::unique_ptr<Probe> newProbe)
 {

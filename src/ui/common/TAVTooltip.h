@@ -1,12 +1,16 @@
 #pragma once
 
+#include "platform/WindowRefreshClock.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
 // The program's one tooltip window: the framework's rules for when a tip shows, plus the user
-// setting "EnableTooltips" and an 8 s limit on a shown tip. Held as a shared resource.
-class TAVTooltip : public juce::TooltipWindow
+// setting "EnableTooltips" and an 8 s limit on a shown tip. Held as a shared resource. Made
+// while a window refresh clock runs, it ticks on that clock's ticks (about as often as its own
+// timer would) instead of waking the program on a timer of its own.
+class TAVTooltip : public juce::TooltipWindow, private platform::WindowRefreshClock::Listener
 {
 public:
     // What a tick reads of the mouse and the clock. The defaults are the framework's; tests
@@ -34,9 +38,13 @@ public:
 
 private:
     void timerCallback() override;
+    void windowsRefreshed() override;
     void showTip (const juce::String& tip, juce::uint32 now);
 
     std::unique_ptr<Probe> probe;
+    platform::WindowRefreshClock* clock = nullptr;   // the one ticking this window, if any
+    int clockTicksPerTick = 1;
+    int clockTicksLeft = 1;
 
     bool tipsEnabled = true;
     juce::Point<float> lastMousePos;

@@ -1,6 +1,7 @@
 #include "support/ui/GuiFixture.h"
 #include "core/AppProperties.h"
 #include "ui/common/ComponentDrawableIcon.h"
+#include "platform/WindowRefreshClock.h"
 #include "ui/common/TAVTooltip.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,12 @@ struct ScriptedProbe : TAVTooltip::Probe
     int clickCounter() override { return clicks; }
     int wheelCounter() override { return wheels; }
     float globalScale() override { return 1.0f; }
-    juce::uint32 now() override { return time; }
+    juce::uint32 now() override
+    {
+        ++ticks;   // each tick reads the clock once
+        return time;
+    }
+    int ticks = 0;
     juce::String tipFor (TAVTooltip&, juce::Component& component) override
     {
         auto* client = dynamic_cast<juce::TooltipClient*> (&component);
@@ -69,6 +75,26 @@ protected:
     ScriptedProbe* probe = nullptr;
     std::unique_ptr<TAVTooltip> tooltip;
 };
+
+// Made while the program's refresh clock runs (40 ms a tick), the window ticks on every third
+// of its ticks, about as often as its own timer would, and so wakes the program no more itself.
+TEST_F (TipWindow, MadeWhileARefreshClockRunsItTicksOnEveryThirdClockTick)
+{
+    tooltip.reset();
+    platform::WindowRefreshClock clock (25);
+    tooltip = std::make_unique<TAVTooltip>();
+    auto scripted = std::make_unique<ScriptedProbe>();
+    probe = scripted.get();
+    tooltip->setProbe (std::move (scripted));
+
+    probe->under = &first;
+    for (int tick = 1; tick <= 9; ++tick)
+    {
+        clock.tick();
+        EXPECT_EQ (probe->ticks, tick / 3) << "after clock tick " << tick;
+    }
+    tooltip.reset();
+}
 
 TEST_F (TipWindow, ShowsAfterTheDelayAndHidesAfterEightSeconds)
 {
