@@ -280,6 +280,16 @@ TEST_F (RefCalPage, RemoveAsksThenWritesTheUncalibratedGroupAndLeaves)
     EXPECT_TRUE (group().isReferenceLevelActive());
 }
 
+TEST_F (RefCalPage, CancelLeavesForTheMonitorControlPanelWritingNothing)
+{
+    uitest::ScopedTestMaker panel (uicommon::PageKind::monitorControlPanel, "panel");
+    const juce::String saved = setupFile.loadFileAsString();
+    openPage().cancelButton.triggerClick();
+    uitest::pump (20);
+    EXPECT_EQ (rig.host.page->getName(), "panel");
+    EXPECT_EQ (setupFile.loadFileAsString(), saved);
+}
+
 TEST_F (RefCalPage, AMonitorTileClickSolosIt)
 {
     auto& p = openPage();
