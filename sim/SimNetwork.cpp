@@ -1,9 +1,13 @@
 #include "SimNetwork.h"
 #include "SimDeviceFactory.h"
+#include "SimReferenceController.h"
+#include "SimThreewayGen2.h"
+#include "SimTwowayGen2.h"
 
 #include "hnet/HNetFrame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -200,7 +204,10 @@ void SimNetwork::onFrame (const std::vector<uint8_t>& wireFrame, const std::vect
         const SimRequest request { plainFrame };
         route (request, reply);
         if (request.isBroadcast() && request.command() == kMasterLevel && request.payloadSize() >= 3)
-            lastMasterGain = request.bigEndianWord (2, 3) / double (0x7FFFFF);
+        {
+            lastMasterWord = request.bigEndianWord (2, 3);
+            lastMasterGain = lastMasterWord / double (0x7FFFFF);
+        }
         if (captureStream != nullptr)
         {
             if (measurementRoom != nullptr && SimCaptureStream::isMeasurementRequest (request))
@@ -233,6 +240,61 @@ double SimNetwork::masterGain() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return lastMasterGain;
+}
+
+namespace
+{
+// What a second-generation monitor's [05 ...] frame holds while it plays its level-calibration signal.
+const std::vector<uint8_t> kLevelCalibrationMode { 0x04, 0x80, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x90, 0x00, 0x02, 0xDA };
+// The master word of -120 dB: what a reference controller broadcasts when the network level does
+// not reach its output.
+constexpr uint32_t kMasterOffWord = 8;
+
+const SimGen2Settings* secondGenerationMonitorSettings (const SimDevice& device)
+{
+    if (const auto* twoway = dynamic_cast<const SimTwowayGen2*> (&device))
+        return &twoway->settings;
+    if (const auto* threeway = dynamic_cast<const SimThreewayGen2*> (&device))
+        return &threeway->settings;
+    return nullptr;
+}
+
+double levelWordDb (uint32_t word)
+{
+    // A monitor that was never sent a level plays at its power-on 0 dB.
+    return word == 0 ? 0.0 : 20.0 * std::log10 (word / double (0x7FFFFF));
+}
+} // namespace
+
+std::optional<double> SimNetwork::listeningLevelDb() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return listeningLevelLocked();
+}
+
+std::optional<double> SimNetwork::listeningLevelLocked() const
+{
+    if (measurementRoom == nullptr)
+        return std::nullopt;
+
+    double masterDb = 20.0 * std::log10 (lastMasterGain);
+    std::vector<SimRoom::Source> sources;
+    for (const auto& d : devices)
+    {
+        if (! d->state.present)
+            continue;
+        if (const auto* controller = dynamic_cast<const SimReferenceController*> (d.get()))
+        {
+            if (lastMasterWord == kMasterOffWord)
+                masterDb = controller->volume.level;
+            continue;
+        }
+        const auto* settings = secondGenerationMonitorSettings (*d);
+        if (settings == nullptr || d->state.nodeStatus.muted() || settings->operatingMode != kLevelCalibrationMode)
+            continue;
+        sources.push_back ({ d->state.uniqueId, levelWordDb (settings->levelWord) });
+    }
+    return measurementRoom->listeningLevelDb (sources, masterDb);
 }
 
 std::vector<int16_t> SimNetwork::roomStream (const SimRequest& request) const
@@ -318,6 +380,11 @@ void SimNetwork::dispatch (SimDevice& device, const SimRequest& request, SimRepl
 
 void SimNetwork::handle (SimDevice& device, const SimRequest& request, SimReply& reply)
 {
+    if (auto* controller = dynamic_cast<SimReferenceController*> (&device); controller != nullptr && controller->monitor.micPlugged)
+    {
+        if (const auto heard = listeningLevelLocked())
+            controller->monitor.micRms = controller->monitor.micPeak = *heard;
+    }
     if (device.state.role == SimRole::Adapter && isAlignmentCommand (request))
         handleAlignmentCommand (request, reply);
     else

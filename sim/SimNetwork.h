@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,13 @@ public:
     std::shared_ptr<SimRoom> room() const;
     // The last master level broadcast ([FF 1F n2 n1 n0]) as a gain, n / 0x7FFFFF; 1 at start.
     double masterGain() const;
+    // While a room is set: what its microphone hears now (SimRoom::listeningLevelDb) from every
+    // present second-generation monitor that plays its level-calibration signal and is not
+    // muted, at the last master level. That level is the off word a reference controller sends
+    // for an output the network level does not reach, so then the controller's own "vol" level
+    // counts. The reference controller's "mon" micRms and micPeak report it while its
+    // microphone is plugged. Without a room: nothing.
+    std::optional<double> listeningLevelDb() const;
 
     void onFrame (const std::vector<uint8_t>& wireFrame, const std::vector<uint8_t>& plainFrame, bool crcOk,
                   SimReplyOut& out) override;
@@ -127,8 +135,11 @@ private:
     std::shared_ptr<SimCaptureStream> captureStream = std::make_shared<SimCaptureStream>();
     std::shared_ptr<SimRoom> measurementRoom;
     double lastMasterGain = 1.0;
+    uint32_t lastMasterWord = 0x7FFFFF;
 
     // The room's stream for a measurement request (the lock is held by the caller).
     std::vector<int16_t> roomStream (const SimRequest& request) const;
+    // listeningLevelDb with the lock held by the caller.
+    std::optional<double> listeningLevelLocked() const;
 };
 } // namespace sim

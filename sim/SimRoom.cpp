@@ -146,4 +146,26 @@ SimRoom::Hearing SimRoom::evaluate (uint32_t uniqueId, const SimPlayback& playba
     }
     return hearing;
 }
+void SimRoom::setBackgroundLevelDb (double dB)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    background = dB;
+}
+
+double SimRoom::backgroundLevelDb() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return background;
+}
+
+double SimRoom::listeningLevelDb (const std::vector<Source>& sources, double masterDb) const
+{
+    double power = std::pow (10.0, backgroundLevelDb() / 10.0);
+    for (const auto& source : sources)
+    {
+        const double levelDb = kCalibrationSignalSplDb + entry (source.uniqueId).sensitivityDb + masterDb + source.levelDb;
+        power += std::pow (10.0, levelDb / 10.0);
+    }
+    return 10.0 * std::log10 (power);
+}
 } // namespace sim

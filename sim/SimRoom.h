@@ -85,8 +85,25 @@ public:
     };
     Hearing evaluate (uint32_t uniqueId, const SimPlayback& playback) const;
 
+    // The room's own noise at the listening position, in dB SPL.
+    void setBackgroundLevelDb (double dB);
+    double backgroundLevelDb() const;
+
+    // One device that plays its level-calibration signal, at its level in dB.
+    struct Source
+    {
+        uint32_t uniqueId = 0;
+        double levelDb = 0.0;
+    };
+    static constexpr double kCalibrationSignalSplDb = 100.0;   // at sensitivity, master and level 0 dB
+
+    // The level the microphone hears now in dB SPL: the background and every source at
+    // 100 dB SPL + its sensitivity + the master level + its level, added as powers.
+    double listeningLevelDb (const std::vector<Source>& sources, double masterDb) const;
+
 private:
     mutable std::mutex lock;
     std::map<uint32_t, SimRoomEntry> entries;
+    double background = 40.0;   // a quiet studio
 };
 } // namespace sim

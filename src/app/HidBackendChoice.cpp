@@ -129,6 +129,7 @@ sim::SimNetworkDescription defaultSimulatedNetwork()
         controller->microphone.sn = kStudioMicrophoneSerial;
     }
     auto room = std::make_shared<sim::SimRoom>();
+    room->setBackgroundLevelDb (kStudioMicrophoneLevelDb);
     for (const auto& device : studioDevices())
     {
         (void) description.network->addNode (device.uniqueId, device.modelCode);

@@ -142,8 +142,20 @@ public:
     // node-list lock; then systemChanged.
     void unplaceAllDevices();
     // The device newNode replaces the missing device oldNode of the same model: it takes over
-    // its identity in the nodes and every group. False, with nothing changed, otherwise.
+    // its identity in the nodes and every group, and in every group folder the old device's
+    // measurement and result files are copied to names with the new serial text (the old files
+    // stay). False, with nothing changed, otherwise.
     bool copySpeakerMeasurement (NodeRecord& oldNode, NodeRecord& newNode);
+    // A group folder without "totav.json": oldText + each measurement and result suffix copied
+    // to newText + the suffix; a missing source is skipped, an existing target replaced.
+    static void renameMeasurementFiles (const juce::File& groupFolder, const juce::String& oldText,
+                                        const juce::String& newText);
+    // A group folder with "totav.json": the first "speaker" entry whose "uid" is oldText names
+    // newText, and the document is rewritten whole (left as it is when it is no JSON object, is
+    // larger than kLargestResultFileBytes or cannot be read); then the takes oldText.wav,
+    // oldText_1.wav ... up to the first missing one are copied. True when the document was written.
+    static bool renameMeasurementJsonEntry (const juce::File& jsonFile, const juce::File& groupFolder,
+                                            const juce::String& oldText, const juce::String& newText);
 
     // ---- partner picks of the calibration pages (one tile click each) ----
     // The woofer-system pick: a woofer extension becomes the pending bass unit, a main unit the
@@ -179,6 +191,9 @@ public:
     GroupRecord* getActiveGroup() const;
     // Left untouched without an active group.
     void getActiveGroupLoudness (int& signalLevel, int& targetLevel, float& calibratedLevel);
+    // The active group's loudness standard (LUFS, dB SPL) and calibrated reference level in dB
+    // (-120: not calibrated); nothing without an active group.
+    void setGroupReferenceLevel (int signalLevel, int targetLevel, float calibratedLevel);
     // False, and nothing set, without an active group.
     bool getActiveGroupCloudCalibrationFlag();
     void setActiveGroupCloudCalibrationFlag (bool inCloud);

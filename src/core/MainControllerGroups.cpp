@@ -133,6 +133,13 @@ void MainController::getActiveGroupLoudness (int& signalLevel, int& targetLevel,
         group->getLoudness (signalLevel, targetLevel, calibratedLevel);
 }
 
+void MainController::setGroupReferenceLevel (int signalLevel, int targetLevel, float calibratedLevel)
+{
+    const Lock lock (nodeListMutex);
+    if (GroupRecord* group = getActiveGroup())
+        group->setLoudness (signalLevel, targetLevel, calibratedLevel);
+}
+
 bool MainController::getActiveGroupCloudCalibrationFlag()
 {
     const Lock lock (nodeListMutex);

@@ -74,8 +74,3 @@ void MainController::unplaceAllDevices()
     systemChanged.sendChangeMessage();
 }
 
-bool MainController::copySpeakerMeasurement (NodeRecord& oldNode, NodeRecord& newNode)
-{
-    const Lock lock (nodeListMutex);
-    return setupModel != nullptr && setupModel->replaceNodeIdentity (oldNode, newNode);
-}

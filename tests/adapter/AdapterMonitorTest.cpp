@@ -1,5 +1,8 @@
 #include "ReferenceControllerFixture.h"
 
+#include "devices/TwowayGen2.h"
+#include "sim/SimRoom.h"
+
 #include <atomic>
 #include <thread>
 
@@ -185,5 +188,89 @@ TEST_F (MonitorValues, ValuesCanBeReadWhileTheyAreReplaced)
     reader.join();
     EXPECT_EQ (adapter->monitorValues().micRms, -499);
     EXPECT_EQ (adapter->lastChange.get(), "Microphone");
+}
+} // namespace
+
+namespace
+{
+// Two second-generation monitors in a room behind the reference controller's microphone.
+class RoomMicrophone : public ReferenceControllerFixture
+{
+protected:
+    static constexpr uint32_t kFirstId = 0x10A001;
+    // The 40 dB background adds at most this much to a level 10 dB above it.
+    static constexpr double kBackgroundShare = 0.3;
+
+    void SetUp() override
+    {
+        ReferenceControllerFixture::SetUp();
+        controller->monitor.micPlugged = true;
+        for (int i = 0; i < 2; ++i)
+        {
+            const uint32_t id = kFirstId + (uint32_t) i;
+            ASSERT_TRUE (network().addNode (id, "V810A"));
+            network().findDevice (id)->state.address = 5 + i;
+            rig.engine().setUniqueId (5 + i, id);
+            sim::SimRoomEntry entry;
+            entry.sensitivityDb = -18.0;
+            room->setEntry (id, entry);
+            monitors[i].setEngine (&rig.engine());
+            monitors[i].setUniqueId (id);
+            monitors[i].setAddress (5 + i);
+        }
+        network().setRoom (room);
+        rig.engine().setMasterLevel (-20.0f);
+    }
+
+    // What the controller's next "mon" reply reports.
+    double heard()
+    {
+        EXPECT_TRUE (adapter->queryMonitor());
+        return adapter->monitorValues().micRms;
+    }
+
+    std::shared_ptr<sim::SimRoom> room = std::make_shared<sim::SimRoom>();
+    TwowayGen2 monitors[2];
+};
+
+TEST_F (RoomMicrophone, HearsTheBackgroundAndEveryMonitorPlayingItsCalibrationSignal)
+{
+    EXPECT_EQ (room->backgroundLevelDb(), 40.0);
+    EXPECT_NEAR (heard(), 40.0, 1e-9);
+
+    // 100 dB SPL - 18 dB sensitivity - 20 dB master + 0 dB level, with the background's 40 dB.
+    ASSERT_TRUE (monitors[0].setLevelCalibrationSignal (true));
+    EXPECT_NEAR (heard(), 62.0, kBackgroundShare);
+    EXPECT_EQ (adapter->monitorValues().micPeak, adapter->monitorValues().micRms);
+    EXPECT_EQ (adapter->microphoneRmsDb(), 62);
+
+    ASSERT_TRUE (monitors[1].setLevelCalibrationSignal (true));
+    EXPECT_NEAR (heard(), 65.0, kBackgroundShare);
+
+    // Muted, a monitor is silent; another operating mode ends the signal.
+    network().findDevice (kFirstId + 1)->state.nodeStatus.muteLedBits = 0x01;
+    EXPECT_NEAR (heard(), 62.0, kBackgroundShare);
+    ASSERT_TRUE (monitors[0].setLevelCalibrationSignal (false));
+    EXPECT_NEAR (heard(), 40.0, 1e-9);
+}
+
+TEST_F (RoomMicrophone, FollowsTheMasterLevelOrTheControllersOwnLevelWhenTheNetworkIsOff)
+{
+    ASSERT_TRUE (monitors[0].setLevelCalibrationSignal (true));
+    EXPECT_NEAR (heard(), 62.0, kBackgroundShare);
+    rig.engine().setMasterLevel (-10.0f);
+    EXPECT_NEAR (heard(), 72.0, kBackgroundShare);
+
+    // The off word of an output the network level does not reach: the controller's "vol" counts.
+    controller->volume.level = -30.0;
+    rig.engine().setMasterLevel (-120.0f);
+    EXPECT_NEAR (heard(), 52.0, kBackgroundShare);
+
+    // Unplugged, the microphone reports what it was last set to.
+    controller->monitor.micPlugged = false;
+    controller->monitor.micRms = -100.0;
+    rig.engine().setMasterLevel (0.0f);
+    EXPECT_TRUE (adapter->queryMonitor());
+    EXPECT_EQ (adapter->monitorValues().micRms, -100.0);
 }
 } // namespace

@@ -331,10 +331,20 @@ TEST_F (Drops, EditingOntoAnOfflineNodeOfTheSameModelTheNewDeviceTakesItsPlace)
     const juce::String newcomerSerial = newcomer->serialNumber();
     const auto newcomerState = newcomer->state();
     rig.controller().networkChanged.store (false);
+    // The missing device's take in the group folder of a saved setup.
+    const juce::File setups = rig.controllerRig.folders.at ("Setups");
+    ASSERT_TRUE (setups.createDirectory());
+    rig.controller().currentSetupPath = setups.getChildFile ("Room.rux").getFullPathName();
+    const juce::File groupFolder = setups.getChildFile ("_Room").getChildFile (rig.controller().getActiveGroup()->name());
+    ASSERT_TRUE (groupFolder.createDirectory());
+    const juce::String oldSerial = missing->serialText(), newSerial = newcomer->serialText();
+    ASSERT_TRUE (groupFolder.getChildFile (oldSerial + ".wav").replaceWithText ("take"));
     testsupport::WireAndPauses wire (rig.controllerRig.network());
 
     drop (cell (1, 0), newcomerSerial);
 
+    EXPECT_EQ (groupFolder.getChildFile (newSerial + ".wav").loadFileAsString(), "take");
+    EXPECT_TRUE (groupFolder.getChildFile (oldSerial + ".wav").existsAsFile());
     EXPECT_EQ (missing->uniqueId(), (int64_t) kSecond);
     EXPECT_EQ (newcomer->uniqueId(), (int64_t) kFirst);
     EXPECT_TRUE (rig.controller().networkChanged.load());
