@@ -962,7 +962,8 @@ TEST_F (Z120CorrectionFiles, AHeldReplyLeavesTheMessageThreadFreeAndCancelRestor
     auto& p = open();
     forgetMessages();
 
-    const auto cancelWhileHeld = [&] (juce::Button& button, const char* title) {
+    // The page is told of the cancel only once the worker has returned, after the window went.
+    const auto cancelWhileHeld = [&] (juce::Button& button, const char* title, std::function<bool()> restored) {
         rig.prompts.shown.clear();
         rig.prompts.answers = { true };
         cloud.server->clearRequests();
@@ -977,18 +978,19 @@ TEST_F (Z120CorrectionFiles, AHeldReplyLeavesTheMessageThreadFreeAndCancelRestor
         EXPECT_EQ (progress->getName(), title);
         progress->triggerButtonClick ("Cancel");
         ASSERT_TRUE (uitest::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
-        uitest::pump (100);
+        EXPECT_TRUE (uitest::pumpUntil (restored, 10000));
+        uitest::pump (50);
         EXPECT_EQ (rig.prompts.shown.size(), 1u) << "no box after the question";
     };
 
     p.microphoneSerialBox().setText ("654321", false);
-    cancelWhileHeld (p.loadCalibrationButton(), "Microphone Serial");
+    cancelWhileHeld (p.loadCalibrationButton(), "Microphone Serial", [&] { return p.microphoneSerialBox().getText() == "777777"; });
     EXPECT_EQ (p.microphoneSerialBox().getText(), "777777");
 
     selectVariant (p, 4);
     p.headphoneSerialBox().setText ("4321", false);
     forgetMessages();
-    cancelWhileHeld (p.loadEqualiserButton(), "Headphone EQ");
+    cancelWhileHeld (p.loadEqualiserButton(), "Headphone EQ", [&] { return p.headphoneSerialBox().getText() == "56789"; });
     EXPECT_EQ (p.headphoneSerialBox().getText(), "56789");
     EXPECT_EQ (p.headphoneCalibrationCombo().getSelectedItemIndex(), 4);
     EXPECT_TRUE (simulated->messages.empty());
