@@ -1143,3 +1143,62 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
     stopProgram();
 }
+
+// The same road with the cloud stand-in running: the Common page's "Load Cal" on the studio
+// microphone's serial brings its filter from the stand-in, and the controller takes it.
+TEST_F (FirstRoad, LoadCalBringsTheMicrophoneFilterFromTheCloud)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    const apptest::CloudStandInProcess standIn (juce::File (CLOUD_STANDIN), root.at ("cloud-standin"));
+    ASSERT_TRUE (standIn.isReady()) << "the cloud stand-in did not start";
+    ASSERT_TRUE (startProgram ("--simulate --cloud=" + standIn.cloudSettings().getFullPathName()));
+    const auto modalBox = [] (const juce::String& title) -> juce::AlertWindow* {
+        auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
+        return box != nullptr && box->getName() == title ? box : nullptr;
+    };
+    auto road = apptest::FirstRoad().steps (*this);
+    road.push_back ({ "the reference controller's area on the panel",
+                      [this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr && screen::topModal() == nullptr; },
+                      [this] {
+                          auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+                          hands::clickAt (*panel, panel->adapterPictureArea().getCentre().toInt());
+                      } });
+    road.push_back ({ "Settings in its popup",
+                      [] {
+                          auto* popup = findOnDesktop<PopupZ120Info>();
+                          return popup != nullptr && screen::findButton (*popup, "Settings") != nullptr;
+                      },
+                      [] { hands::click (*screen::findButton (*findOnDesktop<PopupZ120Info>(), "Settings")); } });
+    road.push_back ({ "Load Cal on the studio microphone's serial",
+                      [] {
+                          auto* page = findOnDesktop<PanelZ120Settings>();
+                          return page != nullptr && page->microphoneSerialBox().getText() == "102030";
+                      },
+                      [] { hands::click (findOnDesktop<PanelZ120Settings>()->loadCalibrationButton()); } });
+    road.push_back ({ "Yes to the filter change",
+                      [modalBox] { return modalBox ("Microphone Serial") != nullptr && screen::findButton (*modalBox ("Microphone Serial"), "Yes") != nullptr; },
+                      [modalBox] { hands::click (*screen::findButton (*modalBox ("Microphone Serial"), "Yes")); } });
+    road.push_back ({ "the filter loaded, told in an information box",
+                      [modalBox] {
+                          auto* box = modalBox ("Microphone Serial");
+                          // Not the progress window of the same title, which has Cancel.
+                          return box != nullptr && screen::findButton (*box, "OK") != nullptr;
+                      },
+                      [modalBox] {
+                          auto* box = modalBox ("Microphone Serial");
+                          EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::InfoIcon) << "Microphone data loaded to Hovrin Z120A.";
+                          Adapter& adapter = *mainController->getAdapter();
+                          (void) adapter.queryMicrophone();
+                          EXPECT_EQ (adapter.microphoneSettings().sn, "102030") << "read back from the controller";
+                          EXPECT_TRUE (mainController->microphonesFolder.getChildFile ("HovrinU720A102030_filter.json").existsAsFile());
+                          hands::click (*screen::findButton (*box, "OK"));
+                      } });
+    road.push_back ({ "Confirm",
+                      [] { return screen::topModal() == nullptr && findOnDesktop<WindowZ120Acu>() != nullptr; },
+                      [] { hands::click (findOnDesktop<WindowZ120Acu>()->confirmButton()); } });
+    road.push_back ({ "the settings window closed", [] { return findOnDesktop<WindowZ120Acu>() == nullptr; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
+}

@@ -65,6 +65,8 @@ PanelZ120Settings::PanelZ120Settings (Adapter& adapterToUse, WindowZ120Acu& owne
     for (auto* component : equalizerBand)
         component->setVisible (x720);
     loadEqualiser->setEnabled (false);
+    showHeadphoneEqAtOpen();
+    headphoneSerial->onTextChange = [this] { loadEqualiser->setEnabled (true); };
 
     {
         const Lock lock (controller.nodeListMutex);
@@ -243,6 +245,8 @@ void PanelZ120Settings::comboBoxChanged (juce::ComboBox* comboBox)
     }
     else if (comboBox == sensitivityUnit.get())
         switchSensitivityUnit();
+    else if (comboBox == headphoneCalibration.get())
+        selectHeadphoneVariant();
 }
 
 void PanelZ120Settings::switchSensitivityUnit()
@@ -266,6 +270,10 @@ void PanelZ120Settings::buttonClicked (juce::Button* button)
     }
     else if (button == doseReset.get())
         resetDose();
+    else if (button == loadCalibration.get())
+        loadMicrophoneCalibration();
+    else if (button == loadEqualiser.get())
+        loadOrClearHeadphoneEq();
 }
 
 void PanelZ120Settings::resetDose()

@@ -11,7 +11,8 @@
 // The reference controller's "Common" page: its display (LED brightness, screen saver, LEDs off
 // with the screen), the sound-exposure metering (standard, weighting, headphone sensitivity,
 // dose reset) and the live microphone status, SPL, dose and source. Each change goes to the
-// controller at once; on closing the page keeps the connectors, impedance and warning flag in the
+// controller at once; "Load Cal" loads the microphone's filter file and the X720 band loads or
+// clears a headphone correction, each from the cloud when the file is missing. On closing the page keeps the connectors, impedance and warning flag in the
 // active group and setup, or sends back what it found at opening.
 class PanelZ120Settings : public Z120SettingsPage,
                           public juce::Timer,
@@ -86,6 +87,20 @@ private:
     double milliwattSensitivity (double ohms) const;
     void commit();
     void discard();
+
+    // ---- the microphone filter and the headphone correction (PanelZ120SettingsCorrection.cpp) ----
+    // Construction's last step: the headphone correction in use at opening.
+    void showHeadphoneEqAtOpen();
+    void loadMicrophoneCalibration();
+    // The downloaded or local filter file loaded; `fallback` goes back in the box on failure.
+    void finishMicrophoneLoad (const juce::File& file, const juce::String& fallback);
+    void selectHeadphoneVariant();
+    void loadOrClearHeadphoneEq();
+    void loadHeadphoneEq();
+    void finishHeadphoneLoad (const juce::String& name, const Z120HeadphoneSettings& previous);
+    void clearHeadphoneEq();
+    void restoreHeadphoneSelection (const Z120HeadphoneSettings& previous);
+    void showHeadphoneSerial (bool visible);
     // Runs `use` on the active group under the node-list lock; nothing without one.
     template <class Use>
     void withActiveGroup (Use&& use);
@@ -100,6 +115,7 @@ private:
 
     std::vector<std::unique_ptr<juce::Component>> decorations;   // captions, side bars, rules
     std::vector<juce::Component*> equalizerBand;
+    juce::Label* headphoneSerialCaption = nullptr;
 
     std::unique_ptr<juce::Label> microphoneStatus, currentSource, currentSpl, doseValue, sensitivityUnitText, ohmText,
         warningsCaptionText;

@@ -224,7 +224,8 @@ void PanelZ120Settings::buildControls()
                                       { 90, kEqualizerTop + 32, 340, 24 });
     for (size_t i = 0; i < kHeadphoneCalibrationItems.size(); ++i)
         headphoneCalibration->addItem (TRANS (kHeadphoneCalibrationItems[i]), (int) i + 1);
-    equalizerBand.push_back (&caption ("Serial", { 450, kEqualizerTop + 5, 160, 24 }));
+    headphoneSerialCaption = &caption ("Serial", { 450, kEqualizerTop + 5, 160, 24 });
+    equalizerBand.push_back (headphoneSerialCaption);
     headphoneSerial = makeSerialBox (TRANS ("Type in the headphone serial number without the model name."),
                                      { 450, kEqualizerTop + 32, 160, 24 });
     loadEqualiser = textButton (TRANS ("Load to Z120"), TRANS ("Download a custom equalizer from the cloud and load it to Z120."),

@@ -1,11 +1,16 @@
+#include "cloud/Utils.h"
+#include "support/core/CloudStandInRig.h"
 #include "support/ui/PageRig.h"
 #include "adapter/Adapter.h"
 #include "core/GroupRecord.h"
+#include "core/MicrophoneSerial.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
 #include "sim/SimReferenceController.h"
+#include "sim/cloud/CloudCorrectionFiles.h"
 #include "ui/common/ToolWindows.h"
+#include "ui/refcontroller/HeadphoneEqNames.h"
 #include "ui/refcontroller/PanelZ120Settings.h"
 #include "ui/refcontroller/WindowZ120Acu.h"
 
@@ -248,8 +253,9 @@ TEST_F (Z120CommonPage, TheX720ConfigurationShowsTheCustomEqualizerBand)
         WindowZ120Acu w (adapter(), rig.controller(), makers());
         first = page;
         EXPECT_EQ (first->getLocalBounds(), juce::Rectangle<int> (0, 0, 790, 530));
+        // No correction in use: the serial box and its caption stay hidden.
         for (auto* part : first->customEqualizerBand())
-            EXPECT_TRUE (part->isVisible());
+            EXPECT_EQ (part->isVisible(), part != &first->headphoneSerialBox() && part != first->customEqualizerBand()[2]);
         auto* sideBar = dynamic_cast<juce::Label*> (first->customEqualizerBand().front());
         ASSERT_NE (sideBar, nullptr);
         EXPECT_EQ (sideBar->getText(), "Custom Equalizer");
@@ -258,7 +264,6 @@ TEST_F (Z120CommonPage, TheX720ConfigurationShowsTheCustomEqualizerBand)
         EXPECT_TRUE (sideBar->getFont().isBold());
         EXPECT_EQ (sideBar->findColour (juce::Label::backgroundColourId),
                    rig.lookAndFeel->findColour (juce::TextButton::buttonColourId));
-        EXPECT_EQ (first->headphoneSerialBox().getText(), "123456");
         EXPECT_FALSE (first->loadEqualiserButton().isEnabled());
         EXPECT_TRUE (uitest::saveScreenshot (*first, "z120-common-page-x720"));
     }
@@ -589,4 +594,405 @@ TEST_F (Z120CommonPage, WithoutAnActiveGroupThePageKeepsItsImpedance)
     p.ledBrightnessSlider().setValue (40, juce::sendNotificationSync);
     click (window->confirmButton());
     EXPECT_EQ (window.getComponent(), nullptr);
+}
+
+// ---- the microphone filter and the headphone correction ----
+namespace
+{
+using Kind = uitest::ScriptedPrompts::Kind;
+using Icon = juce::MessageBoxIconType;
+
+const char* const kNotInCloud =
+    "Failed to find correction data for the given serial number from the cloud, please check the serial number and your internet connection.";
+const char* const kMicrophoneNotLoaded = "Failed to load the microphone data to Hovrin Z120A!";
+
+// The Common page on the X720 band with the cloud stand-in's correction files, which also hold
+// "AB56_VR" naming its headphone "AB56".
+class Z120CorrectionFiles : public Z120CommonPage
+{
+protected:
+    void SetUp() override
+    {
+        Z120CommonPage::SetUp();
+        ASSERT_TRUE (cloud.started);
+        cloud.connect (rig.controller());
+        files = std::make_unique<sim::CloudCorrectionFiles> (*cloud.server);
+        files->seedHeadphoneFile ("AB56_VR", sim::CloudCorrectionFiles::headphoneText ("AB56"));
+        rig.properties.setValue ("configX720", true);
+        setMicrophoneSerial ("777777");
+    }
+
+    void setMicrophoneSerial (const juce::String& sn)
+    {
+        Z120MicrophoneSettings mic;
+        mic.sn = sn;
+        adapter().mic.set (mic);
+    }
+
+    // The group's and the adapter's headphone record.
+    void setHeadphone (const juce::String& sn, bool eqbp)
+    {
+        Z120HeadphoneSettings headphone;
+        headphone.sn = sn;
+        headphone.eqbp = eqbp;
+        adapter().hp.set (headphone);
+        activeGroup().headphone.set (headphone);
+    }
+
+    juce::String groupHeadphoneSerial() { return adapter().currentGroupHeadphoneSettings().sn; }
+
+    // The request paths the stand-in received, without the service root.
+    Texts requestPaths() const
+    {
+        Texts paths;
+        for (const auto& request : cloud.server->requests())
+            paths.push_back (juce::File::createFileWithoutCheckingPath (request.path).getFileName().toStdString());
+        return paths;
+    }
+
+    // Clicks the button with the answers given to its question and waits for the boxes it shows.
+    void clickAnswering (juce::Button& button, std::vector<bool> answers, size_t boxes = 2)
+    {
+        rig.prompts.shown.clear();
+        rig.prompts.answers.assign (answers.begin(), answers.end());
+        button.triggerClick();
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return rig.prompts.shown.size() >= boxes; }, 20000));
+        ASSERT_TRUE (uitest::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 20000));
+        uitest::pump (50);
+    }
+
+    // The box shown after the question.
+    const uitest::ScriptedPrompts::Shown* lastBox() const
+    {
+        return rig.prompts.shown.size() >= 2 ? &rig.prompts.shown.back() : nullptr;
+    }
+
+    Texts setSections() { return sectionsOf (simulated->messages); }
+
+    // Keeps what the page did and closes it, ready to open again.
+    void closeKeeping()
+    {
+        if (window != nullptr)
+            click (window->confirmButton().isEnabled() ? window->confirmButton() : window->cancelButton());
+        TearDown();
+    }
+
+    void selectVariant (PanelZ120Settings& p, int item)
+    {
+        p.headphoneCalibrationCombo().setSelectedItemIndex (item, juce::sendNotificationSync);
+        uitest::pump (20);
+    }
+
+    controllertest::CloudStandInRig cloud { rig.controllerRig.folders.root };
+    std::unique_ptr<sim::CloudCorrectionFiles> files;
+};
+
+bool contains (const Texts& texts, const std::string& text)
+{
+    return std::find (texts.begin(), texts.end(), text) != texts.end();
+}
+} // namespace
+
+TEST (HeadphoneEqNames, SuffixesShownSerialsAndFileNames)
+{
+    EXPECT_EQ (microphoneserial::filterFileName ("abc"), "HovrinU720Aabc_filter.json");
+    EXPECT_EQ (headphoneeq::correctionName ("ab56", 4), "AB56_VR");
+    EXPECT_EQ (headphoneeq::correctionName ("", 1), "_LL");
+    EXPECT_EQ (headphoneeq::correctionName ("x", 0), "X");
+    const struct
+    {
+        const char* sn;
+        int item;
+        const char* shown;
+    } rows[] {
+        { "56789_LL", 1, "56789" }, { "56789_lr", 2, "56789lr" }, { "AB56_VR", 4, "AB56" },
+        { "A_VL_VR", 3, "AR" },     { "56789", 0, "56789" },      { "", 0, "" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.sn);
+        EXPECT_EQ (headphoneeq::itemOfSuffix (row.sn), row.item);
+        EXPECT_EQ (headphoneeq::shownSerial (row.sn), row.shown);
+    }
+}
+
+TEST_F (Z120CorrectionFiles, LoadCalTakesTheLocalFilterOrTheCloudsOrTellsWhyNot)
+{
+    const juce::File microphones = rig.controller().microphonesFolder;
+    ASSERT_TRUE (microphones.createDirectory());
+    ASSERT_TRUE (juce::File (TAV_FIXTURES_DIR "/refcontroller/HovrinU720A054321_filter.json")
+                     .copyFileTo (microphones.getChildFile ("HovrinU720A054321_filter.json")));
+    const struct
+    {
+        const char* typed;
+        std::vector<bool> answers;
+        Texts requests;
+        const char* box;   // "" no box after the question
+        const char* serialAfter;
+        const char* simulatorSerial;   // "" nothing sent
+        bool marked;
+    } rows[] {
+        { "054321", { true }, {}, "Microphone data loaded to Hovrin Z120A.", "054321", "054321", true },
+        { "200001", { true }, { "check-mic.php", "download-mic.php" }, "Microphone data loaded to Hovrin Z120A.", "200001", "200001", true },
+        { "1234567", { true }, { "check-mic.php" }, kNotInCloud, "777777", "", true },
+        { "../x", { true }, {}, kNotInCloud, "777777", "", true },
+        { "200001", { false }, {}, "", "200001", "", false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.typed);
+        setMicrophoneSerial ("777777");
+        auto& p = open();
+        p.microphoneSerialBox().setText (row.typed, false);
+        forgetMessages();
+        cloud.server->clearRequests();
+        clickAnswering (p.loadCalibrationButton(), row.answers, *row.box != 0 ? 2 : 1);
+
+        ASSERT_FALSE (rig.prompts.shown.empty());
+        EXPECT_EQ (rig.prompts.shown[0].title, "Microphone Serial");
+        EXPECT_EQ (rig.prompts.shown[0].text, "The measurement microphone filter will be changed. Are you sure that you want to change?");
+        if (*row.box == 0)
+            EXPECT_EQ (rig.prompts.shown.size(), 1u);
+        else
+        {
+            ASSERT_EQ (rig.prompts.shown.size(), 2u);
+            EXPECT_EQ (lastBox()->kind, Kind::asyncBox);
+            EXPECT_EQ (lastBox()->title, "Microphone Serial");
+            EXPECT_EQ (lastBox()->text, row.box);
+        }
+        EXPECT_EQ (requestPaths(), row.requests);
+        EXPECT_EQ (p.microphoneSerialBox().getText(), row.serialAfter);
+        EXPECT_EQ (contains (setSections(), "mic"), *row.simulatorSerial != 0);
+        if (*row.simulatorSerial != 0)
+        {
+            EXPECT_EQ (simulated->microphone.sn, row.simulatorSerial);
+        }
+        EXPECT_EQ (window->confirmButton().isEnabled(), row.marked);
+        closeKeeping();
+    }
+}
+
+TEST_F (Z120CorrectionFiles, TheFilterOfAnotherMicrophoneIsReportedAndTheSerialGoesBack)
+{
+    const juce::File microphones = rig.controller().microphonesFolder;
+    ASSERT_TRUE (microphones.createDirectory());
+    ASSERT_TRUE (juce::File (TAV_FIXTURES_DIR "/refcontroller/HovrinU720A054321_filter.json")
+                     .copyFileTo (microphones.getChildFile ("HovrinU720A54321_filter.json")));
+    auto& p = open();
+    p.microphoneSerialBox().setText ("54321", false);
+    clickAnswering (p.loadCalibrationButton(), { true });
+    ASSERT_NE (lastBox(), nullptr);
+    EXPECT_EQ (lastBox()->text, kMicrophoneNotLoaded);
+    EXPECT_EQ (lastBox()->icon, Icon::WarningIcon);
+    EXPECT_EQ (p.microphoneSerialBox().getText(), "777777");
+}
+
+TEST_F (Z120CorrectionFiles, OpeningShowsTheVariantInUse)
+{
+    const struct
+    {
+        const char* sn;
+        bool eqbp;
+        int item;   // -1 none selected
+        bool serialShown;
+        const char* serial;
+        int state;
+    } rows[] {
+        { "56789_LL", false, 1, true, "56789", 1 },  { "56789_lr", false, 2, true, "56789lr", 1 },
+        { "56789", false, -1, true, "56789", 1 },    { "", false, 0, false, "", 0 },
+        { "56789_LL", true, 0, false, "56789_LL", 0 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.sn + juce::String (row.eqbp ? " bypassed" : ""));
+        setHeadphone (row.sn, row.eqbp);
+        forgetMessages();
+        auto& p = open();
+        EXPECT_EQ (p.headphoneCalibrationCombo().getSelectedItemIndex(), row.item);
+        EXPECT_EQ (p.headphoneSerialBox().isVisible(), row.serialShown);
+        EXPECT_EQ (p.customEqualizerBand()[2]->isVisible(), row.serialShown) << "the Serial caption";
+        EXPECT_EQ (p.headphoneSerialBox().getText(), row.serial);
+        EXPECT_EQ (p.headphoneEqStateAtOpen, row.state);
+        EXPECT_FALSE (p.loadEqualiserButton().isEnabled());
+        EXPECT_FALSE (contains (setSections(), "hp"));
+        closeKeeping();
+    }
+}
+
+TEST_F (Z120CorrectionFiles, VariantSelectionSendsTheBypassAndMarksAgainstTheStateAtOpening)
+{
+    setHeadphone ("56789_LL", false);
+    auto& p = open();
+    forgetMessages();
+
+    selectVariant (p, 0);
+    EXPECT_EQ (simulated->messages, Texts { R"({"hp": {"eqbp": true}})" });
+    EXPECT_TRUE (window->confirmButton().isEnabled());
+    EXPECT_TRUE (p.loadEqualiserButton().isEnabled());
+    EXPECT_FALSE (p.headphoneSerialBox().isVisible());
+
+    forgetMessages();
+    selectVariant (p, 3);
+    EXPECT_EQ (simulated->messages, Texts { R"({"hp": {"eqbp": false}})" });
+    EXPECT_TRUE (p.headphoneSerialBox().isVisible());
+    EXPECT_EQ (p.headphoneSerialBox().getText(), "56789");
+    closeKeeping();
+
+    setHeadphone ("56789_LR", false);
+    auto& again = open();
+    forgetMessages();
+    selectVariant (again, 1);
+    EXPECT_FALSE (window->confirmButton().isEnabled()) << "item 1 against the state 1";
+    EXPECT_TRUE (simulated->messages.empty()) << "the bypass is off already";
+    closeKeeping();
+
+    auto& typed = open();
+    typed.headphoneSerialBox().setText ("1");
+    uitest::pump (50);
+    EXPECT_TRUE (typed.loadEqualiserButton().isEnabled());
+}
+
+TEST_F (Z120CorrectionFiles, LoadToZ120LoadsTheCorrectionOrPutsThePreviousOneBack)
+{
+    const struct
+    {
+        const char* name;
+        const char* typed;
+        int item;
+        const char* boxTitle;
+        const char* boxText;
+        Icon icon;
+        int itemAfter;
+        const char* serialAfter;
+        const char* groupSerial;
+    } rows[] {
+        { "loaded", "ab56", 4, "Headphone EQ", "The headphone EQ loaded to Hovrin Z120A. [AB56_VR]", Icon::InfoIcon, 4, "ab56", "AB56_VR" },
+        { "unknown to the cloud", "XYZ", 1, "Error", "", Icon::WarningIcon, 1, "56789", "56789_LR" },
+        { "names another headphone", "ab56", 3, "Headphone EQ", "Failed to load the headphone EQ to Hovrin Z120A! [AB56_VL]",
+          Icon::WarningIcon, 2, "56789", "AB56_VR_VL" },
+        { "unsafe name", "../x", 1, "Error", "", Icon::WarningIcon, 1, "56789", "56789_LR" },
+    };
+    // "AB56_VL" carries the serial "AB56_VR": loaded, the group names "AB56_VR_VL", not the name.
+    files->seedHeadphoneFile ("AB56_VL", sim::CloudCorrectionFiles::headphoneText ("AB56_VR"));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        setHeadphone ("56789_LR", false);
+        auto& p = open();
+        selectVariant (p, row.item);
+        p.headphoneSerialBox().setText (row.typed, false);
+        forgetMessages();
+        cloud.server->clearRequests();
+        clickAnswering (p.loadEqualiserButton(), { true });
+
+        ASSERT_EQ (rig.prompts.shown.size(), 2u);
+        EXPECT_EQ (rig.prompts.shown[0].text, "The headphone EQ will be changed. Are you sure that you want to change?");
+        EXPECT_EQ (lastBox()->title, row.boxTitle);
+        if (*row.boxText != 0)
+        {
+            EXPECT_EQ (lastBox()->text, row.boxText);
+        }
+        EXPECT_EQ (lastBox()->icon, row.icon);
+        EXPECT_EQ (p.headphoneCalibrationCombo().getSelectedItemIndex(), row.itemAfter);
+        EXPECT_EQ (p.headphoneSerialBox().getText(), row.serialAfter);
+        EXPECT_EQ (groupHeadphoneSerial(), row.groupSerial);
+        EXPECT_FALSE (p.loadEqualiserButton().isEnabled());
+        if (std::string (row.name) == "loaded")
+        {
+            ASSERT_EQ (sectionsOf (simulated->messages), Texts { "hp" });
+            const auto hp = parsed (simulated->messages[0])["hp"];
+            EXPECT_EQ (hp["sn"].toString(), "AB56_VR");
+            EXPECT_TRUE (hp.hasProperty ("filt")) << "forced";
+            EXPECT_EQ (requestPaths(), Texts { "download-hp.php" });
+            EXPECT_EQ (cloud.server->requests()[0].field ("hp_serial"), "AB56_VR");
+            EXPECT_TRUE (rig.controller().systemFolder.getChildFile ("AB56_VR.json").existsAsFile());
+        }
+        if (std::string (row.name) == "unsafe name")
+        {
+            EXPECT_TRUE (requestPaths().empty());
+            EXPECT_TRUE (simulated->messages.empty());
+        }
+        closeKeeping();
+    }
+}
+
+TEST_F (Z120CorrectionFiles, ReturningToNoSuffixSendsTheBypass)
+{
+    files->seedHeadphoneFile ("AB56_VL", sim::CloudCorrectionFiles::headphoneText ("AB56_VR"));
+    setHeadphone ("56789", false);
+    auto& p = open();
+    selectVariant (p, 3);
+    p.headphoneSerialBox().setText ("ab56", false);
+    forgetMessages();
+    clickAnswering (p.loadEqualiserButton(), { true });
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return p.headphoneCalibrationCombo().getSelectedItemIndex() == 0; }));
+    uitest::pump (50);
+    EXPECT_FALSE (p.headphoneSerialBox().isVisible());
+    EXPECT_EQ (simulated->messages.back(), R"({"hp": {"eqbp": true}})");
+}
+
+TEST_F (Z120CorrectionFiles, ClearSendsTheDefaultRecordForced)
+{
+    setHeadphone ("56789_LL", false);
+    auto& p = open();
+    selectVariant (p, 0);
+    forgetMessages();
+    clickAnswering (p.loadEqualiserButton(), { true });
+    ASSERT_EQ (rig.prompts.shown.size(), 2u);
+    EXPECT_EQ (rig.prompts.shown[0].title, "Headphone EQ");
+    EXPECT_EQ (rig.prompts.shown[0].text, "The headphone EQ will be cleared. Are you sure that you want to clear?");
+    EXPECT_EQ (lastBox()->text, "Headphone EQ cleared from Hovrin Z120A.");
+    EXPECT_EQ (lastBox()->icon, Icon::InfoIcon);
+    ASSERT_EQ (sectionsOf (simulated->messages), Texts { "hp" });
+    const auto hp = parsed (simulated->messages[0])["hp"];
+    EXPECT_EQ (hp["sn"].toString(), "");
+    EXPECT_TRUE ((bool) hp["eqbp"]);
+    EXPECT_DOUBLE_EQ ((double) hp["spl1vrms"], 103.7);
+    EXPECT_TRUE (groupHeadphoneSerial().isEmpty());
+    EXPECT_FALSE (p.loadEqualiserButton().isEnabled());
+}
+
+TEST_F (Z120CorrectionFiles, AHeldReplyLeavesTheMessageThreadFreeAndCancelRestores)
+{
+    sim::CloudRoute held;
+    held.held = true;
+    for (const char* route : { "check-mic.php", "download-hp.php" })
+        cloud.server->setRoute ("GET", std::string (sim::CloudServer::kFitoraRootPath) + route, held);
+    setHeadphone ("56789_LR", false);
+    auto& p = open();
+    forgetMessages();
+
+    // The page is told of the cancel only once the worker has returned, after the window went.
+    const auto cancelWhileHeld = [&] (juce::Button& button, const char* title, std::function<bool()> restored) {
+        rig.prompts.shown.clear();
+        rig.prompts.answers = { true };
+        cloud.server->clearRequests();
+        button.triggerClick();
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return ! cloud.server->requests().empty(); }));
+        // The message thread still runs timers while the reply is held.
+        bool ticked = false;
+        juce::Timer::callAfterDelay (10, [&ticked] { ticked = true; });
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return ticked; }));
+        auto* progress = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (progress, nullptr);
+        EXPECT_EQ (progress->getName(), title);
+        progress->triggerButtonClick ("Cancel");
+        ASSERT_TRUE (uitest::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        EXPECT_TRUE (uitest::pumpUntil (restored, 10000));
+        uitest::pump (50);
+        EXPECT_EQ (rig.prompts.shown.size(), 1u) << "no box after the question";
+    };
+
+    p.microphoneSerialBox().setText ("654321", false);
+    cancelWhileHeld (p.loadCalibrationButton(), "Microphone Serial", [&] { return p.microphoneSerialBox().getText() == "777777"; });
+    EXPECT_EQ (p.microphoneSerialBox().getText(), "777777");
+
+    selectVariant (p, 4);
+    p.headphoneSerialBox().setText ("4321", false);
+    forgetMessages();
+    cancelWhileHeld (p.loadEqualiserButton(), "Headphone EQ", [&] { return p.headphoneSerialBox().getText() == "56789"; });
+    EXPECT_EQ (p.headphoneSerialBox().getText(), "56789");
+    EXPECT_EQ (p.headphoneCalibrationCombo().getSelectedItemIndex(), 4);
+    EXPECT_TRUE (simulated->messages.empty());
+    EXPECT_FALSE (rig.controller().systemFolder.getChildFile ("4321_VR.json").exists());
 }
