@@ -45,10 +45,12 @@
 #include "sim/SimNetwork.h"
 #include "sim/SimNetworkJson.h"
 #include "ui/device/DZ110SettingsComponent.h"
+#include "ui/device/DeviceControlComponent.h"
 #include "ui/device/MonTESettingsComponent.h"
 #include "ui/device/PopupDeviceControl.h"
 #include "ui/device/SubGen1SettingsComponent.h"
 #include "ui/device/WooferSettingsComponent.h"
+#include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/GroupPresetInfo.h"
 #include "ui/layout/HexDeviceComponent.h"
 #include "ui/layout/HexLayoutComponent.h"
@@ -878,6 +880,8 @@ void openSettingsOfCell (std::vector<apptest::RoadStep>& road, apptest::ProgramF
 // The simulated network of sub-aes.json: a T620A, a TE615A and the interfaces Z110A and Z130A
 // behind the reference controller.
 constexpr uint32_t kSubAesT620A = 0x20C001;
+constexpr uint32_t kSubAesTE615A = 0x20C002;
+constexpr uint32_t kSubAesZ110A = 0x50C003;
 } // namespace
 
 // The first road on the subwoofers and interfaces of sub-aes.json, found on the USB port: after
@@ -1200,5 +1204,152 @@ TEST_F (FirstRoad, LoadCalBringsTheMicrophoneFilterFromTheCloud)
     road.push_back ({ "the settings window closed", [] { return findOnDesktop<WindowZ120Acu>() == nullptr; }, {} });
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
+}
+
+namespace
+{
+// Whether the node of the first cell showing the model code is a member of the active group.
+bool cellInGroup (apptest::ProgramFixture& program, const juce::String& modelCode)
+{
+    auto* cell = dynamic_cast<HexDeviceComponent*> (apptest::cellShowing (program, modelCode));
+    if (cell == nullptr || cell->node() == nullptr)
+        return false;
+    const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+    return cell->node()->inGroup();
+}
+
+// In a settings dialog open in its call-out box: the Group Status list, "On" picked from it,
+// and the cell's node in the group.
+template <typename Dialog>
+std::vector<apptest::RoadStep> groupStatusOn (apptest::ProgramFixture& program, const juce::String& modelCode)
+{
+    namespace screen = apptest::screen;
+    auto* p = &program;
+    return { { "pick \"On\" from the " + modelCode + "'s Group Status list",
+               [] {
+                   auto* list = screen::topModal();
+                   return list != nullptr && dynamic_cast<juce::CallOutBox*> (list) == nullptr;
+               },
+               [] {
+                   // The list opens on the shown item: up from there to "On", then return.
+                   auto* list = screen::topModal();
+                   auto& combo = apptest::popupOnDesktop<Dialog>()->controls().groupStatusCombo;
+                   for (int i = combo.getSelectedItemIndex(); i > 0 && combo.getItemText (i) != "On"; --i)
+                       apptest::hands::press (*list, juce::KeyPress (juce::KeyPress::upKey));
+                   apptest::hands::press (*list, juce::KeyPress (juce::KeyPress::returnKey));
+               } },
+             { "the " + modelCode + " in the group",
+               [p, modelCode] {
+                   auto* dialog = apptest::popupOnDesktop<Dialog>();
+                   return dialog != nullptr && dialog->controls().groupStatusCombo.getText() == "On" && cellInGroup (*p, modelCode);
+               },
+               {} } };
+}
+
+// The compact popup has ticked once a live row no longer shows its design text.
+bool compactHasTicked (DeviceControlComponent& popup)
+{
+    const auto& rows = popup.children();
+    return rows.statusValue.getText() != "Normal" || rows.storedSwitchValue.getText() != "On"
+           || rows.inputLevelValue.getText() != "-20" || rows.outputLevelValue.getText() != "-10"
+           || rows.temperatureValue.getText() != "50";
+}
+} // namespace
+
+// The first road on sub-aes.json, found on the USB port: on the group page the input mode set to
+// Digital and each device switched into the group from its settings dialog; after the wizard the
+// monitor control panel's cell menus show the compact information popup of the T620A and of a TE
+// channel, and the full one of the Z110A, whose SOLO and MUTE are hidden after a tick.
+TEST_F (FirstRoad, InformationPopupsOfTheSubwoofersAndInterfaces)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    sim::SimNetworkDescription subAes;
+    juce::String error;
+    ASSERT_TRUE (sim::loadSimNetworkFile (juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/sub-aes.json"), subAes, error))
+        << error;
+    useHardware ([subAes] { return std::unique_ptr<platform::HidBackend> (sim::makeSimHidBackend (subAes)); });
+    ASSERT_TRUE (startProgram (""));
+
+    apptest::FirstRoad first;
+    first.devices = 13;   // the reference controller, two subwoofers, the TE615A's eight channels and two interfaces
+    auto steps = first.steps (*this);
+
+    std::vector<apptest::RoadStep> groupPage;
+    const auto groupPageShows = [this] {
+        auto* page = currentPage();
+        return page != nullptr && page->getComponentID() == "EditGroup" && screen::topModal() == nullptr;
+    };
+    groupPage.push_back ({ "open the Input Mode list", groupPageShows,
+                           [this] { hands::click (dynamic_cast<EditGroupComponent&> (*currentPage()).inputCombo); } });
+    groupPage.push_back ({ "pick \"Digital\", the item under \"Analog\"",
+                           [this] { return screen::topModal() != nullptr && screen::topModal() != currentPage(); },
+                           [] {
+                               auto* list = screen::topModal();
+                               hands::press (*list, juce::KeyPress (juce::KeyPress::downKey));
+                               hands::press (*list, juce::KeyPress (juce::KeyPress::returnKey));
+                           } });
+    groupPage.push_back ({ "the group's input is digital",
+                           [this, groupPageShows] {
+                               return groupPageShows() && dynamic_cast<EditGroupComponent&> (*currentPage()).inputCombo.getText() == "Digital";
+                           },
+                           {} });
+    const auto clickGroupStatus = [] (auto& dialog) { hands::click (dialog.controls().groupStatusCombo); };
+    openSettingsOfCell<SubGen1SettingsComponent> (groupPage, *this, "T620A", clickGroupStatus,
+                                                  groupStatusOn<SubGen1SettingsComponent> (*this, "T620A"));
+    openSettingsOfCell<SubGen1SettingsComponent> (groupPage, *this, "TE615A", clickGroupStatus,
+                                                  groupStatusOn<SubGen1SettingsComponent> (*this, "TE615A"));
+    openSettingsOfCell<MonTESettingsComponent> (groupPage, *this, "TE Monitor", clickGroupStatus,
+                                                groupStatusOn<MonTESettingsComponent> (*this, "TE Monitor"));
+    openSettingsOfCell<DZ110SettingsComponent> (groupPage, *this, "Z110A", clickGroupStatus,
+                                                groupStatusOn<DZ110SettingsComponent> (*this, "Z110A"));
+    openSettingsOfCell<DZ110SettingsComponent> (groupPage, *this, "Z130A", clickGroupStatus,
+                                                groupStatusOn<DZ110SettingsComponent> (*this, "Z130A"));
+    const auto afterConfirmLayout = steps.begin() + first.devices + 1;
+    steps.insert (afterConfirmLayout, groupPage.begin(), groupPage.end());
+
+    // The subwoofers reproduce full band: Confirm Group asks whether to go on so.
+    const auto bassManagementBox = [] {
+        auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
+        return box != nullptr && box->getName() == "Confirm Bass Management" ? box : nullptr;
+    };
+    steps.insert (std::find_if (steps.begin(), steps.end(),
+                                [] (const apptest::RoadStep& step) { return step.what == "Yes to \"Confirm Z120A Settings\""; }),
+                  { "Yes to \"Confirm Bass Management\"",
+                    [bassManagementBox] { return bassManagementBox() != nullptr && screen::findButton (*bassManagementBox(), "Yes") != nullptr; },
+                    [bassManagementBox] { hands::click (*screen::findButton (*bassManagementBox(), "Yes")); } });
+
+    for (auto& step : apptest::showInfoOfCell<DeviceControlComponent> (
+             *this, "T620A", compactHasTicked, [this] (DeviceControlComponent& popup) {
+                 const auto& rows = popup.children();
+                 EXPECT_EQ (rows.modelValue.getText(), "T620A");
+                 EXPECT_EQ (rows.idValue.getText(), juce::String (kSubAesT620A));
+                 EXPECT_EQ (rows.statusValue.getText(), "normal") << "the group's member plays";
+                 EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), "info-popup-compact"));
+             }))
+        steps.push_back (std::move (step));
+    for (auto& step : apptest::showInfoOfCell<DeviceControlComponent> (
+             *this, "TE Monitor", compactHasTicked, [] (DeviceControlComponent& popup) {
+                 EXPECT_EQ (popup.children().modelValue.getText(), "TE Monitor");
+                 EXPECT_EQ (popup.children().idValue.getText(), juce::String (kSubAesTE615A));
+                 EXPECT_EQ (popup.children().statusValue.getText(), "normal");
+             }))
+        steps.push_back (std::move (step));
+    for (auto& step : apptest::showInfoOfCell<PopupDeviceControl> (*this, "Z110A", hasTicked, [] (PopupDeviceControl& popup) {
+             const auto& rows = popup.children();
+             EXPECT_EQ (rows.modelValue.getText(), "Z110A");
+             EXPECT_EQ (rows.idValue.getText(), juce::String (kSubAesZ110A));
+             // An interface has no SOLO, MUTE, test signal, settings, MIDI id or calibration.
+             for (const juce::Component* hidden : { (const juce::Component*) &rows.solo, (const juce::Component*) &rows.mute,
+                                                    (const juce::Component*) &rows.test, (const juce::Component*) &rows.settings,
+                                                    (const juce::Component*) &rows.midiIdValue,
+                                                    (const juce::Component*) &rows.calibratedValue })
+                 EXPECT_FALSE (hidden->isVisible()) << hidden->getName();
+         }))
+        steps.push_back (std::move (step));
+
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
     stopProgram();
 }
