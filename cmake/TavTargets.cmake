@@ -46,6 +46,13 @@ set(TAV_THREAD_TEST_TARGETS
     calibration_tests cloud_tests firmware_tests remote_tests
     ui_common_tests ui_calibration_tests ui_cloud_tests ui_firmware_tests ui_remote_tests)
 
+# How the sanitized tests run: leaks fail them too. The windows allocate and free at every step,
+# and each allocation records its call stack and each freed block waits in a quarantine: ten
+# frames still show where a block came from, and 64 MB of freed blocks still catch the uses after
+# free of a test's steps; the framework's defaults (30 frames, 256 MB) made the window tests two
+# to four times slower.
+set(TAV_ASAN_TEST_OPTIONS "detect_leaks=1:malloc_context_size=10:quarantine_size_mb=64")
+
 # One GoogleTest executable per test folder; CTest runs each of its suites as one test.
 # In the ThreadSanitizer build a folder not on the list above is built only when asked.
 function(tav_add_test_folder target folder)
@@ -71,7 +78,7 @@ function(tav_add_test_folder target folder)
         # A data race fails the test that ran into it.
         set(environment "TSAN_OPTIONS=halt_on_error=1")
     else()
-        set(environment "ASAN_OPTIONS=detect_leaks=1")
+        set(environment "ASAN_OPTIONS=${TAV_ASAN_TEST_OPTIONS}")
     endif()
     # Tests that show windows run each on a display of its own (tests/own-display.sh).
     set(launcher "")
