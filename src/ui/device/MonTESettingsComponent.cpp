@@ -20,11 +20,6 @@ constexpr int kHeight = 260;
 constexpr int kHighestCalibrationGroupId = 100;
 constexpr float kValueFontHeight = 20.0f;
 
-const char* const kNameTooltip = "Name of the monitor.";
-const char* const kGroupStatusTooltip = "Select if the monitor should be active or deactive in the current group.";
-const char* const kCalibrationTooltip = "Set a calibration group ID number, all monitors sharing the same ID number "
-                                        "are calibrated as a symmetric group. Set to 0 to always calibrate "
-                                        "individually.";
 const char* const kOutputCaption = "This monitor reproduces the audio feed from TE subwoofer output: ";
 const char* const kChannelCaption = "AES/EBU Digital channel selected with a switch from the monitor:";
 const char* const kOutputTooltip = "TE subwoofer output from the audio cable coming to this monitor.";
@@ -80,21 +75,10 @@ void MonTESettingsComponent::buildControls()
         addAndMakeVisible (control);
     };
 
-    setUpNameEditor (rows.nameEditor, kNameTooltip);
-    place (rows.nameEditor, 8, 8, 284, 24);
-    setUpNameRule (rows.nameRule);
-    place (rows.nameRule, 0, 38, kWidth, 2);
-
-    setUpCaption (rows.groupStatusCaption, "Group Status");
-    place (rows.groupStatusCaption, 8, 46, 136, 20);
-    setUpGroupStatusCombo (rows.groupStatusCombo, kGroupStatusTooltip);
-    place (rows.groupStatusCombo, 8, 68, 136, 24);
-    setUpCaption (rows.calibrationCaption, "Calibration Group ID");
-    place (rows.calibrationCaption, 156, 46, 142, 20);
-    setUpCalibrationSlider (rows.calibrationSlider, kCalibrationTooltip);
-    place (rows.calibrationSlider, 156, 68, 136, 24);
-    setUpRule (rows.groupRule);
-    place (rows.groupRule, 0, 100, kWidth, 2);
+    addMonitorHeaderRows (*this,
+                          { rows.nameEditor, rows.nameRule, rows.groupStatusCaption, rows.groupStatusCombo,
+                            rows.calibrationCaption, rows.calibrationSlider, rows.groupRule },
+                          kWidth);
     setUpRule (rows.middleRule);
     place (rows.middleRule, 149, 40, 2, 60);
 

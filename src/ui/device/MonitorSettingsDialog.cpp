@@ -17,11 +17,6 @@ using Lock = std::lock_guard<NodeListLock>;
 constexpr int kWidth = 300;
 constexpr int kHighestCalibrationGroupId = 100;
 
-const char* const kNameTooltip = "Name of the monitor.";
-const char* const kGroupStatusTooltip = "Select if the monitor should be active or deactive in the current group.";
-const char* const kCalibrationTooltip = "Set a calibration group ID number, all monitors sharing the same ID number "
-                                        "are calibrated as a symmetric group. Set to 0 to always calibrate "
-                                        "individually.";
 const char* const kInputTooltip = "Select channel to be reproduced.";
 const char* const kCrossoverTooltip = "Selected the bass management crossover frequency. The control is disabled if "
                                       "the setting is global and enabled if it is individual.";
@@ -48,21 +43,10 @@ void MonitorSettingsDialog::buildControls (int height)
         addAndMakeVisible (control);
     };
 
-    setUpNameEditor (rows.nameEditor, kNameTooltip);
-    place (rows.nameEditor, 8, 8, 284, 24);
-    setUpNameRule (rows.nameRule);
-    place (rows.nameRule, 0, 38, kWidth, 2);
-
-    setUpCaption (rows.groupStatusCaption, "Group Status");
-    place (rows.groupStatusCaption, 8, 46, 136, 20);
-    setUpGroupStatusCombo (rows.groupStatusCombo, kGroupStatusTooltip);
-    place (rows.groupStatusCombo, 8, 68, 136, 24);
-    setUpCaption (rows.calibrationCaption, "Calibration Group ID");
-    place (rows.calibrationCaption, 156, 46, 142, 20);
-    setUpCalibrationSlider (rows.calibrationSlider, kCalibrationTooltip);
-    place (rows.calibrationSlider, 156, 68, 136, 24);
-    setUpRule (rows.groupRule);
-    place (rows.groupRule, 0, 100, kWidth, 2);
+    addMonitorHeaderRows (*this,
+                          { rows.nameEditor, rows.nameRule, rows.groupStatusCaption, rows.groupStatusCombo,
+                            rows.calibrationCaption, rows.calibrationSlider, rows.groupRule },
+                          kWidth);
 
     setUpCaption (rows.analogCaption, "Analog Input");
     place (rows.analogCaption, 8, 108, 136, 20);

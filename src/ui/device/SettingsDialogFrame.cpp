@@ -132,6 +132,33 @@ void showInputMask (int mask, juce::Button& channelA, juce::Button& channelB, ju
     analog.setToggleState ((mask & kAnalog) != 0, juce::dontSendNotification);
 }
 
+void addMonitorHeaderRows (juce::Component& dialog, const MonitorHeaderRows& rows, int width)
+{
+    auto place = [&dialog] (juce::Component& control, int x, int y, int w, int h) {
+        control.setBounds (x, y, w, h);
+        dialog.addAndMakeVisible (control);
+    };
+
+    setUpNameEditor (rows.nameEditor, "Name of the monitor.");
+    place (rows.nameEditor, 8, 8, 284, 24);
+    setUpNameRule (rows.nameRule);
+    place (rows.nameRule, 0, 38, width, 2);
+
+    setUpCaption (rows.groupStatusCaption, "Group Status");
+    place (rows.groupStatusCaption, 8, 46, 136, 20);
+    setUpGroupStatusCombo (rows.groupStatusCombo,
+                           "Select if the monitor should be active or deactive in the current group.");
+    place (rows.groupStatusCombo, 8, 68, 136, 24);
+    setUpCaption (rows.calibrationCaption, "Calibration Group ID");
+    place (rows.calibrationCaption, 156, 46, 142, 20);
+    setUpCalibrationSlider (rows.calibrationSlider,
+                            "Set a calibration group ID number, all monitors sharing the same ID number "
+                            "are calibrated as a symmetric group. Set to 0 to always calibrate individually.");
+    place (rows.calibrationSlider, 156, 68, 136, 24);
+    setUpRule (rows.groupRule);
+    place (rows.groupRule, 0, 100, width, 2);
+}
+
 void paintBackground (juce::Component& dialog, juce::Graphics& g)
 {
     g.fillAll (dialog.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));

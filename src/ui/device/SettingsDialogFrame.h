@@ -51,6 +51,21 @@ int crossoverForItemIndex (int index);
 // which selects the item of that text or, when there is none, is shown with nothing selected.
 void showCrossover (juce::ComboBox& combo, int crossover);
 
+// The rows a monitor's dialogs open with: the name editor over its rule, then group status and
+// calibration group id over a rule, all `width` wide.
+struct MonitorHeaderRows
+{
+    juce::TextEditor& nameEditor;
+    juce::Label& nameRule;
+    juce::Label& groupStatusCaption;
+    juce::ComboBox& groupStatusCombo;
+    juce::Label& calibrationCaption;
+    juce::Slider& calibrationSlider;
+    juce::Label& groupRule;
+};
+// Sets up, places and shows those rows on the dialog, in that order.
+void addMonitorHeaderRows (juce::Component& dialog, const MonitorHeaderRows& rows, int width);
+
 // Fills the dialog with the look and feel's window background.
 void paintBackground (juce::Component& dialog, juce::Graphics& g);
 } // namespace settingsframe
