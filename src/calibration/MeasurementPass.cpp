@@ -1,6 +1,7 @@
 #include "MeasurementPass.h"
 
-#include "adapter/Adapter.h"
+#include "PassSupport.h"
+
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/SetupModel.h"
@@ -45,12 +46,6 @@ bool isMeasuredClass (const juce::String& className)
         if (className == skipped)
             return false;
     return true;
-}
-
-// Call under the node-list lock.
-bool isGroupMember (const NodeRecord& node)
-{
-    return node.model() != nullptr && node.model()->getGroupOn();
 }
 } // namespace
 
@@ -101,7 +96,7 @@ MeasurementPass::NodeList MeasurementPass::selectLoudspeakers (const NodeList& n
     for (const auto& node : nodes)
     {
         const Lock lock (controller.nodeListMutex);
-        if (! isGroupMember (*node))
+        if (! passes::isGroupMember (*node))
             continue;
         node->setState (kLayoutState);
         if (isMeasuredClass (node->className()))
@@ -241,7 +236,7 @@ void MeasurementPass::measureTwoBoxWithFactorySettings()
         bool isUpperUnit = false;
         {
             const Lock lock (controller.nodeListMutex);
-            isUpperUnit = isGroupMember (*node) && node->online() && node->modelCode() == ModelCatalogue::kTwoBoxUpperHalf;
+            isUpperUnit = passes::isGroupMember (*node) && node->online() && node->modelCode() == ModelCatalogue::kTwoBoxUpperHalf;
         }
         if (! isUpperUnit)
             continue;
@@ -339,35 +334,23 @@ void MeasurementPass::silenceEveryDevice (const NodeList& nodes)
 
 void MeasurementPass::returnMembersToLayout (const NodeList& nodes)
 {
-    for (const auto& node : nodes)
-    {
-        const Lock lock (controller.nodeListMutex);
-        if (isGroupMember (*node))
-            node->setState (kLayoutState);
-    }
+    passes::returnMembersToLayout (controller, nodes);
 }
 
 // ---- waits, stops and messages ----
 
 bool MeasurementPass::stopRequested()
 {
-    if (reporter.exitRequested())
-        stopped.store (true);
-    return stopped.load();
+    return passes::stopRequested (reporter, stopped);
 }
 
 bool MeasurementPass::waitUnlessStopped (int milliseconds)
 {
-    if (stopRequested())
-        return false;
-    if (! platform::pauseInterruptible (milliseconds))
-        stopped.store (true);
-    return ! stopRequested();
+    return passes::waitUnlessStopped (reporter, stopped, milliseconds);
 }
 
 void MeasurementPass::showOnReferenceController (const juce::String& text, int seconds)
 {
-    if (Adapter* adapter = controller.getAdapter())
-        adapter->showMessage (text, seconds);
+    passes::showOnReferenceController (controller, text, seconds);
 }
 } // namespace calibration

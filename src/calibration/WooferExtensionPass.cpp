@@ -1,13 +1,13 @@
 #include "WooferExtensionPass.h"
 
-#include "adapter/Adapter.h"
+#include "PassSupport.h"
+
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "devices/DeviceModel.h"
 #include "devices/ModelCatalogue.h"
 #include "hnet/hovHNetEngine.h"
 #include "node/NodeRecord.h"
-#include "platform/Pause.h"
 
 #include <mutex>
 
@@ -49,12 +49,6 @@ MuteFlags muteFlagsOf (bool front, bool back)
         return { false, true, true };
     return { false, false, false };
 }
-
-// Call under the node-list lock.
-bool isGroupMember (const NodeRecord& node)
-{
-    return node.model() != nullptr && node.model()->getGroupOn();
-}
 } // namespace
 
 WooferExtensionPass::WooferExtensionPass (MainController& mainController, platform::ProgressReporter& progressReporter,
@@ -88,7 +82,7 @@ void WooferExtensionPass::run()
             bool isOnlineExtension = false;
             {
                 const Lock lock (controller.nodeListMutex);
-                isOnlineExtension = isGroupMember (*node) && node->online()
+                isOnlineExtension = passes::isGroupMember (*node) && node->online()
                                     && node->className() == ModelCatalogue::kWooferExtensionGen2;
             }
             if (! isOnlineExtension)
@@ -288,35 +282,23 @@ juce::String WooferExtensionPass::takeFileName (NodeRecord& node, TakeKind kind)
 
 void WooferExtensionPass::returnMembersToLayout (const NodeList& nodes)
 {
-    for (const auto& node : nodes)
-    {
-        const Lock lock (controller.nodeListMutex);
-        if (isGroupMember (*node))
-            node->setState (kLayoutState);
-    }
+    passes::returnMembersToLayout (controller, nodes);
 }
 
 // ---- waits, stops and messages ----
 
 bool WooferExtensionPass::stopRequested()
 {
-    if (reporter.exitRequested())
-        stopped.store (true);
-    return stopped.load();
+    return passes::stopRequested (reporter, stopped);
 }
 
 bool WooferExtensionPass::waitUnlessStopped (int milliseconds)
 {
-    if (stopRequested())
-        return false;
-    if (! platform::pauseInterruptible (milliseconds))
-        stopped.store (true);
-    return ! stopRequested();
+    return passes::waitUnlessStopped (reporter, stopped, milliseconds);
 }
 
 void WooferExtensionPass::showOnReferenceController (const juce::String& text, int seconds)
 {
-    if (Adapter* adapter = controller.getAdapter())
-        adapter->showMessage (text, seconds);
+    passes::showOnReferenceController (controller, text, seconds);
 }
 } // namespace calibration

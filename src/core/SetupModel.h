@@ -322,6 +322,9 @@ protected:
     bool stillActive (const GroupRecord* group) const;
     // A pause after a broadcast, without the lock; then whether the walk may go on.
     bool pauseReleased (int milliseconds, const GroupRecord* group);
+    // One device step of a store or reset walk: the step gap, a broadcast and its pause;
+    // then whether the walk may go on.
+    bool broadcastStepReleased (const GroupRecord* group);
 
     NodeListLock& nodeListLock;
     Adapter* adapter = nullptr;

@@ -99,6 +99,14 @@ bool SetupModel::pauseReleased (int milliseconds, const GroupRecord* group)
     return stillActive (group);
 }
 
+bool SetupModel::broadcastStepReleased (const GroupRecord* group)
+{
+    if (! nextStep() || ! stillActive (group))
+        return false;
+    engine->broadcastCommand4();
+    return pauseReleased (kBroadcastPauseMs, group);
+}
+
 bool SetupModel::storeSettingsToDevices (const WalkProgress& progress)
 {
     const Lock lock (nodeListLock);
@@ -116,10 +124,7 @@ bool SetupModel::storeSettingsToDevices (const WalkProgress& progress)
     // The TE channels first: their subwoofer stores them, they only take the level.
     for (const auto& node : snapshot)
     {
-        if (! nextStep() || ! stillActive (group))
-            return false;
-        engine->broadcastCommand4();
-        if (! pauseReleased (kBroadcastPauseMs, group) || ! steps.goOn())
+        if (! broadcastStepReleased (group) || ! steps.goOn())
             return false;
         if (DeviceModel* model = node->model(); model != nullptr && model->getGroupOn() && isTeChannelModel (*model))
             model->setLevelSensitivity (model->getLevelSensitivity() + systemSensitivity, true);
@@ -132,10 +137,7 @@ bool SetupModel::storeSettingsToDevices (const WalkProgress& progress)
     bool result = true;
     for (const auto& node : snapshot)
     {
-        if (! nextStep() || ! stillActive (group))
-            return false;
-        engine->broadcastCommand4();
-        if (! pauseReleased (kBroadcastPauseMs, group) || ! steps.goOn())
+        if (! broadcastStepReleased (group) || ! steps.goOn())
             return false;
         DeviceModel* model = node->model();
         if (model != nullptr && model->getGroupOn())
@@ -177,10 +179,7 @@ bool SetupModel::factoryResetDevices (const WalkProgress& progress)
     // The TE channels first, through their own bypass and reset.
     for (const auto& node : snapshot)
     {
-        if (! nextStep() || ! stillActive (group))
-            return false;
-        engine->broadcastCommand4();
-        if (! pauseReleased (kBroadcastPauseMs, group) || ! steps.goOn())
+        if (! broadcastStepReleased (group) || ! steps.goOn())
             return false;
         if (DeviceModel* model = node->model(); model != nullptr && model->getGroupOn() && isTeChannelModel (*model))
         {

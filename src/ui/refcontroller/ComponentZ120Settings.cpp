@@ -150,13 +150,7 @@ std::unique_ptr<juce::ComboBox> ComponentZ120Settings::makeCombo (const juce::St
 std::unique_ptr<juce::ToggleButton> ComponentZ120Settings::makeModeButton (const juce::String& text, const juce::String& tooltip,
                                                                            int radioGroup, juce::Rectangle<int> bounds)
 {
-    auto button = std::make_unique<juce::ToggleButton> (text);
-    button->setRadioGroupId (radioGroup);
-    button->setTooltip (tooltip);
-    button->setBounds (bounds);
-    button->addListener (this);
-    addAndMakeVisible (*button);
-    return button;
+    return refcontroller::makeOutputModeButton (*this, *this, text, tooltip, radioGroup, bounds);
 }
 
 void ComponentZ120Settings::buildControls()

@@ -41,4 +41,17 @@ void showOutputModeBox (OutputKind output, bool adjustable)
                                    "monitoring level in the RUX monitors using the TAV network.");
     uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
 }
+
+std::unique_ptr<juce::ToggleButton> makeOutputModeButton (juce::Component& page, juce::Button::Listener& listener,
+                                                          const juce::String& text, const juce::String& tooltip,
+                                                          int radioGroup, juce::Rectangle<int> bounds)
+{
+    auto button = std::make_unique<juce::ToggleButton> (text);
+    button->setRadioGroupId (radioGroup);
+    button->setTooltip (tooltip);
+    button->setBounds (bounds);
+    button->addListener (&listener);
+    page.addAndMakeVisible (*button);
+    return button;
+}
 } // namespace refcontroller

@@ -16,4 +16,9 @@ juce::String adjustableModeTooltip (OutputKind output);
 
 // The non-modal information box that follows a mode change; the mode has been sent already.
 void showOutputModeBox (OutputKind output, bool adjustable);
+
+// A fixed/adjustable radio button of an output, made visible on `page` and reporting to `listener`.
+std::unique_ptr<juce::ToggleButton> makeOutputModeButton (juce::Component& page, juce::Button::Listener& listener,
+                                                          const juce::String& text, const juce::String& tooltip,
+                                                          int radioGroup, juce::Rectangle<int> bounds);
 } // namespace refcontroller

@@ -116,13 +116,7 @@ std::unique_ptr<juce::Slider> PanelZ120IOSettings::makeTrim (double maximum, con
 std::unique_ptr<juce::ToggleButton> PanelZ120IOSettings::makeModeButton (const juce::String& text, const juce::String& tooltip,
                                                                          int radioGroup, juce::Rectangle<int> bounds)
 {
-    auto button = std::make_unique<juce::ToggleButton> (text);
-    button->setRadioGroupId (radioGroup);
-    button->setTooltip (tooltip);
-    button->setBounds (bounds);
-    button->addListener (this);
-    addAndMakeVisible (*button);
-    return button;
+    return refcontroller::makeOutputModeButton (*this, *this, text, tooltip, radioGroup, bounds);
 }
 
 void PanelZ120IOSettings::buildControls()
