@@ -689,6 +689,30 @@ TEST_F (FirstRoad, TheUsbAdaptersPopupFromTheMonitorControlPanel)
     stopProgram();
 }
 
+namespace
+{
+// On the monitor control panel: a click on the reference controller's area opens its popup,
+// whose Settings opens the controller's settings window.
+void openReferenceControllerSettings (std::vector<apptest::RoadStep>& road, apptest::ProgramFixture& program)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    auto* p = &program;
+    road.push_back ({ "the reference controller's area on the panel",
+                      [p] { return dynamic_cast<MonitorControllerComponent*> (p->currentPage()) != nullptr && screen::topModal() == nullptr; },
+                      [p] {
+                          auto* panel = dynamic_cast<MonitorControllerComponent*> (p->currentPage());
+                          hands::clickAt (*panel, panel->adapterPictureArea().getCentre().toInt());
+                      } });
+    road.push_back ({ "Settings in its popup",
+                      [] {
+                          auto* popup = findOnDesktop<PopupZ120Info>();
+                          return popup != nullptr && screen::findButton (*popup, "Settings") != nullptr;
+                      },
+                      [] { hands::click (*screen::findButton (*findOnDesktop<PopupZ120Info>(), "Settings")); } });
+}
+} // namespace
+
 // The road goes on from the monitor control panel to the reference controller's settings: its
 // area on the panel opens its popup, whose Settings opens the Common page; the LED brightness's
 // minus button dims the controller's LEDs, and Confirm keeps it.
@@ -698,18 +722,7 @@ TEST_F (FirstRoad, TheReferenceControllersCommonSettings)
     namespace hands = apptest::hands;
     ASSERT_TRUE (startProgram ("--simulate"));
     auto road = apptest::FirstRoad().steps (*this);
-    road.push_back ({ "the reference controller's area on the panel",
-                      [this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr && screen::topModal() == nullptr; },
-                      [this] {
-                          auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
-                          hands::clickAt (*panel, panel->adapterPictureArea().getCentre().toInt());
-                      } });
-    road.push_back ({ "Settings in its popup",
-                      [] {
-                          auto* popup = findOnDesktop<PopupZ120Info>();
-                          return popup != nullptr && screen::findButton (*popup, "Settings") != nullptr;
-                      },
-                      [] { hands::click (*screen::findButton (*findOnDesktop<PopupZ120Info>(), "Settings")); } });
+    openReferenceControllerSettings (road, *this);
     road.push_back ({ "the Common page shows the microphone",
                       [] {
                           auto* page = findOnDesktop<PanelZ120Settings>();
@@ -993,18 +1006,7 @@ TEST_F (FirstRoad, TheReferenceControllersIOPageFromThePanel)
     namespace hands = apptest::hands;
     ASSERT_TRUE (startProgram ("--simulate"));
     auto road = apptest::FirstRoad().steps (*this);
-    road.push_back ({ "the reference controller's area on the panel",
-                      [this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr && screen::topModal() == nullptr; },
-                      [this] {
-                          auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
-                          hands::clickAt (*panel, panel->adapterPictureArea().getCentre().toInt());
-                      } });
-    road.push_back ({ "Settings in its popup",
-                      [] {
-                          auto* popup = findOnDesktop<PopupZ120Info>();
-                          return popup != nullptr && screen::findButton (*popup, "Settings") != nullptr;
-                      },
-                      [] { hands::click (*screen::findButton (*findOnDesktop<PopupZ120Info>(), "Settings")); } });
+    openReferenceControllerSettings (road, *this);
     road.push_back ({ "the I/O tab", [] { return findOnDesktop<WindowZ120Acu>() != nullptr; },
                       [] { hands::click (findOnDesktop<WindowZ120Acu>()->tabButton (WindowZ120Acu::inputOutputTab)); } });
     road.push_back ({ "analog TAV (fixed)",
@@ -1162,18 +1164,7 @@ TEST_F (FirstRoad, LoadCalBringsTheMicrophoneFilterFromTheCloud)
         return box != nullptr && box->getName() == title ? box : nullptr;
     };
     auto road = apptest::FirstRoad().steps (*this);
-    road.push_back ({ "the reference controller's area on the panel",
-                      [this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr && screen::topModal() == nullptr; },
-                      [this] {
-                          auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
-                          hands::clickAt (*panel, panel->adapterPictureArea().getCentre().toInt());
-                      } });
-    road.push_back ({ "Settings in its popup",
-                      [] {
-                          auto* popup = findOnDesktop<PopupZ120Info>();
-                          return popup != nullptr && screen::findButton (*popup, "Settings") != nullptr;
-                      },
-                      [] { hands::click (*screen::findButton (*findOnDesktop<PopupZ120Info>(), "Settings")); } });
+    openReferenceControllerSettings (road, *this);
     road.push_back ({ "Load Cal on the studio microphone's serial",
                       [] {
                           auto* page = findOnDesktop<PanelZ120Settings>();
