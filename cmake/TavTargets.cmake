@@ -62,6 +62,13 @@ function(tav_add_test_folder target folder)
     endif()
     add_executable(${target} ${sources})
     tav_use_strict_warnings(${target})
+    # Each test file keeps its helpers and fixtures in a namespace of its own, TAV_FILE_ID: in a
+    # batched build every file gets a distinct one, so files of one folder may reuse names.
+    if(CMAKE_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD_UNIQUE_ID TAV_FILE_ID)
+    else()
+        target_compile_definitions(${target} PRIVATE TAV_FILE_ID=tav_test_file)
+    endif()
     target_compile_definitions(${target} PRIVATE TAV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
     if(TAV_SANITIZE)

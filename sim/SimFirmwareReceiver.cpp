@@ -1,4 +1,5 @@
 #include "SimFirmwareReceiver.h"
+#include "SimFrameCodes.h"
 
 #include "SimDevice.h"
 #include "SimFirmwareImages.h"
@@ -10,7 +11,7 @@ namespace sim
 {
 namespace
 {
-constexpr uint8_t kMemory = 0x15;
+using codes::kMemory;
 constexpr uint8_t kUploadSubCommand = 0x2F;
 constexpr size_t kStepByte = 3;
 constexpr size_t kFirstPosition = 4;

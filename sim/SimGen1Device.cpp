@@ -1,4 +1,5 @@
 #include "SimGen1Device.h"
+#include "SimFrameCodes.h"
 
 #include <utility>
 
@@ -6,12 +7,12 @@ namespace sim
 {
 namespace
 {
-constexpr uint8_t kInputSelect = 0x0D;
-constexpr uint8_t kDspParameter = 0x10;
-constexpr uint8_t kMemory = 0x15;
-constexpr uint8_t kControl = 0x17;
+using codes::kInputSelect;
+using codes::kDspParameter;
+using codes::kMemory;
+using codes::kControl;
 
-constexpr uint8_t kDelayParameter = 0x02;
+using codes::kDelayParameter;
 constexpr uint8_t kValueRead = 0x82;
 constexpr uint8_t kFirstBandReadback = 0x85;
 constexpr uint8_t kLastBandReadback = 0x8D;

@@ -1,4 +1,5 @@
 #include "SimGen1Monitor.h"
+#include "SimFrameCodes.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,7 +8,7 @@ namespace sim
 {
 namespace
 {
-constexpr uint8_t kDspParameter = 0x10;
+using codes::kDspParameter;
 constexpr uint8_t kShelf = 0x06;
 constexpr uint8_t kNotch = 0x07;
 constexpr size_t kShelfFrameSize = 4 + 4 * 3;   // address, 10, 06, band, four words

@@ -1,4 +1,5 @@
 #include "SimGen1Subwoofer.h"
+#include "SimFrameCodes.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,10 +8,10 @@ namespace sim
 {
 namespace
 {
-constexpr uint8_t kInputSelect = 0x0D;
-constexpr uint8_t kDspParameter = 0x10;
+using codes::kInputSelect;
+using codes::kDspParameter;
 constexpr uint8_t kBassManagement = 0x11;
-constexpr uint8_t kMemory = 0x15;
+using codes::kMemory;
 constexpr uint8_t kPassThrough = 0x16;
 constexpr uint8_t kPackedInputSelect = 0x18;
 constexpr uint8_t kStartupLevel = 0x23;

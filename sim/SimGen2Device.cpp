@@ -1,4 +1,5 @@
 #include "SimGen2Device.h"
+#include "SimFrameCodes.h"
 
 #include "SimGen2Frames.h"
 
@@ -8,14 +9,14 @@ namespace sim
 {
 namespace
 {
-constexpr uint8_t kDspParameter = 0x10;
-constexpr uint8_t kMemory = 0x15;
+using codes::kDspParameter;
+using codes::kMemory;
 constexpr uint8_t kPower = 0x3A;
-constexpr uint8_t kInputRouting = 0x40;
+using codes::kInputRouting;
 constexpr uint8_t kStatusGen2 = 0x55;
 
-constexpr uint8_t kLevelParameter = 0x01;
-constexpr uint8_t kBiquad = 0x0E;
+using codes::kLevelParameter;
+using codes::kBiquad;
 constexpr uint8_t kBandReadback = 0x8E;
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "SimLegacyAdapter.h"
+#include "SimFrameCodes.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,12 +8,12 @@ namespace sim
 {
 namespace
 {
-constexpr uint8_t kDspParameter = 0x10;
-constexpr uint8_t kLevelParameter = 0x01;
+using codes::kDspParameter;
+using codes::kLevelParameter;
 constexpr uint8_t kMaxLevelItem = 0x0A;
 constexpr uint8_t kStartLevelItem = 0x05;
-constexpr uint8_t kSerialText = 0x19;
-constexpr uint8_t kMuteLed = 0x2B;
+using codes::kSerialText;
+using codes::kMuteLed;
 constexpr uint8_t kStore = 0x33;
 constexpr uint8_t kMicrophoneSerial = 0x51;
 constexpr uint8_t kMicrophoneSerialSub = 0x82;

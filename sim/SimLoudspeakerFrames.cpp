@@ -1,16 +1,17 @@
 #include "SimLoudspeakerFrames.h"
+#include "SimFrameCodes.h"
 
 namespace sim
 {
 namespace
 {
-constexpr uint8_t kDspParameter = 0x10;
-constexpr uint8_t kControl = 0x17;
+using codes::kDspParameter;
+using codes::kControl;
 constexpr uint8_t kCrossover = 0x3B;
 constexpr uint8_t kGlobalFlag3D = 0x3D;
 
-constexpr uint8_t kLevelParameter = 0x01;
-constexpr uint8_t kDelayParameter = 0x02;
+using codes::kLevelParameter;
+using codes::kDelayParameter;
 constexpr uint8_t kActivateControl = 0x01;
 } // namespace
 

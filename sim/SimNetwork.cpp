@@ -3,6 +3,7 @@
 #include "SimReferenceController.h"
 #include "SimThreewayGen2.h"
 #include "SimTwowayGen2.h"
+#include "SimFrameCodes.h"
 
 #include "hnet/HNetFrame.h"
 
@@ -17,7 +18,7 @@ namespace sim
 namespace
 {
 constexpr size_t kOperatingModeFlagsByte = 3;   // [a 05 sub flags ...]: the driver-mute flags
-constexpr uint8_t kMemory = 0x15;
+using codes::kMemory;
 // The bytes after the command byte that make a memory request the adapter's alignment command.
 constexpr uint8_t kAlignmentHeader[] { 0x05, 0x0B, 0x00, 0x00, 0x0F, 0xA0 };
 constexpr size_t kFirstEmbeddedFrame = 2 + std::size (kAlignmentHeader);

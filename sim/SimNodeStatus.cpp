@@ -1,4 +1,5 @@
 #include "SimNodeStatus.h"
+#include "SimFrameCodes.h"
 
 #include "SimDevice.h"
 
@@ -6,8 +7,8 @@ namespace sim
 {
 namespace
 {
-constexpr uint8_t kSerialText = 0x19;
-constexpr uint8_t kMuteLed = 0x2B;
+using codes::kSerialText;
+using codes::kMuteLed;
 constexpr uint8_t kIpAddress = 0x58;
 constexpr uint8_t kIpAddressAlt = 0x54;
 constexpr uint8_t kIpAddressSub = 0x81;

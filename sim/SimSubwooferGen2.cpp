@@ -1,4 +1,5 @@
 #include "SimSubwooferGen2.h"
+#include "SimFrameCodes.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,7 +10,7 @@ namespace
 {
 constexpr uint8_t kPassThroughFlag = 0x3C;
 constexpr uint8_t kLfeLevel = 0x3E;
-constexpr uint8_t kInputRouting = 0x40;
+using codes::kInputRouting;
 constexpr uint8_t kMultiChannelAes = 0x42;
 
 constexpr uint8_t kMeasurementSub = 0x05;

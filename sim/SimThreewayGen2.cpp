@@ -1,4 +1,5 @@
 #include "SimThreewayGen2.h"
+#include "SimFrameCodes.h"
 
 #include <algorithm>
 #include <iterator>
@@ -7,7 +8,7 @@ namespace sim
 {
 namespace
 {
-constexpr uint8_t kMemory = 0x15;
+using codes::kMemory;
 constexpr uint8_t kGroupDelayCompensation = 0x43;
 constexpr uint8_t kBassExtensionCrossover = 0x4B;
 } // namespace

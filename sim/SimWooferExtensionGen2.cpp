@@ -1,4 +1,5 @@
 #include "SimWooferExtensionGen2.h"
+#include "SimFrameCodes.h"
 
 #include "SimGen2Frames.h"
 
@@ -9,9 +10,9 @@ namespace sim
 {
 namespace
 {
-constexpr uint8_t kDspParameter = 0x10;
-constexpr uint8_t kMemory = 0x15;
-constexpr uint8_t kBiquad = 0x0E;
+using codes::kDspParameter;
+using codes::kMemory;
+using codes::kBiquad;
 constexpr uint8_t kBwBand = 0x11;
 constexpr uint8_t kFwBand = 0x12;
 

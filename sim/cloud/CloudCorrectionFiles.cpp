@@ -1,4 +1,5 @@
 #include "CloudCorrectionFiles.h"
+#include "CloudJson.h"
 
 #include "sim/SimMicrophoneFiles.h"
 
@@ -64,15 +65,9 @@ juce::var flatBands()
     return bands;
 }
 
-juce::var object (std::initializer_list<std::pair<const char*, juce::var>> members)
-{
-    auto* made = new juce::DynamicObject();
-    for (const auto& [name, value] : members)
-        made->setProperty (name, value);
-    return juce::var (made);
-}
+using cloudjson::object;
 
-std::string text (const juce::var& value)
+std::string jsonText (const juce::var& value)
 {
     return juce::JSON::toString (value, true).toStdString();
 }
@@ -178,7 +173,7 @@ void CloudCorrectionFiles::seedHeadphoneFile (const std::string& name, const std
 std::string CloudCorrectionFiles::filterText (const std::string& serial)
 {
     const juce::var filter = object ({ { "gaindb", 0 }, { "sos", flatBands() } });
-    return text (object ({ { "mic", object ({ { "sn", juce::String (serial) }, { "filt", filter } }) } }));
+    return jsonText (object ({ { "mic", object ({ { "sn", juce::String (serial) }, { "filt", filter } }) } }));
 }
 
 std::string CloudCorrectionFiles::headphoneText (const std::string& serial)
@@ -186,6 +181,6 @@ std::string CloudCorrectionFiles::headphoneText (const std::string& serial)
     juce::Array<juce::var> channels;
     for (const char* id : { "L", "R" })
         channels.add (object ({ { "id", id }, { "gaindb", 0 }, { "sr", 48000 }, { "sos", flatBands() } }));
-    return text (object ({ { "hp", object ({ { "sn", juce::String (serial) }, { "spl1vrms", 0.1 }, { "filt", channels } }) } }));
+    return jsonText (object ({ { "hp", object ({ { "sn", juce::String (serial) }, { "spl1vrms", 0.1 }, { "filt", channels } }) } }));
 }
 } // namespace sim

@@ -1,4 +1,5 @@
 #include "CloudLoginService.h"
+#include "CloudJson.h"
 
 #include <juce_core/juce_core.h>
 #include <openssl/rand.h>
@@ -28,7 +29,7 @@ std::string bearerOf (const CloudRequestRecord& request)
     return values.front().substr (prefix.size());
 }
 
-CloudRoute json (int status, const juce::var& body)
+CloudRoute jsonRoute (int status, const juce::var& body)
 {
     CloudRoute route;
     route.status = status;
@@ -36,15 +37,9 @@ CloudRoute json (int status, const juce::var& body)
     return route;
 }
 
-juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* made = new juce::DynamicObject();
-    for (const auto& [name, value] : properties)
-        made->setProperty (name, value);
-    return juce::var (made);
-}
+using cloudjson::object;
 
-juce::String text (const std::string& value)
+juce::String fromUtf8 (const std::string& value)
 {
     return juce::String::fromUTF8 (value.c_str());
 }
@@ -75,18 +70,18 @@ struct CloudLoginService::State
     {
         const std::lock_guard<std::mutex> lock (mutex);
         if (scriptedLoginStatus != 0)
-            return json (scriptedLoginStatus, object ({ { "message", "scripted" } }));
+            return jsonRoute (scriptedLoginStatus, object ({ { "message", "scripted" } }));
         const bool codeMatches = account.oneTimeCode.empty() || request.field ("totp") == account.oneTimeCode;
         if (request.field ("email_address") != account.emailAddress || request.field ("password") != account.password || ! codeMatches)
-            return json (401, object ({ { "message", "Unauthorized" } }));
+            return jsonRoute (401, object ({ { "message", "Unauthorized" } }));
         const auto [accessToken, refreshToken] = issuePair();
         const juce::var user = object ({ { "loginId", (juce::int64) account.loginId },
-                                         { "emailAddress", text (account.emailAddress) },
-                                         { "screenName", text (account.screenName) },
-                                         { "keycloakId", text (account.keycloakId) } });
-        return json (200, object ({ { "sessionId", text (randomToken()) },
-                                    { "access_token", text (accessToken) },
-                                    { "refresh_token", text (refreshToken) },
+                                         { "emailAddress", fromUtf8 (account.emailAddress) },
+                                         { "screenName", fromUtf8 (account.screenName) },
+                                         { "keycloakId", fromUtf8 (account.keycloakId) } });
+        return jsonRoute (200, object ({ { "sessionId", fromUtf8 (randomToken()) },
+                                    { "access_token", fromUtf8 (accessToken) },
+                                    { "refresh_token", fromUtf8 (refreshToken) },
                                     { "user", user } }));
     }
 
@@ -94,33 +89,33 @@ struct CloudLoginService::State
     {
         const std::lock_guard<std::mutex> lock (mutex);
         if (request.field ("login_id") != std::to_string (account.loginId))
-            return json (200, object ({ { "status", "error" } }));
-        return json (200, object ({ { "status", "success" },
-                                    { "user_id", text (account.userId) },
-                                    { "user_name", text (account.screenName) },
-                                    { "email_address", text (account.emailAddress) },
-                                    { "first_name", text (account.firstName) },
-                                    { "last_name", text (account.lastName) },
-                                    { "keycloak_id", text (account.keycloakId) } }));
+            return jsonRoute (200, object ({ { "status", "error" } }));
+        return jsonRoute (200, object ({ { "status", "success" },
+                                    { "user_id", fromUtf8 (account.userId) },
+                                    { "user_name", fromUtf8 (account.screenName) },
+                                    { "email_address", fromUtf8 (account.emailAddress) },
+                                    { "first_name", fromUtf8 (account.firstName) },
+                                    { "last_name", fromUtf8 (account.lastName) },
+                                    { "keycloak_id", fromUtf8 (account.keycloakId) } }));
     }
 
     CloudRoute organizations (const CloudRequestRecord& request)
     {
         const std::lock_guard<std::mutex> lock (mutex);
         if (liveAccessTokens.count (bearerOf (request)) == 0)
-            return json (401, object ({ { "message", "Unauthorized" } }));
+            return jsonRoute (401, object ({ { "message", "Unauthorized" } }));
         juce::Array<juce::var> content;
         for (const auto& organization : account.organizations)
-            content.add (object ({ { "id", (juce::int64) organization.id }, { "name", text (organization.name) } }));
-        return json (200, object ({ { "content", content } }));
+            content.add (object ({ { "id", (juce::int64) organization.id }, { "name", fromUtf8 (organization.name) } }));
+        return jsonRoute (200, object ({ { "content", content } }));
     }
 
     CloudRoute userInfo (const CloudRequestRecord& request)
     {
         const std::lock_guard<std::mutex> lock (mutex);
         if (liveAccessTokens.count (bearerOf (request)) == 0)
-            return json (401, object ({ { "error", "invalid_token" } }));
-        return json (200, object ({ { "sub", text (account.keycloakId) }, { "email", text (account.emailAddress) } }));
+            return jsonRoute (401, object ({ { "error", "invalid_token" } }));
+        return jsonRoute (200, object ({ { "sub", fromUtf8 (account.keycloakId) }, { "email", fromUtf8 (account.emailAddress) } }));
     }
 
     CloudRoute refresh (const CloudRequestRecord& request)
@@ -128,10 +123,10 @@ struct CloudLoginService::State
         const std::lock_guard<std::mutex> lock (mutex);
         const std::string presented = request.field ("refresh_token");
         if (refusingRefresh || request.field ("grant_type") != "refresh_token" || liveRefreshTokens.erase (presented) == 0)
-            return json (400, object ({ { "error", "invalid_grant" } }));
+            return jsonRoute (400, object ({ { "error", "invalid_grant" } }));
         const auto [accessToken, refreshToken] = issuePair();
-        return json (200, object ({ { "access_token", text (accessToken) },
-                                    { "refresh_token", text (refreshToken) },
+        return jsonRoute (200, object ({ { "access_token", fromUtf8 (accessToken) },
+                                    { "refresh_token", fromUtf8 (refreshToken) },
                                     { "refresh_expires_in", kRefreshLifetimeSeconds } }));
     }
 };

@@ -43,6 +43,8 @@ public:
     static constexpr const char* kReferenceControllerKind = "Z120";
     static constexpr const char* kUsbAdapterKind = "adapter";
     void setKind (const juce::String& newKind) { kind.set (newKind); }
+    // The generation a reference controller answers with.
+    static constexpr int kReferenceControllerGeneration = 6;
     // The cached generation, probing once while it is not known.
     int generation();
     // Clears `online` while the USB transport is down; returns `online`.

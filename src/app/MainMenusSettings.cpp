@@ -20,7 +20,7 @@
 
 namespace
 {
-constexpr int kPanelDelays[] { -1, 2, 3, 4, 5 };   // items 4 to 8
+constexpr int kPanelDelaySeconds[] { -1, 2, 3, 4, 5 };   // items 4 to 8
 
 void store (const char* key, const juce::var& value)
 {
@@ -32,8 +32,8 @@ void store (const char* key, const juce::var& value)
 void MainMenus::runSettingsItem (int itemId)
 {
     const juce::StringArray languages = main.getLanguageList().getAllKeys();
-    if (itemId >= settingsPanelNever && itemId < settingsPanelNever + (int) std::size (kPanelDelays))
-        store ("toastPanelDelay_s", kPanelDelays[itemId - settingsPanelNever]);
+    if (itemId >= settingsPanelNever && itemId < settingsPanelNever + (int) std::size (kPanelDelaySeconds))
+        store ("toastPanelDelay_s", kPanelDelaySeconds[itemId - settingsPanelNever]);
     else if (itemId >= settingsPanelLeftTop && itemId <= settingsPanelLeftTop + 8)
         store ("toastPanelLocation", itemId - settingsPanelLeftTop);
     else if (itemId >= settingsFirstLanguage && itemId < settingsFirstLanguage + languages.size())

@@ -19,19 +19,10 @@ namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
 
-constexpr float kSilenceDb = -130.0f;
 constexpr double kOtherDevicesOffDb = -120.0;
-constexpr int kCountdownSeconds = 5;
-constexpr int kCountdownStepMs = 1000;
-constexpr int kBetweenAttemptsMs = 500;
 constexpr int kAfterFactoryTakeMs = 300;
-constexpr int kFlatRoomResponse = 0;
-constexpr const char* kLayoutState = "layout";
-constexpr const char* kFlashingState = "layout_flashing";
-constexpr const char* kCalibratingMessage = "Calibrating, please wait...";
 constexpr int kPassMessageSeconds = 3;
 constexpr int kLoudspeakerMessageSeconds = 10;
-constexpr int kCountdownMessageSeconds = 2;
 // The factory settings: the device's own crossover and bass extension, the upper unit's mode on.
 constexpr int kFactoryCrossover = 1;
 constexpr int kUpperUnitBassExtensionMode = 1;
@@ -65,7 +56,7 @@ MeasurementPass::MeasurementPass (MainController& mainController, platform::Prog
 void MeasurementPass::run()
 {
     controller.measurementRunning.store (true);
-    showOnReferenceController (kCalibratingMessage, kPassMessageSeconds);
+    showOnReferenceController (passes::kCalibratingMessage, kPassMessageSeconds);
     measured.store (0);
     failed.store (false);
     stopped.store (false);
@@ -98,7 +89,7 @@ MeasurementPass::NodeList MeasurementPass::selectLoudspeakers (const NodeList& n
         const Lock lock (controller.nodeListMutex);
         if (! passes::isGroupMember (*node))
             continue;
-        node->setState (kLayoutState);
+        node->setState (passes::kLayoutState);
         if (isMeasuredClass (node->className()))
             selected.push_back (node);
     }
@@ -109,11 +100,11 @@ bool MeasurementPass::countDown (int loudspeakerTotal)
 {
     if (loudspeakerTotal <= 0)
         return true;
-    for (int k = kCountdownSeconds; k >= 1; --k)
+    for (int k = passes::kCountdownSeconds; k >= 1; --k)
     {
         reporter.setStatusMessage (TRANS ("Measurement starts in ") + juce::String (k) + TRANS (" Seconds"));
-        showOnReferenceController ("Measurement starts in " + juce::String (k) + "s", kCountdownMessageSeconds);
-        if (! waitUnlessStopped (kCountdownStepMs))
+        showOnReferenceController ("Measurement starts in " + juce::String (k) + "s", passes::kCountdownMessageSeconds);
+        if (! waitUnlessStopped (passes::kCountdownStepMs))
             return false;
     }
     return true;
@@ -125,7 +116,7 @@ void MeasurementPass::measureLoudspeakers (const NodeList& selected)
     for (int i = 0; i < total; ++i)
     {
         NodeRecord& node = *selected[(size_t) i];
-        showOnReferenceController (kCalibratingMessage, kLoudspeakerMessageSeconds);
+        showOnReferenceController (passes::kCalibratingMessage, kLoudspeakerMessageSeconds);
         reporter.setProgress ((double) i / total);
         if (stopRequested())
             return;
@@ -136,7 +127,7 @@ void MeasurementPass::measureLoudspeakers (const NodeList& selected)
                                        : TRANS ("Measuring Optional Position ") + juce::String (positionIndex) + " "
                                              + node.name() + counter);
         measureLoudspeaker (node);
-        controller.applyVolume (kSilenceDb);
+        controller.applyVolume (passes::kSilenceDb);
         if (failed.load() || stopped.load())
             return;
     }
@@ -163,7 +154,7 @@ void MeasurementPass::measureLoudspeaker (NodeRecord& node)
             failed.store (true);
             return;
         }
-        if (! waitUnlessStopped (kBetweenAttemptsMs))
+        if (! waitUnlessStopped (passes::kBetweenAttemptsMs))
             return;
     }
 }
@@ -172,17 +163,17 @@ TakeReading MeasurementPass::takeOnce (NodeRecord& node, double sweepLevel)
 {
     {
         const Lock lock (controller.nodeListMutex);
-        node.setState (kFlashingState);
+        node.setState (passes::kFlashingState);
     }
     controller.setMeasurementFile (takeFileName (node));
     const bool twoBox = ModelCatalogue::isTwoBoxSystem (node.modelCode());
     const bool accepted = controller.prepareDeviceForMeasurement ((float) sweepLevel, node, true, twoBox);
     {
         const Lock lock (controller.nodeListMutex);
-        node.storeState (kLayoutState);
+        node.storeState (passes::kLayoutState);
         node.updateState();
     }
-    controller.applyVolume (kSilenceDb);
+    controller.applyVolume (passes::kSilenceDb);
     return readCapture (accepted);
 }
 
@@ -218,15 +209,15 @@ void MeasurementPass::measureTwoBoxWithFactorySettings()
     {
         const Lock lock (controller.nodeListMutex);
         if (GroupRecord* group = controller.getActiveGroup())
-            group->setRoomResponse (kFlatRoomResponse);
+            group->setRoomResponse (passes::kFlatRoomResponse);
     }
-    showOnReferenceController (kCalibratingMessage, kPassMessageSeconds);
+    showOnReferenceController (passes::kCalibratingMessage, kPassMessageSeconds);
 
     NodeList nodes;
     controller.copyNodeList (nodes);
     if (nodes.empty())
     {
-        controller.applyVolume (kSilenceDb);
+        controller.applyVolume (passes::kSilenceDb);
         return;
     }
 
@@ -245,10 +236,10 @@ void MeasurementPass::measureTwoBoxWithFactorySettings()
         if (! factoryTake (*node, nodes))
             return;
         platform::pause (kAfterFactoryTakeMs);
-        controller.applyVolume (kSilenceDb);
+        controller.applyVolume (passes::kSilenceDb);
     }
 
-    controller.applyVolume (kSilenceDb);
+    controller.applyVolume (passes::kSilenceDb);
     returnMembersToLayout (nodes);
 }
 
@@ -259,7 +250,7 @@ bool MeasurementPass::factoryTake (NodeRecord& top, const NodeList& nodes)
         if (failed.load() || (attempt > 1 && stopRequested()))
             return false;
 
-        showOnReferenceController (kCalibratingMessage, kPassMessageSeconds);
+        showOnReferenceController (passes::kCalibratingMessage, kPassMessageSeconds);
         prepareFactorySettings (top, nodes);
         {
             const Lock lock (controller.nodeListMutex);
@@ -270,10 +261,10 @@ bool MeasurementPass::factoryTake (NodeRecord& top, const NodeList& nodes)
         controller.sendMeasurementModeCommand();
         {
             const Lock lock (controller.nodeListMutex);
-            top.storeState (kLayoutState);
+            top.storeState (passes::kLayoutState);
             top.updateState();
         }
-        controller.applyVolume (kSilenceDb);
+        controller.applyVolume (passes::kSilenceDb);
 
         if (isGoodTake (readCapture (top.online())))
             return true;
@@ -282,7 +273,7 @@ bool MeasurementPass::factoryTake (NodeRecord& top, const NodeList& nodes)
             failed.store (true);
             return false;
         }
-        if (! waitUnlessStopped (kBetweenAttemptsMs))
+        if (! waitUnlessStopped (passes::kBetweenAttemptsMs))
             return false;
     }
     return false;

@@ -10,11 +10,6 @@
 
 namespace calibration::passes
 {
-namespace
-{
-constexpr const char* kLayoutState = "layout";
-} // namespace
-
 bool isGroupMember (const NodeRecord& node)
 {
     return node.model() != nullptr && node.model()->getGroupOn();

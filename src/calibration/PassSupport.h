@@ -19,6 +19,17 @@ namespace passes
 {
 using NodeList = std::vector<std::shared_ptr<NodeRecord>>;
 
+// The pass's own steps: silence around a take, the countdown before it, the retry pause.
+constexpr float kSilenceDb = -130.0f;
+constexpr int kCountdownSeconds = 5;
+constexpr int kCountdownStepMs = 1000;
+constexpr int kCountdownMessageSeconds = 2;
+constexpr int kBetweenAttemptsMs = 500;
+constexpr int kFlatRoomResponse = 0;
+constexpr const char* kLayoutState = "layout";
+constexpr const char* kFlashingState = "layout_flashing";
+constexpr const char* kCalibratingMessage = "Calibrating, please wait...";
+
 // Call under the node-list lock.
 bool isGroupMember (const NodeRecord& node);
 

@@ -17,20 +17,11 @@ namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
 
-constexpr float kSilenceDb = -130.0f;
-constexpr int kCountdownSeconds = 5;
-constexpr int kCountdownStepMs = 1000;
-constexpr int kBetweenAttemptsMs = 500;
 constexpr int kAfterExtensionMs = 300;
-constexpr int kFlatRoomResponse = 0;
 constexpr int kComplementaryMode = 0;
 // An extension's take is stored 6 dB above the level it was played at.
 constexpr double kExtensionLevelOffsetDb = 6.0;
-constexpr const char* kLayoutState = "layout";
-constexpr const char* kFlashingState = "layout_flashing";
-constexpr const char* kCalibratingMessage = "Calibrating, please wait...";
 constexpr int kCalibratingMessageSeconds = 10;
-constexpr int kCountdownMessageSeconds = 2;
 // Line feed, then carriage return, between the status line and the device's name.
 constexpr const char* kStatusLineBreak = "\n\r";
 
@@ -94,7 +85,7 @@ void WooferExtensionPass::run()
     }
 
     controller.measurementRunning.store (false);
-    controller.applyVolume (kSilenceDb);
+    controller.applyVolume (passes::kSilenceDb);
     returnMembersToLayout (nodes);
 }
 
@@ -104,7 +95,7 @@ void WooferExtensionPass::prepareGroup()
     GroupRecord* group = controller.getActiveGroup();
     if (group == nullptr)
         return;
-    group->setRoomResponse (kFlatRoomResponse);
+    group->setRoomResponse (passes::kFlatRoomResponse);
     int mode = 0, lowest = 0, highest = 0;
     group->getBassExtensionRange (mode, lowest, highest);
     wooferMode.store (mode);
@@ -112,11 +103,11 @@ void WooferExtensionPass::prepareGroup()
 
 bool WooferExtensionPass::countDown()
 {
-    for (int k = kCountdownSeconds; k >= 1; --k)
+    for (int k = passes::kCountdownSeconds; k >= 1; --k)
     {
         reporter.setStatusMessage (TRANS ("Measurement starts in ") + juce::String (k) + TRANS (" Seconds"));
-        showOnReferenceController ("Measurement starts in " + juce::String (k) + "s", kCountdownMessageSeconds);
-        if (! waitUnlessStopped (kCountdownStepMs))
+        showOnReferenceController ("Measurement starts in " + juce::String (k) + "s", passes::kCountdownMessageSeconds);
+        if (! waitUnlessStopped (passes::kCountdownStepMs))
             return false;
     }
     return true;
@@ -124,7 +115,7 @@ bool WooferExtensionPass::countDown()
 
 void WooferExtensionPass::measureExtension (NodeRecord& extension, const NodeList& nodes)
 {
-    showOnReferenceController (kCalibratingMessage, kCalibratingMessageSeconds);
+    showOnReferenceController (passes::kCalibratingMessage, kCalibratingMessageSeconds);
     if (wooferMode.load() == kComplementaryMode)
     {
         reporter.setStatusMessage (TRANS ("Measuring the front woofer...") + kStatusLineBreak + extension.name());
@@ -136,7 +127,7 @@ void WooferExtensionPass::measureExtension (NodeRecord& extension, const NodeLis
     }
     else
     {
-        showOnReferenceController (kCalibratingMessage, kCalibratingMessageSeconds);
+        showOnReferenceController (passes::kCalibratingMessage, kCalibratingMessageSeconds);
         makeTake (extension, TakeKind::combined);
     }
     if (hasEnded())
@@ -148,7 +139,7 @@ void WooferExtensionPass::measureExtension (NodeRecord& extension, const NodeLis
     if (hasEnded())
         return;
     if (waitUnlessStopped (kAfterExtensionMs))
-        controller.applyVolume (kSilenceDb);
+        controller.applyVolume (passes::kSilenceDb);
 }
 
 std::shared_ptr<NodeRecord> WooferExtensionPass::mainLoudspeakerOf (NodeRecord& extension, const NodeList& nodes)
@@ -174,7 +165,7 @@ void WooferExtensionPass::makeTake (NodeRecord& node, TakeKind kind)
         if (failed.load() || stopRequested())
             return;
         if (kind == TakeKind::back)
-            showOnReferenceController (kCalibratingMessage, kCalibratingMessageSeconds);
+            showOnReferenceController (passes::kCalibratingMessage, kCalibratingMessageSeconds);
 
         const TakeReading take = attempt (node, kind);
         if (isGoodTake (take))
@@ -190,7 +181,7 @@ void WooferExtensionPass::makeTake (NodeRecord& node, TakeKind kind)
             failed.store (true);
             return;
         }
-        if (! waitUnlessStopped (kBetweenAttemptsMs))
+        if (! waitUnlessStopped (passes::kBetweenAttemptsMs))
             return;
     }
 }
@@ -199,8 +190,8 @@ TakeReading WooferExtensionPass::attempt (NodeRecord& node, TakeKind kind)
 {
     {
         const Lock lock (controller.nodeListMutex);
-        node.setState (kFlashingState);
-        node.setState (kFlashingState);
+        node.setState (passes::kFlashingState);
+        node.setState (passes::kFlashingState);
     }
     controller.setMeasurementFile (takeFileName (node, kind));
     {
@@ -230,11 +221,11 @@ TakeReading WooferExtensionPass::attempt (NodeRecord& node, TakeKind kind)
     bool extensionOffline = false;
     {
         const Lock lock (controller.nodeListMutex);
-        node.storeState (kLayoutState);
+        node.storeState (passes::kLayoutState);
         node.updateState();
         extensionOffline = kind != TakeKind::main && ! node.online();
     }
-    controller.applyVolume (kSilenceDb);
+    controller.applyVolume (passes::kSilenceDb);
     return readCapture (accepted && ! extensionOffline);
 }
 

@@ -22,7 +22,7 @@ constexpr int kShortTimeoutMs = 3000;
 constexpr int kDefaultTimeoutMs = 10000;
 constexpr int kPollTimeoutMs = 5000;
 constexpr int kProgressTimeoutMs = 2000;
-constexpr int kTransferTimeoutMs = 300000;
+constexpr int kJobTransferTimeoutMs = 300000;
 constexpr int kRunTimeoutMs = 1200000;
 
 constexpr const char* kDownloadFailed = "Failed to download calibration data from the Cloud.";
@@ -362,7 +362,7 @@ juce::String CloudFitOra2::UploadMeasurementData()
 {
     showWaitText();
 
-    Request request ("POST", "upload-measdata.php", sessionId, kTransferTimeoutMs);
+    Request request ("POST", "upload-measdata.php", sessionId, kJobTransferTimeoutMs);
     request.filePart = platform::HttpFilePart { "file", "ToUpload.zip", "application/zip", uploadZip, {} };
     request.reportsTransfer = true;
     const platform::HttpReply received = sendRequest (request);
@@ -450,7 +450,7 @@ juce::String CloudFitOra2::DownloadCalData (const juce::String& fileName)
     const bool archive = fileName == "ToDownload.zip";
     const bool errorText = fileName == "error.txt";
 
-    Request request ("GET", "download-caldata.php", sessionId, kTransferTimeoutMs);
+    Request request ("GET", "download-caldata.php", sessionId, kJobTransferTimeoutMs);
     request.fields.emplace_back ("file_to_download", fileName);
     // The two files go to the disk, never whole into memory.
     if (archive || errorText)

@@ -11,7 +11,7 @@
 namespace
 {
 constexpr int kCheckUserSpaceTimeoutMs = 1000;
-constexpr int kTransferTimeoutMs = 300000;
+constexpr int kBackupTransferTimeoutMs = 300000;
 constexpr int kDeleteTimeoutMs = 10000;
 
 cloudbackup::Fields withSetupName (cloudbackup::Fields fields, const juce::String& setupName)
@@ -36,7 +36,7 @@ juce::String Utils::UploadSetupToCloud (MainController& controller, const juce::
     platform::HttpRequest request =
         cloudbackup::request (controller, "POST", "upload-setup.php",
                               { { "user_id", userId }, { "login_id", loginId }, { "setup_name", setupName } },
-                              kTransferTimeoutMs, std::move (cancel));
+                              kBackupTransferTimeoutMs, std::move (cancel));
     request.multipart = true;
     request.filePart = platform::HttpFilePart { "file", "setup.zip", "application/zip",
                                                 juce::File (controller.getSetupFilesFolder()).getChildFile ("setup.zip"),
@@ -66,7 +66,7 @@ bool Utils::DownloadSetupFromCloud (MainController& controller, const juce::Stri
 
     const platform::HttpRequest request =
         cloudbackup::request (controller, "GET", "download-setup.php",
-                              withSetupName (cloudbackup::sessionFields (controller), setupName), kTransferTimeoutMs,
+                              withSetupName (cloudbackup::sessionFields (controller), setupName), kBackupTransferTimeoutMs,
                               std::move (cancel));
     if (! cloud::downloadToFile (controller, request, *target, false).opened)
     {

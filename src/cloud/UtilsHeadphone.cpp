@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr int kDownloadTimeoutMs = 10000;
+constexpr int kHeadphoneDownloadTimeoutMs = 10000;
 // A shorter reply is no correction file.
 constexpr int64_t kSmallestCorrectionBytes = 10;
 
@@ -54,7 +54,7 @@ bool Utils::DownloadHPFileFromCloud (MainController& controller, const juce::Str
         platform::HttpRequest request;
         request.address = controller.cloudFitoraUrl + "download-hp.php";
         request.fields = { { "hp_serial", serial } };
-        request.timeoutMs = kDownloadTimeoutMs;
+        request.timeoutMs = kHeadphoneDownloadTimeoutMs;
         request.cancel = cancel;
         if (! controller.systemFolder.createDirectory().wasOk())
         {

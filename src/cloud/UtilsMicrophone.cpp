@@ -15,7 +15,7 @@
 namespace
 {
 constexpr int kCheckTimeoutMs = 5000;
-constexpr int kDownloadTimeoutMs = 10000;
+constexpr int kMicrophoneDownloadTimeoutMs = 10000;
 
 bool tripped (const std::shared_ptr<platform::HttpCancelToken>& cancel)
 {
@@ -84,7 +84,7 @@ bool Utils::DownloadMicFileFromCloud (MainController& controller, const juce::St
             return false;
         }
         const platform::HttpRequest request
-            = micRequest (controller, "download-mic.php", "mic_sn", serial, type, kDownloadTimeoutMs, cancel);
+            = micRequest (controller, "download-mic.php", "mic_sn", serial, type, kMicrophoneDownloadTimeoutMs, cancel);
         // Only a whole reply of status 200 takes the target's place: a cut transfer or an error
         // page leaves an earlier file as it was.
         const platform::HttpReply reply = cloud::downloadToFile (controller, request, *target, true);

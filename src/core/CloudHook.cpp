@@ -4,15 +4,15 @@
 
 namespace
 {
-std::atomic<CloudHook*> installedHook { nullptr };
+std::atomic<CloudHook*> installedCloudHook { nullptr };
 }
 
 CloudHook* CloudHook::installed()
 {
-    return installedHook.load();
+    return installedCloudHook.load();
 }
 
 void CloudHook::install (CloudHook* hook)
 {
-    installedHook.store (hook);
+    installedCloudHook.store (hook);
 }

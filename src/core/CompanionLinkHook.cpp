@@ -4,15 +4,15 @@
 
 namespace
 {
-std::atomic<CompanionLinkHook*> installedHook { nullptr };
+std::atomic<CompanionLinkHook*> installedCompanionLinkHook { nullptr };
 }
 
 CompanionLinkHook* CompanionLinkHook::installed()
 {
-    return installedHook.load();
+    return installedCompanionLinkHook.load();
 }
 
 void CompanionLinkHook::install (CompanionLinkHook* hook)
 {
-    installedHook.store (hook);
+    installedCompanionLinkHook.store (hook);
 }

@@ -25,6 +25,9 @@ class NodeRecord;
 class GroupRecord
 {
 public:
+    // The calibrated level of a group that has no reference level.
+    static constexpr float kNoCalibratedLevel = -120.0f;
+
     static constexpr const char* kNotCalibrated = "Not calibrated!";
 
     GroupRecord();
@@ -171,7 +174,7 @@ protected:
     bool referenceLevelActive = false;
     int loudnessSignalLevel = -23;
     int loudnessTargetLevel = 73;
-    float loudnessCalibratedLevel = -120.0f;
+    float loudnessCalibratedLevel = kNoCalibratedLevel;
     juce::String groupName { "Group" };
     juce::String description { "-" };
     bool cloudCalibration = true;

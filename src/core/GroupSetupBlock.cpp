@@ -45,11 +45,6 @@ void update (GuardedRecord<Record>& record, Change change)
     record.set (copy);
 }
 
-juce::int64 bytesLeft (juce::InputStream& in)
-{
-    const juce::int64 total = in.getTotalLength();
-    return total < 0 ? 0 : juce::jmax ((juce::int64) 0, total - in.getPosition());
-}
 } // namespace
 
 bool GroupRecord::writeLine (juce::OutputStream& out, const juce::String& key, const juce::String& value)
@@ -230,7 +225,7 @@ void GroupRecord::readShelf (juce::InputStream& in, FilterBand& shelf)
 bool GroupRecord::readMembers (juce::InputStream& in, int32_t count, bool& ended)
 {
     // Each member takes at least one line of at least one byte.
-    if ((juce::int64) count > bytesLeft (in))
+    if ((juce::int64) count > setupdocument::bytesLeft (in))
         return false;
 
     members.clear();

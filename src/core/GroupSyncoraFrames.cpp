@@ -60,11 +60,6 @@ Frame gen1AlignmentFrame (int address, int crossover)
     return frame;
 }
 
-bool isSecondGenerationLoudspeaker (const juce::String& className)
-{
-    return className == ModelCatalogue::kTwowayGen2 || className == ModelCatalogue::kThreewayGen2;
-}
-
 bool isFirstGenerationLoudspeaker (const juce::String& className)
 {
     return className == ModelCatalogue::kTwowayGen1 || className == ModelCatalogue::kThreewayGen1
@@ -111,7 +106,7 @@ void GroupRecord::sendSyncoraFrames (int subwooferAddress, int monitorAddress, N
     }
 
     Frame second;
-    if (isSecondGenerationLoudspeaker (monitorClass))
+    if (ModelCatalogue::isSecondGenerationLoudspeakerClass (monitorClass))
         second = gen2AlignmentFrame (monitorAddress, crossoverHz);
     else if (isFirstGenerationLoudspeaker (monitorClass))
         second = gen1AlignmentFrame (monitorAddress, crossoverHz);

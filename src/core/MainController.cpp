@@ -1,5 +1,6 @@
 #include "MainController.h"
 #include "PollHeldOff.h"
+#include "SharedValues.h"
 
 #include "SetupModel.h"
 #include "adapter/Adapter.h"
@@ -20,9 +21,9 @@ std::atomic<bool> calibrationBypassActive { false };
 namespace
 {
 constexpr int kStartupPauseMs = 500;
-constexpr int kRecentFileCount = 10;
+using corevalues::kRecentFileCount;
 constexpr int kThreadPassWaitMs = 100;
-constexpr float kSilenceDb = -130.0f;
+using corevalues::kSilenceDb;
 
 using Lock = std::lock_guard<NodeListLock>;
 

@@ -6,6 +6,7 @@
 // a user's action waits at most one step. A step finds the walk over when the group it began
 // with is no longer the active one.
 #include "MainController.h"
+#include "SharedValues.h"
 
 #include "CalibrationMembers.h"
 #include "GroupRecord.h"
@@ -30,10 +31,10 @@ namespace
 using Lock = std::lock_guard<NodeListLock>;
 
 constexpr const char* kLevelsFileName = "fitora_levels.txt";
-constexpr float kMirrorThresholdMs = 0.2f;
+using corevalues::kMirrorThresholdMs;
 constexpr float kLevelCeilingDb = 60.0f;
 constexpr int kHighestSubwooferGroup = 100;
-constexpr int kCellsPerRingStep = 6;
+using corevalues::kCellsPerRingStep;
 
 bool isSubwooferMember (const NodeRecord& node)
 {

@@ -4,6 +4,7 @@
 // Every walk over the nodes or groups, and every use of the active group, holds the node-list
 // lock. Folder copies and deletions, and the cloud hook, run after it is released.
 #include "MainController.h"
+#include "SharedValues.h"
 
 #include "CloudHook.h"
 #include "SetupModel.h"
@@ -17,8 +18,8 @@
 
 namespace
 {
-constexpr float kLowestVolumeDb = -100.0f;
-constexpr float kSilenceDb = -130.0f;
+using corevalues::kLowestVolumeDb;
+using corevalues::kSilenceDb;
 constexpr int kGroupSwitchSilencePauseMs = 150;
 constexpr const char* kNoGroupSelected = "No Group Selected";
 

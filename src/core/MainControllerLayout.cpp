@@ -1,5 +1,6 @@
 // Layout mode: every device quiet, showing the layout state, with a neutral input.
 #include "MainController.h"
+#include "SharedValues.h"
 
 #include "SetupModel.h"
 
@@ -10,9 +11,9 @@
 
 namespace
 {
-constexpr float kLowestVolumeDb = -100.0f;
+using corevalues::kLowestVolumeDb;
 constexpr int kSilencePauseMs = 150;
-constexpr const char* kLayoutState = "layout";
+using corevalues::kLayoutState;
 
 using Lock = std::lock_guard<NodeListLock>;
 

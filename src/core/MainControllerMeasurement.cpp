@@ -3,6 +3,7 @@
 // file's name.
 #include "MainController.h"
 #include "PollHeldOff.h"
+#include "SharedValues.h"
 
 #include "core/GroupRecord.h"
 #include "devices/DeviceModel.h"
@@ -17,7 +18,7 @@ namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
 
-constexpr float kSilenceDb = -130.0f;
+using corevalues::kSilenceDb;
 constexpr double kOtherDevicesOffDb = -120.0;
 constexpr int kSettleMs = 100;
 constexpr int kMeasurementInput = 0;

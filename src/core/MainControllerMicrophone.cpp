@@ -37,7 +37,7 @@ constexpr double kCorrectionLimitDb = 10.0;   // a correction must lie strictly 
 constexpr const char* kEngineFileName = "Duet.exe";
 
 // The whole dB of a stored double; 0 for a value no integer holds.
-int wholeDb (double dB)
+int wholeDbClamped (double dB)
 {
     return (int) std::clamp<int64_t> (hnet::toDeviceWordTruncated (dB), -1000, 1000);
 }
@@ -124,7 +124,7 @@ int MainController::getMeasurementLevelState()
     int level = adapter->microphoneRmsDb();
     // The reference controller reports its level ready to judge; the USB adapter in dBFS.
     if (adapter->generation() != AdapterReferenceController)
-        level += wholeDb (adapter->microphoneSensitivity()) + wholeDb (adapter->microphoneSensitivityCorrection())
+        level += wholeDbClamped (adapter->microphoneSensitivity()) + wholeDbClamped (adapter->microphoneSensitivityCorrection())
                  + kFullScaleSplDb;
 
     if (level < kLowestUsableLevel)

@@ -5,6 +5,7 @@
 // What the files say of the nodes, the active group and the setup is read under the node-list
 // lock; the files are written after it is released.
 #include "MainController.h"
+#include "SharedValues.h"
 
 #include "GroupRecord.h"
 #include "OptimiserAdapter.h"
@@ -32,7 +33,7 @@ constexpr int kDuetBufferBytes = 16384;
 // Pairs of mirrored loudspeakers share a number from 1 up to this; the file lists them first.
 constexpr int kHighestSymmetryPair = 100;
 // The ring of six cells per ring step: a cell's mirror image lies at 6 x ring - its index.
-constexpr int64_t kCellsPerRingStep = 6;
+using corevalues::kCellsPerRingStep;
 
 // What the optimiser files say of one node. Read under the node-list lock.
 struct NodeFacts

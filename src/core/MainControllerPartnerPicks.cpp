@@ -5,6 +5,7 @@
 // Each pick changes models and sends states, so it runs as one user's action under the
 // node-list lock; the change message goes out once the lock is released.
 #include "MainController.h"
+#include "SharedValues.h"
 
 #include "devices/DeviceModel.h"
 #include "devices/ModelCatalogue.h"
@@ -12,7 +13,7 @@
 
 namespace
 {
-constexpr const char* kLayoutState = "layout";
+using corevalues::kLayoutState;
 constexpr const char* kPickedState = "layout_flashing_mute";
 // The phase partner of a subwoofer that has none.
 constexpr const char* kNoPhasePartner = "0";

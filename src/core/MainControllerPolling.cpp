@@ -1,6 +1,7 @@
 // The controller's network poll: linking the device at address 1, the four short passes and the
 // full pass of every five, and the refresh of the nodes after a change.
 #include "MainController.h"
+#include "SharedValues.h"
 
 #include "SetupModel.h"
 #include "adapter/Adapter.h"
@@ -15,8 +16,8 @@ namespace
 {
 constexpr int kPassesPerCycle = 5;
 constexpr int kUnlinkPauseMs = 500;
-constexpr float kSilenceDb = -130.0f;
-constexpr const char* kControllerSource = "controller";
+using corevalues::kSilenceDb;
+using corevalues::kControllerSource;
 
 using Lock = std::lock_guard<NodeListLock>;
 

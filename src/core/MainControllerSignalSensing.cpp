@@ -1,6 +1,7 @@
 // Automatic power-off: the system is switched off once every online device of the active group
 // has reported its input below its threshold for the delay the setup gives.
 #include "MainController.h"
+#include "SharedValues.h"
 
 #include "SetupModel.h"
 #include "devices/ModelCatalogue.h"
@@ -14,7 +15,7 @@ namespace
 constexpr int kThresholdSensitivity0Db = -75;
 constexpr int kThresholdSensitivity1Db = -68;
 constexpr int kThresholdOtherDb = -61;
-constexpr const char* kControllerSource = "controller";
+using corevalues::kControllerSource;
 
 using Lock = std::lock_guard<NodeListLock>;
 

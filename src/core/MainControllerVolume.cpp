@@ -4,6 +4,7 @@
 // The adapter's volume record mirrors the current level, mute and dim: every change here is
 // handed to Adapter::setVolume, and the getters read it back from there.
 #include "MainController.h"
+#include "SharedValues.h"
 
 #include "SetupModel.h"
 #include "adapter/Adapter.h"
@@ -19,23 +20,23 @@
 
 namespace
 {
-constexpr float kLowestVolumeDb = -100.0f;
+using corevalues::kLowestVolumeDb;
 constexpr float kHighestVolumeDb = 0.0f;
 constexpr float kOffDb = -120.0f;
-constexpr float kSilenceDb = -130.0f;
+using corevalues::kSilenceDb;
 constexpr double kDimOffsetDb = -20.0;
 constexpr double kCalibrationBypassOffsetDb = -2.0;
 constexpr double kVolumeStepDb = 0.5;
 constexpr double kMicrophoneReferenceDb = 114.0;
 
-constexpr int kPowerFramePauseMs = 20;
+using corevalues::kPowerFramePauseMs;
 constexpr int kPowerOnPauseMs = 40;
 constexpr int kBypassSilencePauseMs = 150;
 constexpr int kBassManagementSettlePauseMs = 400;
 
 using hnet::PowerState;
 
-constexpr const char* kControllerSource = "controller";
+using corevalues::kControllerSource;
 constexpr const char* kPowerKey = "Power";
 constexpr const char* kOutputHeadphone = "HEADPHONE";
 constexpr const char* kOutputAnalog = "ANALOG";

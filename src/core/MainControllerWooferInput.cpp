@@ -6,6 +6,7 @@
 // What the files say is read under the node-list lock (the partner marks are set there too);
 // the files are written after it is released.
 #include "MainController.h"
+#include "SharedValues.h"
 
 #include "GroupRecord.h"
 #include "OptimiserAdapter.h"
@@ -28,7 +29,7 @@ using Lock = std::lock_guard<NodeListLock>;
 constexpr const char* kInputFileName = "toZudovaVuz.json";
 constexpr const char* kConfigFileName = "wext_cal_config.txt";
 // The mirror image of a cell lies at 6 x ring - its index.
-constexpr int64_t kCellsPerRingStep = 6;
+using corevalues::kCellsPerRingStep;
 // A woofer extension of type "1" is never paired with a mirrored twin.
 constexpr const char* kUnpairedType = "1";
 

@@ -2,6 +2,7 @@
 // group and their main loudspeakers. Walks a snapshot of the node list, one step under the
 // node-list lock per device; each file is read before its step, never under the lock.
 #include "MainController.h"
+#include "SharedValues.h"
 
 #include "CloudHook.h"
 #include "GroupRecord.h"
@@ -14,7 +15,7 @@
 
 namespace
 {
-constexpr float kMirrorThresholdMs = 0.2f;
+using corevalues::kMirrorThresholdMs;
 constexpr const char* kExtensionResultSuffix = "_WS.txt";
 constexpr const char* kMainResultSuffix = "_Main.txt";
 

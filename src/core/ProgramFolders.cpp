@@ -1,5 +1,6 @@
 // The program's folders, the small file helpers and the recent-files list.
 #include "MainController.h"
+#include "SharedValues.h"
 
 #include "ProgramFolders.h"
 #include "platform/AtomicFile.h"
@@ -56,7 +57,7 @@ bool copyFileWithExtension (const juce::String& sourceFolder, const juce::String
 
 namespace
 {
-constexpr int kRecentFileCount = 10;
+using corevalues::kRecentFileCount;
 const char* const kRecentFilesName = "recentfileslist.txt";
 const char* const kVersionName = "version.txt";
 

@@ -1,27 +1,17 @@
 #include "SetupModel.h"
 
+#include "SetupDocumentText.h"
+
 #include "adapter/Adapter.h"
 #include "devices/DeviceRecord.h"
 #include "node/NodeRecord.h"
 
 namespace
 {
-// Bytes the stream still holds; 0 when it cannot tell.
-juce::int64 bytesLeft (juce::InputStream& in)
-{
-    const juce::int64 total = in.getTotalLength();
-    return total < 0 ? 0 : juce::jmax ((juce::int64) 0, total - in.getPosition());
-}
-
 // A count of items that each take at least one line of at least one byte.
 bool fitsInto (juce::InputStream& in, juce::int64 count)
 {
-    return count <= bytesLeft (in);
-}
-
-void log (const juce::String& line)
-{
-    juce::Logger::writeToLog (line);
+    return count <= setupdocument::bytesLeft (in);
 }
 } // namespace
 
@@ -37,7 +27,7 @@ double SetupModel::parseFloat (const juce::String& text)
 
 bool SetupModel::readFile (juce::InputStream* in)
 {
-    log ("\tReading TAVSetup.");
+    juce::Logger::writeToLog ("\tReading TAVSetup.");
     layoutStyle = {};
     startupLevel = -60.0f;
     if (adapter != nullptr)
@@ -148,7 +138,7 @@ void SetupModel::sendConnectorsToController()
 
 bool SetupModel::readNodeBlocks (juce::InputStream& in)
 {
-    log ("\tCreating device objects:" + juce::String (deviceCount));
+    juce::Logger::writeToLog ("\tCreating device objects:" + juce::String (deviceCount));
     if (! fitsInto (in, deviceCount))
         return false;
 
@@ -166,7 +156,7 @@ bool SetupModel::readNodeBlocks (juce::InputStream& in)
 
 bool SetupModel::readGroupBlocks (juce::InputStream& in, bool& result)
 {
-    log ("\tCreating group objects:" + juce::String (groupsAnnounced));
+    juce::Logger::writeToLog ("\tCreating group objects:" + juce::String (groupsAnnounced));
     if (! fitsInto (in, groupsAnnounced))
         return false;
 

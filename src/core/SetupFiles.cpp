@@ -5,6 +5,7 @@
 // Old models are deleted after the lock is released; no lock is held while a thread is stopped
 // or waited for. Documents are replaced whole or not at all.
 #include "MainController.h"
+#include "SharedValues.h"
 
 #include "AppProperties.h"
 #include "MidiHandlerSeam.h"
@@ -20,7 +21,7 @@ namespace
 {
 constexpr int kLoadPauseMs = 200;
 constexpr int kNewSetupPauseMs = 300;
-constexpr float kLowestVolumeDb = -100.0f;
+using corevalues::kLowestVolumeDb;
 constexpr float kImportedStartupLevelDb = -60.0f;
 constexpr int kStartupVolumePolls = 3;
 constexpr int kZipCompressionLevel = 5;

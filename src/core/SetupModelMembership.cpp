@@ -22,7 +22,7 @@ constexpr int kBassManagedCrossover = 85;     // Hz, the group crossover once a 
 constexpr int kStoredSwitchPauseMs = 100;
 constexpr int kOuterRing = 5;
 
-bool isPlaced (const NodeRecord& node)
+bool isPlacedOnRing (const NodeRecord& node)
 {
     return node.ring() >= 0;
 }
@@ -243,7 +243,7 @@ void SetupModel::sortNodesByLayout()
             const auto order = subwoofers ? subwooferIndexOrder (ring) : loudspeakerIndexOrder (ring);
             for (const int index : order)
                 takeForward (next, [&] (const NodeRecord& node) {
-                    return isPlaced (node) && isSubwoofer (node) == subwoofers && node.ring() == ring
+                    return isPlacedOnRing (node) && isSubwoofer (node) == subwoofers && node.ring() == ring
                            && node.index() == index;
                 });
             pairTwoBoxHalves();
@@ -322,7 +322,7 @@ bool SetupModel::hasSubwoofer() const
 {
     const Lock lock (nodeListLock);
     for (const auto& node : nodes)
-        if (isPlaced (*node) && isSubwoofer (*node) && node->inGroup())
+        if (isPlacedOnRing (*node) && isSubwoofer (*node) && node->inGroup())
             return true;
     return false;
 }
@@ -333,7 +333,7 @@ bool SetupModel::hasBassManagedSubwoofer() const
     if (activeGroupRecord() == nullptr)
         return false;
     for (const auto& node : nodes)
-        if (isPlaced (*node) && isSubwoofer (*node) && node->inGroup() && crossoverOf (*node->model()) > kFullBand)
+        if (isPlacedOnRing (*node) && isSubwoofer (*node) && node->inGroup() && crossoverOf (*node->model()) > kFullBand)
             return true;
     return false;
 }
@@ -342,7 +342,7 @@ bool SetupModel::hasSubwooferWithCrossoverSetting1() const
 {
     const Lock lock (nodeListLock);
     for (const auto& node : nodes)
-        if (isPlaced (*node) && isSubwoofer (*node) && node->inGroup() && crossoverOf (*node->model()) == kFullBand)
+        if (isPlacedOnRing (*node) && isSubwoofer (*node) && node->inGroup() && crossoverOf (*node->model()) == kFullBand)
             return true;
     return false;
 }
@@ -351,7 +351,7 @@ bool SetupModel::hasWooferExtension() const
 {
     const Lock lock (nodeListLock);
     for (const auto& node : nodes)
-        if (isPlaced (*node) && node->className() == ModelCatalogue::kWooferExtensionGen2 && node->inGroup())
+        if (isPlacedOnRing (*node) && node->className() == ModelCatalogue::kWooferExtensionGen2 && node->inGroup())
             return true;
     return false;
 }
@@ -360,7 +360,7 @@ bool SetupModel::hasWooferSystemInGroup() const
 {
     const Lock lock (nodeListLock);
     for (const auto& node : nodes)
-        if (isPlaced (*node) && ModelCatalogue::namesWooferSystemFamily (node->modelCode()) && node->inGroup())
+        if (isPlacedOnRing (*node) && ModelCatalogue::namesWooferSystemFamily (node->modelCode()) && node->inGroup())
             return true;
     return false;
 }

@@ -1,6 +1,7 @@
 // The setup model's work with the network: adding discovered devices, re-tying known ones to
 // the active group's members, and activating a group.
 #include "SetupModel.h"
+#include "SharedValues.h"
 
 #include "devices/DeviceModel.h"
 #include "devices/ModelCatalogue.h"
@@ -12,7 +13,7 @@
 namespace
 {
 constexpr int kTeChannelCount = 8;
-constexpr int kPowerFramePauseMs = 20;
+using corevalues::kPowerFramePauseMs;
 constexpr int kBeforeAddingPauseMs = 50;
 
 using hnet::PowerState;
@@ -22,7 +23,7 @@ void normalOperation (DeviceModel& model)
     model.setOperatingMode (false, false, false, false, false, false, false, false, false, 0, 0);
 }
 
-bool isPlaced (const NodeRecord& node)
+bool isPlacedInCell (const NodeRecord& node)
 {
     return node.ring() >= 0 && node.index() >= 0;
 }
@@ -212,7 +213,7 @@ void SetupModel::retieNode (NodeRecord& node, int address)
         if (member->getSerialText() != node.serialText())
             continue;
         tieMember (node, *member, true);
-        if (! isPlaced (node))
+        if (! isPlacedInCell (node))
         {
             member->setGroupOn (false);
             node.setState ("groupoff");
@@ -230,7 +231,7 @@ void SetupModel::retieNode (NodeRecord& node, int address)
 // The channels follow their subwoofer: its address, and out of the group while it is not placed.
 void SetupModel::retieTeChannels (const NodeRecord& subwoofer, int address)
 {
-    const bool subwooferPlaced = isPlaced (subwoofer);
+    const bool subwooferPlaced = isPlacedInCell (subwoofer);
     for (size_t i = nodes.size(); i-- > 0;)
     {
         NodeRecord& channel = *nodes[i];

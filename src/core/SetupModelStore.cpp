@@ -2,6 +2,7 @@
 // Both walk a snapshot of the nodes one node step at a time under the node-list lock, and
 // wait out the pause after each broadcast without it, so a user's action waits one node step.
 #include "SetupModel.h"
+#include "SharedValues.h"
 
 #include "adapter/Adapter.h"
 #include "devices/DeviceModel.h"
@@ -14,7 +15,7 @@
 
 namespace
 {
-constexpr float kSilenceDb = -130.0f;
+using corevalues::kSilenceDb;
 constexpr int kBroadcastPauseMs = 50;
 constexpr int kModeRefusingStore = 2;         // a device reporting it keeps no stored settings
 constexpr int kAnalogType = 4;

@@ -59,16 +59,11 @@ int crossoverReadOver85 (DeviceModel& model)
     return crossover;
 }
 
-bool isSecondGenerationLoudspeaker (const juce::String& className)
-{
-    return className == ModelCatalogue::kTwowayGen2 || className == ModelCatalogue::kThreewayGen2;
-}
-
 // The subwoofer's delay that lines its alignment signal up with the loudspeaker's, in ms.
 double alignmentDelayMs (const NodeRecord& subwoofer, const NodeRecord& monitor, const juce::String& monitorClass)
 {
     const int offset = ModelCatalogue::isEarlierAlignmentSubwoofer (subwoofer.modelCode()) ? -1 : 0;
-    if (isSecondGenerationLoudspeaker (monitorClass))
+    if (ModelCatalogue::isSecondGenerationLoudspeakerClass (monitorClass))
         return offset + 4;
     return offset + (ModelCatalogue::isNearerAlignmentLoudspeaker (monitor.modelCode()) ? 5 : 6);
 }
@@ -218,7 +213,7 @@ void SetupModel::routeSyncoraPair()
         const int crossover = crossoverOr85 (*subwoofer);
         if (group == nullptr)
             return;
-        if (isSecondGenerationLoudspeaker (monitorClass))
+        if (ModelCatalogue::isSecondGenerationLoudspeakerClass (monitorClass))
             group->sendSyncoraModeFrame (hnet::kBroadcast, crossover, 0, false);
         else
             group->sendSyncoraModeFrame (syncoraSubwoofer->address(), crossover, 1, true);

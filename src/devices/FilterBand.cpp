@@ -7,7 +7,7 @@
 namespace
 {
 // 2 pi as the devices' single-precision constant, not the double value of 2 pi.
-constexpr double kTwoPiSingle = 6.2831854820251465;
+constexpr double kTwoPiSingleWidened = 6.2831854820251465;
 constexpr float kPiSingle = 3.1415927f;
 } // namespace
 
@@ -42,7 +42,7 @@ void FilterBand::calculateCoefficients()
         return;
     }
 
-    const double w0 = kTwoPiSingle * frequency / sampleRate;
+    const double w0 = kTwoPiSingleWidened * frequency / sampleRate;
     const double cosW0 = std::cos (w0);
     const double alpha = std::sin (w0) / (2.0 * q);
     const double A = std::sqrt (std::pow (10.0, gain / 20.0));

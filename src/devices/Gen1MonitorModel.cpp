@@ -15,25 +15,25 @@ constexpr int kFirstHighShelfByte = 0x81;
 
 constexpr float kLowShelfGainLimit = 0.0f;
 constexpr float kHighShelfGainLimit[Gen1MonitorModel::kShelfCount] { 3.0f, 0.0f };
-constexpr float kNotchGainLimit = 0.0f;   // cut only
-constexpr float kMaxQ = 30.0f;
-constexpr float kQForNonPositive = 0.1f;
+constexpr float kGen1MonitorNotchGainLimit = 0.0f;   // cut only
+constexpr float kGen1MonitorMaxQ = 30.0f;
+constexpr float kGen1MonitorQForNonPositive = 0.1f;
 
 // The notch values the setter sends: cut only, Q within its range.
-void holdNotchValues (float& gainDb, float& q)
+void holdGen1MonitorNotchValues (float& gainDb, float& q)
 {
-    gainDb = std::min (gainDb, kNotchGainLimit);
-    if (q > kMaxQ)
-        q = kMaxQ;
+    gainDb = std::min (gainDb, kGen1MonitorNotchGainLimit);
+    if (q > kGen1MonitorMaxQ)
+        q = kGen1MonitorMaxQ;
     else if (q <= 0.0f)
-        q = kQForNonPositive;
+        q = kGen1MonitorQForNonPositive;
 }
 
-constexpr int kStatusByteCount = 4;
+constexpr int kGen1MonitorStatusByteCount = 4;
 constexpr uint8_t kMeasurementMute = 0x0C;
-constexpr float kSilentMasterLevelDb = -130.0f;
+constexpr float kGen1MonitorSilentMasterLevelDb = -130.0f;
 constexpr int kInputSettleMs = 60;
-constexpr int kMeasurementSettleMs = 200;
+constexpr int kGen1MonitorMeasurementSettleMs = 200;
 constexpr double kCalibrationSignalOffsetDb = 8.0;
 constexpr int32_t kNotchDrawnRate = 48000;
 constexpr int kLatencyThresholdMicroseconds = 15210;
@@ -42,14 +42,14 @@ constexpr uint8_t kNoLatencyByte2 = 0x10;
 constexpr uint8_t kNoLatencyByte3 = 0x11;
 
 // The class's own keys of the device block.
-namespace OwnKey
+namespace Gen1MonitorKey
 {
 constexpr const char* aesEbuChannel = "Input1_AES_EBUChannel";
 constexpr const char* crossover = "CrossoverFrequency(Hz)";
 constexpr const char* lowShelf = "LP_Shelve";
 constexpr const char* highShelf = "HP_Shelve";
 constexpr const char* notch = "Notch";
-} // namespace OwnKey
+} // namespace Gen1MonitorKey
 
 hnet::OperatingModeInputs modeInputs (bool generator, bool pinkNoise, bool measurement, bool allDrivers, bool woofer,
                                       bool middle, bool tweeter)
@@ -220,10 +220,10 @@ bool Gen1MonitorModel::prepareMeasurement (float masterLevelDb, int, bool bypass
     double unusedLatency = 0.0;
     (void) getLatency (&unusedLatency);   // the device expects the read before it measures
     (void) sendRequestWhenOnline (HNetCommand::MuteLed, { kMeasurementMute });
-    engine->setMasterLevel (kSilentMasterLevelDb);
+    engine->setMasterLevel (kGen1MonitorSilentMasterLevelDb);
     for (int i = 0; i < 2; ++i)
         setInputMode (0, false, false, true, true);
-    platform::pause (kMeasurementSettleMs);
+    platform::pause (kGen1MonitorMeasurementSettleMs);
     engine->setMasterLevel (masterLevelDb);
     (void) switchMode (modeInputs (false, false, true, false, false, false, false));
     return true;
@@ -244,7 +244,7 @@ bool Gen1MonitorModel::readStatus (int* statusBytes, double*)
 
 bool Gen1MonitorModel::isStoredSwitchOn()
 {
-    int status[kStatusByteCount] {};
+    int status[kGen1MonitorStatusByteCount] {};
     return readStatus (status, nullptr) && (status[0] & 0x01) != 0;
 }
 
@@ -358,7 +358,7 @@ void Gen1MonitorModel::setNotch (int index, float* freqHz, float* gainDb, float*
     auto& notch = notches[(size_t) index];
     if (notch.rate == 0)
         getNotch (index, nullptr, nullptr, nullptr);
-    holdNotchValues (*gainDb, *q);
+    holdGen1MonitorNotchValues (*gainDb, *q);
     if (! noStore)
         notch = { *freqHz, *gainDb, *q, notch.rate };
     if (notch.rate == 0 || ! isOnline())
@@ -387,7 +387,7 @@ std::vector<FilterBand> Gen1MonitorModel::getFilterList()
 bool Gen1MonitorModel::importFilterText (juce::InputStream& in)
 {
     importMonitorFilterText (in, lowShelves.data(), highShelves.data(), kShelfCount, notches.data(), notchCount,
-                             [] (BiquadBand& notch) { holdNotchValues (notch.gain, notch.q); });
+                             [] (BiquadBand& notch) { holdGen1MonitorNotchValues (notch.gain, notch.q); });
     return false;
 }
 
@@ -409,11 +409,11 @@ bool Gen1MonitorModel::writeSetupRecord (juce::OutputStream& out)
     writeOptionalGainLine (out);
     writeCommonRecordKeys (out, { CommonKey::TimeOfFlight, CommonKey::VideoDelay, CommonKey::GroupSensitivity,
                                   CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input });
-    writeRecordValue (out, OwnKey::aesEbuChannel, formatInteger (aesEbuChannel[0]));
-    writeRecordValue (out, OwnKey::crossover, formatInteger (crossoverFrequency));
-    writeBandBlocks (out, OwnKey::lowShelf, lowShelves.data(), kShelfCount, false);
-    writeBandBlocks (out, OwnKey::highShelf, highShelves.data(), kShelfCount, false);
-    writeBandBlocks (out, OwnKey::notch, notches.data(), notchCount, true);
+    writeRecordValue (out, Gen1MonitorKey::aesEbuChannel, formatInteger (aesEbuChannel[0]));
+    writeRecordValue (out, Gen1MonitorKey::crossover, formatInteger (crossoverFrequency));
+    writeBandBlocks (out, Gen1MonitorKey::lowShelf, lowShelves.data(), kShelfCount, false);
+    writeBandBlocks (out, Gen1MonitorKey::highShelf, highShelves.data(), kShelfCount, false);
+    writeBandBlocks (out, Gen1MonitorKey::notch, notches.data(), notchCount, true);
     writeBlockEnd (out);
     return true;
 }
@@ -425,15 +425,15 @@ bool Gen1MonitorModel::readSetupRecord (juce::InputStream& in)
                                                     devicerecord::BlockReader& block) {
         if (readOptionalGainLine (key, value))
             return;
-        if (key == OwnKey::aesEbuChannel)
+        if (key == Gen1MonitorKey::aesEbuChannel)
             aesEbuChannel[0] = parseInteger (value);
-        else if (key == OwnKey::crossover)
+        else if (key == Gen1MonitorKey::crossover)
             crossoverFrequency = parseInteger (value);
-        else if (key == OwnKey::lowShelf)
+        else if (key == Gen1MonitorKey::lowShelf)
             readBandBlock (value, block, lowShelves.data(), kShelfCount, false);
-        else if (key == OwnKey::highShelf)
+        else if (key == Gen1MonitorKey::highShelf)
             readBandBlock (value, block, highShelves.data(), kShelfCount, false);
-        else if (key == OwnKey::notch)
+        else if (key == Gen1MonitorKey::notch)
             readNotchBlock (value, block);
     });
 }

@@ -11,13 +11,13 @@
 
 namespace
 {
-constexpr float kQForNonPositive = 1.0f;
+constexpr float kGen1SubQForNonPositive = 1.0f;
 constexpr int kFullBandSetting = 1;
 constexpr int kFullBandWireHz = 100;
-constexpr int kMeasurementCrossoverHz = 100;
+constexpr int kGen1SubMeasurementCrossoverHz = 100;
 constexpr int kToneHz = 85;
-constexpr int kMeasurementToneLevel = -100;
-constexpr int kMeasurementSettleMs = 200;
+constexpr int kGen1SubMeasurementToneLevel = -100;
+constexpr int kGen1SubMeasurementSettleMs = 200;
 constexpr int kBeforeStoreMs = 50;
 constexpr int kAfterStoreMs = 200;
 
@@ -39,7 +39,7 @@ constexpr int kChannelB = 2;
 constexpr uint8_t kPassThroughOn = 0x01;
 constexpr uint8_t kModeFlag2DOff = 0x00;
 
-namespace OwnKey
+namespace Gen1SubKey
 {
 constexpr const char* aesEbuChannel[] { "Input1_AES_EBUChannel", "Input2_AES_EBUChannel", "Input3_AES_EBUChannel",
                                         "Input4_AES_EBUChannel" };
@@ -54,14 +54,14 @@ constexpr const char* lfeRedirectChannel = "LFE_RedirectChannel";
 constexpr const char* lfeCrossover = "LFE_CrossoverFrequency(Hz)";
 constexpr const char* rollOff = "Roll-off";
 constexpr const char* notch = "Notch";
-} // namespace OwnKey
+} // namespace Gen1SubKey
 
-bool validNotch (int index)
+bool validGen1SubNotch (int index)
 {
     return index >= 0 && index < Gen1SubwooferModel::kNotchCount;
 }
 
-bool validLfeChannel (int channel)
+bool validGen1SubLfeChannel (int channel)
 {
     return channel == kNoLfe || channel == kLfeOnPair4A || channel == kLfeOnPair4B;
 }
@@ -72,7 +72,7 @@ int testSignalInput4 (int lfeChannel)
     return lfeChannel == kLfeOnPair4A ? kChannelB : (lfeChannel == kLfeOnPair4B ? kChannelA : kBothChannels);
 }
 
-BiquadBand defaultNotch()
+BiquadBand defaultGen1SubNotch()
 {
     return { 40.0f, 0.0f, 1.0f, 0 };
 }
@@ -87,7 +87,7 @@ Gen1SubwooferModel::Gen1SubwooferModel (const Variant& variantOfClass)
     className = variant.className;
     groupOn = false;   // until the factory puts a discovered device in its group
     inputMode = 3;
-    notches.fill (defaultNotch());
+    notches.fill (defaultGen1SubNotch());
     backup = { crossoverSetting, rollOff, notches };
 }
 
@@ -111,7 +111,7 @@ Gen1SubwooferModel::Gen1SubwooferModel (const Gen1SubwooferModel& source, bool w
         notches = source.notches;
     }
     else
-        notches.fill (defaultNotch());
+        notches.fill (defaultGen1SubNotch());
     phase.derive (crossoverSetting, phaseDeg);
     backup = { crossoverSetting, rollOff, notches };
 }
@@ -194,7 +194,7 @@ void Gen1SubwooferModel::getLfeSettings (int* channel, int* crossoverHz, int* pl
 
 void Gen1SubwooferModel::setLfeSettings (int channel, int, int plus10, int redirect, int redirectChannel, bool)
 {
-    if (! validLfeChannel (channel))
+    if (! validGen1SubLfeChannel (channel))
         return;
     lfeChannel = channel;
     lfePlus10 = plus10;
@@ -268,7 +268,7 @@ void Gen1SubwooferModel::readBandRate (int index)
 
 void Gen1SubwooferModel::getNotch (int index, float* freqHz, float* gainDb, float* q)
 {
-    if (! validNotch (index))
+    if (! validGen1SubNotch (index))
         return;
     const auto& notch = notches[(size_t) index];
     if (notch.rate == 0)
@@ -278,7 +278,7 @@ void Gen1SubwooferModel::getNotch (int index, float* freqHz, float* gainDb, floa
 
 void Gen1SubwooferModel::setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore)
 {
-    if (! validNotch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
+    if (! validGen1SubNotch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
         return;
     if (variant.notchCutOnly)
         *gainDb = std::min (*gainDb, 0.0f);
@@ -286,7 +286,7 @@ void Gen1SubwooferModel::setNotch (int index, float* freqHz, float* gainDb, floa
     if (notch.rate == 0)
         readBandRate (index);
     // The words divide by Q: a Q that is not above 0 is taken as 1.
-    const float usedQ = *q > 0.0f ? *q : kQForNonPositive;
+    const float usedQ = *q > 0.0f ? *q : kGen1SubQForNonPositive;
     if (! noStore)
         notch = { *freqHz, *gainDb, usedQ, notch.rate };
     if (notch.rate == 0 || ! isOnline())
@@ -409,17 +409,17 @@ bool Gen1SubwooferModel::runMeasurementSetUp (bool bypassOn, double bypassLevelD
     if (! isOnline())
         return false;
     // Neither mode's reply stops the set-up.
-    (void) setOperatingMode (false, false, false, true, false, false, false, false, false, kMeasurementToneLevel, kToneHz);
+    (void) setOperatingMode (false, false, false, true, false, false, false, false, false, kGen1SubMeasurementToneLevel, kToneHz);
     const double storedLevel = levelSensitivity;
     if (sendCrossover)
-        (void) setCrossoverFrequency (kMeasurementCrossoverHz, true);
+        (void) setCrossoverFrequency (kGen1SubMeasurementCrossoverHz, true);
     if (bypassOn)
     {
         setLevelSensitivity (bypassLevelDb, false);
         setBypass (true);
     }
     engine->setMasterLevel (0.0f);
-    platform::pause (kMeasurementSettleMs);
+    platform::pause (kGen1SubMeasurementSettleMs);
     (void) setOperatingMode (false, false, false, false, true, false, false, false, false, 0, 0);
     if (bypassOn)
         setLevelSensitivity (storedLevel, false);
@@ -465,7 +465,7 @@ bool Gen1SubwooferModel::importFilterText (juce::InputStream& in)
                                [gainCeiling] (BiquadBand& notch) {
                                    notch.gain = std::min (notch.gain, gainCeiling);
                                    if (notch.q <= 0.0f)
-                                       notch.q = kQForNonPositive;
+                                       notch.q = kGen1SubQForNonPositive;
                                });
     return false;
 }
@@ -488,18 +488,18 @@ bool Gen1SubwooferModel::writeSetupRecord (juce::OutputStream& out)
                                   CommonKey::GroupSensitivity, CommonKey::SubwooferGroupId,
                                   CommonKey::CalibrationStatusFlag, CommonKey::Input });
     for (int i = 0; i < kSelectorCount; ++i)
-        writeRecordValue (out, OwnKey::aesEbuChannel[i], formatInteger (aesEbuChannel[(size_t) i]));
-    writeRecordValue (out, OwnKey::passThrough, formatFlag (passThrough));
-    writeRecordValue (out, OwnKey::crossover, formatInteger (crossoverSetting));
-    writeRecordValue (out, OwnKey::phase, formatInteger (phaseDeg));
-    writeRecordValue (out, OwnKey::phaseCalibratedWith, phaseCalibratedWith);
-    writeRecordValue (out, OwnKey::lfePlus10, formatInteger (lfePlus10));
-    writeRecordValue (out, OwnKey::lfeRedirect, formatInteger (lfeRedirect));
-    writeRecordValue (out, OwnKey::lfeChannel, formatInteger (lfeChannel));
-    writeRecordValue (out, OwnKey::lfeRedirectChannel, formatInteger (lfeRedirectChannel));
-    writeRecordValue (out, OwnKey::lfeCrossover, formatInteger (lfeCrossoverHz));
-    writeRecordValue (out, OwnKey::rollOff, formatInteger (rollOff));
-    writeBandBlocks (out, OwnKey::notch, notches.data(), kNotchCount, true);
+        writeRecordValue (out, Gen1SubKey::aesEbuChannel[i], formatInteger (aesEbuChannel[(size_t) i]));
+    writeRecordValue (out, Gen1SubKey::passThrough, formatFlag (passThrough));
+    writeRecordValue (out, Gen1SubKey::crossover, formatInteger (crossoverSetting));
+    writeRecordValue (out, Gen1SubKey::phase, formatInteger (phaseDeg));
+    writeRecordValue (out, Gen1SubKey::phaseCalibratedWith, phaseCalibratedWith);
+    writeRecordValue (out, Gen1SubKey::lfePlus10, formatInteger (lfePlus10));
+    writeRecordValue (out, Gen1SubKey::lfeRedirect, formatInteger (lfeRedirect));
+    writeRecordValue (out, Gen1SubKey::lfeChannel, formatInteger (lfeChannel));
+    writeRecordValue (out, Gen1SubKey::lfeRedirectChannel, formatInteger (lfeRedirectChannel));
+    writeRecordValue (out, Gen1SubKey::lfeCrossover, formatInteger (lfeCrossoverHz));
+    writeRecordValue (out, Gen1SubKey::rollOff, formatInteger (rollOff));
+    writeBandBlocks (out, Gen1SubKey::notch, notches.data(), kNotchCount, true);
     writeBlockEnd (out);
     return true;
 }
@@ -511,33 +511,33 @@ bool Gen1SubwooferModel::readSetupRecord (juce::InputStream& in)
     const bool ended = readRecordBlock (in, subwooferRecordKeys(), [this] (const juce::String& key, const juce::String& value,
                                                                 devicerecord::BlockReader& block) {
         for (int i = 0; i < kSelectorCount; ++i)
-            if (key == OwnKey::aesEbuChannel[i])
+            if (key == Gen1SubKey::aesEbuChannel[i])
                 aesEbuChannel[(size_t) i] = parseInteger (value);
-        if (key == OwnKey::passThrough)
+        if (key == Gen1SubKey::passThrough)
             passThrough = parseFlag (value);
-        else if (key == OwnKey::crossover)
+        else if (key == Gen1SubKey::crossover)
             crossoverSetting = parseInteger (value);
-        else if (key == OwnKey::phase)
+        else if (key == Gen1SubKey::phase)
             phaseDeg = parseInteger (value);
-        else if (key == OwnKey::phaseCalibratedWith)
+        else if (key == Gen1SubKey::phaseCalibratedWith)
             phaseCalibratedWith = value;
-        else if (key == OwnKey::lfePlus10)
+        else if (key == Gen1SubKey::lfePlus10)
             lfePlus10 = parseInteger (value);
-        else if (key == OwnKey::lfeRedirect)
+        else if (key == Gen1SubKey::lfeRedirect)
             lfeRedirect = parseInteger (value);
-        else if (key == OwnKey::lfeChannel)
+        else if (key == Gen1SubKey::lfeChannel)
         {
             const int channel = parseInteger (value);
-            if (validLfeChannel (channel))
+            if (validGen1SubLfeChannel (channel))
                 lfeChannel = channel;
         }
-        else if (key == OwnKey::lfeRedirectChannel)
+        else if (key == Gen1SubKey::lfeRedirectChannel)
             lfeRedirectChannel = parseInteger (value);
-        else if (key == OwnKey::lfeCrossover)
+        else if (key == Gen1SubKey::lfeCrossover)
             lfeCrossoverHz = parseInteger (value);
-        else if (key == OwnKey::rollOff)
+        else if (key == Gen1SubKey::rollOff)
             rollOff = parseInteger (value);
-        else if (key == OwnKey::notch)
+        else if (key == Gen1SubKey::notch)
             readBandBlock (value, block, notches.data(), kNotchCount, true);
     });
     phase.effectiveCrossoverHz = crossoverSetting;

@@ -9,20 +9,20 @@
 namespace
 {
 constexpr int kFirstHighShelfBand = 2;
-constexpr int kFirstNotchBand = 4;
+constexpr int kGen2MonitorFirstNotchBand = 4;
 
-constexpr float kNotchGainLimit = 6.0f;
-constexpr float kMaxQ = 30.0f;
-constexpr float kQForNonPositive = 0.1f;
+constexpr float kGen2MonitorNotchGainLimit = 6.0f;
+constexpr float kGen2MonitorMaxQ = 30.0f;
+constexpr float kGen2MonitorQForNonPositive = 0.1f;
 
 // The notch values the setter sends: gain up to its limit, Q within its range.
-void holdNotchValues (float& gainDb, float& q)
+void holdGen2MonitorNotchValues (float& gainDb, float& q)
 {
-    gainDb = std::min (gainDb, kNotchGainLimit);
-    if (q > kMaxQ)
-        q = kMaxQ;
+    gainDb = std::min (gainDb, kGen2MonitorNotchGainLimit);
+    if (q > kGen2MonitorMaxQ)
+        q = kGen2MonitorMaxQ;
     else if (q <= 0.0f)
-        q = kQForNonPositive;
+        q = kGen2MonitorQForNonPositive;
 }
 constexpr int kGeneratorLevel = 6;                  // level of the level-calibration signal
 
@@ -37,19 +37,19 @@ constexpr const char* highShelf = "HP_Shelve";
 constexpr const char* notch = "Notch";
 } // namespace SharedKey
 
-bool validShelf (int index)
+bool validGen2MonitorShelf (int index)
 {
     return index >= 0 && index < Gen2MonitorModel::kShelfCount;
 }
 
-bool validNotch (int index)
+bool validGen2MonitorNotch (int index)
 {
     return index >= 0 && index < Gen2MonitorModel::kNotchCount;
 }
 
 // Payload bytes of the input frame [40 00 p1 p2 p3] per type and table; nullptr where the table
 // has no entry.
-const uint8_t* inputRouting (int type, bool flagA, bool flagB, bool flagAFirst)
+const uint8_t* inputGen2MonitorRouting (int type, bool flagA, bool flagB, bool flagAFirst)
 {
     static constexpr uint8_t none = 0xFF;
     static constexpr uint8_t tableN[8][3] { { 0, 0, 0 }, { 2, 0, 1 }, { 2, 0, 2 }, { 2, 0, 3 }, { 1, 2, 0 },
@@ -111,7 +111,7 @@ void Gen2MonitorModel::setInputMode (int type, bool flagA, bool flagB, bool send
         inputMode = type;
     if (! send || ! isOnline())
         return;
-    if (const uint8_t* routing = inputRouting (type, flagA, flagB, traits.flagAFirst))
+    if (const uint8_t* routing = inputGen2MonitorRouting (type, flagA, flagB, traits.flagAFirst))
     {
         hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::InputRouting,
                              { 0x00, routing[0], routing[1], routing[2] });
@@ -191,7 +191,7 @@ bool Gen2MonitorModel::isStoredSwitchOn()
 
 void Gen2MonitorModel::setShelf (bool low, int index, float* freqHz, float* gainDb, bool noStore)
 {
-    if (! validShelf (index) || freqHz == nullptr || gainDb == nullptr)
+    if (! validGen2MonitorShelf (index) || freqHz == nullptr || gainDb == nullptr)
         return;
     storeAndSendShelf ((low ? lowShelves : highShelves)[(size_t) index], low, index, freqHz, gainDb, noStore,
                        traits.designRate, traits.highShelfSlopeDivisor);
@@ -209,15 +209,15 @@ void Gen2MonitorModel::setHighShelf (int index, float* freqHz, float* gainDb, bo
 
 void Gen2MonitorModel::setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore)
 {
-    if (! validNotch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
+    if (! validGen2MonitorNotch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
         return;
-    holdNotchValues (*gainDb, *q);
+    holdGen2MonitorNotchValues (*gainDb, *q);
     auto& notch = notches[(size_t) index];
     if (! noStore)
         notch = { *freqHz, *gainDb, *q, notch.rate };
     notch.rate = traits.designRate;
     if (isOnline())
-        sendGen2Biquad (index + kFirstNotchBand, biquad::peaking (*freqHz, *gainDb, *q, (float) traits.designRate));
+        sendGen2Biquad (index + kGen2MonitorFirstNotchBand, biquad::peaking (*freqHz, *gainDb, *q, (float) traits.designRate));
 }
 
 void Gen2MonitorModel::getShelf (BiquadBand& shelf, int band, float* freqHz, float* gainDb)
@@ -234,23 +234,23 @@ void Gen2MonitorModel::getShelf (BiquadBand& shelf, int band, float* freqHz, flo
 
 void Gen2MonitorModel::getLowShelf (int index, float* freqHz, float* gainDb)
 {
-    if (validShelf (index))
+    if (validGen2MonitorShelf (index))
         getShelf (lowShelves[(size_t) index], index, freqHz, gainDb);
 }
 
 void Gen2MonitorModel::getHighShelf (int index, float* freqHz, float* gainDb)
 {
-    if (validShelf (index))
+    if (validGen2MonitorShelf (index))
         getShelf (highShelves[(size_t) index], index + kFirstHighShelfBand, freqHz, gainDb);
 }
 
 void Gen2MonitorModel::getNotch (int index, float* freqHz, float* gainDb, float* q)
 {
-    if (! validNotch (index))
+    if (! validGen2MonitorNotch (index))
         return;
     auto& notch = notches[(size_t) index];
     // A notch is asked once, whatever the reply; its data is not used.
-    readGen2BandOnce (notch, index + kFirstNotchBand, traits.designRate);
+    readGen2BandOnce (notch, index + kGen2MonitorFirstNotchBand, traits.designRate);
     copyBandValues (notch, freqHz, gainDb, q);
 }
 
@@ -274,7 +274,7 @@ std::vector<FilterBand> Gen2MonitorModel::getFilterList()
 bool Gen2MonitorModel::importFilterText (juce::InputStream& in)
 {
     importMonitorFilterText (in, lowShelves.data(), highShelves.data(), kShelfCount, notches.data(),
-                             kFilterTextNotchCount, [] (BiquadBand& notch) { holdNotchValues (notch.gain, notch.q); });
+                             kFilterTextNotchCount, [] (BiquadBand& notch) { holdGen2MonitorNotchValues (notch.gain, notch.q); });
     // Notches the text cannot set are switched off.
     for (size_t i = (size_t) kFilterTextNotchCount; i < (size_t) kNotchCount; ++i)
         notches[i].gain = 0.0f;

@@ -360,6 +360,11 @@ bool ModelCatalogue::isSubwooferClass (const juce::String& className)
     return className == kSubwooferGen2 || className == kSubwooferGen1 || className == kTESubwooferGen1;
 }
 
+bool ModelCatalogue::isSecondGenerationLoudspeakerClass (const juce::String& className)
+{
+    return className == kTwowayGen2 || className == kThreewayGen2;
+}
+
 bool ModelCatalogue::isAesEbuInterfaceClass (const juce::String& className)
 {
     return aesEbuInterfaceType (className) != 0;

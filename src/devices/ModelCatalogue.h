@@ -177,6 +177,8 @@ public:
     // Rules over the class name of a node's model.
     // SubwooferGen2, SubwooferGen1 and TESubwooferGen1.
     static bool isSubwooferClass (const juce::String& className);
+    // TwowayGen2 and ThreewayGen2.
+    static bool isSecondGenerationLoudspeakerClass (const juce::String& className);
     // AesEbuDev and AesEbuDevGen2.
     static bool isAesEbuInterfaceClass (const juce::String& className);
     // SubwooferGen1, TESubwooferGen1 and TEMonitorGen1: they leave an analog group when toggled.

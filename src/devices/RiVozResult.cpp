@@ -12,7 +12,7 @@ namespace rivoz
 namespace
 {
 // A JSON number's value; anything else, and a value that is not finite, reads 0.
-double numberOf (const juce::var& object, const char* key)
+double resultNumber (const juce::var& object, const char* key)
 {
     const juce::var value = object.getProperty (key, juce::var());
     if (! (value.isInt() || value.isInt64() || value.isDouble()))
@@ -23,7 +23,7 @@ double numberOf (const juce::var& object, const char* key)
 
 float singleOf (const juce::var& object, const char* key)
 {
-    const float number = hnet::toSingle (numberOf (object, key));
+    const float number = hnet::toSingle (resultNumber (object, key));
     return std::isfinite (number) ? number : 0.0f;
 }
 
@@ -42,7 +42,7 @@ bool readFilter (const juce::var& object, Filter& filter)
     const juce::var coefficients = object.getProperty ("coeffs", juce::var());
     if (! coefficients.isArray() || coefficients.size() != (int) filter.coefficients.size())
         return false;
-    filter.ndx = DeviceModel::wholeNumber (numberOf (object, "ndx"));
+    filter.ndx = DeviceModel::wholeNumber (resultNumber (object, "ndx"));
     filter.frequency = singleOf (object, "fx");
     filter.gain = singleOf (object, "db");
     filter.q = singleOf (object, "q");
@@ -90,7 +90,7 @@ bool readResult (juce::InputStream& in, Result& result)
     Result read;
     read.targetUid = textOf (document, "targetuid");
     read.calibrationMode = textOf (document, "cal_mode");
-    read.crossoverToMain = DeviceModel::wholeNumber (numberOf (document, "XO_to_main"));
+    read.crossoverToMain = DeviceModel::wholeNumber (resultNumber (document, "XO_to_main"));
     read.rateFlatness = singleOf (document, "RateFlatness");
     read.rateCorrelated = singleOf (document, "RateCorrelated");
     read.filterGroups = readFilterGroups (document);

@@ -10,7 +10,7 @@ namespace
 constexpr int kAfterStartupLevelMs = 100;
 constexpr uint8_t kStoredStartupLevel = 0x23;
 constexpr uint8_t kActivationStore = 0x31;
-constexpr uint8_t kActivateControl = 0x01;
+constexpr uint8_t kSubGen1ActivateControl = 0x01;
 } // namespace
 
 SubwooferGen1::SubwooferGen1()
@@ -22,7 +22,7 @@ bool SubwooferGen1::sendActivateControl()
 {
     if (! isOnline())
         return false;
-    (void) sendRequestWhenOnline (HNetCommand::Control, { kActivateControl });   // the reply is not read
+    (void) sendRequestWhenOnline (HNetCommand::Control, { kSubGen1ActivateControl });   // the reply is not read
     return true;
 }
 

@@ -11,22 +11,22 @@
 
 namespace
 {
-constexpr float kNotchGainLimit = 6.0f;
-constexpr float kQForNonPositive = 1.0f;
-constexpr float kDesignRateHz = (float) SubwooferGen2::kDesignRate;
-constexpr double kMaxDelayMs = 200.0;
+constexpr float kSubGen2NotchGainLimit = 6.0f;
+constexpr float kSubGen2QForNonPositive = 1.0f;
+constexpr float kSubGen2DesignRateHz = (float) SubwooferGen2::kDesignRate;
+constexpr double kSubGen2MaxDelayMs = 200.0;
 constexpr int kPassThroughCrossover = 0;     // 85 Hz with the analog outputs high-passed
-constexpr int kFullBandCrossover = 1;
+constexpr int kSubGen2FullBandCrossover = 1;
 constexpr int kPassThroughHz = 85;
 constexpr int kFullBandHz = 120;
-constexpr int kMeasurementCrossoverHz = 120;
+constexpr int kSubGen2MeasurementCrossoverHz = 120;
 constexpr int kPairedLfeChannel = 2;
 constexpr int kPairedInputMode = 3;
 constexpr int kPairedSelector = 3;
 constexpr int kSettleAfterDelayMs = 40;
 constexpr double kLfePlus10Db = 10.0;
 
-namespace OwnKey
+namespace SubGen2Key
 {
 constexpr const char* optionalGain = "Optional_Gain";
 constexpr const char* crossover = "CrossoverFrequency(Hz)";
@@ -40,14 +40,14 @@ constexpr const char* lfeLevel = "LFE_Level";
 constexpr const char* aesEbuChannel = "Input1_AES_EBUChannel";
 constexpr const char* multiChannelAesEbu = "MultiChannel_AES_EBU";
 constexpr const char* notch = "Notch";
-} // namespace OwnKey
+} // namespace SubGen2Key
 
-bool validNotch (int index)
+bool validSubGen2Notch (int index)
 {
     return index >= 0 && index < SubwooferGen2::kNotchCount;
 }
 
-bool validLfeChannel (int channel)
+bool validSubGen2LfeChannel (int channel)
 {
     return channel >= 0 && channel <= 2;
 }
@@ -55,7 +55,7 @@ bool validLfeChannel (int channel)
 // The wire form of the [3B 00 hz] crossover frame for a crossover setting.
 int crossoverHzOf (int setting)
 {
-    return setting == kPassThroughCrossover ? kPassThroughHz : (setting == kFullBandCrossover ? kFullBandHz : setting);
+    return setting == kPassThroughCrossover ? kPassThroughHz : (setting == kSubGen2FullBandCrossover ? kFullBandHz : setting);
 }
 
 uint8_t aesEbuPairingByte (int type)
@@ -148,7 +148,7 @@ void SubwooferGen2::getLfeSettings (int* channel, int* crossoverHz, int* plus10,
 
 void SubwooferGen2::setLfeSettings (int channel, int crossoverHz, int plus10, int, int, bool)
 {
-    if (! validLfeChannel (channel))
+    if (! validSubGen2LfeChannel (channel))
         return;
     lfeChannel = channel;
     lfeCrossoverHz = crossoverHz;
@@ -202,7 +202,7 @@ bool SubwooferGen2::setCrossoverFrequency (int value, bool noStore)
     if (! isOnline())
         return false;
 
-    if (value == kFullBandCrossover)
+    if (value == kSubGen2FullBandCrossover)
         (void) sendRequestWhenOnline (HNetCommand::InputRouting, { 0x00, 0x00, 0x00, 0x00 });
     setInputMode (inputMode, false, false, true, true);
 
@@ -227,12 +227,12 @@ void SubwooferGen2::setPhase (int degrees, bool noStore)
 
 bool SubwooferGen2::setTimeOfFlightCompensation (double ms, bool noStore)
 {
-    return storeAndSendPhaseDelay (phase, ms, noStore, kMaxDelayMs).value_or (false);
+    return storeAndSendPhaseDelay (phase, ms, noStore, kSubGen2MaxDelayMs).value_or (false);
 }
 
 int SubwooferGen2::getDelayHeadroom()
 {
-    return phase.headroomMs (kMaxDelayMs, timeOfFlight);
+    return phase.headroomMs (kSubGen2MaxDelayMs, timeOfFlight);
 }
 
 bool SubwooferGen2::setSubwooferAux (bool value, bool noStore)
@@ -260,21 +260,21 @@ bool SubwooferGen2::isStoredSwitchOn()
 
 void SubwooferGen2::setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore)
 {
-    if (! validNotch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
+    if (! validSubGen2Notch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
         return;
-    *gainDb = std::min (*gainDb, kNotchGainLimit);
-    const float usedQ = *q > 0.0f ? *q : kQForNonPositive;
+    *gainDb = std::min (*gainDb, kSubGen2NotchGainLimit);
+    const float usedQ = *q > 0.0f ? *q : kSubGen2QForNonPositive;
     auto& notch = notches[(size_t) index];
     if (! noStore)
         notch = { *freqHz, *gainDb, usedQ, notch.rate };
     notch.rate = kDesignRate;
     if (isOnline())
-        sendGen2Biquad (index, biquad::peakingSingleW0RoundedOnce (*freqHz, *gainDb, usedQ, kDesignRateHz));
+        sendGen2Biquad (index, biquad::peakingSingleW0RoundedOnce (*freqHz, *gainDb, usedQ, kSubGen2DesignRateHz));
 }
 
 void SubwooferGen2::getNotch (int index, float* freqHz, float* gainDb, float* q)
 {
-    if (! validNotch (index))
+    if (! validSubGen2Notch (index))
         return;
     auto& notch = notches[(size_t) index];
     // A band with rate 0 came from a setup record: asked once, whatever the reply.
@@ -365,7 +365,7 @@ bool SubwooferGen2::setOperatingMode (bool generator, bool pinkNoise, bool unuse
     if (generator)
         (void) setOptionalGain (0.0f, true);
 
-    const int crossoverHz = measurement ? kMeasurementCrossoverHz : phase.effectiveCrossoverHz;
+    const int crossoverHz = measurement ? kSubGen2MeasurementCrossoverHz : phase.effectiveCrossoverHz;
     if (measurement || ! generator)
         (void) sendWhenOnline ([crossoverHz] (HNetMessage& m, uint8_t a) { hnet::encodeCrossoverHz3 (m, a, crossoverHz); });
 
@@ -382,7 +382,7 @@ bool SubwooferGen2::prepareMeasurement (float masterLevelDb, int, bool bypassOn,
     if (bypassOn)
         setBypass (true);
     if (sendCrossover)
-        (void) sendWhenOnline ([] (HNetMessage& m, uint8_t a) { hnet::encodeCrossoverHz2 (m, a, kMeasurementCrossoverHz); });
+        (void) sendWhenOnline ([] (HNetMessage& m, uint8_t a) { hnet::encodeCrossoverHz2 (m, a, kSubGen2MeasurementCrossoverHz); });
     engine->setMasterLevel (masterLevelDb);
     // Gone after the broadcast: the set-up did not happen.
     if (! isOnline())
@@ -397,9 +397,9 @@ bool SubwooferGen2::prepareMeasurement (float masterLevelDb, int, bool bypassOn,
 bool SubwooferGen2::importFilterText (juce::InputStream& in)
 {
     importSubwooferFilterText (in, notches.data(), kFilterTextNotchCount, std::nullopt, nullptr, [] (BiquadBand& notch) {
-        notch.gain = std::min (notch.gain, kNotchGainLimit);   // as setNotch sends it
+        notch.gain = std::min (notch.gain, kSubGen2NotchGainLimit);   // as setNotch sends it
         if (notch.q <= 0.0f)
-            notch.q = kQForNonPositive;
+            notch.q = kSubGen2QForNonPositive;
     });
     // Bands the text cannot set are switched off.
     for (size_t i = (size_t) kFilterTextNotchCount; i < (size_t) kNotchCount; ++i)
@@ -425,19 +425,19 @@ bool SubwooferGen2::writeSetupRecord (juce::OutputStream& out)
     if (uniqueId > 0)
     {
         writeCommonRecordKeys (out, { CommonKey::GroupOn, CommonKey::LevelSensitivity, CommonKey::CalibrationLevel });
-        writeRecordValue (out, OwnKey::optionalGain, formatInteger (optionalGain));
+        writeRecordValue (out, SubGen2Key::optionalGain, formatInteger (optionalGain));
         writeCommonRecordKeys (out, { CommonKey::TimeOfFlight, CommonKey::VideoDelay, CommonKey::GroupSensitivity,
                                       CommonKey::SubwooferGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input });
-        writeRecordValue (out, OwnKey::crossover, formatInteger (crossoverSetting));
-        writeRecordValue (out, OwnKey::phase, formatInteger (phaseDeg));
-        writeRecordValue (out, OwnKey::phaseCalibratedWith, phaseCalibratedWith);
-        writeRecordValue (out, OwnKey::lfePlus10, formatInteger (lfePlus10));
-        writeRecordValue (out, OwnKey::lfeChannel, formatInteger (lfeChannel));
-        writeRecordValue (out, OwnKey::lfeCrossover, formatInteger (lfeCrossoverHz));
-        writeRecordValue (out, OwnKey::lfeLevel, formatDecimal (lfeLevel));
-        writeRecordValue (out, OwnKey::aesEbuChannel, formatInteger (aesEbuChannel[0]));
-        writeRecordValue (out, OwnKey::multiChannelAesEbu, formatInteger (multiChannelAesEbu));
-        writeBandBlocks (out, OwnKey::notch, notches.data(), kNotchCount, true);
+        writeRecordValue (out, SubGen2Key::crossover, formatInteger (crossoverSetting));
+        writeRecordValue (out, SubGen2Key::phase, formatInteger (phaseDeg));
+        writeRecordValue (out, SubGen2Key::phaseCalibratedWith, phaseCalibratedWith);
+        writeRecordValue (out, SubGen2Key::lfePlus10, formatInteger (lfePlus10));
+        writeRecordValue (out, SubGen2Key::lfeChannel, formatInteger (lfeChannel));
+        writeRecordValue (out, SubGen2Key::lfeCrossover, formatInteger (lfeCrossoverHz));
+        writeRecordValue (out, SubGen2Key::lfeLevel, formatDecimal (lfeLevel));
+        writeRecordValue (out, SubGen2Key::aesEbuChannel, formatInteger (aesEbuChannel[0]));
+        writeRecordValue (out, SubGen2Key::multiChannelAesEbu, formatInteger (multiChannelAesEbu));
+        writeBandBlocks (out, SubGen2Key::notch, notches.data(), kNotchCount, true);
     }
     writeBlockEnd (out);
     return true;
@@ -448,31 +448,31 @@ bool SubwooferGen2::readSetupRecord (juce::InputStream& in)
     using devicerecord::parseInteger;
     const bool ended = readRecordBlock (in, subwooferRecordKeys(), [this] (const juce::String& key, const juce::String& value,
                                                                 devicerecord::BlockReader& block) {
-        if (key == OwnKey::aesEbuChannel)
+        if (key == SubGen2Key::aesEbuChannel)
             aesEbuChannel[0] = parseInteger (value);
-        else if (key == OwnKey::optionalGain)
+        else if (key == SubGen2Key::optionalGain)
             optionalGain = parseInteger (value);
-        else if (key == OwnKey::crossover || key == OwnKey::olderCrossover)
+        else if (key == SubGen2Key::crossover || key == SubGen2Key::olderCrossover)
             crossoverSetting = parseInteger (value);
-        else if (key == OwnKey::phase)
+        else if (key == SubGen2Key::phase)
             phaseDeg = parseInteger (value);
-        else if (key == OwnKey::multiChannelAesEbu)
+        else if (key == SubGen2Key::multiChannelAesEbu)
             multiChannelAesEbu = parseInteger (value);
-        else if (key == OwnKey::lfePlus10)
+        else if (key == SubGen2Key::lfePlus10)
             lfePlus10 = parseInteger (value);
-        else if (key == OwnKey::lfeChannel)
+        else if (key == SubGen2Key::lfeChannel)
         {
             const int channel = parseInteger (value);
-            if (validLfeChannel (channel))
+            if (validSubGen2LfeChannel (channel))
                 lfeChannel = channel;
         }
-        else if (key == OwnKey::lfeCrossover)
+        else if (key == SubGen2Key::lfeCrossover)
             lfeCrossoverHz = parseInteger (value);
-        else if (key == OwnKey::lfeLevel)
+        else if (key == SubGen2Key::lfeLevel)
             lfeLevel = parseLocaleFloat (value);
-        else if (key == OwnKey::phaseCalibratedWith)
+        else if (key == SubGen2Key::phaseCalibratedWith)
             phaseCalibratedWith = value;
-        else if (key == OwnKey::notch)
+        else if (key == SubGen2Key::notch)
             readBandBlock (value, block, notches.data(), kNotchCount, true);
     });
     phase.effectiveCrossoverHz = crossoverSetting;

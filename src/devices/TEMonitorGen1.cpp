@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr float kQForNonPositive = 1.0f;
+constexpr float kTeMonitorQForNonPositive = 1.0f;
 constexpr double kMinLevelDb = -120.0;
 constexpr double kSamplesPerMs = 48.0;
 constexpr uint8_t kLevelParameter = 0x0A;
@@ -20,24 +20,24 @@ constexpr uint8_t kDelayParameter = 0x0B;
 // 15.2 ms x 48 + 0.5, truncated: the delay the output measures with.
 constexpr uint32_t kMeasurementDelaySamples = 730;
 constexpr uint8_t kMeasurementFlag2D = 0x01;
-constexpr float kSilentMasterLevelDb = -130.0f;
-constexpr int kMeasurementToneLevel = -120;
+constexpr float kTeMonitorSilentMasterLevelDb = -130.0f;
+constexpr int kTeMonitorMeasurementToneLevel = -120;
 constexpr int kMeasurementToneHz = 80;
-constexpr int kMeasurementSettleMs = 200;
+constexpr int kTeMonitorMeasurementSettleMs = 200;
 
-namespace OwnKey
+namespace TeMonitorKey
 {
 constexpr const char* output = "TE_Output";
 constexpr const char* aesEbuChannel = "Input1_AES_EBUChannel";
 constexpr const char* notch = "Notch";
-} // namespace OwnKey
+} // namespace TeMonitorKey
 
-bool validNotch (int index)
+bool validTeMonitorNotch (int index)
 {
     return index >= 0 && index < TEMonitorGen1::kNotchCount;
 }
 
-BiquadBand defaultNotch()
+BiquadBand defaultTeMonitorNotch()
 {
     return { 100.0f, 0.0f, 1.0f, 0 };
 }
@@ -48,7 +48,7 @@ BiquadBand defaultNotch()
 TEMonitorGen1::TEMonitorGen1()
 {
     className = kClassName;
-    notches.fill (defaultNotch());
+    notches.fill (defaultTeMonitorNotch());
     userEqBands.clear();
     for (int id = 1; id <= kNotchCount; ++id)
         appendUserEqBand ("NOTCH", id, 100.0, 0.0, 1.0, 48000.0);
@@ -65,7 +65,7 @@ TEMonitorGen1::TEMonitorGen1 (const TEMonitorGen1& source, bool withCalibration)
         notches = source.notches;
     }
     else
-        notches.fill (defaultNotch());
+        notches.fill (defaultTeMonitorNotch());
     backup = { notches };
 }
 
@@ -137,7 +137,7 @@ bool TEMonitorGen1::storeWithLevelOffset (float offsetDb)
 
 void TEMonitorGen1::getNotch (int index, float* freqHz, float* gainDb, float* q)
 {
-    if (! validNotch (index))
+    if (! validTeMonitorNotch (index))
         return;
     auto& notch = notches[(size_t) index];
     int32_t rate = 0;
@@ -148,13 +148,13 @@ void TEMonitorGen1::getNotch (int index, float* freqHz, float* gainDb, float* q)
 
 void TEMonitorGen1::setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore)
 {
-    if (! validNotch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
+    if (! validTeMonitorNotch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
         return;
     auto& notch = notches[(size_t) index];
     if (notch.rate == 0)
         getNotch (index, nullptr, nullptr, nullptr);
     // The words divide by Q: a Q that is not above 0 is taken as 1.
-    const float usedQ = *q > 0.0f ? *q : kQForNonPositive;
+    const float usedQ = *q > 0.0f ? *q : kTeMonitorQForNonPositive;
     if (! noStore)
         notch = { *freqHz, *gainDb, usedQ, notch.rate };
     if (notch.rate == 0 || ! reachable())
@@ -241,11 +241,11 @@ bool TEMonitorGen1::prepareMeasurement (float masterLevelDb, int, bool bypassOn,
         return false;
     hnet::encodeGlobalFlag2D (*message, (uint8_t) address, kMeasurementFlag2D);
     (void) exchangeMessage();   // the reply is not read
-    engine->setMasterLevel (kSilentMasterLevelDb);
-    (void) setOperatingMode (false, false, false, true, false, false, false, false, false, kMeasurementToneLevel,
+    engine->setMasterLevel (kTeMonitorSilentMasterLevelDb);
+    (void) setOperatingMode (false, false, false, true, false, false, false, false, false, kTeMonitorMeasurementToneLevel,
                              kMeasurementToneHz);
     engine->setMasterLevel (masterLevelDb);
-    platform::pause (kMeasurementSettleMs);
+    platform::pause (kTeMonitorMeasurementSettleMs);
     return setOperatingMode (false, false, false, false, true, false, false, false, false, 0, 0);
 }
 
@@ -261,7 +261,7 @@ bool TEMonitorGen1::importFilterText (juce::InputStream& in)
             // Stored as it is sent: a gain the notch word cannot carry would wrap on the wire.
             notch.gain = std::min (notch.gain, hnet::kGen1NotchGainCeilingDb);
             if (notch.q <= 0.0f)
-                notch.q = kQForNonPositive;
+                notch.q = kTeMonitorQForNonPositive;
         });
     return false;
 }
@@ -279,12 +279,12 @@ bool TEMonitorGen1::writeSetupRecord (juce::OutputStream& out)
     using devicerecord::formatInteger;
     writeBlockStart (out);
     writeCommonRecordKeys (out, { CommonKey::Serial });
-    writeRecordValue (out, OwnKey::output, formatInteger (outputNumber));
+    writeRecordValue (out, TeMonitorKey::output, formatInteger (outputNumber));
     writeCommonRecordKeys (out, { CommonKey::GroupOn, CommonKey::LevelSensitivity, CommonKey::CalibrationLevel,
                                   CommonKey::TimeOfFlight, CommonKey::VideoDelay, CommonKey::GroupSensitivity,
                                   CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input });
-    writeRecordValue (out, OwnKey::aesEbuChannel, formatInteger (aesEbuChannel[0]));
-    writeBandBlocks (out, OwnKey::notch, notches.data(), kNotchCount, true);
+    writeRecordValue (out, TeMonitorKey::aesEbuChannel, formatInteger (aesEbuChannel[0]));
+    writeBandBlocks (out, TeMonitorKey::notch, notches.data(), kNotchCount, true);
     writeBlockEnd (out);
     return true;
 }
@@ -294,11 +294,11 @@ bool TEMonitorGen1::readSetupRecord (juce::InputStream& in)
     using devicerecord::parseInteger;
     return readRecordBlock (in, monitorRecordKeys(), [this] (const juce::String& key, const juce::String& value,
                                                     devicerecord::BlockReader& block) {
-        if (key == OwnKey::output)
+        if (key == TeMonitorKey::output)
             outputNumber = parseInteger (value);
-        else if (key == OwnKey::aesEbuChannel)
+        else if (key == TeMonitorKey::aesEbuChannel)
             aesEbuChannel[0] = parseInteger (value);
-        else if (key == OwnKey::notch)
+        else if (key == TeMonitorKey::notch)
         {
             readBandBlock (value, block, notches.data(), kNotchCount, true);
             forgetBandRate (value, notches.data(), kNotchCount);

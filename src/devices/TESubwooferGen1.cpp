@@ -8,7 +8,7 @@
 namespace
 {
 constexpr double kFilterTextLevelOffsetDb = -3.0;
-constexpr uint8_t kActivateControl = 0x01;
+constexpr uint8_t kTeSubActivateControl = 0x01;
 constexpr uint8_t kActivationParameter = 0x09;
 } // namespace
 
@@ -19,7 +19,7 @@ TESubwooferGen1::TESubwooferGen1()
 
 bool TESubwooferGen1::sendTeActivation()
 {
-    if (! sendRequestWhenOnline (HNetCommand::Control, { kActivateControl }))
+    if (! sendRequestWhenOnline (HNetCommand::Control, { kTeSubActivateControl }))
         return false;
     return sendRequestWhenOnline (HNetCommand::DspParameter, { kActivationParameter, 0x00, 0x00, 0x00, 0xFF });
 }

@@ -9,14 +9,14 @@
 
 namespace
 {
-constexpr int kFullBandCrossover = 1;
+constexpr int kThreewayFullBandCrossover = 1;
 constexpr int kWooferSystemCrossover = 0;      // the main loudspeaker's share of a woofer-system measurement
 constexpr int kNeutralBassExtensionXO = 1;
 constexpr int kV870CopyGroupDelay = 1;
 constexpr int kSentGroupDelayTwo = 2;          // the one value sent as itself; any other is sent as 1
 constexpr int kBypassSettleMs = 50;
-constexpr int kMeasurementSettleMs = 200;
-constexpr uint8_t kResetSubCommand = 0x34;
+constexpr int kThreewayMeasurementSettleMs = 200;
+constexpr uint8_t kThreewayResetSubCommand = 0x34;
 constexpr uint8_t kTwoBoxBypassValue = 0x02;
 
 // Bands a measurement without bypass flattens (and keeps flat): both low shelves, high shelf 1
@@ -32,13 +32,13 @@ constexpr Gen2MonitorModel::Traits kThreewayTraits {
 };
 
 // The class's own keys of the device block.
-namespace OwnKey
+namespace ThreewayKey
 {
 constexpr const char* bassExtensionXO = "BassExtensionXO(Hz)";
 constexpr const char* rateFlatness = "RateFlatness";
 constexpr const char* rateCorrelated = "RateCorrelated";
 constexpr const char* phaseCalibratedWith = "PhaseCalibratedWith";
-} // namespace OwnKey
+} // namespace ThreewayKey
 } // namespace
 
 // ---- construction ----
@@ -69,7 +69,7 @@ ThreewayGen2::ThreewayGen2 (const ThreewayGen2& source, bool withCalibration)
     }
     else
     {
-        crossoverFrequency = kFullBandCrossover;
+        crossoverFrequency = kThreewayFullBandCrossover;
         bassExtensionXO = kNeutralBassExtensionXO;
         if (isTwoBoxSystem())
             groupDelayCompensation = kV870CopyGroupDelay;
@@ -121,7 +121,7 @@ void ThreewayGen2::sendTwoBoxBypass()
     // By the address alone, as the device expects it even before the online check.
     if (address == 0 || engine == nullptr)
         return;
-    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Memory, { kResetSubCommand, kTwoBoxBypassValue });
+    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Memory, { kThreewayResetSubCommand, kTwoBoxBypassValue });
     (void) exchangeMessage();   // reply not read
 }
 
@@ -133,7 +133,7 @@ void ThreewayGen2::setBypass (bool on)
     {
         sendTwoBoxBypass();
         setInputMode (inputMode, false, false, true, false);
-        setCrossoverFrequency (kFullBandCrossover, true);
+        setCrossoverFrequency (kThreewayFullBandCrossover, true);
         setBassExtensionXO (kNeutralBassExtensionXO, true);
     }
     setTimeOfFlightCompensation (0.0, true);
@@ -175,10 +175,10 @@ bool ThreewayGen2::prepareMeasurement (float masterLevelDb, int, bool bypassOn, 
     }
     if (wooferSystem || sendCrossover)
     {
-        setCrossoverFrequency (wooferSystem ? kWooferSystemCrossover : kFullBandCrossover, true);
+        setCrossoverFrequency (wooferSystem ? kWooferSystemCrossover : kThreewayFullBandCrossover, true);
         setBassExtensionXO (kNeutralBassExtensionXO, true);
     }
-    platform::pause (kMeasurementSettleMs);
+    platform::pause (kThreewayMeasurementSettleMs);
     engine->setMasterLevel (masterLevelDb);
     setOperatingMode (false, false, false, false, true, false, false, false, false, 0, 0);
     return true;
@@ -225,7 +225,7 @@ bool ThreewayGen2::importRiVozJson (juce::InputStream& in)
     bassExtensionXO = result.crossoverToMain;
     rateFlatness = result.rateFlatness;
     rateCorrelated = result.rateCorrelated;
-    setCrossoverFrequency (kFullBandCrossover, false);
+    setCrossoverFrequency (kThreewayFullBandCrossover, false);
     setBassExtensionXO (bassExtensionXO, false);
     return true;
 }
@@ -243,10 +243,10 @@ bool ThreewayGen2::writeSetupRecord (juce::OutputStream& out)
                                   CommonKey::GroupDelayCompensation, CommonKey::WooferSystemSerial,
                                   CommonKey::CalibrationGroupId, CommonKey::CalibrationStatusFlag, CommonKey::Input });
     writeChannelAndCrossover (out);
-    writeRecordValue (out, OwnKey::bassExtensionXO, formatInteger (bassExtensionXO));
-    writeRecordValue (out, OwnKey::rateFlatness, formatDecimal (rateFlatness));
-    writeRecordValue (out, OwnKey::rateCorrelated, formatDecimal (rateCorrelated));
-    writeRecordValue (out, OwnKey::phaseCalibratedWith, phaseCalibratedWith);
+    writeRecordValue (out, ThreewayKey::bassExtensionXO, formatInteger (bassExtensionXO));
+    writeRecordValue (out, ThreewayKey::rateFlatness, formatDecimal (rateFlatness));
+    writeRecordValue (out, ThreewayKey::rateCorrelated, formatDecimal (rateCorrelated));
+    writeRecordValue (out, ThreewayKey::phaseCalibratedWith, phaseCalibratedWith);
     writeBandBlocksOfAll (out);
     writeBlockEnd (out);
     return true;
@@ -258,13 +258,13 @@ bool ThreewayGen2::readSetupRecord (juce::InputStream& in)
                                                     devicerecord::BlockReader& block) {
         if (readSharedRecordKey (key, value, block))
             return;
-        if (key == OwnKey::bassExtensionXO)
+        if (key == ThreewayKey::bassExtensionXO)
             bassExtensionXO = devicerecord::parseInteger (value);
-        else if (key == OwnKey::rateFlatness)
+        else if (key == ThreewayKey::rateFlatness)
             rateFlatness = (float) parseLocaleFloat (value);
-        else if (key == OwnKey::rateCorrelated)
+        else if (key == ThreewayKey::rateCorrelated)
             rateCorrelated = (float) parseLocaleFloat (value);
-        else if (key == OwnKey::phaseCalibratedWith)
+        else if (key == ThreewayKey::phaseCalibratedWith)
             phaseCalibratedWith = value;
     });
 }

@@ -7,17 +7,17 @@
 
 namespace
 {
-constexpr int kStatusByteCount = 4;
+constexpr int kTwowayGen1StatusByteCount = 4;
 constexpr int kStoreSettleMs = 100;
 } // namespace
 
 bool TwowayGen1::readStatus (int* statusBytes, double* value)
 {
-    int status[kStatusByteCount] {};
+    int status[kTwowayGen1StatusByteCount] {};
     if (! Gen1MonitorModel::readStatus (status, nullptr))
         return false;
     if (statusBytes != nullptr)
-        for (int i = 0; i < kStatusByteCount; ++i)
+        for (int i = 0; i < kTwowayGen1StatusByteCount; ++i)
             statusBytes[i] = status[i];
     if (value != nullptr)
     {

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int kFullBandCrossover = 1;
+constexpr int kTwowayFullBandCrossover = 1;
 
 constexpr Gen2MonitorModel::Traits kTwowayTraits {
     TwowayGen2::kDesignRate,
@@ -84,7 +84,7 @@ bool TwowayGen2::prepareMeasurement (float masterLevelDb, int, bool bypassOn, bo
     if (sendCrossover)
     {
         // Full band for the measurement; the stored crossover stays.
-        hnet::encodeCrossoverHz2 (*message, (uint8_t) address, kFullBandCrossover);
+        hnet::encodeCrossoverHz2 (*message, (uint8_t) address, kTwowayFullBandCrossover);
         (void) exchangeMessage();   // the measurement goes ahead whatever the reply
     }
     engine->setMasterLevel (masterLevelDb);

@@ -14,19 +14,19 @@ namespace
 {
 using Table = bassextension::Table;
 
-constexpr int kFirstNotchBand = 4;
+constexpr int kExtensionFirstNotchBand = 4;
 constexpr int kFlatNotchCount = 4;               // notches a bypass and a woofer measurement flatten
-constexpr double kMaxDelayMs = 100.0;
+constexpr double kExtensionMaxDelayMs = 100.0;
 constexpr double kHighShelfSlopeDivisor = 1.0;
-constexpr float kDesignRateHz = (float) WooferExtensionGen2::kDesignRate;
+constexpr float kExtensionDesignRateHz = (float) WooferExtensionGen2::kDesignRate;
 constexpr int kNoMode = -1;
-constexpr int kCalibratedFromResult = 3;
+constexpr int kExtensionCalibratedFromResult = 3;
 constexpr double kSilentLevelDb = -120.0;
 constexpr double kResendLevelStepDb = 10.0;
 constexpr int kMeasurementOptionalGainDb = 6;
-constexpr int kMeasurementSettleMs = 200;
-constexpr uint8_t kActivateControl = 0x01;
-constexpr uint8_t kResetSubCommand = 0x34;
+constexpr int kExtensionMeasurementSettleMs = 200;
+constexpr uint8_t kExtensionActivateControl = 0x01;
+constexpr uint8_t kExtensionResetSubCommand = 0x34;
 constexpr uint8_t kCoefficientResetValue = 0x01;
 constexpr uint8_t kResendDoneFlag = 0x01;
 constexpr uint8_t kBwSubCommand = 0x11;
@@ -37,7 +37,7 @@ constexpr int kLastRecordRoomFilter = 18;
 constexpr int kLastRecordBankBand = 20;
 
 // The class's own keys of the device block.
-namespace OwnKey
+namespace ExtensionKey
 {
 constexpr const char* model = "Model";
 constexpr const char* optionalGain = "Optional_Gain";
@@ -60,20 +60,20 @@ constexpr const char* bwDelayA = "BW_FILT_DELAY_A";
 constexpr const char* bwDelayB = "BW_FILT_DELAY_B";
 constexpr const char* fwDelayA = "FW_FILT_DELAY_A";
 constexpr const char* fwDelayB = "FW_FILT_DELAY_B";
-} // namespace OwnKey
+} // namespace ExtensionKey
 
-bool validShelf (int index)
+bool validExtensionShelf (int index)
 {
     return index >= 0 && index < WooferExtensionGen2::kShelfCount;
 }
 
-bool validNotch (int index)
+bool validExtensionNotch (int index)
 {
     return index >= 0 && index < WooferExtensionGen2::kNotchCount;
 }
 
 // Payload bytes of the input frame [40 00 p1 p2 p3]; nullptr for types 5 and above.
-const uint8_t* inputRouting (int type, bool flagA, bool flagB)
+const uint8_t* inputExtensionRouting (int type, bool flagA, bool flagB)
 {
     static constexpr uint8_t tableN[5][3] { { 0, 0, 0 }, { 2, 0, 1 }, { 2, 0, 2 }, { 2, 0, 3 }, { 1, 2, 0 } };
     static constexpr uint8_t tableA[5][3] { { 3, 0, 0 }, { 3, 2, 1 }, { 3, 2, 2 }, { 3, 2, 3 }, { 3, 2, 0 } };
@@ -195,7 +195,7 @@ void WooferExtensionGen2::setInputMode (int type, bool flagA, bool flagB, bool s
         inputMode = type;
     if (! send || ! isOnline())
         return;
-    if (const uint8_t* routing = inputRouting (type, flagA, flagB))
+    if (const uint8_t* routing = inputExtensionRouting (type, flagA, flagB))
     {
         hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::InputRouting,
                              { 0x00, routing[0], routing[1], routing[2] });
@@ -239,7 +239,7 @@ void WooferExtensionGen2::sendCoefficientReset()
     // By the address alone: the unit takes it before anything asks whether it is online.
     if (address == 0 || engine == nullptr)
         return;
-    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Memory, { kResetSubCommand, kCoefficientResetValue });
+    hnet::encodeRequest (*message, (uint8_t) address, HNetCommand::Memory, { kExtensionResetSubCommand, kCoefficientResetValue });
     (void) exchangeMessage();   // reply not read
 }
 
@@ -249,7 +249,7 @@ void WooferExtensionGen2::sendAllSettings()
     sendCoefficientReset();
     setLevelSensitivity (kSilentLevelDb, true);
     bypass = false;
-    (void) sendRequestWhenOnline (HNetCommand::Control, { kActivateControl });   // reply not read
+    (void) sendRequestWhenOnline (HNetCommand::Control, { kExtensionActivateControl });   // reply not read
     setTimeOfFlightCompensation (timeOfFlight, true);
     setOptionalGain ((float) optionalGain, true);
     setInputMode (inputMode, false, false, true, true);
@@ -385,7 +385,7 @@ bool WooferExtensionGen2::prepareWooferMeasurement (float masterLevelDb, int, bo
         }
         setCrossoverFrequency (1, true);
     }
-    platform::pause (kMeasurementSettleMs);
+    platform::pause (kExtensionMeasurementSettleMs);
     setOptionalGain ((float) kMeasurementOptionalGainDb, true);
     engine->setMasterLevel (masterLevelDb);
     (void) startMeasurement (woofer, middle, tweeter);
@@ -399,12 +399,12 @@ bool WooferExtensionGen2::prepareWooferMeasurement (float masterLevelDb, int, bo
 bool WooferExtensionGen2::setTimeOfFlightCompensation (double ms, bool noStore)
 {
     // The delay goes out with the video delay in bypass too.
-    return storeAndSendDelay (ms, noStore, kMaxDelayMs, SumPrecision::Double, false);
+    return storeAndSendDelay (ms, noStore, kExtensionMaxDelayMs, SumPrecision::Double, false);
 }
 
 int WooferExtensionGen2::getDelayHeadroom()
 {
-    return delayHeadroomMs (kMaxDelayMs);
+    return delayHeadroomMs (kExtensionMaxDelayMs);
 }
 
 bool WooferExtensionGen2::setCrossoverFrequency (int value, bool noStore)
@@ -477,7 +477,7 @@ bool WooferExtensionGen2::isStoredSwitchOn()
 
 void WooferExtensionGen2::setShelf (bool low, int index, float* freqHz, float* gainDb, bool noStore)
 {
-    if (! validShelf (index) || freqHz == nullptr || gainDb == nullptr)
+    if (! validExtensionShelf (index) || freqHz == nullptr || gainDb == nullptr)
         return;
     storeAndSendShelf ((low ? lowShelves : highShelves)[(size_t) index], low, index, freqHz, gainDb, noStore,
                        kDesignRate, kHighShelfSlopeDivisor);
@@ -495,19 +495,19 @@ void WooferExtensionGen2::setHighShelf (int index, float* freqHz, float* gainDb,
 
 void WooferExtensionGen2::getLowShelf (int index, float* freqHz, float* gainDb)
 {
-    if (validShelf (index))
+    if (validExtensionShelf (index))
         copyBandValues (lowShelves[(size_t) index], freqHz, gainDb);
 }
 
 void WooferExtensionGen2::getHighShelf (int index, float* freqHz, float* gainDb)
 {
-    if (validShelf (index))
+    if (validExtensionShelf (index))
         copyBandValues (highShelves[(size_t) index], freqHz, gainDb);
 }
 
 void WooferExtensionGen2::setNotch (int index, float* freqHz, float* gainDb, float* q, bool noStore)
 {
-    if (! validNotch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
+    if (! validExtensionNotch (index) || freqHz == nullptr || gainDb == nullptr || q == nullptr)
         return;
     // Neither gain nor Q is held to a range; a Q that is not above 0 counts as 1 (the caller's stays).
     const float usedQ = *q > 0.0f ? *q : 1.0f;
@@ -520,12 +520,12 @@ void WooferExtensionGen2::setNotch (int index, float* freqHz, float* gainDb, flo
     }
     notch.sampleRate = kDesignRate;
     if (isOnline())
-        sendGen2Biquad (index + kFirstNotchBand, biquad::peaking (*freqHz, *gainDb, usedQ, kDesignRateHz));
+        sendGen2Biquad (index + kExtensionFirstNotchBand, biquad::peaking (*freqHz, *gainDb, usedQ, kExtensionDesignRateHz));
 }
 
 void WooferExtensionGen2::getNotch (int index, float* freqHz, float* gainDb, float* q)
 {
-    if (! validNotch (index))
+    if (! validExtensionNotch (index))
         return;
     CoefficientBand& notch = biquadBank.bands[(size_t) index];
     if (notch.sampleRate == 0 && isOnline())
@@ -565,7 +565,7 @@ void WooferExtensionGen2::uploadCoefficientBand (Bank bank, int index, const Coe
         if (! noStore)
             biquadBank.bands[(size_t) index] = band;
         if (isOnline())
-            sendGen2Biquad (index + kFirstNotchBand, band.biquad());
+            sendGen2Biquad (index + kExtensionFirstNotchBand, band.biquad());
         return;
     }
 
@@ -720,9 +720,9 @@ bool WooferExtensionGen2::importRiVozJson (juce::InputStream& in)
     const Target targets[] {
         { "bs_trim", &bwBank, 0, kBankBandCount - 1, 0 },
         { "md_trim", &fwBank, 0, kBankBandCount - 1, 0 },
-        { "room_trim", &biquadBank, kFirstNotchBand, kFirstNotchBand + kFirstRoomFilter + kRoomFilterCount - 1,
-          kFirstNotchBand },
-        { "lowallpass_trim", &biquadBank, kFirstNotchBand, kFirstNotchBand + kBiquadBandCount - 1, kFirstNotchBand },
+        { "room_trim", &biquadBank, kExtensionFirstNotchBand, kExtensionFirstNotchBand + kFirstRoomFilter + kRoomFilterCount - 1,
+          kExtensionFirstNotchBand },
+        { "lowallpass_trim", &biquadBank, kExtensionFirstNotchBand, kExtensionFirstNotchBand + kBiquadBandCount - 1, kExtensionFirstNotchBand },
     };
     for (const auto& group : result.filterGroups)
         for (const auto& target : targets)
@@ -739,7 +739,7 @@ bool WooferExtensionGen2::importRiVozJson (juce::InputStream& in)
                     band.coefficients = filter.coefficients;
                     target.bank->bands[(size_t) band.index] = band;
                 }
-    calibrationStatusFlag = kCalibratedFromResult;
+    calibrationStatusFlag = kExtensionCalibratedFromResult;
     return true;
 }
 
@@ -750,28 +750,28 @@ bool WooferExtensionGen2::writeSetupRecord (juce::OutputStream& out)
     using namespace devicerecord;
     writeBlockStart (out);
     writeCommonRecordKeys (out, { CommonKey::Serial });
-    writeRecordValue (out, OwnKey::model, modelCode);
+    writeRecordValue (out, ExtensionKey::model, modelCode);
     if (uniqueId > 0)
     {
         writeCommonRecordKeys (out, { CommonKey::GroupOn, CommonKey::LevelSensitivity, CommonKey::CalibrationLevel });
-        writeRecordValue (out, OwnKey::optionalGain, formatInteger (optionalGain));
+        writeRecordValue (out, ExtensionKey::optionalGain, formatInteger (optionalGain));
         writeCommonRecordKeys (out, { CommonKey::TimeOfFlight, CommonKey::VideoDelay, CommonKey::GroupSensitivity,
                                       CommonKey::GroupDelayCompensation, CommonKey::CalibrationGroupId,
                                       CommonKey::WooferSystemSerial, CommonKey::CalibrationStatusFlag,
                                       CommonKey::Input });
-        writeRecordValue (out, OwnKey::crossover, formatInteger (crossoverFrequency));
-        writeRecordValue (out, OwnKey::bassExtensionXO, formatInteger (bassExtensionXO));
-        writeRecordValue (out, OwnKey::bassExtensionMode, formatInteger (bassExtensionMode));
-        writeRecordValue (out, OwnKey::rateFlatness, formatDecimal (rateFlatness));
-        writeRecordValue (out, OwnKey::rateCorrelated, formatDecimal (rateCorrelated));
-        writeRecordValue (out, OwnKey::phaseCalibratedWith, phaseCalibratedWith);
-        writeRecordValue (out, OwnKey::aesEbuChannel, formatInteger (aesEbuChannel[0]));
-        writeBandBlocks (out, OwnKey::lowShelf, lowShelves.data(), kShelfCount, false);
-        writeBandBlocks (out, OwnKey::highShelf, highShelves.data(), kShelfCount, false);
+        writeRecordValue (out, ExtensionKey::crossover, formatInteger (crossoverFrequency));
+        writeRecordValue (out, ExtensionKey::bassExtensionXO, formatInteger (bassExtensionXO));
+        writeRecordValue (out, ExtensionKey::bassExtensionMode, formatInteger (bassExtensionMode));
+        writeRecordValue (out, ExtensionKey::rateFlatness, formatDecimal (rateFlatness));
+        writeRecordValue (out, ExtensionKey::rateCorrelated, formatDecimal (rateCorrelated));
+        writeRecordValue (out, ExtensionKey::phaseCalibratedWith, phaseCalibratedWith);
+        writeRecordValue (out, ExtensionKey::aesEbuChannel, formatInteger (aesEbuChannel[0]));
+        writeBandBlocks (out, ExtensionKey::lowShelf, lowShelves.data(), kShelfCount, false);
+        writeBandBlocks (out, ExtensionKey::highShelf, highShelves.data(), kShelfCount, false);
         for (int i = 0; i < kNotchCount; ++i)
         {
             const CoefficientBand& notch = biquadBank.bands[(size_t) i];
-            writeRecordValue (out, OwnKey::notch, formatInteger (i + 1));
+            writeRecordValue (out, ExtensionKey::notch, formatInteger (i + 1));
             writeRecordValue (out, RecordKey::frequency, formatDecimal (notch.frequency));
             writeRecordValue (out, RecordKey::gain, formatDecimal (notch.gain));
             writeRecordValue (out, RecordKey::q, formatDecimal (notch.q));
@@ -781,12 +781,12 @@ bool WooferExtensionGen2::writeSetupRecord (juce::OutputStream& out)
             for (int i = first; i < first + count; ++i)
             {
                 writeRecordValue (out, key, formatInteger (i + 1));
-                writeRecordValue (out, OwnKey::coefficients, coefficientText (bank.bands[(size_t) i]));
+                writeRecordValue (out, ExtensionKey::coefficients, coefficientText (bank.bands[(size_t) i]));
             }
         };
-        writeCoefficientBlocks (OwnKey::roomFilter, biquadBank, kFirstRoomFilter, kRoomFilterCount);
-        writeCoefficientBlocks (OwnKey::bwFilter, bwBank, 0, kBankBandCount);
-        writeCoefficientBlocks (OwnKey::fwFilter, fwBank, 0, kBankBandCount);
+        writeCoefficientBlocks (ExtensionKey::roomFilter, biquadBank, kFirstRoomFilter, kRoomFilterCount);
+        writeCoefficientBlocks (ExtensionKey::bwFilter, bwBank, 0, kBankBandCount);
+        writeCoefficientBlocks (ExtensionKey::fwFilter, fwBank, 0, kBankBandCount);
     }
     writeBlockEnd (out);
     return true;
@@ -802,7 +802,7 @@ bool WooferExtensionGen2::readSetupRecord (juce::InputStream& in)
                                       CoefficientBank& bank, int lastBand) {
         const int32_t n = parseInteger (numberText);
         juce::String key, value;
-        if (! block.next (key, value) || key != OwnKey::coefficients || n < 1 || n - 1 > lastBand)
+        if (! block.next (key, value) || key != ExtensionKey::coefficients || n < 1 || n - 1 > lastBand)
             return;
         juce::StringArray parts;
         parts.addTokens (value, ";", "");
@@ -816,29 +816,29 @@ bool WooferExtensionGen2::readSetupRecord (juce::InputStream& in)
 
     return readRecordBlock (in, wooferSystemRecordKeys(), [&, this] (const juce::String& key, const juce::String& value,
                                                        devicerecord::BlockReader& block) {
-        if (key == OwnKey::model)
+        if (key == ExtensionKey::model)
             modelCode = value;
-        else if (key == OwnKey::optionalGain)
+        else if (key == ExtensionKey::optionalGain)
             optionalGain = parseInteger (value);
-        else if (key == OwnKey::crossover || key == OwnKey::crossoverSecondKey)
+        else if (key == ExtensionKey::crossover || key == ExtensionKey::crossoverSecondKey)
             crossoverFrequency = parseInteger (value);
-        else if (key == OwnKey::bassExtensionXO)
+        else if (key == ExtensionKey::bassExtensionXO)
             bassExtensionXO = parseInteger (value);
-        else if (key == OwnKey::bassExtensionMode)
+        else if (key == ExtensionKey::bassExtensionMode)
             bassExtensionMode = parseInteger (value);
-        else if (key == OwnKey::aesEbuChannel)
+        else if (key == ExtensionKey::aesEbuChannel)
             aesEbuChannel[0] = parseInteger (value);
-        else if (key == OwnKey::rateFlatness)
+        else if (key == ExtensionKey::rateFlatness)
             rateFlatness = (float) parseLocaleFloat (value);
-        else if (key == OwnKey::rateCorrelated)
+        else if (key == ExtensionKey::rateCorrelated)
             rateCorrelated = (float) parseLocaleFloat (value);
-        else if (key == OwnKey::phaseCalibratedWith)
+        else if (key == ExtensionKey::phaseCalibratedWith)
             phaseCalibratedWith = value;
-        else if (key == OwnKey::lowShelf)
+        else if (key == ExtensionKey::lowShelf)
             readBandBlock (value, block, lowShelves.data(), kShelfCount, false);
-        else if (key == OwnKey::highShelf)
+        else if (key == ExtensionKey::highShelf)
             readBandBlock (value, block, highShelves.data(), kShelfCount, false);
-        else if (key == OwnKey::notch)
+        else if (key == ExtensionKey::notch)
         {
             const int32_t n = parseInteger (value);
             const juce::StringArray values = block.values (4);
@@ -851,19 +851,19 @@ bool WooferExtensionGen2::readSetupRecord (juce::InputStream& in)
             if (values.size() > 3)
                 notch.sampleRate = wholeNumber (parseLocaleFloat (values[3]));
         }
-        else if (key == OwnKey::roomFilter)
+        else if (key == ExtensionKey::roomFilter)
             readCoefficients (value, block, biquadBank, kLastRecordRoomFilter);
-        else if (key == OwnKey::bwFilter)
+        else if (key == ExtensionKey::bwFilter)
             readCoefficients (value, block, bwBank, kLastRecordBankBand);
-        else if (key == OwnKey::fwFilter)
+        else if (key == ExtensionKey::fwFilter)
             readCoefficients (value, block, fwBank, kLastRecordBankBand);
-        else if (key == OwnKey::bwDelayA)
+        else if (key == ExtensionKey::bwDelayA)
             bwBank.delayA = (float) parseLocaleFloat (value);
-        else if (key == OwnKey::bwDelayB)
+        else if (key == ExtensionKey::bwDelayB)
             bwBank.delayB = (float) parseLocaleFloat (value);
-        else if (key == OwnKey::fwDelayA)
+        else if (key == ExtensionKey::fwDelayA)
             fwBank.delayA = (float) parseLocaleFloat (value);
-        else if (key == OwnKey::fwDelayB)
+        else if (key == ExtensionKey::fwDelayB)
             fwBank.delayB = (float) parseLocaleFloat (value);
     });
 }

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr const char* kReferenceControllerModel = "Z120A";
+constexpr const char* kReferenceControllerModelCode = "Z120A";
 constexpr int kFramePositions = 115;        // payload positions of a data or manifest frame
 constexpr int kManifestBytes = 200;         // the reference controller's manifest: the image's first bytes
 constexpr int64_t kReferenceDataStart = 1024;
@@ -233,7 +233,7 @@ uint32_t Gen2FirmwareUpdater::imageChecksum()
 
 bool Gen2FirmwareUpdater::isReferenceController() const
 {
-    return modelName() == kReferenceControllerModel;
+    return modelName() == kReferenceControllerModelCode;
 }
 
 void Gen2FirmwareUpdater::beginFrame (uint8_t step)

@@ -9,7 +9,7 @@
 
 namespace
 {
-void log (const juce::String& text)
+void logUsb (const juce::String& text)
 {
     juce::Logger::writeToLog (text);
 }
@@ -79,7 +79,7 @@ std::string hovUSB::findDevice (uint16_t productId, int kind, int size)
             continue;
         deviceKind.store (kind);
         reportSize.store (size);
-        log ("USB Device Found\n  type: " + hex4 (entry.vendorId) + " " + hex4 (entry.productId)
+        logUsb ("USB Device Found\n  type: " + hex4 (entry.vendorId) + " " + hex4 (entry.productId)
              + "\n  path: " + juce::String::fromUTF8 (entry.path.c_str())
              + "\n  serial_number: " + juce::String (entry.serialNumber.c_str()));
         if (taken.empty() && ! entry.path.empty())
@@ -94,7 +94,7 @@ bool hovUSB::openDevice()
 
     const bool inFailureSeries = getStateText() == kStateNotOpened;
     if (! inFailureSeries)
-        log ("Trying to open USB connection.");
+        logUsb ("Trying to open USB connection.");
 
     connected.store (false);
     if (! backendInitialised)
@@ -120,7 +120,7 @@ bool hovUSB::openDevice()
             // Device, kind and report size are in place before a transfer may see the flag.
             connected.store (true);
             setStateText (kStateReady);
-            log (kStateReady);
+            logUsb (kStateReady);
             return true;
         }
     }
@@ -129,7 +129,7 @@ bool hovUSB::openDevice()
     if (! inFailureSeries)
     {
         setStateText (kStateNotOpened);
-        log (juce::String (kStateNotOpened) + "- will continue trying in the background.");
+        logUsb (juce::String (kStateNotOpened) + "- will continue trying in the background.");
     }
     return false;
 }
@@ -138,7 +138,7 @@ void hovUSB::closeDevice()
 {
     if (device == nullptr || ! connected.load())
         return;
-    log ("Closing USB connection.");
+    logUsb ("Closing USB connection.");
     // Nothing to cancel here: callers hold the transfer mutex, so no read or write is pending.
     device.reset();
     // Cleared last: the open thread only touches the device once it sees the flag down.

@@ -39,7 +39,7 @@ constexpr int kWavChannels = 2;
 constexpr int kBitsPerSample = 16;
 constexpr int kBytesPerFrame = kWavChannels * kBitsPerSample / 8;
 
-void log (const juce::String& text)
+void logCapture (const juce::String& text)
 {
     juce::Logger::writeToLog (text);
 }
@@ -345,7 +345,7 @@ bool hovUSBCapture::writeCaptureFile()
     }
     if (path.isEmpty())
     {
-        log ("No capture file set: the capture was not written.");
+        logCapture ("No capture file set: the capture was not written.");
         failCapture();
         return false;
     }
@@ -363,7 +363,7 @@ bool hovUSBCapture::writeCaptureFile()
     // A part-written file would pass for a measurement; only a regular file is removed, never a device.
     std::error_code error;
     const bool removed = std::filesystem::is_regular_file (name, error) && std::filesystem::remove (name, error);
-    log ("Capture file could not be written" + juce::String (removed ? " and was removed: " : ": ") + path);
+    logCapture ("Capture file could not be written" + juce::String (removed ? " and was removed: " : ": ") + path);
     failCapture();
     return false;
 }

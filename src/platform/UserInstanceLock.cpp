@@ -63,7 +63,7 @@ juce::String folderKey (const juce::File& folder)
     return juce::String::toHexString (static_cast<juce::int64> (hash)).paddedLeft ('0', 16);
 }
 
-bool writeAll (int fd, const char* data, size_t size)
+bool writeWholeBuffer (int fd, const char* data, size_t size)
 {
     while (size > 0)
     {
@@ -129,7 +129,7 @@ UserInstanceLock::Outcome UserInstanceLock::acquireOrHandOver (const juce::Strin
             if (peerIsThisUser (client))
             {
                 const std::string bytes = commandLine.toStdString();
-                sent = writeAll (client, bytes.data(), std::min (bytes.size(), kMaxCommandLineBytes));
+                sent = writeWholeBuffer (client, bytes.data(), std::min (bytes.size(), kMaxCommandLineBytes));
             }
             ::close (client);
             return sent ? Outcome::handedOver : Outcome::unavailable;

@@ -11,7 +11,7 @@ namespace platform
 {
 namespace
 {
-constexpr int kCopyChunkBytes = 64 * 1024;
+constexpr int kZipCopyChunkBytes = 64 * 1024;
 
 // The name's bytes as the archive stored them. The framework keeps them unchecked, so they are
 // measured with strlen: its own string operations would read past a cut-off sequence.
@@ -35,11 +35,11 @@ Copied copyBounded (juce::InputStream& in, const juce::File& target, juce::int64
     if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
         return {};
 
-    juce::HeapBlock<char> chunk ((size_t) kCopyChunkBytes);
+    juce::HeapBlock<char> chunk ((size_t) kZipCopyChunkBytes);
     juce::int64 written = 0;
     for (;;)
     {
-        const int wanted = (int) std::min<juce::int64> (kCopyChunkBytes, limit - written + 1);
+        const int wanted = (int) std::min<juce::int64> (kZipCopyChunkBytes, limit - written + 1);
         const int got = in.read (chunk.get(), wanted);
         if (got <= 0)
             break;

@@ -2,6 +2,10 @@
 
 #include <limits>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace adaptertest;
 using Texts = std::vector<std::string>;
 
@@ -267,3 +271,5 @@ TEST_F (AdapterFixture, AUsbAdapterKeepsTheAudioAndConnectorRecordsWithoutSendin
     EXPECT_EQ (adapter->connectorSettings().usbTrim, 1.5);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

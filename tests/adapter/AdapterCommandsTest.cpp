@@ -1,5 +1,9 @@
 #include "AdapterTestSupport.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace adaptertest;
 using Frames = std::vector<std::string>;
 
@@ -199,3 +203,5 @@ TEST_F (ReferenceControllerCommands, LevelsGoToTheVolumeRecord)
     EXPECT_EQ (adapter->volumeSettings().start, -35.0);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

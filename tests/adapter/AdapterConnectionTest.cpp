@@ -2,6 +2,10 @@
 
 #include "support/RecordingUpdaters.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace adaptertest;
 using Frames = std::vector<std::string>;
 
@@ -392,3 +396,5 @@ TEST (AdapterFirmwareWithoutFactory, NoUpdaterNoUpdate)
     EXPECT_FALSE (adapter.updateFirmware (kWindow));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -1,5 +1,9 @@
 #include "ReferenceControllerFixture.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace adaptertest;
 using Texts = std::vector<std::string>;
 
@@ -195,3 +199,5 @@ TEST_F (AdapterFixture, AUsbAdapterStoresTheGroupAndSendsNothing)
     adapter->setControllerLink (nullptr);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -1,5 +1,9 @@
 #include "AdapterTestSupport.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace adaptertest;
 using Frames = std::vector<std::string>;
 using Texts = std::vector<std::string>;
@@ -296,3 +300,5 @@ TEST (SimReferenceControllerFactory, GenerationSixIsTheReferenceController)
     EXPECT_EQ (dynamic_cast<sim::SimReferenceController*> (usb.get()), nullptr);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

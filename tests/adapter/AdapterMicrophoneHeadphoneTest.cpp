@@ -4,6 +4,10 @@
 #include <functional>
 #include <limits>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace adaptertest;
 using Texts = std::vector<std::string>;
 
@@ -587,3 +591,5 @@ TEST (JsonSectionWriter, ArraysOfObjects)
     EXPECT_TRUE (holding.holdsNonFinite());
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -6,6 +6,10 @@
 #include <atomic>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace adaptertest;
 using Texts = std::vector<std::string>;
 
@@ -274,3 +278,5 @@ TEST_F (RoomMicrophone, FollowsTheMasterLevelOrTheControllersOwnLevelWhenTheNetw
     EXPECT_EQ (adapter->monitorValues().micRms, -100.0);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

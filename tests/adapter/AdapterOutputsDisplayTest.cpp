@@ -5,6 +5,10 @@
 #include <functional>
 #include <limits>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace adaptertest;
 using Texts = std::vector<std::string>;
 
@@ -438,3 +442,5 @@ TEST_F (DisplayAndDose, TheSimulatedControllerAnswersWhatItHoldsAndResetsItsMete
     EXPECT_TRUE (adapter->queryMonitor());
     EXPECT_EQ (adapter->monitorValues().dose, 0.0);
 }
+} // namespace
+} // namespace TAV_FILE_ID

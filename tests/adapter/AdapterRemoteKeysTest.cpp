@@ -4,6 +4,10 @@
 #include <limits>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace adaptertest;
 
 namespace
@@ -374,3 +378,5 @@ TEST_F (RemoteKeys, PollAndLevelCommandsDoNotMixTheirFrames)
     EXPECT_EQ (usb->storeCount, 200);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

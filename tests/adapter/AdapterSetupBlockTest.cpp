@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 std::string fixtureBytes()
@@ -294,3 +298,5 @@ TEST (AdapterSetupBlock, AFailedReadGivesBackAPositionBelowMinusOne)
     EXPECT_EQ (adapter.zPos, 0);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 
 #include <limits>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace adaptertest;
 using Texts = std::vector<std::string>;
 
@@ -273,3 +277,5 @@ TEST_F (AdapterFixture, AUsbAdapterKeepsTheVolumeRecordWithoutSending)
     EXPECT_EQ (adapter->volumeSettings().ref, 3.0);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 std::string text (double value)
@@ -226,3 +230,5 @@ TEST (Z120Records, AGuardedRecordIsReadAndReplacedWhole)
     writer.join();
     EXPECT_EQ (mixed, 0);
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -10,6 +10,10 @@
 #include <atomic>
 #include <memory>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 const std::string kLatestVersionPath = std::string (sim::CloudServer::kFitoraRootPath) + "tav-latest-version.php";
@@ -123,3 +127,5 @@ TEST_F (AboutBox, ClosingEndsAHeldRequest)
     cloud.server->openGate();
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

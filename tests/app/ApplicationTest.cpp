@@ -39,6 +39,10 @@
 #include <regex>
 #include <utility>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // A secret store whose content outlives the settings object, so tests can look into it.
@@ -749,3 +753,5 @@ TEST (ProgramCloudHookHeadphone, ASilentLoadWaitsForNobodyAndLoadsOnlyIntoTheGro
     CloudHook::install (nullptr);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 class GeneratorRun
@@ -88,3 +92,5 @@ TEST (BinaryDataGenerator, RefusesTwoFilesWithOneIdentifier)
     EXPECT_FALSE (generator.run ({ { "a-b.svg", "<svg/>" }, { "a b.svg", "<svg/>" } }));
     EXPECT_TRUE (generator.output.contains ("a_b_svg")) << generator.output;
 }
+} // namespace
+} // namespace TAV_FILE_ID

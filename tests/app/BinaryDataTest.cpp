@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // Every embedded resource other than the firmware images, by the identifiers program code uses.
@@ -170,3 +174,5 @@ TEST (BinaryData, PicturesAndTextsAreWhatTheirEndingsSay)
         }
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -6,6 +6,10 @@
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/SyncoraComponent.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 class CalibrationPageMakers : public apptest::MainPagesFixture
@@ -84,3 +88,5 @@ TEST_F (CalibrationPageMakers, ACloudResultOpensTheWooferExtensionMeasurementFor
     EXPECT_FALSE (rig.prompts.shown.empty());
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 // What the display shows where the main window is, read from the X server over a connection of
 // the test's own: a component snapshot would repaint and so hide what the screen still shows.
 namespace
@@ -284,3 +288,5 @@ TEST_F (ClosedWindowsOnTheRefreshClock, WindowsPaintAtTheClocksTicksAlone)
     EXPECT_TRUE (uitest::pumpUntil ([&] { return own.paints > before; }));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -8,6 +8,10 @@
 #include "support/app/UserHands.h"
 #include "ui/cloud/CloudUserInfo.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using namespace apptest;
@@ -50,3 +54,5 @@ TEST_F (CloudLoginRoad, LogsInToTheStudioFromTheServicesMenuAndOutAgain)
     EXPECT_FALSE (mainController->loggedIn.load());
     stopProgram();
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 juce::String outlineOf (juce::Typeface& typeface, juce::juce_wchar character)
@@ -50,3 +54,5 @@ TEST (EmbeddedFont, HasGlyphsForLatinAndTheCjkLanguages)
         EXPECT_NE (outline, missing) << row.what;
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

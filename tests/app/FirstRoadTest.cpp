@@ -61,6 +61,10 @@
 #include <algorithm>
 #include <map>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // The studio's four loudspeakers by their unique ids, which their blocks keep as "Serial"; the
@@ -1344,3 +1348,5 @@ TEST_F (FirstRoad, InformationPopupsOfTheSubwoofersAndInterfaces)
     ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
     stopProgram();
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -15,6 +15,10 @@
 #include <map>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // A hardware stack that lists what it is told to, or does not start.
@@ -324,3 +328,5 @@ TEST (BackendChoice, TheStudiosSetupFileTypesEachDeviceAsItReportsItself)
     EXPECT_EQ (typesByModel["V830A"], juce::StringArray ("2"));
     EXPECT_EQ (typesByModel["V820A"], juce::StringArray ("2"));
 }
+} // namespace
+} // namespace TAV_FILE_ID

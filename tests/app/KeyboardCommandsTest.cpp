@@ -16,6 +16,10 @@
 #include <mutex>
 #include <optional>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Frames = std::vector<std::string>;
@@ -240,3 +244,5 @@ TEST_F (ShortcutsAtStart, CtrlMMutesOnTheFirstPage)
     stopProgram();
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

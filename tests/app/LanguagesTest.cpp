@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // Each test starts and ends without a translation installed.
@@ -83,3 +87,5 @@ TEST_F (Languages, ALaterChoiceReplacesTheEarlierOne)
     EXPECT_EQ (juce::translate ("Yes"), "Yes");
     EXPECT_EQ (current()->getLanguageName(), "English");
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Kind = uitest::ScriptedPrompts::Kind;
@@ -336,3 +340,5 @@ TEST_F (MainPages, SimulatedNetworkShowsTheLayoutPage)
     window.clearContentComponent();
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -30,6 +30,10 @@
 
 #include <mutex>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Kind = uitest::ScriptedPrompts::Kind;
@@ -1306,3 +1310,5 @@ TEST_F (MainMenusTest, ScreenshotWithTheFileMenuOpen)
     window.clearContentComponent();
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

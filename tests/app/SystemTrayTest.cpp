@@ -12,6 +12,10 @@
 #include <mutex>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // The centre spot (location 4) on the rig's 1920 x 1040 display.
@@ -138,3 +142,5 @@ TEST_F (Tray, APressActivatesGroupSevenWhichThreeGroupsRefuse)
     EXPECT_EQ (rig.setup().getActiveGroupIndex(), activeBefore);
     EXPECT_TRUE (rig.controllerRig.frames().empty()) << "nothing sent";
 }
+} // namespace
+} // namespace TAV_FILE_ID

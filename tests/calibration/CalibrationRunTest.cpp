@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <cmath>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -203,3 +207,5 @@ TEST_F (CalibrationRun, CloudResultsApplyToTheirMemberOnly)
     EXPECT_TRUE (date.startsWith ("Calibrated ")) << date;
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -8,6 +8,10 @@
 #include <atomic>
 #include <filesystem>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using calibration::EngineOutcome;
@@ -171,3 +175,5 @@ TEST_F (EngineRunnerTest, AStopRequestEndsTheWaitAndTheEngine)
     EXPECT_EQ (timerStops, 1);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

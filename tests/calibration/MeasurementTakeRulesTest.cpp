@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using calibration::TakeReading;
@@ -59,3 +63,5 @@ TEST (MeasurementTakeRules, TheLowerUnitsSerialNumber)
     EXPECT_EQ (calibration::lowerUnitSerialNumber ("TOP-T"), "BTM-T");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -14,6 +14,10 @@
 #include <functional>
 #include <sstream>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using calibration::ReferenceLevelRun;
 using controllertest::ControllerRig;
 
@@ -272,3 +276,5 @@ TEST_F (ReferenceLevelWithUsbAdapter, TheReadingAddsTheWholeSensitivityAndCorrec
     EXPECT_EQ (passes, 1);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -309,3 +313,5 @@ TEST_F (WooferExtensionPassTest, AStopEndsThePassBeforeTheNextAttemptAndItStillT
     EXPECT_EQ (rig.node (kUnit)->state(), "layout");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -15,6 +15,10 @@
 
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using controllertest::CloudLoginRig;
@@ -696,3 +700,5 @@ TEST_F (FitOra2JobInTheRoom, AnInputTheOptimiserRefusesBringsItsErrorText)
     (void) jobs.getFile().deleteRecursively();
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -14,6 +14,10 @@
 #include <future>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -267,3 +271,5 @@ TEST_F (CorrectionFiles, AHeadphoneCorrectionLoadsIntoTheActiveGroup)
     EXPECT_EQ (other.text, "Failed to load the headphone EQ to Hovrin Z120A! [9999]");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -7,6 +7,10 @@
 #include <future>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 constexpr const char* kPath = "/downloads/ToDownload.zip";
@@ -157,3 +161,5 @@ TEST_F (DownloadToFile, AWholeReplyTakesTheTargetsPlace)
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

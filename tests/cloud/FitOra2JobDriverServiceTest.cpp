@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using cloudtest::dropped;
@@ -189,3 +193,5 @@ TEST_F (FitOra2DriverOnTheService, AFailedStartEndsTheSessionAFailedQueueWaitDoe
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -9,6 +9,10 @@
 
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using cloudtest::FitOra2Script;
@@ -300,3 +304,5 @@ TEST (FitOra2StatusFile, SetsTheTextAndTheKnownStates)
     (void) folder.deleteRecursively();
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 TEST (CompareVersions, ComparesPartByPart)
@@ -98,3 +102,5 @@ TEST_F (LatestVersion, StoppedCloudIsNoAndLogged)
     EXPECT_TRUE (rig.capturedLog.has ("Using URL " + rig.controller->cloudFitoraUrl + "tav-latest-version.php failed!"));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -8,6 +8,10 @@
 
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using controllertest::CloudLoginRig;
@@ -454,3 +458,5 @@ TEST_F (Login, FreshenedTokenIsRefreshedOnceWhenRefusedAndEmptyWhenTheRefreshIsR
     EXPECT_EQ (controller.cloudUser.get().accessToken, "");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -9,6 +9,10 @@
 
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -248,3 +252,5 @@ TEST_F (SetupBackup, TheStandInKeepsThreeSetupsForTheAccountOnly)
     EXPECT_EQ (controller().listCloudSetups(), R"({"status_code":401})");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

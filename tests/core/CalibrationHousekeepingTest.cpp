@@ -2,6 +2,10 @@
 #include "core/GroupRecord.h"
 #include "core/ProgramFolders.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -128,3 +132,5 @@ TEST_F (CalibrationHousekeeping, ReadTextFileGivesTheFirstLine)
     EXPECT_EQ (programfolders::readTextFile (juce::File()), "");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -278,3 +282,5 @@ TEST_F (CalibrationResults, AResultForNoMemberChangesNothingAndObjectsThatNameNo
     EXPECT_FALSE (rig.controller->applyLocalFitOraResults());
     EXPECT_TRUE (first.callsStartingWith ("sendAllSettings").empty());
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using controllertest::CloudStandInRig;
@@ -139,3 +143,5 @@ TEST (CloudReplies, BodiesAreReadAsTextAndTheirFirstObject)
     EXPECT_EQ (cloudrequest::failedLine ("https://h/x.php"), "Using URL https://h/x.php failed!");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

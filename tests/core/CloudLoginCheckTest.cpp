@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using controllertest::CloudLoginRig;
@@ -327,3 +331,5 @@ TEST_F (LoginInfo, AnAcceptedStoredLoginResumesWithTheStoredOrganization)
     EXPECT_TRUE (cloud.requestsTo (kRegistration).empty()) << "a logged-in user is not recorded";
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

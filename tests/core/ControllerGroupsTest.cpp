@@ -10,6 +10,10 @@
 #include <set>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 using Frames = std::vector<std::string>;
 
@@ -780,3 +784,5 @@ TEST (ControllerGroups, ATeSubwoofersChannelsHaveTheirOutputsInEveryGroup)
     rig.controller->activateGroup (1);
     expectChannelsOf (1);
 }
+} // namespace
+} // namespace TAV_FILE_ID

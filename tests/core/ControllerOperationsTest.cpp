@@ -1,6 +1,10 @@
 #include "ControllerTestSupport.h"
 #include "support/RecordingUpdaters.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 using Frames = std::vector<std::string>;
 
@@ -250,3 +254,5 @@ TEST (ControllerOperations, InitialiseLeavesAFreshSetup)
 
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

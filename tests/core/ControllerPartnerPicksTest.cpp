@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -135,3 +139,5 @@ TEST_F (PartnerPicks, PairChoicesStepByStep)
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -1,5 +1,9 @@
 #include "ControllerTestSupport.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -61,3 +65,5 @@ TEST (ControllerPlacement, UnplaceAllDevicesClearsEveryPlaceAndTellsThePages)
     rig.controller->systemChanged.removeChangeListener (&rig.systemChanged);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

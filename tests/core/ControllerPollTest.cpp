@@ -4,6 +4,10 @@
 #include <functional>
 #include <utility>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 using Frames = std::vector<std::string>;
 
@@ -490,3 +494,5 @@ TEST (ControllerThread, DestroyingTheControllerEndsItsPolling)
     rig->controller.reset();
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

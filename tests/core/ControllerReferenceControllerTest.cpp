@@ -6,6 +6,10 @@
 #include <optional>
 #include <sstream>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 using controllertest::CountingListener;
 using Texts = std::vector<std::string>;
@@ -311,3 +315,5 @@ TEST (ControllerReferenceController, AReportedBypassWithoutBassManagementIsSentB
     EXPECT_GT (r.stateChanges.count, 0);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -8,6 +8,10 @@
 
 #include <functional>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 using Texts = std::vector<std::string>;
 
@@ -403,3 +407,5 @@ TEST (PartnerChecksOfNoNodes, AreFalse)
     EXPECT_FALSE (hasWooferSystemOnline ({}));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 #include <atomic>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -167,3 +171,5 @@ TEST (ControllerStepLock, PagesReadWhileThePollRewritesAndSetupsAreImported)
     rig.controller->stopThread (-1);
     EXPECT_TRUE (rig.controller->isSetupOpen());
 }
+} // namespace
+} // namespace TAV_FILE_ID

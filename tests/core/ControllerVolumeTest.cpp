@@ -9,6 +9,10 @@
 #include <future>
 #include <limits>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 using Frames = std::vector<std::string>;
 
@@ -601,3 +605,5 @@ TEST (ControllerWiredKnob, TheFirstNotificationKeepsTheVolume)
     EXPECT_EQ (rig.setup().getVolumeLevel(), -20.0f);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -11,6 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // Secrets that outlive the settings object, so a test can look into the store.
@@ -253,3 +257,5 @@ TEST (InMemorySettings, WritesAreAnnouncedAndNumbersReadAsTheyAreStored)
     settings.removeValue ("never there");
     EXPECT_EQ (announced.take(), 1);
 }
+} // namespace
+} // namespace TAV_FILE_ID

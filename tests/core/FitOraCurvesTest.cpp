@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -159,3 +163,5 @@ TEST_F (FitOraCurves, TheCloudResultGivesTheMeasuredCurve)
                (std::vector<std::vector<float>> { { 100, 4, 0, 0 } }));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // One unit of the sixth significant digit of a value.
@@ -36,3 +40,5 @@ TEST (GraphFrequencyTable, EveryEntryFollowsItsRuleAndTheTableAscends)
         EXPECT_LT (graphFrequencyTable[i], graphFrequencyTable[i + 1]) << i;
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

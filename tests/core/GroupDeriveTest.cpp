@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using grouptest::OpenGroupRecord;
 
 namespace
@@ -196,3 +200,5 @@ TEST (GroupDerive, MembersAreCopiedByClassWithTheSameFlag)
     EXPECT_EQ (grouptest::recording (copy, 2).getClassName(), "UnKnowDevice");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

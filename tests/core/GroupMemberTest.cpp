@@ -2,6 +2,10 @@
 
 #include "devices/TwowayGen2.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using grouptest::node;
 using grouptest::OpenGroupRecord;
 
@@ -174,3 +178,5 @@ TEST_F (GroupMembers, RealClassesOfTheBuiltRows)
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

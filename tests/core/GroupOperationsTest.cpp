@@ -6,6 +6,10 @@
 #include <array>
 #include <limits>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using grouptest::addRecordingMember;
 using grouptest::OpenGroupRecord;
 
@@ -386,3 +390,5 @@ TEST_F (GroupOnNetwork, SetShelvesRestoresATrialAndResendsTheMembersInTheGroup)
     EXPECT_EQ (settings (0x500011).bands[2], identity) << "high shelf 0 flat again";
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

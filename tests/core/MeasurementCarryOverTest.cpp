@@ -5,6 +5,10 @@
 #include <fstream>
 #include <string>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -207,3 +211,5 @@ TEST_F (DeviceReplacement, AnOnlineDeviceOrAnotherModelIsNotReplaced)
     EXPECT_EQ (data.getChildFile ("Local").getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

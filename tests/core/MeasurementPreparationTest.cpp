@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -315,3 +319,5 @@ TEST (ZudovaVuzPreparationRefused, TheRequestIsMadeOnceMore)
     EXPECT_EQ (model->callsStartingWith ("prepareWooferMeasurement").size(), 4u);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

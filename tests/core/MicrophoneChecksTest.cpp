@@ -5,6 +5,10 @@
 #include <optional>
 #include <string>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -288,3 +292,5 @@ TEST_F (MicrophoneChecks, LocalEngineIsInstalledAsAFileInAnyLetterCase)
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

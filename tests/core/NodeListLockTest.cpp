@@ -5,6 +5,10 @@
 #include <atomic>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // Starts a thread that takes the lock once and records that it got in; returns when the thread
@@ -69,3 +73,5 @@ TEST (NodeListLock, APauseRunsWithTheLockReleased)
     });
     EXPECT_TRUE (otherThreadGotIn);
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 #include <set>
 #include <utility>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 TEST (OldLayoutGrids, CellsMapToTheirRingAndIndex)
@@ -73,3 +77,5 @@ TEST (OldLayoutGrids, EveryCellIsOnItsRingAndNoneTwice)
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -380,3 +384,5 @@ TEST_F (OptimiserInput, FitOraFileOfAnotherWriterIsExtended)
     EXPECT_EQ (speakerUids (document), juce::StringArray ({ "1001" }));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 
 #include <unistd.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -316,3 +320,5 @@ TEST (RecentFiles, AFailedSaveLeavesTheOldList)
     EXPECT_EQ (recentList().loadFileAsString(), "/S/a.rux\r\n");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

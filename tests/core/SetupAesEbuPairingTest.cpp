@@ -3,6 +3,10 @@
 #include "hnet/hovHNetEngine.h"
 #include "sim/SimHidBackend.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using setuptest::SetupFixture;
 
 namespace
@@ -56,3 +60,5 @@ TEST_F (SetupAesEbuPairing, SubwoofersLearnTheInterfaceOverTheWire)
         interface.model()->setGroupOn (false);   // the next row's interface is the first in the group
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -15,6 +15,10 @@
 #include <map>
 #include <string>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using setuptest::OpenSetupModel;
 
 namespace
@@ -757,3 +761,5 @@ TEST (SetupDocumentDotDotGroup, OpensAndItsFolderOperationsDoNothing)
     EXPECT_EQ (rig.setup().groupCount(), 2);
     EXPECT_EQ (treeBelow (rig.folders.root), tree) << "the tree stays whole";
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -14,6 +14,10 @@
 
 #include <unistd.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -781,3 +785,5 @@ TEST_F (SetupFiles, LoadsWhileTheThreadPollsReplaceTheSetupSafely)
     EXPECT_FALSE (rig.controller->isThreadRunning()) << "a stopped thread stays stopped";
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

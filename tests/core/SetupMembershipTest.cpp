@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using grouptest::OpenGroupRecord;
 using Calls = std::vector<std::string>;
 
@@ -577,3 +581,5 @@ TEST (SetupReplace, ModelAndClassPredicates)
     EXPECT_FALSE (SetupModel::isSubwooferGen1 (*bare)) << "a node without model";
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -2,6 +2,10 @@
 
 #include "hnet/hovHNetEngine.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using setuptest::SetupFixture;
 
 namespace
@@ -247,3 +251,5 @@ TEST_F (SetupAddNode, RefreshOnAThreadAskedToStopBringsNoFurtherDeviceOnline)
     setup.refreshNodes();   // the next start's refresh, on a thread not asked to stop
     EXPECT_EQ (setup.nodes.size(), 4u);
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -6,6 +6,10 @@
 #include <chrono>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using setuptest::SetupFixture;
 using setuptest::WireAndPauses;
 using Events = std::vector<std::string>;
@@ -386,3 +390,5 @@ TEST_F (SetupRefresh, SeenFlagIsSetOnTheTeChannelsOfAReturningSubwoofer)
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

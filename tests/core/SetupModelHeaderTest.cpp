@@ -10,6 +10,10 @@
 #include <limits>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using setuptest::OpenSetupModel;
 
 namespace
@@ -184,3 +188,5 @@ TEST_F (SetupLifetime, LedStateReachesEveryNode)
         EXPECT_EQ (each->ledsOff(), 1);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

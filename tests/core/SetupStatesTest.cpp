@@ -11,6 +11,10 @@
 #include <set>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using setuptest::SetupFixture;
 
 namespace
@@ -280,3 +284,5 @@ TEST_F (SetupStoredSwitch, CountsInGroupLoudspeakersWhoseSwitchIsOff)
         EXPECT_NE (frame.rfind (noSwitchAddress + " ", 0), 0u) << "the V820A is not asked: " << frame;
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -380,3 +384,5 @@ TEST_F (StoreOnTheWire, TheWalkStopsWhenTheProgressSaysSo)
     EXPECT_EQ (simDevice (kSecond).storeCount, 0);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -548,3 +552,5 @@ TEST_F (Syncora, SimulatedAdapterRefusesABadAlignmentCommandAndDeliversNothing)
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using controllertest::ControllerRig;
 
 namespace
@@ -195,3 +199,5 @@ TEST_F (WooferOptimiserInput, UnwritableFolderWritesNothing)
     EXPECT_TRUE (blocker.isDirectory());
     EXPECT_TRUE (working().getChildFile ("wext_cal_config.txt").existsAsFile());
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -8,6 +8,10 @@
 
 #include <juce_core/juce_core.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using modeltest::Frames;
 using modeltest::readRecordText;
 using modeltest::recordText;
@@ -236,3 +240,5 @@ TEST (AesEbuInterface, GroupCopyKeepsRoutingAndLfe)
     EXPECT_EQ (a, 1);
     EXPECT_EQ (c, 2);
 }
+} // namespace
+} // namespace TAV_FILE_ID

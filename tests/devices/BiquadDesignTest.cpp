@@ -8,6 +8,10 @@
 #include <functional>
 #include <limits>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Floats = std::array<float, 5>;
@@ -111,3 +115,5 @@ TEST (BiquadDesign, NonFiniteInputsGiveNonFiniteCoefficients)
     EXPECT_EQ (mute[1], 0.0f);
     EXPECT_EQ (mute[2], 0.0f);
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -11,6 +11,10 @@
 #include <array>
 #include <string>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace twowaytest;
 
 namespace
@@ -325,3 +329,5 @@ TEST (CalibrationImport, ResultDocument)
         EXPECT_TRUE (speakers.isEmpty());
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Frames = std::vector<std::string>;
@@ -349,3 +353,5 @@ TEST (DeviceModel, ExchangeMessageReportsTheAcknowledgement)
         EXPECT_EQ (net.plainLog(), Frames { "02 15 33 00" });
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

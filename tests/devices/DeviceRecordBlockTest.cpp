@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 const std::string kHyphens (46, '-');
@@ -319,3 +323,5 @@ TEST (DeviceRecordBlock, ATwowayRecordCutInsideANotchLeavesTheNextRecordWhole)
     EXPECT_EQ (gain, -3.0f);
     EXPECT_EQ (q, 2.0f);
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 struct KeyValue
@@ -289,3 +293,5 @@ TEST (DeviceRecord, NumbersIgnoreACommaDecimalCLocale)
     ASSERT_TRUE (readBack.readSetupRecord (in));
     EXPECT_EQ (readBack.calibrationLevel, -12.75);
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 struct Coefficients
@@ -287,3 +291,5 @@ TEST (FilterBand, CopiesCarryEveryField)
         EXPECT_EQ (c->a2, band.a2);
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

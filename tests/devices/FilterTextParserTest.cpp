@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 std::pair<std::string, std::string> split (const std::string& line)
@@ -128,3 +132,5 @@ TEST (FilterText, AByteOrderMarkIsSkippedAndOddBytesAndNumbersAreTamed)
                          line (Key::NotchFrequencyHz, 2, "3.5e38", "0"),
                      }));
 }
+} // namespace
+} // namespace TAV_FILE_ID

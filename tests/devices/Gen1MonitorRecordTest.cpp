@@ -4,6 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace gen1test;
 
 namespace
@@ -203,3 +207,5 @@ TEST (Gen1MonitorImport, CalibrationJsonPlacement)
     EXPECT_EQ (two.notches[2].gain, 0.0f);
     EXPECT_EQ (two.highShelves[1].frequency, 200.0f);
 }
+} // namespace
+} // namespace TAV_FILE_ID

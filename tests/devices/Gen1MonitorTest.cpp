@@ -6,6 +6,10 @@
 
 #include <functional>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace gen1test;
 
 namespace
@@ -481,3 +485,5 @@ TEST (Gen1Monitor, FilterListDrawsShelvesAtTheirRates)
         EXPECT_EQ (list[i].q, i < 4 ? 0.5 : 1.0);
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

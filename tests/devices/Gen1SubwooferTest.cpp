@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using modeltest::Frames;
 using modeltest::readRecordText;
 using modeltest::recordText;
@@ -589,3 +593,5 @@ TEST (Gen1Subwoofer, StatusAndStoredSwitch)
     EXPECT_FALSE (r.model.isStoredSwitchOn());
     EXPECT_EQ (r.frames(), r.to ({ "17 04", "17 04", "17 04" }));
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Capability = ModelCatalogue::Capability;
@@ -376,3 +380,5 @@ TEST (ModelCatalogue, PictureKeyByTypeThenFirstMatchingPart)
         EXPECT_EQ (ModelCatalogue::pictureKeyFor (c.type, c.code), c.key) << "type '" << c.type << "' code '"
                                                                           << c.code << "'";
 }
+} // namespace
+} // namespace TAV_FILE_ID

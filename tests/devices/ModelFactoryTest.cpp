@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 bool isBuilt (const std::string& className)
@@ -172,3 +176,5 @@ TEST (ModelFactory, TestHookIsAskedFirstByClassName)
     EXPECT_EQ (dynamic_cast<ProbeModel*> (unhooked.get()), nullptr);
     EXPECT_EQ (unhooked->getClassName(), isBuilt ("AesEbuDev") ? "AesEbuDev" : "UnKnowDevice");
 }
+} // namespace
+} // namespace TAV_FILE_ID

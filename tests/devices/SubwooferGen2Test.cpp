@@ -11,6 +11,10 @@
 
 #include <string>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using modeltest::Frames;
 using modeltest::readRecordText;
 using modeltest::recordText;
@@ -596,3 +600,5 @@ TEST (SubwooferGen2, RestoreKeepsPhaseAndRates)
     EXPECT_EQ (m.levelSensitivity, -2.0);
     EXPECT_EQ (m.phaseDeg, 30);
 }
+} // namespace
+} // namespace TAV_FILE_ID

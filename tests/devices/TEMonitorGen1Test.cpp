@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using modeltest::Frames;
 using modeltest::readRecordText;
 using modeltest::recordText;
@@ -337,3 +341,5 @@ TEST (TEMonitorGen1, AnImportedNotchGainIsHeldToWhatTheWordCarries)
     EXPECT_NEAR (band.gain, 20.0 * std::log10 (2.0 * gainWord / 8388607.0), 1e-4);
     EXPECT_NEAR (band.getMagnitudeDb (1000.0f), band.gain, 0.01);
 }
+} // namespace
+} // namespace TAV_FILE_ID

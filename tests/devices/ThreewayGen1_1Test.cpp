@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace gen1test;
 
 namespace
@@ -164,3 +168,5 @@ TEST (ThreewayGen1_1, CopiesBackupAndFilterList)
     for (const auto& band : model.getFilterList())
         EXPECT_EQ (band.sampleRate, 48000.0) << band.id;
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -4,6 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace threewaytest;
 using gen2test::importRiVoz;
 using gen2test::readRecord;
@@ -224,3 +228,5 @@ TEST (ThreewayGen2RiVoz, ResultSetsCrossoversAndRatings)
         EXPECT_EQ (r.frames(), Frames {});
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

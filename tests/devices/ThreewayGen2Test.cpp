@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace threewaytest;
 using twowaytest::each;
 using twowaytest::setEach;
@@ -420,3 +424,5 @@ TEST (ThreewayGen2, FactoryAndSimulatorKnowTheCodes)
     EXPECT_FALSE (sim::isThreewayGen2ModelCode ("DUZI870D"));
     EXPECT_EQ (ModelFactory::createForClassName ("threewaygen2", nullptr)->getClassName(), "ThreewayGen2");
 }
+} // namespace
+} // namespace TAV_FILE_ID

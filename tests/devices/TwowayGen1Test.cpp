@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace gen1test;
 
 namespace
@@ -156,3 +160,5 @@ TEST (TwowayGen1, AnImportedNotchIsHeldToWhatTheSetterSends)
     const uint32_t gainWord = r.monitor().notchWords.at (0x01)[2];
     EXPECT_NEAR (after.gain, 20.0 * std::log10 (2.0 * gainWord / 8388607.0), 1e-4);
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -4,6 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace twowaytest;
 
 namespace
@@ -363,3 +367,5 @@ TEST (TwowayGen2Record, ExtremeCrossoverIsSentAsItsLowByte)
         EXPECT_EQ (r.frames(), Frames { frame });
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <functional>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace twowaytest;
 
 namespace
@@ -784,3 +788,5 @@ TEST (TwowayGen2, SimulatedNetworkFromJsonKnowsTheMonitor)
     EXPECT_NE (dynamic_cast<sim::SimTwowayGen2*> (description.network->findDevice (kNodeId)), nullptr);
     EXPECT_EQ (dynamic_cast<sim::SimTwowayGen2*> (description.network->findDevice (7)), nullptr);
 }
+} // namespace
+} // namespace TAV_FILE_ID

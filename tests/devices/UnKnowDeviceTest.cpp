@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 const std::string kHyphens (46, '-');
@@ -122,3 +126,5 @@ TEST (UnKnowDevice, NewHoldsTwentyBandsACopyNone)
     EXPECT_EQ (copy.getUniqueId(), 99);
     EXPECT_EQ (copy.getClassName(), "UnKnowDevice");
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -4,7 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
-
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace woofertest;
 using gen2test::importRiVoz;
 using gen2test::readRecord;
@@ -166,3 +169,5 @@ TEST (WooferExtensionGen2RiVoz, CoefficientBeyondFloatIsNeverSent)
     r.model.setUniqueId (kNodeId);
     EXPECT_NE (recordOf (r.model).find ("BW_FILT:1\r\nCOEFF:0.000000000000000; 0.000000000000000;"), std::string::npos);
 }
+} // namespace
+} // namespace TAV_FILE_ID

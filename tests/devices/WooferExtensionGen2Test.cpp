@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <functional>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace woofertest;
 using gen2test::append;
 using gen2test::identityFrame;
@@ -388,3 +392,5 @@ TEST (WooferExtensionGen2, FactoryAndSimulatorKnowTheCodes)
     EXPECT_EQ (ModelFactory::createForClassName ("wooferextensiongen2", nullptr)->getClassName(),
                "WooferExtensionGen2");
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 struct Gen2Row
@@ -192,3 +196,5 @@ TEST (FirstGenerationFirmware, SplitNeedsExactlyFiveWords)
     EXPECT_FALSE (firmware::splitGen1Identity ("U740A 2  0008 0154 0250", a, b, c, d, e));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -10,6 +10,10 @@
 
 #include <memory>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // The program's factory installed for the life of the fixture, the simulator's images as the
@@ -83,3 +87,5 @@ TEST_F (FirmwareFactory, TheUsbAdapterAtTheImageBuildIsUpToDate)
     EXPECT_EQ (stateText, "Up-to-date.");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

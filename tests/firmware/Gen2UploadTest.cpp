@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Step = sim::SimFirmwareReceiver::Step;
@@ -352,3 +356,5 @@ TEST_F (Gen2Upload, TheReceiverKeepsTheOldFirmwareWhenTheSumDiffers)
     EXPECT_EQ (device (kNodeId).state.address, nodeAddress);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

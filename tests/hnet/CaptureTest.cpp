@@ -14,6 +14,10 @@
 
 #include <sys/resource.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Fault = sim::SimCaptureStream::Fault;
@@ -557,3 +561,5 @@ TEST (Capture, CaptureWithoutSamplesHasNoLevel)
     EXPECT_EQ (peakDb, -120.0);
     EXPECT_EQ (meanDb, -120.0);
 }
+} // namespace
+} // namespace TAV_FILE_ID

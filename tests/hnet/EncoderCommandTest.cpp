@@ -6,6 +6,10 @@
 
 #include <limits>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace hnet;
 using namespace encodertest;
 
@@ -182,3 +186,5 @@ TEST (EncoderCommand, FinishedTailFrame)
     ASSERT_TRUE (finishRequestFrame (message.tx));
     EXPECT_EQ (sim::toHex (message.tx.wire.data(), (size_t) message.tx.wireLength), "05 10 03 04 00 00 78 47 60 7E");
 }
+} // namespace
+} // namespace TAV_FILE_ID

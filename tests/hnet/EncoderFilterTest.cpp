@@ -7,6 +7,10 @@
 
 #include <limits>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace hnet;
 using namespace encodertest;
 
@@ -154,3 +158,5 @@ TEST (EncoderFilter, Readback)
         EXPECT_EQ (rate, r.rate);
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

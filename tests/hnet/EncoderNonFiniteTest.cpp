@@ -12,6 +12,10 @@
 #include <cmath>
 #include <limits>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace hnet;
 using namespace encodertest;
 
@@ -198,3 +202,5 @@ TEST (EncoderNonFinite, SecondGenerationNotchIsNotSent)
     EXPECT_EQ (passAll.b2, 1.0f);
     EXPECT_EQ (passAll.negA2, -1.0f);
 }
+} // namespace
+} // namespace TAV_FILE_ID

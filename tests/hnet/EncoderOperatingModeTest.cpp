@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace hnet;
 using namespace encodertest;
 
@@ -137,3 +141,5 @@ TEST (EncoderOperatingMode, TeMonitorOutput)
         { "output 9 has no channel", teMonitor (9, In().measurement()), "05 05 05 40 00 00 7F FF FF", 12 },
     });
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -12,6 +12,10 @@
 #include <cmath>
 #include <limits>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Frames = std::vector<std::string>;
@@ -617,3 +621,5 @@ TEST (EngineThreads, ConcurrentExchangesEachGetTheirOwnReplyAcrossACloseAndReope
     // Every ping of the first node that was sent got its reply, but the one whose write failed.
     EXPECT_LE (first.sent - first.own, 1);
 }
+} // namespace
+} // namespace TAV_FILE_ID

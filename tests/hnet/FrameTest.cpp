@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 void build (HNetMessage& m, const std::string& builtHex)
@@ -152,3 +156,5 @@ TEST (HNetBufferOverflow, OverflowedRequestIsNotFinished)
     EXPECT_FALSE (finishRequestFrame (m.tx));
     EXPECT_EQ (m.tx.wireLength, 0);
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 // Numbers the description keeps as int, given beyond the int range, and number tokens the JSON
 // parser cannot read: the file is refused with its error and no network is made.
 TEST (SimNetworkJsonNumbers, RefusesNumbersBeyondTheirRange)
@@ -82,3 +86,5 @@ TEST (SimNetworkJsonNumbers, FileBytesAreDecoded)
     EXPECT_FALSE (sim::loadSimNetworkFile (temp.getFile(), description, error));
     EXPECT_TRUE (error.contains ("not JSON")) << error;
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lines = std::vector<std::string>;
@@ -254,3 +258,5 @@ TEST (SimNetworkJson, RejectsDescriptionsThatDoNotFit)
         EXPECT_EQ (description.network, nullptr);
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -10,6 +10,10 @@
 #include <functional>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 constexpr const char* kPath65 = "sim/adapter65";
@@ -738,3 +742,5 @@ TEST (TransportShutdown, WaitsForAnOpenInProgressToReturn)
     transport.reset();
     EXPECT_TRUE (seen->openReturned.load()) << "the opening thread ended on its own, never killed";
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -7,6 +7,10 @@
 #include <chrono>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 const juce::String kFailedLine = "USB connection for Powermate could not be opened";
@@ -266,3 +270,5 @@ TEST (PowerMateReader, TheInstalledMakerGivesTheBackend)
     EXPECT_TRUE (reader.isConnected());
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

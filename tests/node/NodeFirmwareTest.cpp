@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // Any non-null pointer does as the window: the node only passes it on.
@@ -225,3 +229,5 @@ TEST_F (NodeFirmwareOnTheNetwork, TheIdentityTextIsTheKeyIntoTheVersionTables)
                                            "isBusy", "prepare " + std::to_string (address) + " gen2_image.bin window", "start" }));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

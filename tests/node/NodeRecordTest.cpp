@@ -1,5 +1,9 @@
 #include "support/NodeTestSupport.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using nodetest::NetworkFixture;
 using nodetest::nodeFromBlock;
 
@@ -248,3 +252,5 @@ TEST (NodeModel, ClassNameAndMembershipComeFromTheModel)
     EXPECT_FALSE (node.inGroup());
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -8,6 +8,10 @@
 
 #include <string>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 juce::MemoryBlock fixture (const char* name)
@@ -240,3 +244,5 @@ TEST (NodeSetupBlock, LineBreaksInTextsAreWrittenAsBlanks)
     EXPECT_EQ (written (readBack).toString(), text);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

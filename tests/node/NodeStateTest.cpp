@@ -2,6 +2,10 @@
 
 #include <map>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using nodetest::NetworkFixture;
 using nodetest::nodeFromBlock;
 
@@ -575,3 +579,5 @@ TEST (NodePictureKey, SomeTypesKeepThePreviousKey)
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

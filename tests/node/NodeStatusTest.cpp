@@ -2,6 +2,10 @@
 
 #include <array>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using nodetest::NetworkFixture;
 
 namespace
@@ -524,3 +528,5 @@ TEST_F (NodeStatus, ClassesWithoutStatusRecordsNeverCountSilence)
     EXPECT_TRUE (node->signalPresent());
     EXPECT_EQ (node->silenceCount(), 0);
 }
+} // namespace
+} // namespace TAV_FILE_ID

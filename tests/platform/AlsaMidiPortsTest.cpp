@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 struct NoListener : platform::MidiInputListener
@@ -41,3 +45,5 @@ TEST (AlsaMidiPorts, ListsWhatTheSequencerHasAndOpensNoUnknownIdentifier)
     }
     EXPECT_EQ (listener.count, 0);
 }
+} // namespace
+} // namespace TAV_FILE_ID

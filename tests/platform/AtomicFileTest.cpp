@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 struct WriterFault
@@ -195,3 +199,5 @@ TEST (AtomicFile, RemovesOnlyItsOwnTemporariesOlderThanAMinute)
         EXPECT_EQ (root.at (row.name).existsAsFile(), row.stays) << row.name;
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

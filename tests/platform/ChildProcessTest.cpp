@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 class ChildProcessTest : public ::testing::Test
@@ -92,3 +96,5 @@ TEST_F (ChildProcessTest, ExitStatusAndALargeOutputThatIsDrained)
     EXPECT_EQ (child.exitStatus(), 7);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -4,6 +4,10 @@
 
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // The launches asked for, recorded instead of run.
@@ -48,3 +52,5 @@ TEST_F (DefaultProgram, AnEmptyTextOpensNothing)
     EXPECT_TRUE (launched.empty());
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 #include <thread>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 // Several backends (the transport and the knob reader each own one) share hidapi's process-wide
 // state from several threads: one initialisation, and every call returns.
 TEST (HidapiBackend, BackendsShareTheLibraryAcrossThreads)
@@ -33,3 +37,5 @@ TEST (HidapiBackend, BackendsShareTheLibraryAcrossThreads)
         EXPECT_EQ (count, 20);
     EXPECT_TRUE (first->init());
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -7,6 +7,10 @@
 #include <future>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using sim::CloudRoute;
@@ -297,3 +301,5 @@ TEST (HttpClient, ReplyBodiesAreBounded)
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -12,6 +12,10 @@
 #include <csignal>
 #include <mutex>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // What a handler running on another thread received, waited for with a bound.
@@ -126,3 +130,5 @@ TEST (SleepListener, WithoutASystemBusItLogsOneLine)
     EXPECT_EQ (log.count ("No system bus: suspend and resume are not followed."), 1);
     EXPECT_EQ (calls.load(), 0);
 }
+} // namespace
+} // namespace TAV_FILE_ID

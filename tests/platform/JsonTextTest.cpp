@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 juce::Result parseBytes (const std::string& bytes, juce::var& result)
@@ -146,3 +150,5 @@ TEST (ExternalJson, ValuesReadAsBools)
     for (const auto& c : cases)
         EXPECT_EQ (platform::readJsonBool (c.value), c.expected) << c.value.toString();
 }
+} // namespace
+} // namespace TAV_FILE_ID

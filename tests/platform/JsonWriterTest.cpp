@@ -7,6 +7,10 @@
 #include <limits>
 #include <string>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 juce::var objectOf (std::initializer_list<std::pair<const char*, juce::var>> members)
@@ -130,3 +134,5 @@ TEST (JsonWriter, StringsAreEscapedAndReadBack)
     // Beyond the basic plane: the UTF-16 surrogate pair.
     EXPECT_EQ (platform::formatJson (juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80"))), "\"\\ud83d\\ude00\"");
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using platform::KnownFolder;
@@ -57,3 +61,5 @@ TEST (KnownFolders, ATestRootTakesHomeToRootHomeAndTheRestBelowRoot)
     EXPECT_EQ (platform::knownFolder (KnownFolder::programFilesX86), juce::File ("/opt"));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

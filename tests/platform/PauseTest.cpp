@@ -8,6 +8,10 @@
 #include <mutex>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 class PauseObserverTest : public ::testing::Test
@@ -108,3 +112,5 @@ TEST_F (InterruptiblePause, OtherThreadsWaitTheWholeScaledTime)
     platform::setPauseScale (0.0);
     EXPECT_TRUE (platform::pauseInterruptible (50));
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 TEST (SafeFileName, KeepsANameInsideItsFolder)
 {
     struct Case { std::string name; bool safe; };
@@ -60,3 +64,5 @@ TEST (SafeFileName, ChildInsideJoinsTheNameAsOneComponent)
         }
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // The bytes the decoded string holds (juce strings keep UTF-8).
@@ -99,3 +103,5 @@ TEST (TextDecoding, AByteOrderMarkIsSkippedOnlyWhereItStands)
         EXPECT_EQ (platform::readExternalLine (in).toStdString(), row.firstLine);
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

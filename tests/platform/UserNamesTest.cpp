@@ -7,6 +7,10 @@
 #include <string>
 #include <unistd.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 TEST (UserNames, TheFullNameIsTheCommentsFirstPart)
 {
     const struct
@@ -43,3 +47,5 @@ TEST (UserNames, TheLogonNameComesFromThePasswordDatabaseNotTheEnvironment)
         unsetenv ("USER");
     EXPECT_EQ (name, juce::String (entry->pw_name));
 }
+} // namespace
+} // namespace TAV_FILE_ID

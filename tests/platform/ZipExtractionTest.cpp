@@ -6,6 +6,10 @@
 
 #include <memory>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using platform::ZipEntryOutcome;
@@ -93,3 +97,5 @@ TEST_F (ZipExtraction, EntriesAndTheArchiveAreBounded)
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -10,6 +10,10 @@
 #include <chrono>
 #include <functional>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using AddressOne = uitest::PageRig::AddressOne;
@@ -202,3 +206,5 @@ TEST_F (CompanionLinkTest, AMessageCutShortEndsTheConnectionWithNothingDelivered
     EXPECT_EQ (client.lastMessage(), "");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

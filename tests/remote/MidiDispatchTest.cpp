@@ -6,6 +6,10 @@
 #include "sim/SimLegacyAdapter.h"
 #include "support/ui/GuiFixture.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace remotetest;
 
 TEST_F (MidiRemote, MuteDimAndPowerRows)
@@ -227,3 +231,5 @@ TEST_F (MidiRemoteOnUsbAdapter, AWiredPotentiometerHoldsBackTheVolumeControlChan
     pc (21);
     EXPECT_FLOAT_EQ (controller().getVolume(), before + 0.5f) << "a PC row is not held back";
 }
+} // namespace
+} // namespace TAV_FILE_ID

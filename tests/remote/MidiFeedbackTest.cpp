@@ -2,6 +2,10 @@
 
 #include "support/ui/GuiFixture.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace remotetest;
 
 class MidiFeedback : public MidiRemote
@@ -128,3 +132,5 @@ TEST_F (MidiFeedback, TheSurfacesEchoIsNeitherLoggedNorActedOn)
     EXPECT_TRUE (handler->getLogLines().isEmpty());
     EXPECT_TRUE (controller().isMuteActive());
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -3,6 +3,10 @@
 #include "remote/MidiMessageText.h"
 #include "support/core/ControllerRig.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace remotetest;
 
 TEST (MidiMessageText, Describe)
@@ -224,3 +228,5 @@ TEST_F (MidiRemote, APostedMessageOutlivingTheHandlerIsDropped)
     uitest::pump (50);
     EXPECT_FALSE (controller().isMuteActive());
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 
 #include <map>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using namespace remotetest;
 
 namespace
@@ -412,3 +416,5 @@ TEST_F (MidiSettingsDialog, TheLogShowsTheNewestMessageFirst)
     EXPECT_EQ (lines.size(), 11);
     EXPECT_TRUE (lines[0].contains ("Value: 21")) << lines[0];
 }
+} // namespace
+} // namespace TAV_FILE_ID

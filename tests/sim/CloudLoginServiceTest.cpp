@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 struct StandInAccounts : ::testing::Test
@@ -104,3 +108,5 @@ TEST_F (StandInAccounts, AOneTimeCodeIsRequiredOnceSetAndOtherServicesAskForLive
     server->stop();
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

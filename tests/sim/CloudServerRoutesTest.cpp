@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 constexpr const char* kFileExists = R"({"message":"MicFileExists"})";
@@ -106,3 +110,5 @@ TEST (CloudCorrectionFiles, FlatFilesOfTheirFormats)
     EXPECT_EQ ((*channels)[1]["id"].toString(), "R");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

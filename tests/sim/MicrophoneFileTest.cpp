@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // The correction file as its reader takes it: 10 header lines, then rows split at single blanks,
@@ -38,3 +42,5 @@ TEST (SimMicrophoneFile, AFlatCorrectionHasTenHeaderLinesAndZeroDecibelsEverywhe
     (void) folder.deleteRecursively();
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -7,6 +7,10 @@
 #include <functional>
 #include <map>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using roomtest::RoomRig;
@@ -456,3 +460,5 @@ TEST_F (WextStandin, BadInputAndSwitches)
         EXPECT_EQ (file ("1002_WS.txt").exists(), row.exitCode == 0);
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using roomtest::RoomRig;
@@ -206,3 +210,5 @@ TEST (RoomDescription, RoomEntriesAreCheckedByKey)
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

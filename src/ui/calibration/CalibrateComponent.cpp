@@ -23,8 +23,8 @@ namespace
 using Lock = std::lock_guard<NodeListLock>;
 using NodeList = std::vector<std::shared_ptr<NodeRecord>>;
 
-constexpr int kPageWidth = 600;
-constexpr int kPageHeight = 400;
+constexpr int kCalibratePageWidth = 600;
+constexpr int kCalibratePageHeight = 400;
 constexpr int kSerialLength = 6;
 constexpr int kLocalItemId = 2;
 constexpr double kCrossoverStep = 25.0;
@@ -84,7 +84,7 @@ CalibrateComponent::CalibrateComponent (MainController& mainController, const Ca
     buildControls();
     resultsHint.setVisible (false);
     skipButton.setButtonText (TRANS ("Skip FitOra"));
-    setSize (kPageWidth, kPageHeight);
+    setSize (kCalibratePageWidth, kCalibratePageHeight);
 
     // 3. The grid with only the active group's devices.
     int ringCount = HexLayoutComponent::kMaxRingCount;

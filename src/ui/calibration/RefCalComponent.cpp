@@ -2,6 +2,7 @@
 
 #include "ReferenceLevelProgressWindow.h"
 #include "adapter/Adapter.h"
+#include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
@@ -19,9 +20,8 @@ namespace
 using Lock = std::lock_guard<NodeListLock>;
 using Icon = juce::MessageBoxIconType;
 
-constexpr int kPageWidth = 800;
-constexpr int kPageHeight = 600;
-constexpr float kNotCalibratedDb = -120.0f;
+constexpr int kRefCalPageWidth = 800;
+constexpr int kRefCalPageHeight = 600;
 
 void setUpValueBox (juce::Slider& box, double lowest, double highest)
 {
@@ -80,12 +80,12 @@ RefCalComponent::RefCalComponent (MainController& controllerToUse) : controller 
     layoutGrid->refreshCells();
 
     int signalLevel = kStandards[0].signalLevel, targetLevel = kStandards[0].targetLevel;
-    float calibrated = kNotCalibratedDb;
+    float calibrated = GroupRecord::kNoCalibratedLevel;
     controller.getActiveGroupLoudness (signalLevel, targetLevel, calibrated);
     signalLevelBox.setValue (signalLevel, juce::dontSendNotification);
     targetLevelBox.setValue (targetLevel, juce::dontSendNotification);
 
-    setSize (kPageWidth, kPageHeight);
+    setSize (kRefCalPageWidth, kRefCalPageHeight);
     controller.systemChanged.addChangeListener (this);
     confirmButton.setEnabled (false);
     // The page always opens on the first standard's values, whatever the group holds.
@@ -234,7 +234,7 @@ void RefCalComponent::startCalibration (int signalLevel, int targetLevel)
         return;
 
     // Uncalibrated from here on until a run succeeds.
-    controller.setGroupReferenceLevel (signalLevel, targetLevel, kNotCalibratedDb);
+    controller.setGroupReferenceLevel (signalLevel, targetLevel, GroupRecord::kNoCalibratedLevel);
     runLauncher() (controller, *this, signalLevel, targetLevel);
 }
 
@@ -246,9 +246,9 @@ void RefCalComponent::removeCalibration()
         return;
 
     int signalLevel = kStandards[0].signalLevel, targetLevel = kStandards[0].targetLevel;
-    float calibrated = kNotCalibratedDb;
+    float calibrated = GroupRecord::kNoCalibratedLevel;
     controller.getActiveGroupLoudness (signalLevel, targetLevel, calibrated);
-    controller.setGroupReferenceLevel (signalLevel, targetLevel, kNotCalibratedDb);
+    controller.setGroupReferenceLevel (signalLevel, targetLevel, GroupRecord::kNoCalibratedLevel);
     if (writeSetup())
         showMonitorControlPanel();
 }

@@ -1,6 +1,7 @@
 #include "ReferenceLevelProgressWindow.h"
 
 #include "RefCalComponent.h"
+#include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/SetupModel.h"
 #include "ui/common/Prompts.h"
@@ -8,7 +9,6 @@
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
-constexpr float kNotCalibratedDb = -120.0f;
 } // namespace
 
 ReferenceLevelProgressWindow::ReferenceLevelProgressWindow (MainController& mainController, RefCalComponent& page,
@@ -35,18 +35,18 @@ void ReferenceLevelProgressWindow::threadComplete (bool userPressedCancel)
     auto& prompts = uicommon::prompts();
     const juce::String title = TRANS ("Reference Level Calibration");
     int signal = signalLevel, target = targetLevel;
-    float calibrated = kNotCalibratedDb;
+    float calibrated = GroupRecord::kNoCalibratedLevel;
     controller.getActiveGroupLoudness (signal, target, calibrated);
 
     if (userPressedCancel)
     {
         // The nodes keep their states: the monitor stays soloed.
-        controller.setGroupReferenceLevel (signal, target, kNotCalibratedDb);
+        controller.setGroupReferenceLevel (signal, target, GroupRecord::kNoCalibratedLevel);
         prompts.showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, TRANS ("Operation Canceled!"), owner);
     }
     else
     {
-        if (calibrated <= kNotCalibratedDb)
+        if (calibrated <= GroupRecord::kNoCalibratedLevel)
         {
             prompts.showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, TRANS ("Failed to calibrate!"), owner);
         }

@@ -6,8 +6,8 @@
 
 namespace
 {
-constexpr int kPageWidth = 600;
-constexpr int kPageHeight = 400;
+constexpr int kSyncoraPageWidth = 600;
+constexpr int kSyncoraPageHeight = 400;
 } // namespace
 
 SyncoraComponent::SyncoraComponent (MainController& mainController) : stepList (mainController, 4), controller (mainController)
@@ -26,7 +26,7 @@ SyncoraComponent::SyncoraComponent (MainController& mainController) : stepList (
     stepList.setCurrentStep (4);
     stepList.toFront (false);
     setComponentID ("Syncora");
-    setSize (kPageWidth, kPageHeight);
+    setSize (kSyncoraPageWidth, kSyncoraPageHeight);
 }
 
 void SyncoraComponent::buttonClicked (juce::Button* button)

@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr float kFontHeight = 15.0f;
+constexpr float kSelectorFontHeight = 15.0f;
 constexpr const char* kPrivateOrganization = "Private Organization";
 constexpr const char* kPersonalAccount = "Personal Account";
 const juce::Colour kAzure (0xfff0ffff);
@@ -30,7 +30,7 @@ CloudOrganizationSelector::CloudOrganizationSelector (MainController& controller
 
     title.setText (TRANS ("It seems like this email is connected to several accounts.\nPlease select the account you want to log in:"),
                    juce::dontSendNotification);
-    title.setFont (juce::Font (kFontHeight, juce::Font::plain));
+    title.setFont (juce::Font (kSelectorFontHeight, juce::Font::plain));
     title.setJustificationType (juce::Justification::centredLeft);
     separator.setColour (juce::Label::backgroundColourId, kAzure);
     viewport.setViewedComponent (&list, false);
@@ -76,7 +76,7 @@ void CloudOrganizationSelector::BuildAccountList (const juce::String& organizati
         const juce::String name = cloudrequest::valueOf (content[i], "name");
         Row row { std::make_unique<juce::Label>(), std::make_unique<juce::ToggleButton>() };
         row.name->setText (name == kPrivateOrganization ? juce::String (kPersonalAccount) : name, juce::dontSendNotification);
-        row.name->setFont (juce::Font (kFontHeight, juce::Font::plain));
+        row.name->setFont (juce::Font (kSelectorFontHeight, juce::Font::plain));
         row.name->setJustificationType (juce::Justification::centredLeft);
         row.toggle->setRadioGroupId (kRadioGroup);
         row.toggle->setToggleState (false, juce::dontSendNotification);

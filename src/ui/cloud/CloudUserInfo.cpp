@@ -8,8 +8,8 @@
 
 namespace
 {
-constexpr float kFontHeight = 15.0f;
-constexpr const char* kPrivateOrganization = "Private Organization";
+constexpr float kUserInfoFontHeight = 15.0f;
+constexpr const char* kPrivateOrganizationName = "Private Organization";
 } // namespace
 
 CloudUserInfo::CloudUserInfo (MainController& controllerToUse) : controller (controllerToUse)
@@ -28,7 +28,7 @@ CloudUserInfo::CloudUserInfo (MainController& controllerToUse) : controller (con
     for (const auto& [label, text] : texts)
     {
         label->setText (text, juce::dontSendNotification);
-        label->setFont (juce::Font (kFontHeight, juce::Font::plain));
+        label->setFont (juce::Font (kUserInfoFontHeight, juce::Font::plain));
         label->setJustificationType (juce::Justification::centredLeft);
         addAndMakeVisible (label);
     }
@@ -56,7 +56,7 @@ CloudUserInfo::~CloudUserInfo()
 
 juce::String CloudUserInfo::accountText (const juce::String& organizationName)
 {
-    if (organizationName.isEmpty() || organizationName == kPrivateOrganization)
+    if (organizationName.isEmpty() || organizationName == kPrivateOrganizationName)
         return TRANS ("Personal");
     return organizationName;
 }

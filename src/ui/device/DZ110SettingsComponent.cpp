@@ -1,4 +1,5 @@
 #include "DZ110SettingsComponent.h"
+#include "DeviceDialogValues.h"
 
 #include "InterfaceWebPage.h"
 #include "SettingsDialogFrame.h"
@@ -16,19 +17,18 @@ namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
 
-constexpr int kWidth = 300;
-constexpr int kHeight = 360;
+constexpr int kDz110Width = 300;
+constexpr int kDz110Height = 360;
 constexpr int kFourPairs = 4;
 constexpr int kEightPairs = 8;
-constexpr int kLfeCrossoverHz = 120;
+using devicedialog::kLfeCrossoverHz;
 constexpr float kGroupStatusKerning = -0.105f;
 constexpr float kHintHeight = 15.0f;
 
-const char* const kNameTooltip = "Name of the AES/EBU Z110 device.";
-const char* const kGroupStatusTooltip = "Select if AES/EBU Z110 device should be active or inactive in the current group.";
-const char* const kChannelTooltip = "Select channel to be summed to the Subwoofer Link output.";
-const char* const kLfeChannelTooltip = "Select a channel where the LFE signal is carried. The channel must also be "
-                                       "selected to be reproduced above.";
+const char* const kDz110NameTooltip = "Name of the AES/EBU Z110 device.";
+const char* const kDz110GroupStatusTooltip = "Select if AES/EBU Z110 device should be active or inactive in the current group.";
+const char* const kDz110ChannelTooltip = "Select channel to be summed to the Subwoofer Link output.";
+using devicedialog::kLfeChannelTooltip;
 const char* const kWebPageTooltip = "Open device URL.";
 
 const char* const kFourPairHint = "Please select the 'Used with Z110A' from the subwoofer(s) settings to use Subwoofer "
@@ -60,7 +60,7 @@ DZ110SettingsComponent::DZ110SettingsComponent (MainController& mainController, 
     : controller (mainController), node (std::move (dialogNode)), tile (openingTile)
 {
     buildControls();
-    setSize (kWidth, kHeight);
+    setSize (kDz110Width, kDz110Height);
     rows.webPageButton.setVisible (false);
     readInterface();
 }
@@ -78,22 +78,22 @@ void DZ110SettingsComponent::buildControls()
         addAndMakeVisible (control);
     };
 
-    setUpNameEditor (rows.nameEditor, kNameTooltip);
+    setUpNameEditor (rows.nameEditor, kDz110NameTooltip);
     rows.nameEditor.setText (TRANS ("Subwoofer Name"), false);
     place (rows.nameEditor, 8, 8, 284, 24);
     setUpNameRule (rows.nameRule);
-    place (rows.nameRule, 0, 36, kWidth, 2);
+    place (rows.nameRule, 0, 36, kDz110Width, 2);
 
     setUpCaption (rows.groupStatusCaption, "Group Status");
     rows.groupStatusCaption.setFont (rows.groupStatusCaption.getFont().withExtraKerningFactor (kGroupStatusKerning));
     place (rows.groupStatusCaption, 8, 40, 136, 20);
-    setUpGroupStatusCombo (rows.groupStatusCombo, kGroupStatusTooltip);
+    setUpGroupStatusCombo (rows.groupStatusCombo, kDz110GroupStatusTooltip);
     place (rows.groupStatusCombo, 8, 62, 136, 24);
     rows.webPageButton.setButtonText (TRANS ("Settings"));
     rows.webPageButton.setTooltip (TRANS (kWebPageTooltip));
     addAndMakeVisible (rows.webPageButton);
     setUpRule (rows.groupRule);
-    place (rows.groupRule, 0, 90, kWidth, 2);
+    place (rows.groupRule, 0, 90, kDz110Width, 2);
 
     setUpCaption (rows.channelsCaption, "AES/EBU Digital Channels on Subwoofer Link");
     place (rows.channelsCaption, 8, 94, 284, 20);
@@ -103,7 +103,7 @@ void DZ110SettingsComponent::buildControls()
         const int pair = i / 2;
         const int x = (pair < kFourPairs ? 8 : 156) + (i % 2) * 48;
         const int y = 116 + (pair % kFourPairs) * 22;
-        setUpToggle (rows.channelToggles[(size_t) i], channelName (i), kChannelTooltip);
+        setUpToggle (rows.channelToggles[(size_t) i], channelName (i), kDz110ChannelTooltip);
         place (rows.channelToggles[(size_t) i], x, y, 48, 22);
     }
 
@@ -112,7 +112,7 @@ void DZ110SettingsComponent::buildControls()
     setUpCombo (rows.lfeChannelCombo, kLfeChannelTooltip);
     place (rows.lfeChannelCombo, 8, 228, 136, 24);
     setUpRule (rows.lfeRule);
-    place (rows.lfeRule, 0, 258, kWidth, 2);
+    place (rows.lfeRule, 0, 258, kDz110Width, 2);
 
     setUpCaption (rows.hint, kFourPairHint);
     rows.hint.setFont (juce::Font (kHintHeight).withTypefaceStyle ("Regular"));

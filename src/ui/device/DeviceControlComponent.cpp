@@ -6,25 +6,25 @@
 
 namespace
 {
-constexpr int kWidth = 250;
-constexpr int kHeight = 475;
-constexpr int kTickMs = 500;
-constexpr int kColumnInset = 90;   // the firmware button starts this far from the right edge
+constexpr int kDeviceControlWidth = 250;
+constexpr int kDeviceControlHeight = 475;
+constexpr int kControlTickMs = 500;
+constexpr int kFirmwareColumnInset = 90;   // the firmware button starts this far from the right edge
 
-const auto kCaption = juce::Justification::centredLeft;
-const auto kValue = juce::Justification::centredRight;
+const auto kControlCaption = juce::Justification::centredLeft;
+const auto kControlValue = juce::Justification::centredRight;
 const auto kValueTop = juce::Justification::topRight;
 
-void placeCaption (juce::Component& parent, juce::Label& label, const juce::String& text, juce::Rectangle<int> bounds,
-                   juce::Justification justification = kCaption)
+void placeControlCaption (juce::Component& parent, juce::Label& label, const juce::String& text, juce::Rectangle<int> bounds,
+                   juce::Justification justification = kControlCaption)
 {
     infopopup::styleCaption (label, justification);
     infopopup::setText (label, text);
     infopopup::placeLabel (parent, label, bounds);
 }
 
-void placeValue (juce::Component& parent, juce::Label& label, juce::Rectangle<int> bounds,
-                 juce::Justification justification = kValue)
+void placeControlValue (juce::Component& parent, juce::Label& label, juce::Rectangle<int> bounds,
+                 juce::Justification justification = kControlValue)
 {
     infopopup::styleValue (label, justification);
     infopopup::placeLabel (parent, label, bounds);
@@ -47,7 +47,7 @@ DeviceControlComponent::DeviceControlComponent (MainController& controllerToUse,
 {
     jassert (node != nullptr);
     buildChildren();
-    setSize (kWidth, kHeight);
+    setSize (kDeviceControlWidth, kDeviceControlHeight);
     showConstructionValues();
 }
 
@@ -72,42 +72,42 @@ void DeviceControlComponent::buildChildren()
         infopopup::placeLabel (*this, separator, { 5, separatorYs[i], 240, 2 });
     }
 
-    placeCaption (*this, r.modelCaption, TRANS ("Model:"), { 0, 38, 100, 15 });
-    placeValue (*this, r.modelValue, { 144, 38, 101, 15 });
-    placeCaption (*this, r.serialCaption, TRANS ("Serial:"), { 0, 65, 100, 15 });
-    placeValue (*this, r.serialValue, { 144, 65, 101, 15 });
-    placeCaption (*this, r.idCaption, TRANS ("ID:"), { 0, 97, 100, 15 });
-    placeValue (*this, r.idValue, { 144, 97, 101, 15 });
-    placeCaption (*this, r.statusCaption, TRANS ("Status:"), { 0, 125, 104, 15 });
-    placeValue (*this, r.statusValue, { 160, 126, 85, 15 });
-    placeCaption (*this, r.soloMuteCaption, TRANS ("Solo / Mute:"), { 0, 155, 140, 15 });
+    placeControlCaption (*this, r.modelCaption, TRANS ("Model:"), { 0, 38, 100, 15 });
+    placeControlValue (*this, r.modelValue, { 144, 38, 101, 15 });
+    placeControlCaption (*this, r.serialCaption, TRANS ("Serial:"), { 0, 65, 100, 15 });
+    placeControlValue (*this, r.serialValue, { 144, 65, 101, 15 });
+    placeControlCaption (*this, r.idCaption, TRANS ("ID:"), { 0, 97, 100, 15 });
+    placeControlValue (*this, r.idValue, { 144, 97, 101, 15 });
+    placeControlCaption (*this, r.statusCaption, TRANS ("Status:"), { 0, 125, 104, 15 });
+    placeControlValue (*this, r.statusValue, { 160, 126, 85, 15 });
+    placeControlCaption (*this, r.soloMuteCaption, TRANS ("Solo / Mute:"), { 0, 155, 140, 15 });
     r.solo.setButtonText (TRANS ("S"));
     r.mute.setButtonText (TRANS ("M"));
     addAndMakeVisible (r.solo);
     r.solo.setBounds (178, 151, 24, 24);
     addAndMakeVisible (r.mute);
     r.mute.setBounds (216, 151, 24, 24);
-    placeCaption (*this, r.storedSwitchCaption, TRANS ("Stored Switch:"), { 0, 186, 104, 15 });
-    placeValue (*this, r.storedSwitchValue, { 200, 186, 40, 15 }, kValueTop);
-    placeCaption (*this, r.levelCaption, TRANS ("I/O Level (dBFS):"), { 0, 216, 140, 15 });
-    placeValue (*this, r.inputLevelValue, { 160, 216, 40, 15 });
-    placeValue (*this, r.levelSlash, { 196, 216, 16, 15 }, juce::Justification::centred);
+    placeControlCaption (*this, r.storedSwitchCaption, TRANS ("Stored Switch:"), { 0, 186, 104, 15 });
+    placeControlValue (*this, r.storedSwitchValue, { 200, 186, 40, 15 }, kValueTop);
+    placeControlCaption (*this, r.levelCaption, TRANS ("I/O Level (dBFS):"), { 0, 216, 140, 15 });
+    placeControlValue (*this, r.inputLevelValue, { 160, 216, 40, 15 });
+    placeControlValue (*this, r.levelSlash, { 196, 216, 16, 15 }, juce::Justification::centred);
     infopopup::setText (r.levelSlash, "/");
-    placeValue (*this, r.outputLevelValue, { 212, 216, 40, 15 }, juce::Justification::centredLeft);
-    placeCaption (*this, r.temperatureCaption, TRANS ("Temp. (deg C):"), { 0, 245, 104, 15 });
-    placeValue (*this, r.temperatureValue, { 200, 245, 40, 15 }, kValueTop);
-    placeCaption (*this, r.bassCaption, TRANS ("Bass Management (Hz):"), { 0, 275, 140, 15 });
-    placeValue (*this, r.bassValue, { 168, 275, 72, 15 });
-    placeCaption (*this, r.modeCaption, TRANS ("Mode:"), { 0, 295, 96, 15 });
-    placeValue (*this, r.modeValue, { 104, 295, 136, 15 });
-    placeCaption (*this, r.flatnessCaption, TRANS ("Flatness (%):"), { 0, 320, 176, 15 });
-    placeValue (*this, r.flatnessValue, { 201, 319, 40, 16 }, kValueTop);
-    placeCaption (*this, r.correlatedCaption, TRANS ("Correlated (%):"), { 0, 336, 176, 15 });
-    placeValue (*this, r.correlatedValue, { 201, 335, 40, 16 }, kValueTop);
-    placeCaption (*this, r.inputsCaption, TRANS ("Input(s) in Use:"), { 0, 361, 136, 56 }, juce::Justification::topLeft);
-    placeValue (*this, r.inputsValue, { 96, 361, 152, 56 }, kValueTop);
-    placeCaption (*this, r.firmwareVersionCaption, TRANS ("Firmware Version:"), { 0, 395, 176, 15 });
-    placeValue (*this, r.firmwareVersionValue, { 8, 419, 232, 15 }, kValueTop);
+    placeControlValue (*this, r.outputLevelValue, { 212, 216, 40, 15 }, juce::Justification::centredLeft);
+    placeControlCaption (*this, r.temperatureCaption, TRANS ("Temp. (deg C):"), { 0, 245, 104, 15 });
+    placeControlValue (*this, r.temperatureValue, { 200, 245, 40, 15 }, kValueTop);
+    placeControlCaption (*this, r.bassCaption, TRANS ("Bass Management (Hz):"), { 0, 275, 140, 15 });
+    placeControlValue (*this, r.bassValue, { 168, 275, 72, 15 });
+    placeControlCaption (*this, r.modeCaption, TRANS ("Mode:"), { 0, 295, 96, 15 });
+    placeControlValue (*this, r.modeValue, { 104, 295, 136, 15 });
+    placeControlCaption (*this, r.flatnessCaption, TRANS ("Flatness (%):"), { 0, 320, 176, 15 });
+    placeControlValue (*this, r.flatnessValue, { 201, 319, 40, 16 }, kValueTop);
+    placeControlCaption (*this, r.correlatedCaption, TRANS ("Correlated (%):"), { 0, 336, 176, 15 });
+    placeControlValue (*this, r.correlatedValue, { 201, 335, 40, 16 }, kValueTop);
+    placeControlCaption (*this, r.inputsCaption, TRANS ("Input(s) in Use:"), { 0, 361, 136, 56 }, juce::Justification::topLeft);
+    placeControlValue (*this, r.inputsValue, { 96, 361, 152, 56 }, kValueTop);
+    placeControlCaption (*this, r.firmwareVersionCaption, TRANS ("Firmware Version:"), { 0, 395, 176, 15 });
+    placeControlValue (*this, r.firmwareVersionValue, { 8, 419, 232, 15 }, kValueTop);
     addAndMakeVisible (r.firmware);
 
     for (juce::Button* button : std::initializer_list<juce::Button*> { &r.solo, &r.mute, &r.firmware })
@@ -146,7 +146,7 @@ void DeviceControlComponent::showConstructionValues()
 
     infopopup::setUpSoloAndMute (r.solo, r.mute, *this, values.state);
 
-    startTimer (kTickMs);
+    startTimer (kControlTickMs);
 
     setText (r.firmwareVersionValue, values.versionText);
     r.firmware.setButtonText (values.firmwareUpdateState == 0 ? TRANS ("Up-to-date") : TRANS ("update"));
@@ -162,7 +162,7 @@ void DeviceControlComponent::paint (juce::Graphics& g)
 
 void DeviceControlComponent::resized()
 {
-    rows.firmware.setBounds (getWidth() - kColumnInset, 443, 80, 24);
+    rows.firmware.setBounds (getWidth() - kFirmwareColumnInset, 443, 80, 24);
 }
 
 void DeviceControlComponent::timerCallback()

@@ -1,4 +1,5 @@
 #include "FilterContainerComponent.h"
+#include "DeviceDialogValues.h"
 
 #include "FilterRowFormat.h"
 #include "SettingsDialogFrame.h"
@@ -16,7 +17,7 @@ constexpr int kHeaderHeight = 24;
 constexpr int kFrequencyHeaderX = 100;
 constexpr int kHeaderLabelWidth = 120;
 constexpr int kHeaderGap = 20;
-constexpr int kRowHeight = 25;
+using devicedialog::kRowHeight;
 constexpr int kRowPitch = 35;   // the row and a 10-pixel gap
 // The first generation's HF notches sit at these list positions; they go last.
 constexpr int kFirstHfNotch = 4;

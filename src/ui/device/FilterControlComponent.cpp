@@ -1,4 +1,5 @@
 #include "FilterControlComponent.h"
+#include "DeviceDialogValues.h"
 
 #include "FilterHosts.h"
 #include "SettingsDialogFrame.h"
@@ -14,13 +15,13 @@
 namespace
 {
 constexpr int kRowWidth = 650;
-constexpr int kRowHeight = 25;
+using devicedialog::kRowHeight;
 constexpr int kCaptionWidth = 100;
 constexpr int kControlWidth = 150;
 constexpr int kFrequencyX = 100;
 constexpr int kGainX = 270;
 constexpr int kQX = 440;
-constexpr int kNumberBoxWidth = 80;
+constexpr int kFilterNumberBoxWidth = 80;
 constexpr double kStep = 0.1;
 constexpr double kMinGain = -20.0;   // dB
 constexpr double kMinQ = 0.1;
@@ -28,7 +29,7 @@ constexpr double kMaxQ = 20.0;
 constexpr int kLowShelf1Id = 0;
 constexpr int kHighShelf1Id = 2;
 constexpr int kFirstHighShelfId = 2;
-constexpr int kFirstNotchId = 4;
+using devicedialog::kFirstNotchId;
 // Notch n of a woofer extension is notch n + 12 of its partner: id - 4 + 12.
 constexpr int kPartnerNotchOffset = 8;
 constexpr int kNoticeWidth = 300;
@@ -100,7 +101,7 @@ void FilterControlComponent::setUpControls()
     for (auto* control : { &frequency, &gain, &q })
     {
         control->setSliderStyle (juce::Slider::IncDecButtons);
-        control->setTextBoxStyle (juce::Slider::TextBoxLeft, false, kNumberBoxWidth, kRowHeight);
+        control->setTextBoxStyle (juce::Slider::TextBoxLeft, false, kFilterNumberBoxWidth, kRowHeight);
         control->setIncDecButtonsMode (juce::Slider::incDecButtonsNotDraggable);
         // The wheel scrolls the list around the row instead.
         control->setScrollWheelEnabled (false);

@@ -1,4 +1,5 @@
 #include "FilterRowFormat.h"
+#include "DeviceDialogValues.h"
 
 #include "devices/ModelCatalogue.h"
 
@@ -13,7 +14,7 @@ constexpr double kTeMonitorNotchMax = 18000.0;     // Hz
 constexpr double kBoostingLowShelfMax = 6.0;       // dB: Low Shelf 1 of the second generation
 constexpr double kHighShelfMax = 3.0;              // dB: High Shelf 1 of every monitor, and the profile shelves
 constexpr double kBoostingNotchMax = 6.0;          // dB: the second generation's first four notches
-constexpr int kFirstNotchId = 4;
+using devicedialog::kFirstNotchId;
 constexpr int kBoostingNotchCount = 4;
 
 bool isOneOf (const juce::String& className, std::initializer_list<const char*> names)

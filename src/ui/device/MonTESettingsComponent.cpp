@@ -1,4 +1,5 @@
 #include "MonTESettingsComponent.h"
+#include "DeviceDialogValues.h"
 
 #include "SettingsDialogFrame.h"
 #include "core/MainController.h"
@@ -15,15 +16,15 @@ namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
 
-constexpr int kWidth = 300;
-constexpr int kHeight = 260;
-constexpr int kHighestCalibrationGroupId = 100;
+constexpr int kMonTEWidth = 300;
+constexpr int kMonTEHeight = 260;
+using devicedialog::kHighestCalibrationGroupId;
 constexpr float kValueFontHeight = 20.0f;
 
 const char* const kOutputCaption = "This monitor reproduces the audio feed from TE subwoofer output: ";
 const char* const kChannelCaption = "AES/EBU Digital channel selected with a switch from the monitor:";
 const char* const kOutputTooltip = "TE subwoofer output from the audio cable coming to this monitor.";
-const char* const kChannelTooltip = "Channel to be selected for this speaker to be reproduced.";
+const char* const kMonTEChannelTooltip = "Channel to be selected for this speaker to be reproduced.";
 
 // A caption over a box of about three lines, in which it wraps from the top left.
 void setUpWrappedCaption (juce::Label& label, const juce::String& text)
@@ -78,7 +79,7 @@ void MonTESettingsComponent::buildControls()
     addMonitorHeaderRows (*this,
                           { rows.nameEditor, rows.nameRule, rows.groupStatusCaption, rows.groupStatusCombo,
                             rows.calibrationCaption, rows.calibrationSlider, rows.groupRule },
-                          kWidth);
+                          kMonTEWidth);
     setUpRule (rows.middleRule);
     place (rows.middleRule, 149, 40, 2, 60);
 
@@ -88,13 +89,13 @@ void MonTESettingsComponent::buildControls()
     place (rows.outputNumber, 8, 156, 284, 24);
     setUpWrappedCaption (rows.channelCaption, kChannelCaption);
     place (rows.channelCaption, 8, 182, 284, 50);
-    setUpValueLabel (rows.channel, "A", kChannelTooltip);
+    setUpValueLabel (rows.channel, "A", kMonTEChannelTooltip);
     place (rows.channel, 8, 232, 284, 24);
 
     rows.groupStatusCombo.addListener (this);
     rows.calibrationSlider.addListener (this);
 
-    setSize (kWidth, kHeight);
+    setSize (kMonTEWidth, kMonTEHeight);
 }
 
 void MonTESettingsComponent::showCurrentValues()

@@ -1,4 +1,5 @@
 #include "MonitorSettingsDialog.h"
+#include "DeviceDialogValues.h"
 
 #include "SettingsDialogFrame.h"
 #include "core/GroupRecord.h"
@@ -14,12 +15,11 @@ namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
 
-constexpr int kWidth = 300;
-constexpr int kHighestCalibrationGroupId = 100;
+constexpr int kMonitorDialogWidth = 300;
+using devicedialog::kHighestCalibrationGroupId;
 
-const char* const kInputTooltip = "Select channel to be reproduced.";
-const char* const kCrossoverTooltip = "Selected the bass management crossover frequency. The control is disabled if "
-                                      "the setting is global and enabled if it is individual.";
+using devicedialog::kInputTooltip;
+using devicedialog::kCrossoverTooltip;
 } // namespace
 
 MonitorSettingsDialog::MonitorSettingsDialog (MainController& mainController, std::shared_ptr<NodeRecord> dialogNode,
@@ -46,7 +46,7 @@ void MonitorSettingsDialog::buildControls (int height)
     addMonitorHeaderRows (*this,
                           { rows.nameEditor, rows.nameRule, rows.groupStatusCaption, rows.groupStatusCombo,
                             rows.calibrationCaption, rows.calibrationSlider, rows.groupRule },
-                          kWidth);
+                          kMonitorDialogWidth);
 
     setUpCaption (rows.analogCaption, "Analog Input");
     place (rows.analogCaption, 8, 108, 136, 20);
@@ -59,7 +59,7 @@ void MonitorSettingsDialog::buildControls (int height)
     setUpToggle (rows.channelBToggle, "B", kInputTooltip);
     place (rows.channelBToggle, 212, 130, 52, 24);
     setUpRule (rows.inputRule);
-    place (rows.inputRule, 0, 160, kWidth, 2);
+    place (rows.inputRule, 0, 160, kMonitorDialogWidth, 2);
     setUpRule (rows.middleRule);
     place (rows.middleRule, 149, 40, 2, 120);
 
@@ -79,7 +79,7 @@ void MonitorSettingsDialog::buildControls (int height)
     rows.channelAToggle.addListener (this);
     rows.channelBToggle.addListener (this);
 
-    setSize (kWidth, height);
+    setSize (kMonitorDialogWidth, height);
 }
 
 void MonitorSettingsDialog::showCurrentValues()

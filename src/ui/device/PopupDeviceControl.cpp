@@ -8,8 +8,8 @@
 
 namespace
 {
-constexpr int kWidth = 430;
-constexpr int kHeight = 370;
+constexpr int kPopupWidth = 430;
+constexpr int kPopupHeight = 370;
 constexpr int kTickMs = 500;
 constexpr int kColumnInset = 90;   // the right-hand column starts this far from the right edge
 
@@ -43,7 +43,7 @@ PopupDeviceControl::PopupDeviceControl (MainController& controllerToUse, std::sh
 {
     jassert (node != nullptr);
     buildChildren();
-    setSize (kWidth, kHeight);
+    setSize (kPopupWidth, kPopupHeight);
     setVisibleAll (false, { &rows.partnerFirmwareVersionValue, &rows.modeCaption, &rows.modeValue, &rows.wooferCrossoverCaption,
                             &rows.wooferCrossoverValue, &rows.flatnessCaption, &rows.flatnessValue, &rows.correlatedCaption,
                             &rows.correlatedValue });

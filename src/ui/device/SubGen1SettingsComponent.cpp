@@ -1,4 +1,5 @@
 #include "SubGen1SettingsComponent.h"
+#include "DeviceDialogValues.h"
 
 #include "SettingsDialogFrame.h"
 #include "core/GroupRecord.h"
@@ -22,31 +23,26 @@ using Lock = std::lock_guard<NodeListLock>;
 constexpr int kWidth = 300;
 constexpr int kHeight = 360;
 constexpr int kPairCount = 4;
-constexpr int kLfeCrossoverHz = 120;
+using devicedialog::kLfeCrossoverHz;
 constexpr int kNoLfe = 0;
 constexpr int kLfeIn4A = 7;
 constexpr int kLfeIn4B = 8;
-constexpr int kDefaultCrossoverHz = 85;
+using devicedialog::kDefaultCrossoverHz;
 constexpr int kShownAs85Hz = 0;   // crossover value the subwoofer keeps until one is chosen
 constexpr int kAnalogInput = 4;
-constexpr int kHighestSubwooferGroupId = 100;
-const char* const kGroupPageId = "EditGroup";
+using devicedialog::kHighestSubwooferGroupId;
+using devicedialog::kGroupPageId;
 
-const char* const kNameTooltip = "Name of the subwoofer.";
-const char* const kGroupStatusTooltip = "Select if the subwoofer should be active or inactive in the current group.";
+using devicedialog::kNameTooltip;
+using devicedialog::kGroupStatusTooltip;
 const char* const kChannelTooltip = "Select channel to be reproduced.";
-const char* const kLfeChannelTooltip = "Select a channel where the LFE signal is carried. The channel must also be "
-                                       "selected to be reproduced above.";
-const char* const kPlus10Tooltip = "Check if the LFE needs to be reproduced +10dB compared to the main channels. "
-                                   "Note: No effect if no LFE channel defined above.";
+using devicedialog::kLfeChannelTooltip;
+using devicedialog::kPlus10Tooltip;
 const char* const kPassThroughTooltip = "Check if audio needs to be passed through the outputs without HP filtering "
                                         "at bass management crossover frequency. ";
-const char* const kCrossoverTooltip = "Selected the bass management crossover frequency. The control is disabled if "
-                                      "the setting is global and enabled if it is individual.";
-const char* const kPhaseAlignTooltip = "Selected the monitor to phase match at the selected crossover frequency.";
-const char* const kSubwooferGroupTooltip = "Set a subwoofer group ID number, all subwoofers sharing the same ID "
-                                           "number are calibrated as a subwoofer group. Set to 0 to always "
-                                           "calibrate individually.";
+using devicedialog::kCrossoverTooltip;
+using devicedialog::kPhaseAlignTooltip;
+using devicedialog::kSubwooferGroupTooltip;
 
 const char* const kChannelNames[] { "1A", "1B", "2A", "2B", "3A", "3B", "4A", "4B" };
 

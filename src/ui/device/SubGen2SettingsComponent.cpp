@@ -1,4 +1,5 @@
 #include "SubGen2SettingsComponent.h"
+#include "DeviceDialogValues.h"
 
 #include "PhaseAlignPartners.h"
 #include "SettingsDialogFrame.h"
@@ -20,42 +21,38 @@ namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
 
-constexpr int kWidth = 300;
-constexpr int kHeight = 430;
-constexpr int kLfeCrossoverHz = 120;
+constexpr int kSubGen2Width = 300;
+constexpr int kSubGen2Height = 430;
+using devicedialog::kLfeCrossoverHz;
 constexpr int kHighestLfeItem = 2;   // "LFE in B"
 constexpr int kUsedWithZ110A = 1;
 constexpr int kUsedWithZ110BOrZ130A = 2;
 constexpr int kHighPassed85Hz = 0;   // crossover value: 85 Hz with the analog outputs high-passed
-constexpr int kDefaultCrossoverHz = 85;
-constexpr int kHighestSubwooferGroupId = 100;
+using devicedialog::kDefaultCrossoverHz;
+using devicedialog::kHighestSubwooferGroupId;
 constexpr double kLowestLfeLevelDb = -16.0;
-const char* const kGroupPageId = "EditGroup";
+using devicedialog::kGroupPageId;
 
-const char* const kNameTooltip = "Name of the subwoofer.";
-const char* const kGroupStatusTooltip = "Select if the subwoofer should be active or inactive in the current group.";
-const char* const kSubwooferGroupTooltip = "Set a subwoofer group ID number, all subwoofers sharing the same ID "
-                                           "number are calibrated as a subwoofer group. Set to 0 to always "
-                                           "calibrate individually.";
-const char* const kInputTooltip = "Select channel to be reproduced.";
-const char* const kPlus10Tooltip = "Check if the LFE needs to be reproduced +10dB compared to the main channels. "
-                                   "Note: No effect if no LFE channel defined above.";
+using devicedialog::kNameTooltip;
+using devicedialog::kGroupStatusTooltip;
+using devicedialog::kSubwooferGroupTooltip;
+using devicedialog::kInputTooltip;
+using devicedialog::kPlus10Tooltip;
 const char* const kLfeLevelTooltip = "Used to trim a subwoofer LFE channel level if multiple subwoofers are "
                                      "reproducing the same LFE channel but different main channels.";
-const char* const kLfeChannelTooltip = "Select a digital channel carrying the LFE signal. This channel must also "
+const char* const kSubGen2LfeChannelTooltip = "Select a digital channel carrying the LFE signal. This channel must also "
                                        "be selected for reproduction above.";
 const char* const kZ110ATooltip = "Check if the subwoofer is receiving an audio signal from a Hovrin Z110A "
                                   "device. Leave unchecked if the audio is a normal stereo signal.";
 const char* const kZ110BTooltip = "Check if the subwoofer is receiving an audio signal from a Hovrin Z110B or "
                                   "Z130A device. Leave unchecked if audio is normal stereo signal.";
-const char* const kCrossoverTooltip = "Selected the bass management crossover frequency. The control is disabled if "
-                                      "the setting is global and enabled if it is individual.";
-const char* const kPhaseAlignTooltip = "Selected the monitor to phase match at the selected crossover frequency.";
+using devicedialog::kCrossoverTooltip;
+using devicedialog::kPhaseAlignTooltip;
 const char* const kHighPassTooltip = "Check if analog audio outputs of the subwoofer need to be HP filtered at "
                                      "85Hz for the analog monitors without own bass management HP filter.";
 
 // What the dialog shows of the node and its model, read in one step.
-struct SubwooferValues
+struct SubGen2Values
 {
     juce::String name;
     juce::String modelCode;
@@ -92,7 +89,7 @@ SubGen2SettingsComponent::SubGen2SettingsComponent (MainController& mainControll
     : controller (mainController), node (std::move (dialogNode)), tile (openingTile)
 {
     buildControls();
-    setSize (kWidth, kHeight);
+    setSize (kSubGen2Width, kSubGen2Height);
     rows.lfeLevelSlider.setTooltip (TRANS (kLfeLevelTooltip));
     refreshControls();
     // Set last, so that filling the editor renames nothing.
@@ -116,7 +113,7 @@ void SubGen2SettingsComponent::buildControls()
     rows.nameEditor.setText (TRANS ("Subwoofer Name"), false);
     place (rows.nameEditor, 8, 8, 284, 24);
     setUpNameRule (rows.nameRule);
-    place (rows.nameRule, 0, 36, kWidth, 2);
+    place (rows.nameRule, 0, 36, kSubGen2Width, 2);
 
     setUpCaption (rows.groupStatusCaption, "Group Status");
     place (rows.groupStatusCaption, 8, 40, 136, 20);
@@ -127,7 +124,7 @@ void SubGen2SettingsComponent::buildControls()
     setUpCalibrationSlider (rows.subwooferGroupSlider, kSubwooferGroupTooltip);
     place (rows.subwooferGroupSlider, 156, 62, 136, 24);
     setUpRule (rows.groupRule);
-    place (rows.groupRule, 0, 90, kWidth, 2);
+    place (rows.groupRule, 0, 90, kSubGen2Width, 2);
 
     setUpCaption (rows.analogCaption, "Analog Input");
     place (rows.analogCaption, 8, 94, 136, 20);
@@ -140,7 +137,7 @@ void SubGen2SettingsComponent::buildControls()
     setUpToggle (rows.channelBToggle, "B", kInputTooltip);
     place (rows.channelBToggle, 212, 116, 52, 24);
     setUpRule (rows.inputRule);
-    place (rows.inputRule, 0, 144, kWidth, 2);
+    place (rows.inputRule, 0, 144, kSubGen2Width, 2);
 
     setUpCaption (rows.lfeGainCaption, "LFE Gain");
     place (rows.lfeGainCaption, 8, 148, 136, 20);
@@ -154,13 +151,13 @@ void SubGen2SettingsComponent::buildControls()
     place (rows.lfeLevelSlider, 8, 220, 136, 24);
     setUpCaption (rows.lfeChannelCaption, "LFE Channel");
     place (rows.lfeChannelCaption, 156, 148, 136, 20);
-    setUpCombo (rows.lfeChannelCombo, kLfeChannelTooltip);
+    setUpCombo (rows.lfeChannelCombo, kSubGen2LfeChannelTooltip);
     rows.lfeChannelCombo.addItem (TRANS ("No LFE"), 1);
     rows.lfeChannelCombo.addItem (TRANS ("LFE in A"), 2);
     rows.lfeChannelCombo.addItem (TRANS ("LFE in B"), 3);
     place (rows.lfeChannelCombo, 156, 170, 136, 24);
     setUpRule (rows.lfeRule);
-    place (rows.lfeRule, 0, 248, kWidth, 2);
+    place (rows.lfeRule, 0, 248, kSubGen2Width, 2);
     setUpRule (rows.middleRule);
     place (rows.middleRule, 149, 38, 2, 210);
 
@@ -171,7 +168,7 @@ void SubGen2SettingsComponent::buildControls()
     setUpToggle (rows.z110bToggle, "Z110B/Z130A", kZ110BTooltip);
     place (rows.z110bToggle, 156, 274, 136, 24);
     setUpRule (rows.usedWithRule);
-    place (rows.usedWithRule, 0, 302, kWidth, 2);
+    place (rows.usedWithRule, 0, 302, kSubGen2Width, 2);
 
     setUpCaption (rows.bassManagementHeading, "Bass Management");
     place (rows.bassManagementHeading, 8, 306, 284, 20);
@@ -206,7 +203,7 @@ void SubGen2SettingsComponent::paint (juce::Graphics& g)
 
 void SubGen2SettingsComponent::refreshControls()
 {
-    SubwooferValues v;
+    SubGen2Values v;
     {
         const Lock lock (controller.nodeListMutex);
         v.name = node->name();

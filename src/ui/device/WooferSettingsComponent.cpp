@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr int kHeight = 240;
+constexpr int kWooferHeight = 240;
 constexpr int kNoneId = 1;
 
 const char* const kWooferSystemTooltip = "Selected the monitor to calibrate with the Woofer System.";
@@ -21,7 +21,7 @@ const char* const kWooferSystemTooltip = "Selected the monitor to calibrate with
 
 WooferSettingsComponent::WooferSettingsComponent (MainController& mainController, std::shared_ptr<NodeRecord> dialogNode,
                                                   juce::Component* openingTile)
-    : MonitorSettingsDialog (mainController, std::move (dialogNode), openingTile, kHeight)
+    : MonitorSettingsDialog (mainController, std::move (dialogNode), openingTile, kWooferHeight)
 {
     // The unit takes its crossover from the monitor it is paired with: the section stays hidden.
     auto& frame = controls();

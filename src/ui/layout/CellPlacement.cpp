@@ -22,7 +22,7 @@ using NodeList = std::vector<std::shared_ptr<NodeRecord>>;
 
 constexpr float kSilentDb = -130.0f;
 constexpr int kSettleMs = 200;
-constexpr int kWizardCrossoverHz = 85;
+constexpr int kPlacementCrossoverHz = 85;
 constexpr int kNotUsedRing = -10;
 constexpr int kUnplacedRing = -1;
 
@@ -71,7 +71,7 @@ void applyWizardCrossover (MainController& controller)
     const SetupModel* setup = controller.getSetupModel();
     GroupRecord* group = controller.getActiveGroup();
     if (setup != nullptr && group != nullptr && ! setup->hasSubwoofer() && ! setup->hasBassManagedSubwoofer())
-        group->setCrossover (kWizardCrossoverHz, true);
+        group->setCrossover (kPlacementCrossoverHz, true);
 }
 
 void applyEditedGroupAudio (MainController& controller)

@@ -20,9 +20,8 @@ namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
 
-constexpr int kPageWidth = 600;
-constexpr int kPageHeight = 400;
-constexpr int kReferenceControllerGeneration = 6;
+constexpr int kCreateLayoutPageWidth = 600;
+constexpr int kCreateLayoutPageHeight = 400;
 constexpr int kWizardCrossoverHz = 85;
 constexpr int kFullBand = 1;
 
@@ -82,7 +81,7 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& mainController, bo
 {
     // 1. The controls, the hidden ones and the pictures (those came with headerIcons).
     buildControls();
-    setSize (kPageWidth, kPageHeight);
+    setSize (kCreateLayoutPageWidth, kCreateLayoutPageHeight);
 
     // 2. The initial style builds the grid at once.
     styleSelector.setText (initialStyle(), juce::sendNotificationSync);
@@ -376,7 +375,7 @@ void CreateLayoutComponent::resetLayout()
 void CreateLayoutComponent::silenceReferenceControllerOutput()
 {
     Adapter* adapter = controller.getAdapter();
-    if (adapter == nullptr || adapter->generation() != kReferenceControllerGeneration)
+    if (adapter == nullptr || adapter->generation() != Adapter::kReferenceControllerGeneration)
         return;
     auto connectors = adapter->connectorSettings();
     connectors.out = "NONE";

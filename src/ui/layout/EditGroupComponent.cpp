@@ -24,10 +24,10 @@ namespace
 using Lock = std::lock_guard<NodeListLock>;
 using NodeList = std::vector<std::shared_ptr<NodeRecord>>;
 
-constexpr int kPageWidth = 600;
-constexpr int kPageHeight = 400;
+constexpr int kEditGroupPageWidth = 600;
+constexpr int kEditGroupPageHeight = 400;
 constexpr int kNameLength = 30;
-constexpr int kFullBand = 1;         // the group's crossover value for "Full band"
+constexpr int kFullBandCrossover = 1;         // the group's crossover value for "Full band"
 constexpr int kDigitalAudio = 1;     // "Group_Audio" values
 constexpr int kAnalogAudio = 4;
 constexpr int kPhaseLinearityOn = 2; // "GroupDelayCompensation" values
@@ -36,7 +36,6 @@ constexpr int kPhaseLinearityOff = 1;
 constexpr int kGlobalId = 1, kIndividualId = 2;
 constexpr int kAnalogId = 1, kDigitalId = 2;
 constexpr int kOnId = 1, kOffId = 2;
-constexpr int kReferenceControllerGeneration = 6;
 
 // A mismatch between the group's input type and the reference controller's output, as the
 // confirmation warns of it.
@@ -85,7 +84,7 @@ juce::String outputMismatchText (int inputType, const juce::String& output, cons
 // The crossover combo's item index: 0 full band, 1 to 11 for 50 to 100 Hz in steps of 5.
 int crossoverForIndex (int index)
 {
-    return index == 0 ? kFullBand : 45 + 5 * index;
+    return index == 0 ? kFullBandCrossover : 45 + 5 * index;
 }
 
 bool offersPhaseLinearity (const NodeRecord& node)
@@ -142,7 +141,7 @@ void styleSlider (juce::Slider& slider, const char* tooltip)
     slider.setTooltip (TRANS (tooltip));
 }
 
-void styleButton (juce::TextButton& button, const char* text, const char* tooltip)
+void styleEditGroupButton (juce::TextButton& button, const char* text, const char* tooltip)
 {
     button.setButtonText (TRANS (text));
     button.setTooltip (TRANS (tooltip));
@@ -154,7 +153,7 @@ EditGroupComponent::EditGroupComponent (MainController& mainController)
 {
     // 1. The controls; 2. the header pictures came with headerIcons.
     buildControls();
-    setSize (kPageWidth, kPageHeight);
+    setSize (kEditGroupPageWidth, kEditGroupPageHeight);
 
     // 3. to 5.
     updateCrossoverCombo();
@@ -251,9 +250,9 @@ void EditGroupComponent::buildControls()
     hintLabel.setFont (juce::Font (14.0f, juce::Font::plain));
     hintLabel.setJustificationType (juce::Justification::topLeft);
 
-    styleButton (confirmButton, "Confirm Group", "Confirm the group preset definition and continue to the next phase.");
-    styleButton (previousButton, "Previous", "Back to the previous page.");
-    styleButton (cancelButton, "Cancel", "Cancel the group preset definition.");
+    styleEditGroupButton (confirmButton, "Confirm Group", "Confirm the group preset definition and continue to the next phase.");
+    styleEditGroupButton (previousButton, "Previous", "Back to the previous page.");
+    styleEditGroupButton (cancelButton, "Cancel", "Cancel the group preset definition.");
 
     for (juce::Component* child : std::initializer_list<juce::Component*> {
              &nameCaption, &nameEditor, &delayCaption, &delaySlider, &bassManagementCaption, &modeCombo,
@@ -281,7 +280,7 @@ void EditGroupComponent::updateCrossoverCombo()
     }
 
     // A value outside the list (an edited setup file) is shown as it stands, with no item selected.
-    if (crossover == kFullBand)
+    if (crossover == kFullBandCrossover)
         crossoverCombo.setSelectedItemIndex (0, juce::dontSendNotification);
     else
         crossoverCombo.setText (juce::String (crossover) + "Hz", juce::dontSendNotification);
@@ -531,7 +530,7 @@ bool EditGroupComponent::confirmBassManagement()
 bool EditGroupComponent::confirmReferenceControllerOutput()
 {
     Adapter* adapter = controller.getAdapter();
-    if (adapter == nullptr || adapter->generation() != kReferenceControllerGeneration)
+    if (adapter == nullptr || adapter->generation() != Adapter::kReferenceControllerGeneration)
         return true;
 
     int inputType = 0;

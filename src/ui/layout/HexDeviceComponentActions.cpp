@@ -38,7 +38,6 @@ constexpr int kCallOutTargetOffset = 4500;
 constexpr int kFirstSubwooferCrossoverHz = 85;
 constexpr int kAcousticEditorWidth = 900, kAcousticEditorHeight = 600;
 constexpr int kTestControlsWidth = 400, kTestControlsHeight = 300;
-constexpr int kReferenceControllerGeneration = 6;
 
 // Solo or mute: the state the node toggles, the operation that enters it and the one that
 // enters the opposite state.
@@ -401,7 +400,7 @@ void HexDeviceComponent::actOnGroupPage (const juce::MouseEvent& event)
 {
     if (node_ == nullptr)
     {
-        if (referenceController_ != nullptr && referenceController_->generation() == kReferenceControllerGeneration)
+        if (referenceController_ != nullptr && referenceController_->generation() == Adapter::kReferenceControllerGeneration)
         {
             showInCallOutBox (
                 makeContentFor (uicommon::ContentKind::groupReferenceControllerBlock, controller, nullptr, nullptr, *this));

@@ -19,9 +19,7 @@ namespace
 using Lock = std::lock_guard<NodeListLock>;
 
 const char* const kSource = "toast";
-constexpr int kReferenceControllerGeneration = 6;
 constexpr int kSplReference = 114;              // the USB adapter's microphone read-out offset
-constexpr float kNoCalibratedLevel = -120.0f;   // the active group has no reference level
 const juce::Colour kLightThemeLogo (0xff007a53);
 
 // What the panel shows of the setup and its active group, copied under the node-list lock.
@@ -176,7 +174,7 @@ juce::String InfoPanel::microphoneText()
         return "-";
     // Summed wide: the sensitivities come from setup files and may be anything.
     double level = adapter->microphoneRmsDb();
-    if (adapter->generation() != kReferenceControllerGeneration)
+    if (adapter->generation() != Adapter::kReferenceControllerGeneration)
         level += (double) DeviceModel::wholeNumber (adapter->microphoneSensitivity())
                  + (double) DeviceModel::wholeNumber (adapter->microphoneSensitivityCorrection()) + kSplReference;
     return juce::String::formatted ("%.1f", level);
@@ -190,11 +188,11 @@ void InfoPanel::updateLevel()
     const auto level = (float) volume.level;
 
     int signal = 0, target = 0;
-    float calibrated = kNoCalibratedLevel;
+    float calibrated = GroupRecord::kNoCalibratedLevel;
     controller.getActiveGroupLoudness (signal, target, calibrated);
     const GroupView view = readGroupView (controller);
 
-    if (view.active && view.referenceLevelActive && calibrated > kNoCalibratedLevel)
+    if (view.active && view.referenceLevelActive && calibrated > GroupRecord::kNoCalibratedLevel)
     {
         levelLabel.setText (juce::String::formatted ("%.1f", (double) (level - calibrated + (float) target)),
                             juce::dontSendNotification);

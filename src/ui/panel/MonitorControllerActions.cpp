@@ -22,7 +22,6 @@ namespace
 using Lock = std::lock_guard<NodeListLock>;
 
 constexpr double kMutedBelow = -100.5;         // the read-out shows "MUTED" at or below
-constexpr float kNoCalibratedLevel = -120.0f;  // the active group has no reference level
 const char* const kClickModes[] { "solo", "mute", "info", "edit" };
 } // namespace
 
@@ -182,10 +181,10 @@ bool MonitorControllerComponent::referenceLevelOffset (double& offset) const
 {
     int signal = 0;
     int target = 0;
-    float calibrated = kNoCalibratedLevel;
+    float calibrated = GroupRecord::kNoCalibratedLevel;
     controller.getActiveGroupLoudness (signal, target, calibrated);
     offset = 0.0;
-    if (! referenceLevelButton.getToggleState() || calibrated <= kNoCalibratedLevel)
+    if (! referenceLevelButton.getToggleState() || calibrated <= GroupRecord::kNoCalibratedLevel)
         return false;
     offset = target - calibrated;
     return true;

@@ -25,7 +25,6 @@ constexpr int kTimerPeriodMs = 500;
 constexpr int kSoftwareUpdateDelayMs = 10000;
 constexpr int kIpcClientDelayMs = 2000;
 constexpr int kArmSignalDetectionDelayMs = 3000;
-constexpr int kReferenceControllerGeneration = 6;
 
 // Layout.
 constexpr int kHeaderHeight = 50;
@@ -367,7 +366,7 @@ void MonitorControllerComponent::resized()
 void MonitorControllerComponent::loadPictures()
 {
     const Adapter* adapter = controller.getAdapter();
-    const bool referenceController = adapter != nullptr && adapter->generationCode.load() == kReferenceControllerGeneration;
+    const bool referenceController = adapter != nullptr && adapter->generationCode.load() == Adapter::kReferenceControllerGeneration;
     adapterPicture = referenceController ? picture (BinaryData::_z120_svg, BinaryData::_z120_svgSize)
                                          : picture (BinaryData::adapter_svg, BinaryData::adapter_svgSize);
     microphonePicture = picture (BinaryData::microphone_svg, BinaryData::microphone_svgSize);

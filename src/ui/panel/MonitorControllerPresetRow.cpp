@@ -19,7 +19,6 @@ namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
 
-constexpr int kReferenceControllerGeneration = 6;
 constexpr int kOutputRadioGroup = 11;
 constexpr int kGroupRadioGroup = 12;
 constexpr int kMenuMoveUp = 1;
@@ -27,11 +26,11 @@ constexpr int kMenuMoveDown = 2;
 
 // Column layout below the header: the gap before the first button, before the first group
 // button after the outputs, and between the others.
-constexpr int kColumnTop = 50;
+constexpr int kPresetColumnTop = 50;
 constexpr int kFirstGap = 64;
 constexpr int kAfterOutputsGap = 52;
 constexpr int kGap = 25;
-constexpr int kButtonHeight = 32;
+constexpr int kPresetButtonHeight = 32;
 constexpr int kColumnMargin = 10;
 
 const char* const kMutedPrefix =
@@ -96,7 +95,7 @@ void MonitorControllerComponent::rebuildPresetButtons()
     if (presetButtons.empty())
     {
         const Adapter* adapter = controller.getAdapter();
-        presetRowWithOutputs = adapter != nullptr && adapter->generationCode.load() == kReferenceControllerGeneration;
+        presetRowWithOutputs = adapter != nullptr && adapter->generationCode.load() == Adapter::kReferenceControllerGeneration;
     }
 
     const PresetRowSnapshot row = readPresetRow (controller, kGroupButtonCount);
@@ -188,7 +187,7 @@ void MonitorControllerComponent::layoutPresetColumn()
     const int extent = presetColumnExtent (w);
     const int x = w - extent;
     const int width = juce::jmax (0, extent - kColumnMargin);
-    int y = kColumnTop;
+    int y = kPresetColumnTop;
     for (size_t position = 0; position < presetButtons.size(); ++position)
     {
         if (position == 0)
@@ -198,8 +197,8 @@ void MonitorControllerComponent::layoutPresetColumn()
         else
             y += kGap;
         // A page too short for the column gives the last buttons what is left, down to nothing.
-        presetButtons[position]->setBounds (x, y, width, juce::jlimit (0, kButtonHeight, getHeight() - y));
-        y += kButtonHeight;
+        presetButtons[position]->setBounds (x, y, width, juce::jlimit (0, kPresetButtonHeight, getHeight() - y));
+        y += kPresetButtonHeight;
     }
 }
 

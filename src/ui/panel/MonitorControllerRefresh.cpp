@@ -27,10 +27,8 @@ namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
 
-constexpr int kReferenceControllerGeneration = 6;
-constexpr float kNoCalibratedLevel = -120.0f;  // the active group has no reference level
 constexpr double kFullDose = 100.0;            // percent of the daily allowance
-constexpr int kSplReference = 114;             // the legacy adapter's microphone read-out offset
+constexpr int kLegacySplReference = 114;             // the legacy adapter's microphone read-out offset
 
 // The address the update question opens; empty opens nothing.
 const char* const kProductPageKey = "ProductPageAddress";
@@ -120,10 +118,10 @@ void MonitorControllerComponent::updatePresetButtons()
         referenceOn = group->isReferenceLevelActive();
     }
     int signal = 0, target = 0;
-    float calibrated = kNoCalibratedLevel;
+    float calibrated = GroupRecord::kNoCalibratedLevel;
     controller.getActiveGroupLoudness (signal, target, calibrated);
 
-    const bool calibratedLevelKnown = calibrated > kNoCalibratedLevel;
+    const bool calibratedLevelKnown = calibrated > GroupRecord::kNoCalibratedLevel;
     const bool inSpl = referenceOn && calibratedLevelKnown;
     referenceLevelButton.setButtonText (calibratedLevelKnown ? juce::String ("SPL") : TRANS ("No Ref Level"));
     referenceLevelButton.setEnabled (calibratedLevelKnown);
@@ -247,8 +245,8 @@ void MonitorControllerComponent::timerCallback()
         return;
     }
     int spl = adapter->microphoneRmsDb();
-    if (adapter->generationCode.load() != kReferenceControllerGeneration)
-        spl += (int) std::trunc (adapter->microphoneSensitivityCorrection()) + kSplReference
+    if (adapter->generationCode.load() != Adapter::kReferenceControllerGeneration)
+        spl += (int) std::trunc (adapter->microphoneSensitivityCorrection()) + kLegacySplReference
                + (int) std::trunc (adapter->microphoneSensitivity());
     splLabel.setText (juce::String (spl) + " dBSPL", juce::dontSendNotification);
 }
@@ -259,7 +257,7 @@ void MonitorControllerComponent::mouseEnter (const juce::MouseEvent& e)
         return;
     juce::String weight;
     if (Adapter* adapter = controller.getAdapter(); adapter != nullptr
-                                                    && adapter->generationCode.load() == kReferenceControllerGeneration)
+                                                    && adapter->generationCode.load() == Adapter::kReferenceControllerGeneration)
     {
         const Lock lock (controller.nodeListMutex);
         (void) adapter->queryDose();

@@ -18,11 +18,11 @@ constexpr int kDialogWidth = 800;
 constexpr int kDialogHeight = 600;
 constexpr int kLeft = 10;
 constexpr int kRightColumnInset = 160;
-constexpr int kColumnWidth = 150;
+constexpr int kStoreColumnWidth = 150;
 constexpr int kOptionCaptionWidth = 216;
 constexpr int kGroupNameWidth = 200;
 constexpr int kRowHeight = 24;
-constexpr int kButtonHeight = 32;
+constexpr int kStoreButtonHeight = 32;
 constexpr int kSliderWidth = 152;
 constexpr int kSliderHeight = 32;
 constexpr int kValueBoxWidth = 80;
@@ -149,19 +149,19 @@ void StoreSettingsComponent::buildControls()
 
     // Fixed places: everything but the right-hand column, the bottom row and the grid.
     groupNameLabel.setBounds (kLeft, 53, kGroupNameWidth, kRowHeight);
-    separator.setBounds (kLeft, 76, kColumnWidth, 2);
-    startupCaption.setBounds (kLeft, 96, kColumnWidth, kRowHeight);
+    separator.setBounds (kLeft, 76, kStoreColumnWidth, 2);
+    startupCaption.setBounds (kLeft, 96, kStoreColumnWidth, kRowHeight);
     startupSlider.setBounds (kLeft, 121, kSliderWidth, kSliderHeight);
-    maxLevelCaption.setBounds (kLeft, 163, kColumnWidth, kRowHeight);
+    maxLevelCaption.setBounds (kLeft, 163, kStoreColumnWidth, kRowHeight);
     maxLevelSlider.setBounds (kLeft, 188, kSliderWidth, kSliderHeight);
     zpsDelayCaption.setBounds (kLeft, 235, kOptionCaptionWidth, kRowHeight);
-    zpsDelayBox.setBounds (kLeft, 259, kColumnWidth, kRowHeight);
+    zpsDelayBox.setBounds (kLeft, 259, kStoreColumnWidth, kRowHeight);
     zpsSensitivityCaption.setBounds (kLeft, 291, kOptionCaptionWidth, kRowHeight);
-    zpsSensitivityBox.setBounds (kLeft, 315, kColumnWidth, kRowHeight);
+    zpsSensitivityBox.setBounds (kLeft, 315, kStoreColumnWidth, kRowHeight);
     ledCaption.setBounds (kLeft, 363, kOptionCaptionWidth, kRowHeight);
-    ledBox.setBounds (kLeft, 387, kColumnWidth, kRowHeight);
+    ledBox.setBounds (kLeft, 387, kStoreColumnWidth, kRowHeight);
     inputCaption.setBounds (kLeft, 433, kOptionCaptionWidth, kRowHeight);
-    inputBox.setBounds (kLeft, 457, kColumnWidth, kRowHeight);
+    inputBox.setBounds (kLeft, 457, kStoreColumnWidth, kRowHeight);
 }
 
 void StoreSettingsComponent::buildLayout()
@@ -256,11 +256,11 @@ void StoreSettingsComponent::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
-    factoryResetButton.setBounds (w - kRightColumnInset, 56, kColumnWidth, kButtonHeight);
-    informationText.setBounds (w - kRightColumnInset, 101, kColumnWidth, 168);
-    storedSwitchNote.setBounds (w - kRightColumnInset, 277, kColumnWidth, 220);
-    cancelButton.setBounds (kLeft, h - 40, kColumnWidth, kButtonHeight);
-    storeButton.setBounds (w - kRightColumnInset, h - 40, kColumnWidth, kButtonHeight);
+    factoryResetButton.setBounds (w - kRightColumnInset, 56, kStoreColumnWidth, kStoreButtonHeight);
+    informationText.setBounds (w - kRightColumnInset, 101, kStoreColumnWidth, 168);
+    storedSwitchNote.setBounds (w - kRightColumnInset, 277, kStoreColumnWidth, 220);
+    cancelButton.setBounds (kLeft, h - 40, kStoreColumnWidth, kStoreButtonHeight);
+    storeButton.setBounds (w - kRightColumnInset, h - 40, kStoreColumnWidth, kStoreButtonHeight);
     if (layoutGrid != nullptr)
         layoutGrid->setBounds (w / 2 - kGridSide / 2, h / 2 - 224, kGridSide, kGridSide);
 }

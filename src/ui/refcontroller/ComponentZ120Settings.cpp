@@ -17,17 +17,17 @@ using Lock = std::lock_guard<NodeListLock>;
 
 constexpr int kBlockWidth = 320;
 constexpr int kBlockHeight = 220;
-constexpr int kRuleHeight = 2;
+constexpr int kPresetRuleHeight = 2;
 constexpr int kNameTop = 3;
 constexpr int kNameHeight = 24;
 constexpr int kTopRuleY = kNameTop + kNameHeight + 2;
-constexpr int kPresetTop = kTopRuleY + kRuleHeight + 4;
+constexpr int kPresetTop = kTopRuleY + kPresetRuleHeight + 4;
 constexpr int kMiddleRuleY = kPresetTop + 62;
-constexpr int kModeTop = kMiddleRuleY + kRuleHeight + 4;
+constexpr int kModeTop = kMiddleRuleY + kPresetRuleHeight + 4;
 constexpr int kLeftColumn = 8;
 constexpr int kRightColumn = 168;
-constexpr int kColumnWidth = 144;
-constexpr float kCaptionHeight = 15.0f;
+constexpr int kPresetColumnWidth = 144;
+constexpr float kPresetCaptionHeight = 15.0f;
 
 const juce::Colour kRuleFill (0xFF495358);
 const juce::Colour kRuleOutline (0xFF506060);
@@ -107,14 +107,14 @@ void ComponentZ120Settings::paint (juce::Graphics& g)
 void ComponentZ120Settings::resized()
 {
     name->setBounds (kNameTop, kNameTop, getWidth(), kNameHeight);
-    topRule->setBounds (0, kTopRuleY, getWidth(), kRuleHeight);
-    middleRule->setBounds (0, kMiddleRuleY, getWidth(), kRuleHeight);
+    topRule->setBounds (0, kTopRuleY, getWidth(), kPresetRuleHeight);
+    middleRule->setBounds (0, kMiddleRuleY, getWidth(), kPresetRuleHeight);
 }
 
 juce::Label& ComponentZ120Settings::addLabel (const juce::String& text, juce::Rectangle<int> bounds)
 {
     auto label = std::make_unique<juce::Label> (juce::String(), text);
-    juce::Font font (kCaptionHeight);
+    juce::Font font (kPresetCaptionHeight);
     font.setTypefaceStyle ("Regular");
     label->setFont (font);
     label->setBounds (bounds);
@@ -159,25 +159,25 @@ void ComponentZ120Settings::buildControls()
     name->setMultiLine (false);
     name->setTooltip (TRANS ("Name of the monitor."));
     addAndMakeVisible (*name);
-    topRule = &addRule ({ 0, kTopRuleY, kBlockWidth, kRuleHeight }, juce::Colours::azure, juce::Colours::azure);
+    topRule = &addRule ({ 0, kTopRuleY, kBlockWidth, kPresetRuleHeight }, juce::Colours::azure, juce::Colours::azure);
 
-    addLabel (TRANS ("Input Preset"), { kLeftColumn, kPresetTop, kColumnWidth, 24 });
-    addLabel (TRANS ("Output Preset"), { kRightColumn, kPresetTop, kColumnWidth, 24 });
+    addLabel (TRANS ("Input Preset"), { kLeftColumn, kPresetTop, kPresetColumnWidth, 24 });
+    addLabel (TRANS ("Output Preset"), { kRightColumn, kPresetTop, kPresetColumnWidth, 24 });
     inputPreset = makeCombo ({ "USB Audio", "Analog", "Digital" },
                              TRANS ("Select an input to be activated when a group is selected."),
-                             { kLeftColumn, kPresetTop + 28, kColumnWidth, 24 });
+                             { kLeftColumn, kPresetTop + 28, kPresetColumnWidth, 24 });
     outputPreset = makeCombo ({ "Headphone", "Analog", "Digital", "No Output" },
                               TRANS ("Select an output be activated when group is selected. When using another audio source "
                                      "than Z120A then No Output must be selected."),
-                              { kRightColumn, kPresetTop + 28, kColumnWidth, 24 });
-    addRule ({ kBlockWidth / 2 - 1, kTopRuleY + kRuleHeight, kRuleHeight, kMiddleRuleY - kTopRuleY - kRuleHeight }, kRuleFill, kRuleOutline);
-    middleRule = &addRule ({ 0, kMiddleRuleY, kBlockWidth, kRuleHeight }, kRuleFill, kRuleOutline);
+                              { kRightColumn, kPresetTop + 28, kPresetColumnWidth, 24 });
+    addRule ({ kBlockWidth / 2 - 1, kTopRuleY + kPresetRuleHeight, kPresetRuleHeight, kMiddleRuleY - kTopRuleY - kPresetRuleHeight }, kRuleFill, kRuleOutline);
+    middleRule = &addRule ({ 0, kMiddleRuleY, kBlockWidth, kPresetRuleHeight }, kRuleFill, kRuleOutline);
 
     addLabel (TRANS ("Master Level Control"), { kLeftColumn, kModeTop, 300, 24 });
-    addLabel (TRANS ("Analog Output"), { kLeftColumn, kModeTop + 28, kColumnWidth, 24 });
-    addLabel (TRANS ("Digital Output"), { kRightColumn, kModeTop + 28, kColumnWidth, 24 });
+    addLabel (TRANS ("Analog Output"), { kLeftColumn, kModeTop + 28, kPresetColumnWidth, 24 });
+    addLabel (TRANS ("Digital Output"), { kRightColumn, kModeTop + 28, kPresetColumnWidth, 24 });
     const auto buttonBounds = [] (int column, int row) {
-        return juce::Rectangle<int> (column, kModeTop + 56 + 28 * row, kColumnWidth, 24);
+        return juce::Rectangle<int> (column, kModeTop + 56 + 28 * row, kPresetColumnWidth, 24);
     };
     analogFixed = makeModeButton (TRANS ("TAV (fixed)"), refcontroller::fixedModeTooltip (OutputKind::analog), 1, buttonBounds (kLeftColumn, 0));
     analogAdjustable = makeModeButton (TRANS ("Adjustable"), refcontroller::adjustableModeTooltip (OutputKind::analog), 1,

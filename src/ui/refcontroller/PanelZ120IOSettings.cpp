@@ -16,13 +16,13 @@ namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
 
-constexpr int kPageWidth = 790;
-constexpr int kPageHeight = 470;
-constexpr int kSideBarWidth = 80;
-constexpr int kRuleHeight = 2;
+constexpr int kIOPageWidth = 790;
+constexpr int kIOPageHeight = 470;
+constexpr int kIOSideBarWidth = 80;
+constexpr int kIORuleHeight = 2;
 constexpr int kInputTop = 0;
 constexpr int kInputHeight = 188;
-constexpr int kOutputTop = kInputTop + kInputHeight + kRuleHeight;
+constexpr int kOutputTop = kInputTop + kInputHeight + kIORuleHeight;
 constexpr int kOutputHeight = 272;
 constexpr float kHeadingHeight = 15.0f;
 constexpr float kSideBarTextHeight = 12.0f;
@@ -34,12 +34,12 @@ constexpr int kSensitivity24 = 2;
 
 // The three columns stand at the same places in every row.
 constexpr std::array<int, 3> kColumns { 100, 330, 560 };
-constexpr int kColumnWidth = 210;
+constexpr int kIOColumnWidth = 210;
 
-const juce::Colour kRuleFill (0xFF495358);
-const juce::Colour kRuleOutline (0xFF506060);
+const juce::Colour kIORuleFill (0xFF495358);
+const juce::Colour kIORuleOutline (0xFF506060);
 
-juce::Font pageFont (float height, bool bold)
+juce::Font ioPageFont (float height, bool bold)
 {
     juce::Font font (height);
     font.setTypefaceStyle (bold ? "Bold" : "Regular");
@@ -51,7 +51,7 @@ PanelZ120IOSettings::PanelZ120IOSettings (Adapter& adapterToUse, WindowZ120Acu& 
     : Z120SettingsPage (adapterToUse, owner, controllerToUse)
 {
     buildControls();
-    setSize (kPageWidth, kPageHeight);
+    setSize (kIOPageWidth, kIOPageHeight);
 
     connectorSnapshot = adapter.connectorSettings();
     const OutputRecords outputs = currentOutputs();
@@ -92,7 +92,7 @@ PanelZ120IOSettings::OutputRecords PanelZ120IOSettings::currentOutputs() const
 juce::Label& PanelZ120IOSettings::addLabel (const juce::String& text, juce::Rectangle<int> bounds, float height, bool bold)
 {
     auto label = std::make_unique<juce::Label> (juce::String(), text);
-    label->setFont (pageFont (height, bold));
+    label->setFont (ioPageFont (height, bold));
     label->setBounds (bounds);
     addAndMakeVisible (*label);
     labels.push_back (std::move (label));
@@ -122,13 +122,13 @@ std::unique_ptr<juce::ToggleButton> PanelZ120IOSettings::makeModeButton (const j
 void PanelZ120IOSettings::buildControls()
 {
     const auto sideBar = [this] (const juce::String& text, int top, int height) {
-        auto& bar = addLabel (text, { 0, top, kSideBarWidth, height }, kSideBarTextHeight, true);
+        auto& bar = addLabel (text, { 0, top, kIOSideBarWidth, height }, kSideBarTextHeight, true);
         bar.setJustificationType (juce::Justification::centred);
         bar.setColour (juce::Label::backgroundColourId, getLookAndFeel().findColour (juce::TextButton::buttonColourId));
     };
     const auto heading = [this] (const char* text, int top) { addLabel (TRANS (text), { kColumns[0], top, 400, 24 }, kHeadingHeight, true); };
     const auto caption = [this] (const char* text, int column, int top) {
-        return &addLabel (TRANS (text), { kColumns[(size_t) column], top, kColumnWidth, 24 }, kHeadingHeight, false);
+        return &addLabel (TRANS (text), { kColumns[(size_t) column], top, kIOColumnWidth, 24 }, kHeadingHeight, false);
     };
     const auto trimBounds = [] (int column, int top) { return juce::Rectangle<int> (kColumns[(size_t) column], top, 120, 24); };
 
@@ -156,9 +156,9 @@ void PanelZ120IOSettings::buildControls()
     usbInTrim = makeTrim (kTrimMaximum, TRANS ("USB input level trim (default 0dB)."), trimBounds (2, kInputTop + 144));
 
     // The rule between the bands.
-    auto& rule = addLabel ({}, { 0, kInputTop + kInputHeight, kPageWidth, kRuleHeight }, kSideBarTextHeight, false);
-    rule.setColour (juce::Label::backgroundColourId, kRuleFill);
-    rule.setColour (juce::Label::outlineColourId, kRuleOutline);
+    auto& rule = addLabel ({}, { 0, kInputTop + kInputHeight, kIOPageWidth, kIORuleHeight }, kSideBarTextHeight, false);
+    rule.setColour (juce::Label::backgroundColourId, kIORuleFill);
+    rule.setColour (juce::Label::outlineColourId, kIORuleOutline);
 
     // Output band.
     sideBar (TRANS ("Output Settings"), kOutputTop, kOutputHeight);

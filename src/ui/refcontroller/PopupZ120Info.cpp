@@ -18,8 +18,8 @@
 
 namespace
 {
-constexpr int kWidth = 480;
-constexpr int kHeight = 400;
+constexpr int kPopupWidth = 480;
+constexpr int kPopupHeight = 400;
 constexpr int kModeRadioGroup = 1;
 constexpr int kOutputRadioGroup = 2;
 constexpr int kGroupRadioGroup = 3;
@@ -29,8 +29,8 @@ constexpr int kGroupCount = 4;
 
 // Columns: buttons on the left, the meters in the middle, the selectors at the right edge.
 constexpr int kLeftColumnX = 10;
-constexpr int kButtonWidth = 80;
-constexpr int kButtonHeight = 26;
+constexpr int kPopupButtonWidth = 80;
+constexpr int kPopupButtonHeight = 26;
 constexpr int kRightColumnWidth = 100;
 constexpr int kRightMargin = 10;
 constexpr int kMiddleX = 100;
@@ -134,7 +134,7 @@ PopupZ120Info::PopupZ120Info (Adapter& adapterToUse, MainController& controllerT
     : adapter (adapterToUse), controller (controllerToUse), opener (openingComponent)
 {
     buildControls();
-    setSize (kWidth, kHeight);
+    setSize (kPopupWidth, kPopupHeight);
 
     for (size_t i = 0; i < buttons.size(); ++i)
         if (i != settingsButton && i != firmwareButton)
@@ -199,8 +199,8 @@ void PopupZ120Info::buildControls()
         { muteButton, 150 }, { dimButton, 180 }, { presetButton, 210 }, { bassManagementButton, 240 },
     } };
     for (const auto& [id, y] : leftColumn)
-        buttons[(size_t) id]->setBounds (kLeftColumnX, y, kButtonWidth, kButtonHeight);
-    buttons[firmwareButton]->setBounds (250, 362, kButtonWidth, kButtonHeight);
+        buttons[(size_t) id]->setBounds (kLeftColumnX, y, kPopupButtonWidth, kPopupButtonHeight);
+    buttons[firmwareButton]->setBounds (250, 362, kPopupButtonWidth, kPopupButtonHeight);
 
     input = std::make_unique<juce::ComboBox>();
     input->addItem (TRANS ("ANALOG"), 1);
@@ -216,7 +216,7 @@ void PopupZ120Info::buildControls()
     title = std::make_unique<juce::Label> (juce::String(), TRANS ("Hovrin Z120A"));
     title->setFont (juce::Font (15.0f, juce::Font::bold));
     title->setJustificationType (juce::Justification::centred);
-    title->setBounds (0, 5, kWidth, 24);
+    title->setBounds (0, 5, kPopupWidth, 24);
     addAndMakeVisible (*title);
 
     level = std::make_unique<juce::Label>();
@@ -293,7 +293,7 @@ void PopupZ120Info::resized()
         { settingsButton, 340 },
     } };
     for (const auto& [id, y] : rightColumn)
-        buttons[(size_t) id]->setBounds (x, y, kRightColumnWidth, kButtonHeight);
+        buttons[(size_t) id]->setBounds (x, y, kRightColumnWidth, kPopupButtonHeight);
 }
 
 void PopupZ120Info::refreshVolume()

@@ -145,7 +145,7 @@ FitOraDefinition* setUpDialog()
     return nullptr;
 }
 
-juce::AlertWindow* boxTitled (const juce::String& title)
+juce::AlertWindow* boxTitledInFirstRoad (const juce::String& title)
 {
     auto* box = modalOfKind<juce::AlertWindow>();
     return box != nullptr && box->getName() == title ? box : nullptr;
@@ -238,8 +238,8 @@ std::vector<RoadStep> FirstRoad::steps (ProgramFixture& program) const
                       },
                       [p] { clickButton (p->currentPage(), "Confirm Group"); } });
     if (referenceController)
-        road.push_back ({ "Yes to \"Confirm Z120A Settings\"", [] { return buttonReady (boxTitled ("Confirm Z120A Settings"), "Yes"); },
-                          [] { clickButton (boxTitled ("Confirm Z120A Settings"), "Yes"); } });
+        road.push_back ({ "Yes to \"Confirm Z120A Settings\"", [] { return buttonReady (boxTitledInFirstRoad ("Confirm Z120A Settings"), "Yes"); },
+                          [] { clickButton (boxTitledInFirstRoad ("Confirm Z120A Settings"), "Yes"); } });
 
     const auto setup = setupName;
     road.push_back ({ "the setup's name in the save chooser", [] { return chooserTitled ("TAV - Save As...") != nullptr; },
@@ -283,8 +283,8 @@ std::vector<RoadStep> cancelStartCalibrationWhileTheCloudIsAsked (ProgramFixture
                               hold();
                           clickButton (p->currentPage(), "Start Calibration");
                       } });
-    road.push_back ({ "Cancel in \"Start Calibration\"", [] { return buttonReady (boxTitled ("Start Calibration"), "Cancel"); },
-                      [] { clickButton (boxTitled ("Start Calibration"), "Cancel"); } });
+    road.push_back ({ "Cancel in \"Start Calibration\"", [] { return buttonReady (boxTitledInFirstRoad ("Start Calibration"), "Cancel"); },
+                      [] { clickButton (boxTitledInFirstRoad ("Start Calibration"), "Cancel"); } });
     road.push_back ({ "the calibration page, nothing over it", [p] { return pageIs (*p, "FitOra"); }, {} });
     return road;
 }
@@ -313,8 +313,8 @@ std::vector<RoadStep> startLocalCalibrationUpToTheSetUpDialog (ProgramFixture& p
                                  && buttonReady (page, "Start Calibration");
                       },
                       [p] { clickButton (p->currentPage(), "Start Calibration"); } });
-    road.push_back ({ "Yes to \"Not logged in to the MyHovrin\"", [] { return buttonReady (boxTitled ("Not logged in to the MyHovrin"), "Yes"); },
-                      [] { clickButton (boxTitled ("Not logged in to the MyHovrin"), "Yes"); } });
+    road.push_back ({ "Yes to \"Not logged in to the MyHovrin\"", [] { return buttonReady (boxTitledInFirstRoad ("Not logged in to the MyHovrin"), "Yes"); },
+                      [] { clickButton (boxTitledInFirstRoad ("Not logged in to the MyHovrin"), "Yes"); } });
     road.push_back ({ "the set-up dialog, then its Cancel", [] { return setUpDialog() != nullptr; },
                       [check = std::move (atTheDialog)] {
                           if (check)

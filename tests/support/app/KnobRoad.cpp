@@ -12,7 +12,7 @@ namespace
 // Shut Down Group Off Monitors, Enable USB Controller.
 constexpr int kEnableUsbControllerItem = 5;
 
-juce::MenuBarComponent* menuBar (ProgramFixture& program)
+juce::MenuBarComponent* menuBarInKnobRoad (ProgramFixture& program)
 {
     return program.mainContent() != nullptr ? screen::find<juce::MenuBarComponent> (*program.mainContent()) : nullptr;
 }
@@ -35,11 +35,11 @@ std::vector<RoadStep> enableUsbControllerFromSetupMenu (ProgramFixture& program)
     std::vector<RoadStep> road;
     road.push_back ({ "open the Setup menu",
                       [p] {
-                          auto* bar = menuBar (*p);
+                          auto* bar = menuBarInKnobRoad (*p);
                           return bar != nullptr && menuTitleCentre (*bar, "Setup").has_value() && screen::topModal() == nullptr;
                       },
                       [p] {
-                          auto* bar = menuBar (*p);
+                          auto* bar = menuBarInKnobRoad (*p);
                           hands::clickAt (*bar, *menuTitleCentre (*bar, "Setup"));
                       } });
     // The item is picked with the keys, as the File menu's road does: the framework's menu

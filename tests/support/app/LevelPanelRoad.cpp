@@ -17,7 +17,7 @@ constexpr int kLevelPanelItem = 3;
 // The Visible submenu's items: Never, For 2sec., For 3sec.; the first is highlighted as it opens.
 constexpr int kThreeSecondsBelowNever = 2;
 
-juce::MenuBarComponent* menuBar (ProgramFixture& program)
+juce::MenuBarComponent* menuBarInLevelPanelRoad (ProgramFixture& program)
 {
     return program.mainContent() != nullptr ? screen::find<juce::MenuBarComponent> (*program.mainContent()) : nullptr;
 }
@@ -48,11 +48,11 @@ std::vector<RoadStep> showLevelPanelsForThreeSecondsAndHideTheWindow (ProgramFix
     std::vector<RoadStep> road;
     road.push_back ({ "open the Settings menu",
                       [p] {
-                          auto* bar = menuBar (*p);
+                          auto* bar = menuBarInLevelPanelRoad (*p);
                           return bar != nullptr && settingsTitleCentre (*bar).has_value() && screen::topModal() == nullptr;
                       },
                       [p] {
-                          auto* bar = menuBar (*p);
+                          auto* bar = menuBarInLevelPanelRoad (*p);
                           hands::clickAt (*bar, *settingsTitleCentre (*bar));
                       } });
     road.push_back ({ "Level Panel (the third item), its submenu opened", [] { return openMenuWindows().size() == 1; },

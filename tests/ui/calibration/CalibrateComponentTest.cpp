@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using namespace calibrationtest;
@@ -311,3 +315,5 @@ TEST_F (CalibrationPage, SyncoraStandInLeavesTheWizardOrGoesBack)
     EXPECT_TRUE (logHas ("CopyFitOraFiles START"));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

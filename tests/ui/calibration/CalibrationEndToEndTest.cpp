@@ -18,6 +18,10 @@
 #include <cstdio>
 #include <map>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using namespace calibrationtest;
@@ -336,3 +340,5 @@ TEST (CalibrationEndToEnd, SimulatedRoomWithTheCloudMethod)
     EXPECT_LE (figures.levelErrorDb, 0.3);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

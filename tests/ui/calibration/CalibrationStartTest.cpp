@@ -11,6 +11,10 @@
 #include <functional>
 #include <optional>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using namespace calibrationtest;
@@ -265,3 +269,5 @@ TEST_F (CloudCalibrationStart, TheControllersMicrophoneFilterComesFromTheCloud)
                               [] (const std::string& message) { return message.rfind ("{\"mic\"", 0) == 0; }));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using namespace calibrationtest;
@@ -145,3 +149,5 @@ TEST_F (SetUpDialog, ButtonsCloseTheDialogWindow)
     EXPECT_TRUE (uitest::pumpUntil ([&] { return watched == nullptr; }));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

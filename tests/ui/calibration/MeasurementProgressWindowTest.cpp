@@ -22,6 +22,10 @@
 #include <mutex>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -615,3 +619,5 @@ TEST_F (RiVozMeasurementWindow, AUnitThatIsNeverHeardFailsTheMeasurementAndCance
     EXPECT_TRUE (noModalWindow());
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -19,6 +19,10 @@
 #include <memory>
 #include <mutex>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using uitest::ScriptedPrompts;
@@ -305,3 +309,5 @@ TEST_F (OptimizationWindow, ANamedSetupAsksBeforeTheResultsApply)
     EXPECT_TRUE (calibratedText().startsWith ("Calibrated ")) << calibratedText();
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

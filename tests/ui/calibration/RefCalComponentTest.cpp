@@ -19,6 +19,10 @@
 #include <cstdio>
 #include <mutex>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -465,3 +469,5 @@ TEST (ReferenceLevelEndToEnd, SimulatedRoom)
     EXPECT_EQ (second.calibrated, first.calibrated);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

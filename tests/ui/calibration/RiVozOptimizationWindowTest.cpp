@@ -20,6 +20,10 @@
 #include <fstream>
 #include <mutex>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using uitest::ScriptedPrompts;
@@ -336,3 +340,5 @@ TEST_F (RiVozOptimizationWindow, CancelEndsTheEngine)
     EXPECT_FALSE (programRuns (engine()));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

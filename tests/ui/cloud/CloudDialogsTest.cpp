@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 TEST (CloudDialogs, TheHeaderOpensTheCloudsOwnDialogs)
 {
     uitest::PageRig rig;
@@ -34,3 +38,5 @@ TEST (CloudDialogs, TheHeaderOpensTheCloudsOwnDialogs)
     EXPECT_EQ (rig.host.dialogs[1].className, "CloudUserInfo");
     EXPECT_EQ (rig.host.dialogs[1].title, "Hovrin Cloud Login Info");
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -14,6 +14,10 @@
 
 #include <memory>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Account = sim::CloudLoginService::Account;
@@ -454,3 +458,5 @@ TEST_F (CloudLoginDialogs, EachDialogsDestructionSendsOneStateChange)
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

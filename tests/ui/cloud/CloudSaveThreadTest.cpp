@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using uitest::ScriptedPrompts;
@@ -119,3 +123,5 @@ TEST_F (CloudSaveWindow, CancelDuringTheUploadEndsItAsAFailure)
     EXPECT_TRUE (backups.storedSetups().empty());
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using cloudtest::JobEvents;
@@ -356,3 +360,5 @@ TEST (FitOra2SetupName, IsThePartBeforeTheLastDot)
     EXPECT_EQ (cloud::fitOra2SetupName (juce::File ("/s/.rux")), "");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

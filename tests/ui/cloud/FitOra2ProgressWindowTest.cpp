@@ -21,6 +21,10 @@
 #include <cstdlib>
 #include <cmath>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using cloudtest::FitOra2Script;
@@ -365,3 +369,5 @@ TEST_F (FitOra2WindowOnTheService, SavingTheCloudResultAlignsTheRoomAndKeepsTheR
     EXPECT_TRUE (groupFolder.getChildFile ("totav.json").existsAsFile());
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

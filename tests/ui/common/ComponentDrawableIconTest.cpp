@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 class DrawableIcon : public uitest::GuiFixture
@@ -61,3 +65,5 @@ TEST_F (DrawableIcon, PaintsItsDrawableFittedOrNothing)
     EXPECT_EQ (image.getPixelAt (1, 1), juce::Colours::red);
     EXPECT_EQ (image.getPixelAt (28, 28), juce::Colours::red);
 }
+} // namespace
+} // namespace TAV_FILE_ID

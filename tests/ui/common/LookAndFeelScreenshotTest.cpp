@@ -6,6 +6,10 @@
 
 #include <memory>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 class OneMenuModel : public juce::MenuBarModel
@@ -160,3 +164,5 @@ TEST_F (LookAndFeelScreenshot, BothThemesWithEveryControlTheyDraw)
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
+} // namespace
+} // namespace TAV_FILE_ID

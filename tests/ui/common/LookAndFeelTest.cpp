@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using UIColour = juce::LookAndFeel_V4::ColourScheme::UIColour;
@@ -272,3 +276,5 @@ TEST_F (LookAndFeelTest, TooltipBoundsFollowTheMouseAndStayInside)
     EXPECT_LE (long1000.getWidth(), 414);
     EXPECT_GT (long1000.getHeight(), 100) << "wrapped into many lines";
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 const juce::Colour kGreen (0xFF007A53);
@@ -192,3 +196,5 @@ TEST (PageRigNetwork, TableDevicesAreFoundPlacedAndGrouped)
     EXPECT_EQ (second->index(), 3);
     EXPECT_FALSE (second->inGroup());
 }
+} // namespace
+} // namespace TAV_FILE_ID

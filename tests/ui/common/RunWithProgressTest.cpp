@@ -10,6 +10,10 @@
 #include <atomic>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // The progress window as the user meets it: the modal window on the screen.
@@ -161,3 +165,5 @@ TEST_F (RunWithProgress, FinishedWorkShowsItsStatusAndProgressThenDoneRunsOnce)
     EXPECT_EQ (shownProgressWindow(), nullptr);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Kind = uitest::ScriptedPrompts::Kind;
@@ -92,3 +96,5 @@ TEST_F (SaveChooser, AnExistingSetupOfTheCompletedNameIsReplacedOnlyWhenConfirme
     EXPECT_EQ (uicommon::chooseSetupFileToSave (folder().getFullPathName()), juce::File());
     EXPECT_EQ (existing.getSize(), (juce::int64) content.length()) << "the refused file stays as it was";
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 class ShellSeam : public uitest::GuiFixture
@@ -82,3 +86,5 @@ TEST_F (ShellSeam, MakersBuildWithTheControllerPassedIn)
     EXPECT_EQ (uicommon::makeContent (uicommon::ContentKind::adapterPopup, someController()), nullptr);
     EXPECT_EQ (log.lines().size(), 2);
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -8,6 +8,10 @@
 
 #include <memory>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // The mouse and the clock as a test scripts them; the tips are the components' own, whether or
@@ -170,3 +174,5 @@ TEST_F (TipWindow, AnIconWithoutADrawableShowsItsTip)
     EXPECT_TRUE (showing());
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

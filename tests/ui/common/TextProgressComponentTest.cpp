@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 class WizardSteps : public ::testing::Test
@@ -57,3 +61,5 @@ TEST_F (WizardSteps, StepsOutsideOneToFiveKeepTheFirstTitle)
         EXPECT_TRUE (isItalic (steps.stepLabel (4)));
     }
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 // A content that tells the tool-window helpers its key and whether a group change spares it.
@@ -230,3 +234,5 @@ TEST (FileNames, RefusedAndAcceptedNames)
     EXPECT_TRUE (isValidFileName (juce::CharPointer_UTF8 ("Studio \xc3\xa4")));
     EXPECT_EQ (forbiddenNameCharacters(), "\\ / : * ? | < > \" # % & { } $ ! ' @ + = `");
 }
+} // namespace
+} // namespace TAV_FILE_ID

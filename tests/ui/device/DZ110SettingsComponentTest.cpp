@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Frames = std::vector<std::string>;
@@ -245,3 +249,5 @@ TEST_F (DZ110Settings, SettingsOpensTheInterfacesOwnPage)
     EXPECT_EQ (launched[1], "http://192.168.1.20/advanced");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

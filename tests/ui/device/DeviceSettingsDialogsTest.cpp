@@ -9,6 +9,10 @@
 #include "ui/device/SubGen2SettingsComponent.h"
 #include "ui/device/WooferSettingsComponent.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 class DeviceSettingsDialogChoice : public devicetest::SettingsDialogTest
@@ -221,3 +225,5 @@ TEST_F (TeAndWooferDialogChoice, TheirDialogsCloseWhenAnotherGroupBecomesActiveC
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

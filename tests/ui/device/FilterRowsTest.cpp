@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Strings = std::vector<std::string>;
@@ -596,3 +600,5 @@ TEST_F (FilterRowsOnNetwork, ProfileRowChangesTheActiveGroupsShelfOnItsMembers)
     rig.controller().filterSettingsChanged.removeChangeListener (&broadcasts);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -11,6 +11,10 @@
 #include <cmath>
 #include <limits>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 const char* const kWarningTitle = "Positive gain warning";
@@ -382,3 +386,5 @@ TEST (GraphOfAnOnlineMonitor, ReadsTheModelWithoutTouchingTheWire)
     EXPECT_TRUE (rig.controllerRig.network().log().empty());
     EXPECT_TRUE (rig.prompts.shown.empty());
 }
+} // namespace
+} // namespace TAV_FILE_ID

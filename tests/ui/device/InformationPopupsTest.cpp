@@ -8,6 +8,10 @@
 #include "ui/device/DeviceSettingsDialogs.h"
 #include "ui/device/PopupDeviceControl.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 constexpr uint32_t kMonitor = 0x10A001;     // V830A, ring 1 index 0
@@ -520,3 +524,5 @@ TEST_F (TeChannelInformationPopup, ATeChannelShowsItsIdentityAndNoLiveValues)
     EXPECT_EQ (r.statusValue.getText(), channel->state());
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

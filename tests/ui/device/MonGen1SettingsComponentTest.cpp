@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Calls = std::vector<std::string>;
@@ -212,3 +216,5 @@ TEST_F (MonGen1Settings, ScreenshotOfTheDialog)
     EXPECT_TRUE (uitest::saveScreenshot (*dialog, "mon-gen1-settings"));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 constexpr uint32_t kTeSubwoofer = 0x370101;
@@ -196,3 +200,5 @@ TEST_F (MonTESettings, ScreenshotOfTheDialog)
     EXPECT_TRUE (uitest::saveScreenshot (*dialog, "mon-te-settings"));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

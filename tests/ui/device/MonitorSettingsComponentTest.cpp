@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Frames = std::vector<std::string>;
@@ -108,3 +112,5 @@ TEST_F (MonitorSettingsOnTheWire, OfflineTheCrossoverIsStoredAndNothingIsSent)
     EXPECT_EQ (stored, 85);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

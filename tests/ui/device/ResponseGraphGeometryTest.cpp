@@ -4,6 +4,10 @@
 
 #include <limits>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 using responsegraph::Geometry;
 
 TEST (ResponseGraphGeometry, FrequenciesAndGainsToWholePixels)
@@ -76,3 +80,5 @@ TEST (ResponseGraphGeometry, PointsThatAreNotFiniteOrFarOutsideStayDefined)
     EXPECT_EQ (graph.gainToY (1.0e300), -(1 << 30));
     EXPECT_EQ (graph.gainToY (-1.0e300), 1 << 30);
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -2,6 +2,10 @@
 #include "ui/device/MonGen1SettingsComponent.h"
 #include "ui/device/MonitorSettingsComponent.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 constexpr uint32_t kMonitor = 0x310101;
@@ -107,3 +111,5 @@ TEST_F (SettingsDialogFrame, FirstGenerationDialogIsLower)
     EXPECT_EQ (dialog.getHeight(), 230);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Calls = std::vector<std::string>;
@@ -506,3 +510,5 @@ TEST_F (SubGen1SettingsOnTheWire, ChannelPairsAreStoredOnlyAndTheCrossoverSent)
     EXPECT_FALSE (sent().empty());
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Calls = std::vector<std::string>;
@@ -578,3 +582,5 @@ TEST_F (SubGen2SettingsOnTheWire, HighPassAndZ110AReachTheSubwoofer)
     EXPECT_EQ (pairing.back(), framePrefix() + "42 00 12");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Calls = std::vector<std::string>;
@@ -156,3 +160,5 @@ TEST_F (TwoBoxMonitorSettings, ALowerHalfWithoutAModelIsLeftAlone)
     EXPECT_EQ (node (kLower1)->model(), nullptr);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

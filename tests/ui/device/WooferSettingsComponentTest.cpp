@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Calls = std::vector<std::string>;
@@ -232,3 +236,5 @@ TEST_F (WooferSettings, ScreenshotOfTheDialog)
     EXPECT_TRUE (uitest::saveScreenshot (*dialog, "woofer-settings-dialog"));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

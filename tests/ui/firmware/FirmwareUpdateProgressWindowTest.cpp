@@ -12,6 +12,10 @@
 #include <mutex>
 #include <thread>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 constexpr uint32_t kNodeId = 0x123456;
@@ -227,3 +231,5 @@ TEST_F (FirmwareUpdateWindow, ClosedFromOutsideWhileHeldItWarnsAndStopsInTime)
     EXPECT_FALSE (rig.adapter().busy.load());
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

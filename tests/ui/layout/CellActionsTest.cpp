@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Kind = HexGridHost::Kind;
@@ -700,3 +704,5 @@ TEST_F (CellActions, LayoutPageAndStoreDialogDoNothingOnADevice)
     EXPECT_EQ (rig.controller().pairingMonitor, nullptr);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

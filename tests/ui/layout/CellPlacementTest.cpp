@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using layouttest::LayoutPageFixture;
@@ -432,3 +436,5 @@ TEST (IdentificationLevels, ByClass)
         EXPECT_EQ (cellplacement::identificationLevel (row.className), row.level) << row.className;
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -4,6 +4,10 @@
 #include "ui/common/HelpComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using layouttest::LayoutPageFixture;
@@ -339,3 +343,5 @@ TEST_F (LayoutPage, HiddenHelpButtonOpensTheHelpWindow)
     for (int i = 2; i < help.getNumChildComponents(); ++i)
         EXPECT_EQ (dynamic_cast<juce::Button*> (help.getChildComponent (i))->getToggleState(), i == 3) << i;
 }
+} // namespace
+} // namespace TAV_FILE_ID

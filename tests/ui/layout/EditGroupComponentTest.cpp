@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -547,3 +551,5 @@ TEST_F (GroupPage, OnlineStateChangesReachTheCloudIcon)
     rig.controller().onlineStateChanged.dispatchPendingMessages();   // nobody left to hear it
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -17,6 +17,10 @@
 #include <mutex>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -375,3 +379,5 @@ TEST_F (GroupConfirmation, PreviousAndCancel)
     EXPECT_FALSE (layoutPage->isEditMode());
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -14,6 +14,10 @@
 #include <memory>
 #include <mutex>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -294,3 +298,5 @@ TEST_F (GroupSummary, HeadingClickSelectsTheWholeSummary)
     window.clearContentComponent();
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

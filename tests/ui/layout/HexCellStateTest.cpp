@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using layouttest::HostPage;
@@ -426,3 +430,5 @@ TEST (ReferenceControllerCell, StateRowsFromLinkMonitorValuesAndFirmware)
     EXPECT_EQ (cell.picture()->pictureResource(), "_z120_svg");
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -5,6 +5,10 @@
 
 #include <array>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using layouttest::GridFixture;
@@ -210,3 +214,5 @@ TEST_F (GridFixture, PictureIsSixHundredByFourHundredAndTakesNoClicks)
     }
     EXPECT_EQ (nodePicture.getNode(), node);
 }
+} // namespace
+} // namespace TAV_FILE_ID

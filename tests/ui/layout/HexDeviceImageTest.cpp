@@ -8,6 +8,10 @@
 
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using layouttest::GridFixture;
@@ -242,3 +246,5 @@ TEST (ReferenceControllerState, RowsInOrder)
                (hexlayout::StateRow { Mark::none, {}, 0, "Online" }));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -6,6 +6,10 @@
 #include <functional>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 constexpr uint32_t kFirst = 0x300201, kSecond = 0x300202, kOutsideGroup = 0x300203, kLowerBox = 0x300204,
@@ -139,3 +143,5 @@ TEST_F (GridDevices, ForwardedSettingsReachEveryCellBorderIncluded)
     grid->setShowLevelMeters (false);
     EXPECT_FALSE (grid->cellAt (3, 17)->showLevelMeter());
 }
+} // namespace
+} // namespace TAV_FILE_ID

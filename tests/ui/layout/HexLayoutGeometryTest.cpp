@@ -2,6 +2,10 @@
 
 #include <utility>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using layouttest::GridFixture;
@@ -122,3 +126,5 @@ TEST_F (GridFixture, RingCountsOutsideTheRangeAreHeldWithinIt)
     for (const auto& cell : huge->getRings()[7])
         EXPECT_EQ (cell->getBounds(), huge->cellAt (7, 0)->getBounds());
 }
+} // namespace
+} // namespace TAV_FILE_ID

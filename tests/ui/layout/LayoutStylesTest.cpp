@@ -6,6 +6,10 @@
 #include <map>
 #include <utility>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using layouttest::GridFixture;
@@ -140,3 +144,5 @@ TEST_F (ChannelTemplate, NhkGridScreenshot)
     grid->setBounds (page.getLocalBounds());
     EXPECT_TRUE (uitest::saveScreenshot (page, "grid-nhk"));
 }
+} // namespace
+} // namespace TAV_FILE_ID

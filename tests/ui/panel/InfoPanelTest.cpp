@@ -17,6 +17,10 @@
 #include <memory>
 #include <mutex>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -309,3 +313,5 @@ TEST_F (LevelPanel, Screenshot)
     auto panel = open();
     EXPECT_TRUE (uitest::saveScreenshot (*panel, "level-panel-window"));
 }
+} // namespace
+} // namespace TAV_FILE_ID

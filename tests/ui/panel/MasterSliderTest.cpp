@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 juce::MouseEvent eventOn (juce::Component& on)
@@ -144,3 +148,5 @@ TEST (TypedLevel, OnlyAWellFormedNumberIsTaken)
     EXPECT_EQ (panel::parseTypedLevel (juce::String (juce::CharPointer_UTF8 ("\xd9\xa2\xd9\xa0"))), std::nullopt);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

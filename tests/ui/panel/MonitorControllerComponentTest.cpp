@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -1112,3 +1116,5 @@ TEST_F (MonitorPanel, Screenshot)
     EXPECT_TRUE (uitest::saveScreenshot (p, "monitor-panel"));
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -20,6 +20,10 @@
 #include <thread>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -635,3 +639,5 @@ TEST_F (PresetRow, Screenshot)
     p.setSize (900, 600);
     EXPECT_TRUE (uitest::saveScreenshot (p, "preset-row"));
 }
+} // namespace
+} // namespace TAV_FILE_ID

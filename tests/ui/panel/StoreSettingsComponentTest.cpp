@@ -25,6 +25,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -502,3 +506,5 @@ TEST_F (StoreDialog, TheResetHasNoCancel)
     platform::setPauseObserver (nullptr);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Popup = AdapterInfoComponent;
@@ -263,3 +267,5 @@ TEST_F (AdapterPopup, Screenshot)
     popup->timerCallback();
     EXPECT_TRUE (uitest::saveScreenshot (*popup, "adapter-popup-window"));
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -442,3 +446,5 @@ TEST_F (Z120IOPage, BlockModeClickSendsTheGroupsRecordAndLeavesItsBox)
     EXPECT_EQ (block.getComponent(), nullptr);
     EXPECT_FALSE (juce::Component::getCurrentlyModalComponent() != nullptr);
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -996,3 +1000,5 @@ TEST_F (Z120CorrectionFiles, AHeldReplyLeavesTheMessageThreadFreeAndCancelRestor
     EXPECT_TRUE (simulated->messages.empty());
     EXPECT_FALSE (rig.controller().systemFolder.getChildFile ("4321_VR.json").exists());
 }
+} // namespace
+} // namespace TAV_FILE_ID

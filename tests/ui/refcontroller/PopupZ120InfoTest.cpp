@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Popup = PopupZ120Info;
@@ -503,3 +507,5 @@ TEST_F (Z120Popup, Screenshot)
     EXPECT_EQ (popup->button (Popup::group2Button).findColour (juce::TextButton::buttonOnColourId), kAmber);
     EXPECT_TRUE (uitest::saveScreenshot (*popup, "z120-popup"));
 }
+} // namespace
+} // namespace TAV_FILE_ID

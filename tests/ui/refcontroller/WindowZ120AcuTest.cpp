@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -406,3 +410,5 @@ TEST_F (Z120Window, WithoutAnActiveGroupDiscardingPutsTheDefaultEqualiserBack)
 
     EXPECT_EQ (log[1], "adapter gain " + juce::String (Z120UserEq().channel.bands[0].g).toStdString());
 }
+} // namespace
+} // namespace TAV_FILE_ID
