@@ -64,6 +64,7 @@ protected:
         rig.controllerRig.network().clearLog();
     }
 
+    RecordingFactory factory;   // outlives the rig, whose adapter keeps the updater it made
     uitest::PageRig rig;
     sim::SimReferenceController* simulated = nullptr;
 };
@@ -302,7 +303,6 @@ TEST_F (Z120Popup, TheTitleChangesWithTheFirstNotificationOfAnyBroadcaster)
 
 TEST_F (Z120Popup, TheFirmwareButtonShowsOnlyWhenAnUpdateIsAvailable)
 {
-    RecordingFactory factory;
     adapter().setFirmwareUpdaterFactory (&factory);
     ASSERT_NE (adapter().firmwareUpdater(), nullptr);
     const struct
@@ -319,7 +319,6 @@ TEST_F (Z120Popup, TheFirmwareButtonShowsOnlyWhenAnUpdateIsAvailable)
         EXPECT_EQ (popup->button (Popup::firmwareButton).isVisible(), row.state == 1);
         EXPECT_EQ (popup->button (Popup::firmwareButton).getButtonText(), "update");
     }
-    adapter().setFirmwareUpdaterFactory (nullptr);
 }
 
 TEST_F (Z120Popup, ClicksReachTheController)
@@ -410,7 +409,6 @@ TEST_F (Z120Popup, AGroupClickActivatesThatGroupOnly)
 
 TEST_F (Z120Popup, SettingsAndFirmwareActOnlyInsideACallOutBox)
 {
-    RecordingFactory factory;
     factory.configureGen2 = [] (RecordingGen2Updater& updater) { updater.stateText = "Update available."; };
     adapter().setFirmwareUpdaterFactory (&factory);
     std::vector<Adapter*> launched;
@@ -475,7 +473,6 @@ TEST_F (Z120Popup, SettingsAndFirmwareActOnlyInsideACallOutBox)
     unlaunched->button (Popup::firmwareButton).triggerClick();
     EXPECT_TRUE (uitest::pumpUntil ([&] { return unlaunched.getComponent() == nullptr; }));
     EXPECT_TRUE (launched.empty());
-    adapter().setFirmwareUpdaterFactory (nullptr);
 }
 
 TEST_F (Z120Popup, Screenshot)
