@@ -150,7 +150,7 @@ void BM_Calibration (benchmark::State& state)
         const calibration::EngineRun run { studio.working(), "duet.exe", { pass.measuredCount(), 1 }, {}, {} };
         const auto outcome = calibration::runEngine (run);
         const double engine = secondsSince (engineStart);
-        benchmark::DoNotOptimize (studio.controller->applyLocalFitOraResults());
+        (void) studio.controller->applyLocalFitOraResults();
         const double wall = secondsSince (start);
 
         state.PauseTiming();

@@ -64,6 +64,12 @@ function(tav_add_test_folder target folder)
     tav_use_strict_warnings(${target})
     # Each test file keeps its helpers and fixtures in a namespace of its own, TAV_FILE_ID: in a
     # batched build every file gets a distinct one, so files of one folder may reuse names.
+    foreach(source ${sources})
+        file(STRINGS "${source}" opening REGEX "^namespace TAV_FILE_ID$" LIMIT_COUNT 1)
+        if(NOT opening)
+            message(FATAL_ERROR "${source}: put everything after the includes into `namespace TAV_FILE_ID { namespace { ... } }`")
+        endif()
+    endforeach()
     if(CMAKE_UNITY_BUILD)
         set_target_properties(${target} PROPERTIES UNITY_BUILD_UNIQUE_ID TAV_FILE_ID)
     else()
