@@ -4,6 +4,7 @@
 #include "SetupArchiveInstall.h"
 #include "Utils.h"
 
+#include "core/CloudRequest.h"
 #include "core/MainController.h"
 #include "platform/SafeName.h"
 
@@ -13,10 +14,11 @@ namespace cloud
 {
 namespace
 {
-// The downloaded archive of a backup; none for a name that is no plain file name.
+// The downloaded archive of a backup; none for a name from the listing that is no plain file
+// name (a separator, "..", a control character...).
 std::optional<juce::File> downloadedArchiveOf (const juce::File& setupFilesFolder, const juce::String& setupName)
 {
-    if (! platform::childInside (setupFilesFolder, setupName).has_value())
+    if (! platform::isSafeFileName (setupName.toStdString()))
         return std::nullopt;
     return platform::childInside (setupFilesFolder, setupName + ".zip");
 }
@@ -27,18 +29,21 @@ juce::String fetchAndInstall (MainController& controller, platform::ProgressRepo
 {
     const juce::File folder (controller.getSetupFilesFolder());
     const auto archive = downloadedArchiveOf (folder, setupName);
-    // An unusable name is refused (and logged) by the download itself, before any request.
+    if (! archive.has_value())
+    {
+        juce::Logger::writeToLog ("\tThe cloud setup's name gives no file name: " + cloudrequest::oneLine (setupName));
+        return "DownloadFailed";
+    }
     const bool downloaded = Utils::DownloadSetupFromCloud (controller, setupName, cancel);
     juce::String result;
-    if (! downloaded || ! archive.has_value() || reporter.exitRequested() || (cancel != nullptr && cancel->tripped()))
+    if (! downloaded || reporter.exitRequested() || (cancel != nullptr && cancel->tripped()))
         result = "DownloadFailed";
     else
     {
         showCloudStep (reporter, TRANS ("Extracting files..."));
         result = installSetupArchive (*archive, folder, setupName) ? "Success" : "UnzipFailed";
     }
-    if (archive.has_value())
-        deleteFileIfPresent (*archive);
+    deleteFileIfPresent (*archive);
     return result;
 }
 } // namespace

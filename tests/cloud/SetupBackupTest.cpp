@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -323,8 +323,8 @@ TEST_F (SetupBackup, HostileArchivesAndNamesLeaveTheSetupFilesAsTheyWere)
         route.body = row.archive;
         cloud.server().setRoute ("GET", kRoot + "download-setup.php", route);
         cloud.server().clearRequests();
-        testsupport::RecordingProgressReporter reporter;
-        EXPECT_EQ (cloud::openSetupFromCloud (controller(), reporter, row.setupName, nullptr), row.result);
+        testsupport::RecordingProgressReporter opening;
+        EXPECT_EQ (cloud::openSetupFromCloud (controller(), opening, row.setupName, nullptr), row.result);
         EXPECT_EQ (cloud.requestsTo ("download-setup.php").size(), juce::String (row.result) == "DownloadFailed" ? 0u : 1u);
         EXPECT_TRUE (filesBelow (setupFiles()) == before) << "nothing written, nothing removed";
         EXPECT_FALSE (setupFiles().getSiblingFile ("evil.txt").exists());
@@ -385,8 +385,10 @@ TEST_F (SetupBackup, ALargeSetupComesBackByteForByte)
         differences += found == after.end() || found->second != bytes ? 1 : 0;
     }
     differences += (int) after.size() - (int) before.size();
-    std::cout << "cloud backup round trip: 1 setup, " << before.size() << " files, " << totalBytes << " bytes, "
-              << differences << " differences" << std::endl;
+    // On the error stream: the rig's captured log holds the standard output while it lives.
+    std::fprintf (stderr, "cloud backup round trip: 1 setup, %d files, %lld bytes, %d differences\n", (int) before.size(),
+                  (long long) totalBytes, differences);
+    std::fflush (stderr);
     EXPECT_EQ (before.size(), (size_t) kDataFiles + 1);
     EXPECT_EQ (differences, 0);
     EXPECT_FALSE (setupFiles().getChildFile ("Large.zip").exists());
