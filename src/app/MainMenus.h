@@ -163,6 +163,8 @@ private:
     // False when the chosen name was refused.
     bool saveSetupAs();
     void openFromCloud();
+    // What the listing of Open from Cloud answered: the boxes or the dialog of the listed setups.
+    void openFromCloudAnswered (const juce::String& status, const juce::String& count, const juce::String& listing);
     void saveToCloud();
     // What the space check of Save to Cloud answered: the boxes, the save window or the stored
     // listing of a full space.

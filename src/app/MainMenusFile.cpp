@@ -14,7 +14,9 @@
 #include "platform/DefaultProgram.h"
 #include "ui/common/DialogUtilities.h"
 #include "ui/common/Makers.h"
+#include "ui/cloud/CloudOpen.h"
 #include "ui/cloud/CloudSaveThread.h"
+#include "ui/cloud/CloudUserSpace.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/RunWithProgress.h"
 #include "ui/common/SetupNotSaved.h"
@@ -144,8 +146,56 @@ void MainMenus::openFromCloud()
     closeToolWindows();
     writeSetupWithPath();
     if (! controller.loggedIn.load())
+    {
         showCloudLogin();
-    // Logged in, the setups kept in the cloud are listed once the cloud services exist.
+        return;
+    }
+
+    // The token check and the listing run on a worker, so the window stays alive and the user
+    // may cancel.
+    struct Listing
+    {
+        juce::String status, count, reply;
+    };
+    const auto answer = std::make_shared<Listing>();
+    MainController* const session = &controller;
+    uicommon::runWithProgress (
+        TRANS ("Open from Cloud"), true,
+        [session, answer] (platform::ProgressReporter&, std::shared_ptr<platform::HttpCancelToken> token) {
+            cloud::freshenAccessToken (*session, token);
+            answer->reply = session->listCloudSetups (token);
+            juce::String problem;
+            const juce::var json = cloudrequest::readObject (answer->reply, problem);
+            answer->status = json.isObject() ? cloudrequest::valueOf (json, "status_code") : juce::String ("0");
+            answer->count = cloudrequest::valueOf (json, "number_of_setups");
+        },
+        [window = juce::Component::SafePointer<MainComponent> (&main), this, answer] (bool cancelled) {
+            if (! cancelled && window != nullptr)
+                openFromCloudAnswered (answer->status, answer->count, answer->reply);
+        });
+}
+
+void MainMenus::openFromCloudAnswered (const juce::String& status, const juce::String& count, const juce::String& listing)
+{
+    const auto tell = [] (const char* title, const char* text) {
+        uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS (title), TRANS (text));
+    };
+    constexpr const char* kOpenError = "Error opening from Cloud";
+    if (status == "0")
+        tell (kOpenError, "Cannot connect to the Cloud, please check your Internet connection and try again!");
+    else if (status == "400")
+        tell (kOpenError, "Bad request to the cloud. Please re-login to TAV and try again!");
+    else if (status == "401")
+        tell (kOpenError, "Unauthorized access to the cloud. Please re-login to TAV and try again!");
+    else if (status == "409")
+        tell (kOpenError, "Failed to open setup from cloud. Please update TAV and try again!");
+    else if (status == "200" && count == "0")
+        tell ("Cloud space is empty", "There is no setup in your Cloud space!");
+    else if (status == "200")
+    {
+        controller.cloudSetupList = listing;
+        (void) main.showDialog (new CloudOpen (controller), TRANS ("Open from Cloud"), 800, 650);
+    }
 }
 
 void MainMenus::saveToCloud()
@@ -207,7 +257,10 @@ void MainMenus::saveToCloudAnswered (const juce::String& status, const juce::Str
     else if (status == "200" && spaceStatus == "NotFull")
         (new CloudSaveThread (controller))->launchThread();
     else if (status == "200" && spaceStatus == "Full")
-        controller.cloudSetupList = listing;   // the full space's dialog shows it
+    {
+        controller.cloudSetupList = listing;
+        (void) main.showDialog (new CloudUserSpace (controller), TRANS ("Cloud Space is Full"), 800, 650);
+    }
 }
 
 void MainMenus::runHelpItem (int itemId)

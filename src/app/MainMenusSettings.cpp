@@ -6,7 +6,9 @@
 #include "Languages.h"
 #include "MainComponent.h"
 #include "ui/cloud/CloudLogin.h"
+#include "ui/cloud/CloudOpen.h"
 #include "ui/cloud/CloudSupport.h"
+#include "ui/cloud/CloudUserSpace.h"
 #include "core/AppProperties.h"
 #include "core/MainController.h"
 #include "remote/MidiHandler.h"
@@ -129,6 +131,10 @@ void MainMenus::rebuildPageForLanguage()
         fresh = std::make_unique<RefCalComponent> (controller);
     else if (dynamic_cast<CloudLogin*> (page) != nullptr)
         fresh = std::make_unique<CloudLogin> (controller);
+    else if (dynamic_cast<CloudOpen*> (page) != nullptr)
+        fresh = std::make_unique<CloudOpen> (controller);
+    else if (dynamic_cast<CloudUserSpace*> (page) != nullptr)
+        fresh = std::make_unique<CloudUserSpace> (controller);
     else
     {
         uicommon::MakerArguments wizardMode;

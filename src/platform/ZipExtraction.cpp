@@ -54,10 +54,11 @@ Copied copyBounded (juce::InputStream& in, const juce::File& target, juce::int64
         return {};
     return { ZipEntryOutcome::written, written };
 }
-} // namespace
 
-ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::File& folder,
-                                 const juce::StringArray& extensions, ZipSizeBudget& budget)
+
+// One entry into the folder; `extensions` null takes every name and makes a folder entry's folder.
+ZipEntryOutcome extractOneZipEntry (juce::ZipFile& archive, int index, const juce::File& folder,
+                                    const juce::StringArray* extensions, ZipSizeBudget& budget)
 {
     const juce::ZipFile::ZipEntry* entry = archive.getEntry (index);
     if (entry == nullptr || entry->isSymbolicLink)
@@ -68,14 +69,19 @@ ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::
         return ZipEntryOutcome::notText;
 
     const juce::String name = decodeExternalText (nameBytes).replaceCharacter ('\\', '/');
-    const juce::String extension = name.fromLastOccurrenceOf (".", true, false).toLowerCase();
-    if (name.endsWithChar ('/') || ! name.containsChar ('.') || ! extensions.contains (extension)
-        || extension.containsChar ('/'))
-        return ZipEntryOutcome::skipped;
+    if (extensions != nullptr)
+    {
+        const juce::String extension = name.fromLastOccurrenceOf (".", true, false).toLowerCase();
+        if (name.endsWithChar ('/') || ! name.containsChar ('.') || ! extensions->contains (extension)
+            || extension.containsChar ('/'))
+            return ZipEntryOutcome::skipped;
+    }
 
     const juce::File target = folder.getChildFile (name);
     if (! target.isAChildOf (folder))
         return ZipEntryOutcome::failed;
+    if (name.endsWithChar ('/'))
+        return target.createDirectory() ? ZipEntryOutcome::written : ZipEntryOutcome::failed;
 
     // Never more than the headers declare, and they may declare no more than the budget allows.
     const auto declared = (juce::int64) entry->uncompressedSize;
@@ -94,6 +100,18 @@ ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::
     }
     budget.remainingBytes -= copied.bytes;
     return ZipEntryOutcome::written;
+}
+} // namespace
+
+ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::File& folder,
+                                 const juce::StringArray& extensions, ZipSizeBudget& budget)
+{
+    return extractOneZipEntry (archive, index, folder, &extensions, budget);
+}
+
+ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::File& folder, ZipSizeBudget& budget)
+{
+    return extractOneZipEntry (archive, index, folder, nullptr, budget);
 }
 
 juce::String zipEntryNameForLog (const juce::ZipFile& archive, int index)

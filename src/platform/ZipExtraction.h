@@ -32,6 +32,10 @@ struct ZipSizeBudget
 // any case) are written, and no entry or archive writes past the budget.
 [[nodiscard]] ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::File& folder,
                                                const juce::StringArray& extensions, ZipSizeBudget& budget);
+// The same for an archive whose every file is wanted, whatever its extension: a folder entry
+// makes its folder, every other entry is written or fails as above (never skipped).
+[[nodiscard]] ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::File& folder,
+                                               ZipSizeBudget& budget);
 
 // The stored name of an entry made fit for a log line: decoded as outside text, so a name that
 // is not UTF-8 reads as Latin-1.

@@ -347,6 +347,11 @@ TEST_F (FirstRoad, TheNewSetupSavedToTheCloud)
 
     const juce::String listing = mainController->listCloudSetups();
     EXPECT_TRUE (listing.contains ("{\"file\":\"" + first.setupName + ".rux\"}")) << listing;
+
+    // The road goes on: File > "Open from Cloud" lists the setup just saved and opens it again.
+    ASSERT_TRUE (apptest::walkRoad (apptest::openFromCloudFromFileMenu (*this, first.setupName + ".rux"), failure)) << failure;
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr; }));
+    EXPECT_EQ (juce::File (mainController->getCurrentSetupPath()).getFileName(), first.setupName + ".rux");
     stopProgram();
 }
 

@@ -23,6 +23,7 @@
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
 #include "ui/cloud/CloudLogin.h"
+#include "ui/cloud/CloudOpen.h"
 #include "ui/cloud/CloudSupport.h"
 #include "ui/common/ToolWindows.h"
 #include "ui/panel/MonitorControllerComponent.h"
@@ -606,6 +607,26 @@ protected:
         uitest::pump (50);
     }
 
+    // File > Open from Cloud, then waits until every window it opened has gone.
+    void openFromCloud()
+    {
+        choose (file, 5);
+        EXPECT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 20000));
+        uitest::pump (50);
+    }
+
+    // Stores an archive for each name in the stand-in, as three saves would.
+    void storeBackups (std::initializer_list<const char*> names)
+    {
+        const juce::File archive = juce::File (rig.controller().getSetupFilesFolder()).getChildFile ("setup.zip");
+        ASSERT_TRUE (archive.replaceWithText ("zip"));
+        const CloudUserState user = rig.controller().cloudUser.get();
+        for (const char* name : names)
+            ASSERT_EQ (Utils::UploadSetupToCloud (rig.controller(), user.userId, user.loginId, name), R"({"status":"success"})");
+        ASSERT_TRUE (archive.deleteFile());
+        cloud.server->clearRequests();
+    }
+
     void scriptSpaceCheck (int status, const std::string& body)
     {
         sim::CloudRoute route;
@@ -742,6 +763,99 @@ TEST_F (MainMenusCloudTest, SaveToCloudCancelledOrUnsavedAsksNothingMore)
     EXPECT_EQ (rig.prompts.shown[0].title, "Error");
     EXPECT_EQ (rig.prompts.shown[0].text, "The setup could not be saved.");
     EXPECT_TRUE (cloud.server->requests().empty());
+}
+
+TEST_F (MainMenusCloudTest, OpenFromCloudTellsWhatTheListingAnswered)
+{
+    const juce::String title = "Error opening from Cloud";
+    struct Row
+    {
+        int status;
+        const char* body;
+        const char* title;
+        const char* text;   // empty: nothing shown
+    };
+    const Row rows[] {
+        { 400, R"({"status_code":400})", "Error opening from Cloud", "Bad request to the cloud. Please re-login to TAV and try again!" },
+        { 401, R"({"status_code":401})", "Error opening from Cloud", "Unauthorized access to the cloud. Please re-login to TAV and try again!" },
+        { 409, R"({"status_code":"409"})", "Error opening from Cloud", "Failed to open setup from cloud. Please update TAV and try again!" },
+        { 200, R"({"status_code":200,"number_of_setups":0,"setups":[]})", "Cloud space is empty", "There is no setup in your Cloud space!" },
+        { 500, R"({"status_code":500})", "", "" },
+        { 200, "[]", "Error opening from Cloud", "Cannot connect to the Cloud, please check your Internet connection and try again!" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.body);
+        sim::CloudRoute route;
+        route.status = row.status;
+        route.body = row.body;
+        cloud.server->setRoute ("GET", kBackupRoot + "list-setups.php", route);
+        rig.prompts.shown.clear();
+        openFromCloud();
+        EXPECT_TRUE (requested ("list-setups.php"));
+        EXPECT_TRUE (main->dialogs.empty());
+        if (juce::String (row.text).isEmpty())
+        {
+            EXPECT_TRUE (rig.prompts.shown.empty());
+            continue;
+        }
+        ASSERT_EQ (rig.prompts.shown.size(), 1u);
+        EXPECT_EQ (rig.prompts.shown[0].icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (rig.prompts.shown[0].title, row.title);
+        EXPECT_EQ (rig.prompts.shown[0].text, row.text);
+    }
+
+    rig.prompts.shown.clear();
+    cloud.server->stop();
+    openFromCloud();
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].title, title);
+    EXPECT_EQ (rig.prompts.shown[0].text, "Cannot connect to the Cloud, please check your Internet connection and try again!");
+}
+
+TEST_F (MainMenusCloudTest, CloudDialogsOfTheListedSetups)
+{
+    storeBackups ({ "A", "B" });
+    openFromCloud();
+    EXPECT_TRUE (rig.prompts.shown.empty());
+    EXPECT_EQ (rig.controller().cloudSetupList,
+               R"({"status_code":200,"number_of_setups":2,"setups":[{"file":"A.rux"},{"file":"B.rux"}]})");
+    ASSERT_EQ (main->dialogs.size(), 1u);
+    EXPECT_EQ (opened (main->dialogs[0]), "CloudOpen | Open from Cloud | 800 x 650");
+
+    // Save to Cloud with three others stored: the full space's dialog.
+    storeBackups ({ "C" });
+    saveToCloud();
+    EXPECT_TRUE (rig.prompts.shown.empty());
+    ASSERT_EQ (main->dialogs.size(), 2u);
+    EXPECT_EQ (opened (main->dialogs[1]), "CloudUserSpace | Cloud Space is Full | 800 x 650");
+    EXPECT_TRUE (rig.controller().cloudSetupList.contains ("C.rux"));
+
+    // A new language makes the dialog's page anew.
+    juce::Component::SafePointer<juce::Component> openPage (new CloudOpen (rig.controller()));
+    main->setContentComponent (openPage.getComponent());
+    choose (settings, 22);
+    EXPECT_EQ (openPage, nullptr);
+    EXPECT_NE (dynamic_cast<CloudOpen*> (main->currentPage()), nullptr);
+
+    // A held listing cancelled: nothing more.
+    sim::CloudRoute held;
+    held.held = true;
+    held.body = R"({"status_code":200,"number_of_setups":1,"setups":[{"file":"A.rux"}]})";
+    cloud.server->setRoute ("GET", kBackupRoot + "list-setups.php", held);
+    cloud.server->clearRequests();
+    choose (file, 5);
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return requested ("list-setups.php"); }, 20000));
+    auto* progress = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (progress, nullptr);
+    EXPECT_EQ (progress->getName(), "Open from Cloud");
+    for (auto* child : progress->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->triggerClick();
+    EXPECT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 20000));
+    uitest::pump (50);
+    EXPECT_TRUE (rig.prompts.shown.empty());
+    EXPECT_EQ (main->dialogs.size(), 2u);
 }
 
 TEST_F (MainMenusTest, ExitQuitsWithoutAQuestion)

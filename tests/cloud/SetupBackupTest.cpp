@@ -1,12 +1,17 @@
 #include "cloud/CloudSave.h"
+#include "cloud/CloudSetupRestore.h"
 #include "cloud/Utils.h"
 #include "core/MainController.h"
 #include "sim/cloud/CloudBackupService.h"
 #include "support/RecordingProgressReporter.h"
+#include "support/CraftedZip.h"
 #include "support/core/CloudLoginRig.h"
+#include "core/SetupTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <thread>
 
 namespace TAV_FILE_ID
@@ -250,6 +255,148 @@ TEST_F (SetupBackup, TheStandInKeepsThreeSetupsForTheAccountOnly)
 
     controller().cloudUser.update ([] (CloudUserState& user) { user.accessToken = "not-a-live-token"; });
     EXPECT_EQ (controller().listCloudSetups(), R"({"status_code":401})");
+}
+
+// ---- opening and replacing backups ----
+
+// Every file below the folder (links not followed) with its bytes, by relative path.
+std::map<juce::String, juce::MemoryBlock> filesBelow (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+    {
+        juce::MemoryBlock bytes;
+        (void) file.loadFileAsData (bytes);
+        files[file.getRelativePathFrom (folder)] = bytes;
+    }
+    return files;
+}
+
+TEST_F (SetupBackup, OpeningShowsItsStepsAndReplacingArchivesBeforeItDeletes)
+{
+    ASSERT_EQ (save(), "success");
+    testsupport::RecordingProgressReporter opening;
+    EXPECT_EQ (cloud::openSetupFromCloud (controller(), opening, "Studio", nullptr), "Success");
+    EXPECT_EQ (opening.statusMessages(),
+               juce::StringArray ({ "Getting ready to start...", "Downloading Studio.rux from Cloud...", "Extracting files..." }));
+    for (const double value : opening.progress())
+        EXPECT_EQ (value, -1.0);
+
+    testsupport::RecordingProgressReporter replacing;
+    EXPECT_EQ (cloud::replaceCloudSetup (controller(), replacing, "Studio.rux", true), "success");
+    EXPECT_EQ (replacing.statusMessages(),
+               juce::StringArray ({ "Copying Studio.rux from the Cloud...", "Extracting files...", "Compressing setup file...",
+                                    "Deleting old setup from the Cloud...", "Uploading setup file to Cloud...", "Finalizing..." }));
+
+    // A setup that cannot be archived costs no backup.
+    cloud.server().clearRequests();
+    controller().currentSetupPath = setupFiles().getChildFile ("Never saved.rux").getFullPathName();
+    testsupport::RecordingProgressReporter unsaved;
+    EXPECT_EQ (cloud::replaceCloudSetup (controller(), unsaved, "Studio.rux", false), "");
+    EXPECT_EQ (unsaved.statusMessages(), juce::StringArray ({ "Compressing setup file..." }));
+    EXPECT_TRUE (cloud.requestsTo ("delete-setup.php").empty());
+    EXPECT_EQ (backups.storedSetups().size(), 1u);
+}
+
+// Archives and names from the cloud that must change nothing here.
+TEST_F (SetupBackup, HostileArchivesAndNamesLeaveTheSetupFilesAsTheyWere)
+{
+    ASSERT_EQ (save(), "success");
+    const auto before = filesBelow (setupFiles());
+    struct Row
+    {
+        const char* what;
+        std::string archive;
+        const char* setupName;
+        const char* result;
+    };
+    std::string withLink = testsupport::buildZip ({ { "Studio.rux", "doc" }, { "_Studio/link.txt", "/etc/passwd" } });
+    testsupport::markAsLink (withLink, "_Studio/link.txt");
+    const Row rows[] {
+        { "an entry leading out", testsupport::buildZip ({ { "Studio.rux", "doc" }, { "../evil.txt", "evil" } }), "Studio", "UnzipFailed" },
+        { "a link entry", withLink, "Studio", "UnzipFailed" },
+        { "no archive", "<html>", "Studio", "UnzipFailed" },
+        { "a listed name leading out", "", "../../x", "DownloadFailed" },
+        { "a listed name with a line break", "", "x\ny", "DownloadFailed" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        sim::CloudRoute route;
+        route.status = row.archive == "<html>" ? 500 : 200;
+        route.body = row.archive;
+        cloud.server().setRoute ("GET", kRoot + "download-setup.php", route);
+        cloud.server().clearRequests();
+        testsupport::RecordingProgressReporter opening;
+        EXPECT_EQ (cloud::openSetupFromCloud (controller(), opening, row.setupName, nullptr), row.result);
+        EXPECT_EQ (cloud.requestsTo ("download-setup.php").size(), juce::String (row.result) == "DownloadFailed" ? 0u : 1u);
+        EXPECT_TRUE (filesBelow (setupFiles()) == before) << "nothing written, nothing removed";
+        EXPECT_FALSE (setupFiles().getSiblingFile ("evil.txt").exists());
+    }
+}
+
+// The accuracy of a whole round trip: a large setup saved, removed here and opened again.
+TEST_F (SetupBackup, ALargeSetupComesBackByteForByte)
+{
+    constexpr int kNodes = 123;
+    constexpr int kGroups = 15;
+    constexpr int kDataFiles = 20;
+    NodeListLock lock;
+    setuptest::OpenSetupModel model { lock };
+    model.setStamp ("5.1.1");
+    for (int i = 0; i < kNodes; ++i)
+        model.nodes.push_back (std::shared_ptr<NodeRecord> (
+            nodetest::nodeFromBlock ("Model:V830A\r\nSerial:" + juce::String (200000 + i) + "\r\n").release()));
+    for (int i = 0; i < kGroups; ++i)
+        model.addGroup();
+    ASSERT_EQ (model.groupCount(), kGroups);
+    const juce::File document = setupFiles().getChildFile ("Large.rux");
+    {
+        juce::FileOutputStream out (document);
+        ASSERT_TRUE (out.openedOk() && out.setPosition (0) && out.truncate().wasOk());
+        ASSERT_TRUE (model.writeFile (&out));
+    }
+    juce::Random random (99);
+    for (int i = 0; i < kDataFiles; ++i)
+    {
+        juce::MemoryBlock bytes ((size_t) (1000 + 997 * i));
+        random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+        const juce::File file = setupFiles().getChildFile ("_Large/Group " + juce::String (i % kGroups + 1) + "/take" + juce::String (i) + ".wav");
+        ASSERT_TRUE (file.create().wasOk() && file.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+    controller().currentSetupPath = document.getFullPathName();
+    const juce::File scratch = setupFiles().getSiblingFile ("large-before");
+    ASSERT_TRUE (scratch.createDirectory());
+    ASSERT_TRUE (document.copyFileTo (scratch.getChildFile ("Large.rux")));
+    ASSERT_TRUE (setupFiles().getChildFile ("_Large").copyDirectoryTo (scratch.getChildFile ("_Large")));
+    const auto before = filesBelow (scratch);
+
+    ASSERT_EQ (save(), "success");
+    ASSERT_TRUE (document.deleteFile() && setupFiles().getChildFile ("_Large").deleteRecursively());
+    EXPECT_EQ (cloud::openSetupFromCloud (controller(), reporter, "Large", nullptr), "Success");
+
+    std::map<juce::String, juce::MemoryBlock> after;
+    after["Large.rux"] = {};
+    (void) document.loadFileAsData (after["Large.rux"]);
+    for (const auto& [path, bytes] : filesBelow (setupFiles().getChildFile ("_Large")))
+        after["_Large/" + path] = bytes;
+    int differences = 0;
+    juce::int64 totalBytes = 0;
+    for (const auto& [path, bytes] : before)
+    {
+        totalBytes += (juce::int64) bytes.getSize();
+        const auto found = after.find (path);
+        differences += found == after.end() || found->second != bytes ? 1 : 0;
+    }
+    differences += (int) after.size() - (int) before.size();
+    // On the error stream: the rig's captured log holds the standard output while it lives.
+    std::fprintf (stderr, "cloud backup round trip: 1 setup, %d files, %lld bytes, %d differences\n", (int) before.size(),
+                  (long long) totalBytes, differences);
+    std::fflush (stderr);
+    EXPECT_EQ (before.size(), (size_t) kDataFiles + 1);
+    EXPECT_EQ (differences, 0);
+    EXPECT_FALSE (setupFiles().getChildFile ("Large.zip").exists());
+    (void) scratch.deleteRecursively();
 }
 } // namespace
 } // namespace

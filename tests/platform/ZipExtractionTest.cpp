@@ -96,6 +96,34 @@ TEST_F (ZipExtraction, EntriesAndTheArchiveAreBounded)
         EXPECT_FALSE (folder.getChildFile ("b.txt").exists());
     }
 }
+
+// The form for archives whose every file is wanted: any extension, folders made, but still no
+// link and nothing outside the folder.
+TEST_F (ZipExtraction, EveryExtensionFormWritesAnyNameInsideTheFolderOnly)
+{
+    std::string bytes = testsupport::buildZip ({ { "Mix.rux", "doc" },
+                                                 { "_Mix\\Group 1\\take.wav", "wav" },
+                                                 { "_Mix/empty/", "x" },
+                                                 { "README", "plain" },
+                                                 { "../evil.txt", "x" },
+                                                 { "link.txt", "/etc/passwd" } });
+    testsupport::markAsLink (bytes, "link.txt");
+    open (bytes);
+    struct Row { int index; ZipEntryOutcome outcome; };
+    const Row rows[] { { 0, ZipEntryOutcome::written }, { 1, ZipEntryOutcome::written }, { 2, ZipEntryOutcome::written },
+                       { 3, ZipEntryOutcome::written }, { 4, ZipEntryOutcome::failed },  { 5, ZipEntryOutcome::failed } };
+    for (const auto& row : rows)
+        EXPECT_EQ (platform::extractZipEntry (*zip, row.index, folder, budget), row.outcome) << row.index;
+
+    EXPECT_EQ (folder.getChildFile ("Mix.rux").loadFileAsString(), "doc");
+    EXPECT_EQ (folder.getChildFile ("_Mix/Group 1/take.wav").loadFileAsString(), "wav");
+    EXPECT_TRUE (folder.getChildFile ("_Mix/empty").isDirectory());
+    EXPECT_EQ (folder.getChildFile ("README").loadFileAsString(), "plain");
+    EXPECT_FALSE (folder.getSiblingFile ("evil.txt").exists());
+    EXPECT_FALSE (folder.getChildFile ("link.txt").exists());
+    EXPECT_EQ (platform::extractZipEntry (*zip, 0, folder, kExtensions, budget), ZipEntryOutcome::skipped)
+        << "the other form still keeps to its extensions";
+}
 } // namespace
 } // namespace
 } // namespace TAV_FILE_ID

@@ -76,4 +76,13 @@ inline void declareSize (std::string& zip, const std::string& name, uint32_t siz
 {
     crafted::forEachHeaderOf (zip, name, [&] (size_t, size_t sizeAt) { crafted::putLe32 (zip, sizeAt, size); });
 }
+// The entry's central header marks it as a symbolic link (Unix mode 0120755), its data the
+// link's target.
+inline void markAsLink (std::string& zip, const std::string& name)
+{
+    crafted::forEachHeaderOf (zip, name, [&] (size_t nameAt, size_t) {
+        if (nameAt >= 46 && zip.compare (nameAt - 46, 4, "PK\x01\x02") == 0)
+            crafted::putLe32 (zip, nameAt - 8, 0xA1ED0000u);
+    });
+}
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include "UserHands.h"
 #include "ui/cloud/CloudLogin.h"
+#include "ui/cloud/CloudOpen.h"
 #include "ui/cloud/CloudOrganizationSelector.h"
 
 namespace apptest
@@ -115,7 +116,11 @@ std::vector<RoadStep> logInFromServicesMenu (ProgramFixture& program, const juce
     return road;
 }
 
-std::vector<RoadStep> saveToCloudFromFileMenu (ProgramFixture& program)
+namespace
+{
+// The File menu opened with a click on its name, and the item `upPresses` places from its
+// bottom (Exit the first) taken with the keys.
+std::vector<RoadStep> fileMenuItemFromTheBottom (ProgramFixture& program, const juce::String& item, int upPresses)
 {
     auto* p = &program;
     std::vector<RoadStep> road;
@@ -126,17 +131,53 @@ std::vector<RoadStep> saveToCloudFromFileMenu (ProgramFixture& program)
                               { ADD_FAILURE() << "no menu bar"; return; }
                           hands::clickAt (*bar, { 12, bar->getHeight() / 2 });   // "File", the first menu
                       } });
-    road.push_back ({ "Save to Cloud (from the bottom: Exit, Import Setup..., Save to Cloud)", [] { return screen::topModal() != nullptr; },
-                      [] {
+    road.push_back ({ item, [] { return screen::topModal() != nullptr; },
+                      [upPresses] {
                           auto* menu = screen::topModal();
-                          for (int i = 0; i < 3; ++i)
+                          for (int i = 0; i < upPresses; ++i)
                               hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
                           hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
                       } });
+    return road;
+}
+} // namespace
+
+std::vector<RoadStep> saveToCloudFromFileMenu (ProgramFixture& program)
+{
+    auto road = fileMenuItemFromTheBottom (program, "Save to Cloud (from the bottom: Exit, Import Setup..., Save to Cloud)", 3);
     road.push_back ({ "the \"Save to Cloud\" progress window", [] { return boxTitled ("Save to Cloud") != nullptr; }, [] {} });
     // The framework keeps a box's message to itself: the saved setup's box is the one without a
     // title and with the information icon (a failed save warns under a title).
     road.push_back ({ "the box that tells the setup saved",
+                      [] {
+                          auto* box = boxTitled ({});
+                          return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::InfoIcon;
+                      },
+                      [] {} });
+    road.push_back (okOnBox ({}));
+    return road;
+}
+
+std::vector<RoadStep> openFromCloudFromFileMenu (ProgramFixture& program, const juce::String& fileName)
+{
+    auto road = fileMenuItemFromTheBottom (program, "Open from Cloud (from the bottom: Exit, Import Setup..., Save to Cloud, Open from Cloud)", 4);
+    road.push_back ({ "the listed setup's name clicked",
+                      [fileName] {
+                          auto* dialog = dialogContent<CloudOpen> ("Open from Cloud");
+                          return dialog != nullptr && dialog->rows.names[0].isShowing() && dialog->rows.names[0].getText() == fileName;
+                      },
+                      [] {
+                          auto* dialog = dialogContent<CloudOpen> ("Open from Cloud");
+                          EXPECT_EQ (dialog->getWidth(), 800);
+                          EXPECT_EQ (dialog->getHeight(), 650);
+                          hands::click (dialog->rows.names[0]);
+                      } });
+    road.push_back ({ "Open", [] {
+                          auto* dialog = dialogContent<CloudOpen> ("Open from Cloud");
+                          return dialog != nullptr && dialog->rows.toggles[0].getToggleState();
+                      },
+                      [] { hands::click (dialogContent<CloudOpen> ("Open from Cloud")->openButton); } });
+    road.push_back ({ "the box that tells the setup downloaded",
                       [] {
                           auto* box = boxTitled ({});
                           return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::InfoIcon;

@@ -27,6 +27,10 @@ std::vector<RoadStep> logInFromServicesMenu (ProgramFixture& program, const juce
 // on the information box without a title that tells the setup saved.
 std::vector<RoadStep> saveToCloudFromFileMenu (ProgramFixture& program);
 
+// File > "Open from Cloud": the dialog lists `fileName` first; a click on its name, Open, and OK
+// on the information box without a title that tells the setup downloaded.
+std::vector<RoadStep> openFromCloudFromFileMenu (ProgramFixture& program, const juce::String& fileName);
+
 // The content of the open dialog window titled `title`, when it is of the kind.
 template <typename Kind>
 Kind* dialogContent (const juce::String& title)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/common/ReportingProgressWindow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class MainController;
+
+// Gives up one cloud backup for the current setup behind a modal progress window without
+// Cancel (a stop between the delete and the upload would lose the backup given up), then tells
+// the outcome and shows a new monitor control panel when the current setup is stored.
+//
+// Created with new and launched at once (launchThread); the window deletes itself at the end of
+// threadComplete.
+class CloudReplaceSetupThread : public uicommon::ReportingProgressWindow
+{
+public:
+    static constexpr int kStopTimeoutMs = 1000;
+
+    // `setupFileName`: the listed file name (with ".rux"); `copyFirst`: copy that backup here
+    // before it is deleted in the cloud.
+    CloudReplaceSetupThread (MainController& controller, const juce::String& setupFileName, bool copyFirst);
+    ~CloudReplaceSetupThread() override;
+
+    void run() override;
+    void threadComplete (bool userPressedCancel) override;
+
+    // "success", "Success", "DownloadFailed", "UnzipFailed" or empty once the worker has ended.
+    juce::String result() const { return outcome; }
+
+private:
+    MainController& controller;
+    const juce::String setupFileName;
+    const bool copyFirst;
+    juce::String outcome;   // written by the worker, read after it has been joined
+
+    JUCE_DECLARE_NON_COPYABLE (CloudReplaceSetupThread)
+};
