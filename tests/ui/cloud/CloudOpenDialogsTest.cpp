@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using uitest::ScriptedPrompts;
@@ -377,3 +381,5 @@ TEST_F (CloudOpenDialogs, ReplaceGivesUpTheChosenBackupForTheCurrentSetup)
     EXPECT_EQ (monitorPage.made, 2);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID
