@@ -451,7 +451,8 @@ TEST_F (Transport, ReconnectLoopLogsOncePerSeries)
     EXPECT_EQ (log.count (kNotOpened), 1);
 
     plug (65);
-    ASSERT_TRUE (waitUntil ([this] { return transport->isConnected(); }));
+    // The connection shows before its log line is written.
+    ASSERT_TRUE (waitUntil ([this] { return transport->isConnected() && log.count (kReady) > 0; }));
     EXPECT_EQ (log.count (kReady), 1);
     EXPECT_EQ (log.count (kTrying), 1);
     EXPECT_EQ (transport->getStateText(), kReady);
