@@ -1181,8 +1181,8 @@ TEST_F (FirstRoad, TestControlsAndSoloFromTheCellMenu)
                           auto* window = controls->findParentComponentOfClass<juce::DocumentWindow>();
                           ASSERT_NE (window, nullptr);
                           EXPECT_TRUE (window->getName().startsWith ("Test Controls - ")) << window->getName();
-                          EXPECT_EQ (controls->getWidth(), 400);
-                          EXPECT_EQ (controls->getHeight(), 300);
+                          EXPECT_EQ (window->getWidth(), 400);
+                          EXPECT_EQ (window->getHeight(), 300);
                           *testedId = (uint32_t) window->getName().fromLastOccurrenceOf ("/", false, false).getLargeIntValue();
                           EXPECT_TRUE (uitest::saveScreenshot (*window, "test-controls"));
                           hands::click (controls->panel().controls().sine);

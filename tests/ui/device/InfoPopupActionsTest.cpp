@@ -7,29 +7,29 @@
 
 namespace
 {
-constexpr uint32_t kMonitorA = 0x10A101;   // V830A
-constexpr uint32_t kMonitorB = 0x10A102;   // V830A
-constexpr uint32_t kWooferExtension = 0x30A103;   // N920A
-constexpr uint32_t kMainUnit = 0x30A104;          // V845B
-constexpr uint32_t kInterface = 0x50A105;         // Z130A
-constexpr uint32_t kCompactMonitor = 0x10A106;    // R715B
+constexpr uint32_t kActionsMonitorA = 0x10A101;   // V830A
+constexpr uint32_t kActionsMonitorB = 0x10A102;   // V830A
+constexpr uint32_t kActionsWooferExtension = 0x30A103;   // N920A
+constexpr uint32_t kActionsMainUnit = 0x30A104;          // V845B
+constexpr uint32_t kActionsZ130A = 0x50A105;         // Z130A
+constexpr uint32_t kActionsCompactMonitor = 0x10A106;    // R715B
 
-using Content = uicommon::ContentKind;
+using ActionsContent = uicommon::ContentKind;
 
 class InfoPopupActions : public devicetest::SettingsDialogTest
 {
 protected:
     void SetUp() override
     {
-        start ({ { kMonitorA, "V830A", 1, 0, true },
-                 { kMonitorB, "V830A", 1, 1, true },
-                 { kWooferExtension, "N920A", 1, 2, true },
-                 { kMainUnit, "V845B", 1, 3, true },
-                 { kInterface, "Z130A", 2, 0, true },
-                 { kCompactMonitor, "R715B", 2, 1, true } },
+        start ({ { kActionsMonitorA, "V830A", 1, 0, true },
+                 { kActionsMonitorB, "V830A", 1, 1, true },
+                 { kActionsWooferExtension, "N920A", 1, 2, true },
+                 { kActionsMainUnit, "V845B", 1, 3, true },
+                 { kActionsZ130A, "Z130A", 2, 0, true },
+                 { kActionsCompactMonitor, "R715B", 2, 1, true } },
                false);
         // The monitors report that they operate, so their mute and LED states reach them.
-        for (uint32_t id : { kMonitorA, kMonitorB })
+        for (uint32_t id : { kActionsMonitorA, kActionsMonitorB })
             rig.controllerRig.device (id).state.nodeStatus.stateCode = 1;
         rig.controllerRig.untilFullPass();
     }
@@ -109,41 +109,41 @@ TEST_F (InfoPopupActions, SoloAndMuteOfBothPopups)
     {
         SCOPED_TRACE (compact ? "compact" : "full");
         auto open = [&] (uint32_t id) { return compact ? compactButtons (id) : fullButtons (id); };
-        setState (kMonitorA, "normal");
-        ASSERT_EQ (stateOf (kMonitorA), "normal");
-        ASSERT_EQ (stateOf (kMonitorB), "normal");
+        setState (kActionsMonitorA, "normal");
+        ASSERT_EQ (stateOf (kActionsMonitorA), "normal");
+        ASSERT_EQ (stateOf (kActionsMonitorB), "normal");
 
-        auto a = open (kMonitorA);
+        auto a = open (kActionsMonitorA);
         click (*a.solo);
-        EXPECT_EQ (stateOf (kMonitorA), "soloed");
-        EXPECT_EQ (stateOf (kMonitorB), "muted");
-        EXPECT_TRUE (simulatedMuted (kMonitorB));
-        EXPECT_FALSE (simulatedMuted (kMonitorA));
+        EXPECT_EQ (stateOf (kActionsMonitorA), "soloed");
+        EXPECT_EQ (stateOf (kActionsMonitorB), "muted");
+        EXPECT_TRUE (simulatedMuted (kActionsMonitorB));
+        EXPECT_FALSE (simulatedMuted (kActionsMonitorA));
 
         // Solo off again: every node of the group plays.
         click (*a.solo);
         EXPECT_FALSE (a.solo->getToggleState());
-        for (uint32_t id : { kMonitorA, kMonitorB, kWooferExtension, kMainUnit })
+        for (uint32_t id : { kActionsMonitorA, kActionsMonitorB, kActionsWooferExtension, kActionsMainUnit })
             EXPECT_EQ (stateOf (id), "normal") << id;
-        EXPECT_FALSE (simulatedMuted (kMonitorB));
+        EXPECT_FALSE (simulatedMuted (kActionsMonitorB));
 
         // Mute: the mirror image.
         click (*a.mute);
-        EXPECT_EQ (stateOf (kMonitorA), "muted");
-        EXPECT_EQ (stateOf (kMonitorB), "soloed");
-        EXPECT_TRUE (simulatedMuted (kMonitorA));
+        EXPECT_EQ (stateOf (kActionsMonitorA), "muted");
+        EXPECT_EQ (stateOf (kActionsMonitorB), "soloed");
+        EXPECT_TRUE (simulatedMuted (kActionsMonitorA));
         click (*a.mute);
-        EXPECT_EQ (stateOf (kMonitorA), "normal");
-        EXPECT_EQ (stateOf (kMonitorB), "normal");
+        EXPECT_EQ (stateOf (kActionsMonitorA), "normal");
+        EXPECT_EQ (stateOf (kActionsMonitorB), "normal");
 
         // A popup opened on a muted node: SOLO turns MUTE off and solos it.
-        setState (kMonitorA, "muted");
-        auto muted = open (kMonitorA);
+        setState (kActionsMonitorA, "muted");
+        auto muted = open (kActionsMonitorA);
         ASSERT_TRUE (muted.mute->getToggleState());
         click (*muted.solo);
         EXPECT_FALSE (muted.mute->getToggleState());
         EXPECT_TRUE (muted.solo->getToggleState());
-        EXPECT_EQ (stateOf (kMonitorA), "soloed");
+        EXPECT_EQ (stateOf (kActionsMonitorA), "soloed");
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F (InfoPopupActions, SoloAndMuteOfBothPopups)
 
 TEST_F (InfoPopupActions, FirmwareHidesTheBoxAtOnceAndOpensTheFirmwareWindow)
 {
-    uitest::ScopedTestMaker firmware (Content::firmwareUpdateWindow, "firmware");
+    uitest::ScopedTestMaker firmware (ActionsContent::firmwareUpdateWindow, "firmware");
     for (bool compact : { false, true })
     {
         SCOPED_TRACE (compact ? "compact" : "full");
@@ -160,13 +160,13 @@ TEST_F (InfoPopupActions, FirmwareHidesTheBoxAtOnceAndOpensTheFirmwareWindow)
         juce::Button* button = nullptr;
         if (compact)
         {
-            auto shown = inCallOutBox<DeviceControlComponent> (kCompactMonitor);
+            auto shown = inCallOutBox<DeviceControlComponent> (kActionsCompactMonitor);
             button = &shown->children().firmware;
             popup = shown.getComponent();
         }
         else
         {
-            auto shown = inCallOutBox<PopupDeviceControl> (kMonitorA);
+            auto shown = inCallOutBox<PopupDeviceControl> (kActionsMonitorA);
             button = &shown->children().firmware;
             popup = shown.getComponent();
         }
@@ -188,9 +188,9 @@ TEST_F (InfoPopupActions, FirmwareHidesTheBoxAtOnceAndOpensTheFirmwareWindow)
     EXPECT_EQ (firmware.made, 2);
 
     // Without the kind's maker the box closes and nothing opens.
-    uicommon::registerContentMaker (Content::firmwareUpdateWindow, {});
+    uicommon::registerContentMaker (ActionsContent::firmwareUpdateWindow, {});
     rig.host.dialogs.clear();
-    auto unmade = inCallOutBox<PopupDeviceControl> (kMonitorA);
+    auto unmade = inCallOutBox<PopupDeviceControl> (kActionsMonitorA);
     ASSERT_NE (unmade.getComponent(), nullptr);
     click (unmade->children().firmware);
     EXPECT_TRUE (uitest::pumpUntil ([&unmade] { return unmade.getComponent() == nullptr; }));
@@ -199,22 +199,22 @@ TEST_F (InfoPopupActions, FirmwareHidesTheBoxAtOnceAndOpensTheFirmwareWindow)
 
 TEST_F (InfoPopupActions, LeavingButtonsDoNothingWithoutACallOutBox)
 {
-    uitest::ScopedTestMaker firmware (Content::firmwareUpdateWindow, "firmware");
-    uitest::ScopedTestMaker editor (Content::acousticEditor, "editor");
-    uitest::ScopedTestMaker controls (Content::testControls, "controls");
+    uitest::ScopedTestMaker firmware (ActionsContent::firmwareUpdateWindow, "firmware");
+    uitest::ScopedTestMaker editor (ActionsContent::acousticEditor, "editor");
+    uitest::ScopedTestMaker controls (ActionsContent::testControls, "controls");
     juce::StringArray launched;
     platform::setProgramLauncher ([&launched] (const juce::StringArray& arguments) {
         launched = arguments;
         return true;
     });
-    for (uint32_t id : { kMonitorA, kInterface })
+    for (uint32_t id : { kActionsMonitorA, kActionsZ130A })
     {
         PopupDeviceControl loose (rig.controller(), node (id), &tile);
         for (juce::Button* button : { (juce::Button*) &loose.children().firmware, (juce::Button*) &loose.children().settings,
                                       (juce::Button*) &loose.children().test })
             loose.buttonClicked (button);
     }
-    DeviceControlComponent compact (rig.controller(), node (kCompactMonitor), &tile);
+    DeviceControlComponent compact (rig.controller(), node (kActionsCompactMonitor), &tile);
     compact.buttonClicked (&compact.children().firmware);
     uitest::pump (50);
     EXPECT_EQ (firmware.made + editor.made + controls.made, 0);
@@ -225,14 +225,14 @@ TEST_F (InfoPopupActions, LeavingButtonsDoNothingWithoutACallOutBox)
 
 TEST_F (InfoPopupActions, SettingsOpensTheInterfacesPageOrTheAcousticEditor)
 {
-    uitest::ScopedTestMaker editor (Content::acousticEditor, "editor");
+    uitest::ScopedTestMaker editor (ActionsContent::acousticEditor, "editor");
     juce::StringArray launched;
     platform::setProgramLauncher ([&launched] (const juce::StringArray& arguments) {
         launched = arguments;
         return true;
     });
 
-    leaveThrough<PopupDeviceControl> (kInterface, settingsOf);
+    leaveThrough<PopupDeviceControl> (kActionsZ130A, settingsOf);
     EXPECT_TRUE (uitest::pumpUntil ([&launched] { return ! launched.isEmpty(); }));
     ASSERT_EQ (launched.size(), 2);
     EXPECT_EQ (launched[1], "http://192.168.1.20/advanced");
@@ -242,41 +242,41 @@ TEST_F (InfoPopupActions, SettingsOpensTheInterfacesPageOrTheAcousticEditor)
     // A main unit with an in-group woofer extension: the extension's editor.
     {
         const auto lock = lockNodes();
-        node (kMainUnit)->model()->setWooferSystemSerial (node (kWooferExtension)->model()->getSerialText());
+        node (kActionsMainUnit)->model()->setWooferSystemSerial (node (kActionsWooferExtension)->model()->getSerialText());
     }
-    leaveThrough<PopupDeviceControl> (kMainUnit, settingsOf);
+    leaveThrough<PopupDeviceControl> (kActionsMainUnit, settingsOf);
     ASSERT_EQ (rig.host.toolWindows.size(), 1u);
-    EXPECT_EQ (editor.argumentsPassed.node, node (kWooferExtension).get());
+    EXPECT_EQ (editor.argumentsPassed.node, node (kActionsWooferExtension).get());
     EXPECT_EQ (editor.argumentsPassed.tile, &tile);
-    EXPECT_EQ (rig.host.toolWindows[0].title, "Acoustic editor - " + windowName (*node (kWooferExtension)));
+    EXPECT_EQ (rig.host.toolWindows[0].title, "Acoustic editor - " + windowName (*node (kActionsWooferExtension)));
     EXPECT_EQ (rig.host.toolWindows[0].width, 900);
     EXPECT_EQ (rig.host.toolWindows[0].height, 600);
 
     // The extension out of the group: the unit's own.
     {
         const auto lock = lockNodes();
-        node (kWooferExtension)->setInGroup (false);
+        node (kActionsWooferExtension)->setInGroup (false);
     }
-    leaveThrough<PopupDeviceControl> (kMainUnit, settingsOf);
+    leaveThrough<PopupDeviceControl> (kActionsMainUnit, settingsOf);
     ASSERT_EQ (rig.host.toolWindows.size(), 2u);
-    EXPECT_EQ (editor.argumentsPassed.node, node (kMainUnit).get());
-    EXPECT_EQ (rig.host.toolWindows[1].title, "Acoustic editor - " + windowName (*node (kMainUnit)));
+    EXPECT_EQ (editor.argumentsPassed.node, node (kActionsMainUnit).get());
+    EXPECT_EQ (rig.host.toolWindows[1].title, "Acoustic editor - " + windowName (*node (kActionsMainUnit)));
     EXPECT_EQ (editor.made, 2);
 }
 
 TEST_F (InfoPopupActions, TestOpensANewTestControlsWindowEachTime)
 {
-    uitest::ScopedTestMaker controls (Content::testControls, "controls");
-    leaveThrough<PopupDeviceControl> (kMonitorA, testOf);
-    leaveThrough<PopupDeviceControl> (kMonitorA, testOf);
+    uitest::ScopedTestMaker controls (ActionsContent::testControls, "controls");
+    leaveThrough<PopupDeviceControl> (kActionsMonitorA, testOf);
+    leaveThrough<PopupDeviceControl> (kActionsMonitorA, testOf);
     ASSERT_EQ (rig.host.toolWindows.size(), 2u);
     for (const auto& window : rig.host.toolWindows)
     {
-        EXPECT_EQ (window.title, "Test Controls - " + windowName (*node (kMonitorA)));
+        EXPECT_EQ (window.title, "Test Controls - " + windowName (*node (kActionsMonitorA)));
         EXPECT_EQ (window.width, 400);
         EXPECT_EQ (window.height, 300);
     }
-    EXPECT_EQ (controls.argumentsPassed.node, node (kMonitorA).get());
+    EXPECT_EQ (controls.argumentsPassed.node, node (kActionsMonitorA).get());
     EXPECT_EQ (controls.made, 2);
 }
 } // namespace

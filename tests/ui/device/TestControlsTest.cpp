@@ -5,22 +5,22 @@
 
 namespace
 {
-constexpr uint32_t kTwoway = 0x10A201;           // V830A
-constexpr uint32_t kThreewayGen1 = 0x20A202;     // U750A
-constexpr uint32_t kSubwoofer = 0x60A203;        // T630A
-constexpr uint32_t kWooferExtension = 0x30A204;  // N920A
-constexpr uint32_t kTeSubwoofer = 0x20C205;      // TE615A, whose channels are TE monitors
+constexpr uint32_t kTestedTwoway = 0x10A201;           // V830A
+constexpr uint32_t kTestedThreewayGen1 = 0x20A202;     // U750A
+constexpr uint32_t kTestedSubwoofer = 0x60A203;        // T630A
+constexpr uint32_t kTestedWooferExtension = 0x30A204;  // N920A
+constexpr uint32_t kTestedTeSubwoofer = 0x20C205;      // TE615A, whose channels are TE monitors
 
 class TestControls : public devicetest::SettingsDialogTest
 {
 protected:
     void SetUp() override
     {
-        start ({ { kTwoway, "V830A", 1, 0, true },
-                 { kThreewayGen1, "U750A", 1, 1, true },
-                 { kSubwoofer, "T630A", 1, 2, true },
-                 { kWooferExtension, "N920A", 1, 3, true },
-                 { kTeSubwoofer, "TE615A", 2, 0, true } },
+        start ({ { kTestedTwoway, "V830A", 1, 0, true },
+                 { kTestedThreewayGen1, "U750A", 1, 1, true },
+                 { kTestedSubwoofer, "T630A", 1, 2, true },
+                 { kTestedWooferExtension, "N920A", 1, 3, true },
+                 { kTestedTeSubwoofer, "TE615A", 2, 0, true } },
                false);
     }
 
@@ -64,7 +64,7 @@ protected:
 
 TEST_F (TestControls, ThePanelIsBuiltAsItsTableSays)
 {
-    auto controls = open (node (kTwoway));
+    auto controls = open (node (kTestedTwoway));
     auto& c = controls->panel().controls();
     EXPECT_EQ (controls->getWidth(), 400);
     EXPECT_EQ (controls->getHeight(), 300);
@@ -120,10 +120,10 @@ TEST_F (TestControls, DriverTogglesFollowTheClass)
         const char* wooferCaption;
     };
     const Case cases[] {
-        { node (kTwoway), "TwowayGen2", true, false, true, true, "Middle", "Woofer" },
-        { node (kThreewayGen1), "ThreewayGen1", true, true, true, true, "Middle", "Woofer" },
-        { node (kSubwoofer), "SubwooferGen2", false, false, true, true, "Middle", "Woofer" },
-        { node (kWooferExtension), "WooferExtensionGen2", false, true, true, false, "Front Woofer", "Rear Woofer" },
+        { node (kTestedTwoway), "TwowayGen2", true, false, true, true, "Middle", "Woofer" },
+        { node (kTestedThreewayGen1), "ThreewayGen1", true, true, true, true, "Middle", "Woofer" },
+        { node (kTestedSubwoofer), "SubwooferGen2", false, false, true, true, "Middle", "Woofer" },
+        { node (kTestedWooferExtension), "WooferExtensionGen2", false, true, true, false, "Front Woofer", "Rear Woofer" },
         { teChannel(), "TEMonitorGen1", false, false, false, true, "Middle", "Woofer" },
     };
     for (const auto& test : cases)
@@ -149,7 +149,7 @@ TEST_F (TestControls, DriverTogglesFollowTheClass)
 
 TEST_F (TestControls, EachChangeSendsTheWholeOperatingModeAndTheEndTheNeutralOne)
 {
-    const auto monitor = node (kTwoway);
+    const auto monitor = node (kTestedTwoway);
     operatingModes (*monitor);
     {
         auto controls = open (monitor);
@@ -193,7 +193,7 @@ TEST_F (TestControls, EachChangeSendsTheWholeOperatingModeAndTheEndTheNeutralOne
 
 TEST_F (TestControls, CloseInARealToolWindowDeletesItAndSendsTheNeutralFrame)
 {
-    const auto monitor = node (kTwoway);
+    const auto monitor = node (kTestedTwoway);
     auto* content = open (monitor).release();
     juce::Component::SafePointer<WindowWrapper> window (new WindowWrapper ("Test Controls", content));
     window->setVisible (true);
@@ -208,7 +208,7 @@ TEST_F (TestControls, CloseInARealToolWindowDeletesItAndSendsTheNeutralFrame)
 TEST_F (TestControls, TheMakerTakesTheSetupsNodeOnly)
 {
     uicommon::MakerArguments arguments;
-    arguments.node = node (kTwoway).get();
+    arguments.node = node (kTestedTwoway).get();
     EXPECT_NE (dynamic_cast<TestControlsComponent*> (devicesettings::makeTestControls (rig.controller(), arguments).get()), nullptr);
     NodeRecord stranger;
     arguments.node = &stranger;
