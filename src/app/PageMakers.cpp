@@ -11,6 +11,7 @@
 #include "ui/calibration/SyncoraComponent.h"
 #include "ui/common/Makers.h"
 #include "ui/device/DeviceSettingsDialogs.h"
+#include "ui/device/TestControlsComponent.h"
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
@@ -73,6 +74,7 @@ void registerWindowMakers()
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, devicesettings::makeNodeSettingsDialog);
     uicommon::registerContentMaker (uicommon::ContentKind::nodeInformationPopup, devicesettings::makeNodeInformationPopup);
     uicommon::registerContentMaker (uicommon::ContentKind::compactInformationPopup, devicesettings::makeCompactInformationPopup);
+    uicommon::registerContentMaker (uicommon::ContentKind::testControls, devicesettings::makeTestControls);
     uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup,
                                     [] (MainController& controller, const uicommon::MakerArguments& arguments) {
                                         Adapter* adapter = arguments.adapter != nullptr ? arguments.adapter : controller.getAdapter();
@@ -108,6 +110,7 @@ void unregisterWindowMakers()
     uicommon::registerContentMaker (uicommon::ContentKind::nodeSettingsDialog, {});
     uicommon::registerContentMaker (uicommon::ContentKind::nodeInformationPopup, {});
     uicommon::registerContentMaker (uicommon::ContentKind::compactInformationPopup, {});
+    uicommon::registerContentMaker (uicommon::ContentKind::testControls, {});
     uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup, {});
     uicommon::registerContentMaker (uicommon::ContentKind::adapterPopup, {});
     uicommon::registerContentMaker (uicommon::ContentKind::groupReferenceControllerBlock, {});

@@ -17,6 +17,7 @@
 #include "ui/panel/MonitorControllerComponent.h"
 #include "hnet/hovHNetEngine.h"
 #include "sim/SimSubwooferGen2.h"
+#include "platform/DefaultProgram.h"
 #include "sim/SimTwowayGen2.h"
 #include "ui/panel/StoreSettingsComponent.h"
 #include "ui/refcontroller/ComponentZ120Settings.h"
@@ -43,12 +44,14 @@
 #include "ui/common/TAVTooltip.h"
 #include "sim/SimGen1Subwoofer.h"
 #include "sim/SimNetwork.h"
+#include "sim/SimHidBackend.h"
 #include "sim/SimNetworkJson.h"
 #include "ui/device/DZ110SettingsComponent.h"
 #include "ui/device/DeviceControlComponent.h"
 #include "ui/device/MonTESettingsComponent.h"
 #include "ui/device/PopupDeviceControl.h"
 #include "ui/device/SubGen1SettingsComponent.h"
+#include "ui/device/TestControlsComponent.h"
 #include "ui/device/WooferSettingsComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/GroupPresetInfo.h"
@@ -904,6 +907,7 @@ void openSettingsOfCell (std::vector<apptest::RoadStep>& road, apptest::ProgramF
 constexpr uint32_t kSubAesT620A = 0x20C001;
 constexpr uint32_t kSubAesTE615A = 0x20C002;
 constexpr uint32_t kSubAesZ110A = 0x50C003;
+constexpr uint32_t kSubAesZ130A = 0x50C004;
 } // namespace
 
 // The first road on the subwoofers and interfaces of sub-aes.json, found on the USB port: after
@@ -1159,6 +1163,70 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
     stopProgram();
 }
 
+// The road on the default studio continued: a V830A cell's menu opens its test controls, whose
+// "Sine Tone" makes the simulated monitor play the tone and whose Close returns it to normal
+// operation; then "Show Info" and SOLO solo it.
+TEST_F (FirstRoad, TestControlsAndSoloFromTheCellMenu)
+{
+    namespace hands = apptest::hands;
+    const sim::SimNetworkDescription studio = backendchoice::defaultSimulatedNetwork();
+    useHardware ([studio] { return std::unique_ptr<platform::HidBackend> (sim::makeSimHidBackend (studio)); });
+    ASSERT_TRUE (startProgram (""));
+
+    // The monitor the window was opened for, by the unique id that ends its title.
+    auto testedId = std::make_shared<uint32_t> (0);
+    const auto lastOperatingMode = [studio, testedId] {
+        auto* monitor = dynamic_cast<sim::SimTwowayGen2*> (studio.network->findDevice (*testedId));
+        return monitor != nullptr ? sim::toHex (monitor->settings.operatingMode) : std::string ("no V830A");
+    };
+    const auto testWindow = [] { return findOnDesktop<TestControlsComponent>(); };
+
+    auto road = apptest::FirstRoad().steps (*this);
+    for (auto& step : apptest::pickFromCellMenu (*this, "V830A", "Test Controls", 6))
+        road.push_back (std::move (step));
+    road.push_back ({ "the test controls window, then \"Sine Tone\"", [testWindow] { return testWindow() != nullptr; },
+                      [testWindow, testedId] {
+                          auto* controls = testWindow();
+                          auto* window = controls->findParentComponentOfClass<juce::DocumentWindow>();
+                          ASSERT_NE (window, nullptr);
+                          EXPECT_TRUE (window->getName().startsWith ("Test Controls - ")) << window->getName();
+                          EXPECT_EQ (window->getWidth(), 400);
+                          EXPECT_EQ (window->getHeight(), 300);
+                          *testedId = (uint32_t) window->getName().fromLastOccurrenceOf ("/", false, false).getLargeIntValue();
+                          EXPECT_TRUE (uitest::saveScreenshot (*window, "test-controls"));
+                          hands::click (controls->panel().controls().sine);
+                      } });
+    road.push_back ({ "the V830A plays the 20 Hz tone, then Close",
+                      [lastOperatingMode] { return lastOperatingMode() == "08 80 00 00 00 00 16 00 00 14 00 02 DA"; },
+                      [testWindow] { hands::click (testWindow()->closeButton()); } });
+    road.push_back ({ "the window gone and the V830A back to normal operation",
+                      [testWindow, lastOperatingMode] {
+                          return testWindow() == nullptr && lastOperatingMode() == "04 00 00 00 FF FF EA 00 01 90 00 02 DA";
+                      },
+                      {} });
+    for (auto& step : apptest::openInfoOfCell<PopupDeviceControl> (*this, "V830A", hasTicked,
+                                                                   [] (PopupDeviceControl& popup) { hands::click (popup.children().solo); }))
+        road.push_back (std::move (step));
+    const auto soloedId = [] {
+        std::vector<std::shared_ptr<NodeRecord>> nodes;
+        for (const auto& node : mainController->copyNodeList (nodes))
+            if (node->state() == "soloed")
+                return (uint32_t) node->uniqueId();
+        return 0u;
+    };
+    road.push_back ({ "the V830A soloed, then a click beside the box",
+                      [soloedId] {
+                          auto* popup = apptest::popupOnDesktop<PopupDeviceControl>();
+                          return popup != nullptr && soloedId() != 0
+                                 && popup->children().idValue.getText() == juce::String (soloedId());
+                      },
+                      [this] { hands::clickAt (*mainContent(), { 4, mainContent()->getHeight() - 4 }); } });
+    road.push_back ({ "the popup closed", [] { return apptest::popupOnDesktop<PopupDeviceControl>() == nullptr; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
+}
+
 // The same road with the cloud stand-in running: the Common page's "Load Cal" on the studio
 // microphone's serial brings its filter from the stand-in, and the controller takes it.
 TEST_F (FirstRoad, LoadCalBringsTheMicrophoneFilterFromTheCloud)
@@ -1349,8 +1417,31 @@ TEST_F (FirstRoad, InformationPopupsOfTheSubwoofersAndInterfaces)
          }))
         steps.push_back (std::move (step));
 
+    // The Z130A's Settings hands its own page to the desktop's browser.
+    auto launched = std::make_shared<juce::StringArray>();
+    platform::setProgramLauncher ([launched] (const juce::StringArray& arguments) {
+        *launched = arguments;
+        return true;
+    });
+    for (auto& step : apptest::openInfoOfCell<PopupDeviceControl> (*this, "Z130A", hasTicked, [] (PopupDeviceControl& popup) {
+             EXPECT_TRUE (popup.children().settings.isVisible());
+             hands::click (popup.children().settings);
+         }))
+        steps.push_back (std::move (step));
+    steps.push_back ({ "the popup gone and the interface's page launched",
+                       [launched] { return apptest::popupOnDesktop<PopupDeviceControl>() == nullptr && ! launched->isEmpty(); },
+                       [network = subAes.network, launched] {
+                           const auto& ip = network->findDevice (kSubAesZ130A)->state.nodeStatus.ipAddress;
+                           const juce::String address = juce::String (ip[0]) + "." + juce::String (ip[1]) + "."
+                                                        + juce::String (ip[2]) + "." + juce::String (ip[3]);
+                           ASSERT_EQ (launched->size(), 2);
+                           EXPECT_EQ ((*launched)[1], "http://" + address + "/advanced");
+                       } });
+
     juce::String failure;
-    ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
+    const bool walked = apptest::walkRoad (steps, failure);
+    platform::setProgramLauncher ({});
+    ASSERT_TRUE (walked) << failure;
     stopProgram();
 }
 } // namespace

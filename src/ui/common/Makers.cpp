@@ -1,5 +1,7 @@
 #include "Makers.h"
 
+#include "ShellHost.h"
+
 #include <map>
 
 namespace uicommon
@@ -60,5 +62,14 @@ std::unique_ptr<juce::Component> makePage (PageKind kind, MainController& contro
 std::unique_ptr<juce::Component> makeContent (ContentKind kind, MainController& controller, const MakerArguments& arguments)
 {
     return make (contentMakers(), kind, "content", controller, arguments);
+}
+
+void showFirmwareUpdateWindow (MainController& controller)
+{
+    constexpr int kFirmwareWindowWidth = 800, kFirmwareWindowHeight = 650;
+    auto content = makeContent (ContentKind::firmwareUpdateWindow, controller);
+    if (content == nullptr)
+        return;
+    showDialog (content.release(), TRANS ("Hovrin Firmware Update"), kFirmwareWindowWidth, kFirmwareWindowHeight);
 }
 } // namespace uicommon

@@ -33,6 +33,7 @@ enum class ContentKind
     referenceControllerPopup,      // adapter and tile
     adapterPopup,                  // adapter (and tile when a cell opens it)
     groupReferenceControllerBlock, // tile, no node
+    firmwareUpdateWindow,          // nothing: the firmware update window's content
 };
 
 struct MakerArguments
@@ -56,4 +57,8 @@ void registerContentMaker (ContentKind kind, Maker maker);
 std::unique_ptr<juce::Component> makePage (PageKind kind, MainController& controller, const MakerArguments& arguments = {});
 std::unique_ptr<juce::Component> makeContent (ContentKind kind, MainController& controller,
                                               const MakerArguments& arguments = {});
+
+// The firmware update window: the firmware kind's content in a dialog over the main window,
+// "Hovrin Firmware Update", 800 x 650. Without a maker nothing opens (the maker's log line).
+void showFirmwareUpdateWindow (MainController& controller);
 } // namespace uicommon

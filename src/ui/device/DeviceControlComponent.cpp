@@ -1,7 +1,9 @@
 #include "DeviceControlComponent.h"
 
+#include "InfoPopupActions.h"
 #include "InfoPopupStyle.h"
 #include "InfoPopupValues.h"
+#include "ui/common/Makers.h"
 #include "ui/common/ThemeColours.h"
 
 namespace
@@ -176,6 +178,13 @@ void DeviceControlComponent::timerCallback()
     setText (rows.storedSwitchValue, values.live.storedSwitch);
 }
 
-void DeviceControlComponent::buttonClicked (juce::Button*)
+void DeviceControlComponent::buttonClicked (juce::Button* button)
 {
+    auto& r = rows;
+    if (button == &r.solo)
+        infopopup::soloClicked (controller, *node, r.solo, r.mute);
+    else if (button == &r.mute)
+        infopopup::muteClicked (controller, *node, r.solo, r.mute);
+    else if (button == &r.firmware && infopopup::leaveCallOutBox (*this))
+        uicommon::showFirmwareUpdateWindow (controller);
 }

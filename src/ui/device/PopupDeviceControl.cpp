@@ -1,10 +1,20 @@
 #include "PopupDeviceControl.h"
 
+#include "InfoPopupActions.h"
 #include "InfoPopupStyle.h"
 #include "InfoPopupValues.h"
+#include "InterfaceWebPage.h"
+#include "NodeToolWindows.h"
+#include "core/MainController.h"
+#include "core/NodeListLock.h"
+#include "devices/DeviceModel.h"
 #include "devices/ModelCatalogue.h"
 #include "node/NodeRecord.h"
+#include "ui/common/Makers.h"
 #include "ui/common/ThemeColours.h"
+
+#include <mutex>
+#include <vector>
 
 namespace
 {
@@ -34,6 +44,35 @@ void setVisibleAll (bool visible, std::initializer_list<juce::Component*> compon
 {
     for (auto* component : components)
         component->setVisible (visible);
+}
+
+// The classes whose own acoustic editor Settings opens, woofer-system partner or not.
+bool keepsOwnAcousticEditor (const juce::String& className)
+{
+    return className == ModelCatalogue::kWooferExtensionGen2 || className == ModelCatalogue::kSubwooferGen2
+           || className == ModelCatalogue::kSubwooferGen1;
+}
+
+// The node whose acoustic editor Settings opens: the node, or the first in-group woofer
+// extension whose serial text is the node's woofer-system serial.
+std::shared_ptr<NodeRecord> acousticSettingsTarget (MainController& controller, const std::shared_ptr<NodeRecord>& node)
+{
+    const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
+    DeviceModel* model = node->model();
+    if (model == nullptr || keepsOwnAcousticEditor (node->className()))
+        return node;
+    const auto partnerSerial = model->getWooferSystemSerial();
+    if (partnerSerial.isEmpty())
+        return node;
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    for (auto& each : controller.copyNodeList (nodes))
+    {
+        DeviceModel* unit = each->model();
+        if (unit != nullptr && each->className() == ModelCatalogue::kWooferExtensionGen2
+            && unit->getSerialText() == partnerSerial && unit->getGroupOn())
+            return std::move (each);
+    }
+    return node;
 }
 } // namespace
 
@@ -232,6 +271,38 @@ void PopupDeviceControl::hideInterfaceUnitRows()
         r.settings.setVisible (false);
 }
 
-void PopupDeviceControl::buttonClicked (juce::Button*)
+void PopupDeviceControl::buttonClicked (juce::Button* button)
 {
+    auto& r = rows;
+    if (button == &r.solo)
+    {
+        infopopup::soloClicked (controller, *node, r.solo, r.mute);
+        return;
+    }
+    if (button == &r.mute)
+    {
+        infopopup::muteClicked (controller, *node, r.solo, r.mute);
+        return;
+    }
+    const bool leaves = button == &r.firmware || button == &r.settings || button == &r.test;
+    if (! leaves || ! infopopup::leaveCallOutBox (*this))
+        return;
+    // The box deletes this popup after the current message; nothing below outlives it.
+    if (button == &r.firmware)
+        uicommon::showFirmwareUpdateWindow (controller);
+    else if (button == &r.settings)
+        openAcousticSettings();
+    else
+        devicesettings::openTestControls (controller, *node, opener.getComponent());
+}
+
+void PopupDeviceControl::openAcousticSettings()
+{
+    if (modelCode.contains ("Z130A"))
+    {
+        (void) devicesettings::openInterfaceWebPage (controller, *node);
+        return;
+    }
+    const auto target = acousticSettingsTarget (controller, node);
+    devicesettings::openAcousticEditor (controller, *target, opener.getComponent());
 }

@@ -60,6 +60,8 @@ private:
     void buildChildren();
     void showConstructionValues();
     void hideInterfaceUnitRows();
+    // Settings: the interface's own page on a Z130A, else the acoustic editor.
+    void openAcousticSettings();
 
     MainController& controller;
     const std::shared_ptr<NodeRecord> node;

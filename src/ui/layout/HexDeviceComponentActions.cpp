@@ -19,6 +19,7 @@
 #include "ui/common/Prompts.h"
 #include "ui/common/ShellHost.h"
 #include "ui/common/SystemStateView.h"
+#include "ui/device/NodeToolWindows.h"
 
 #include <mutex>
 
@@ -36,8 +37,6 @@ constexpr const char* kInvalidChoiceTitle = "Invalid loudspeaker type selected f
 constexpr int kCallOutTargetOffset = 4500;
 // The group crossover a first subwoofer brings along.
 constexpr int kFirstSubwooferCrossoverHz = 85;
-constexpr int kAcousticEditorWidth = 900, kAcousticEditorHeight = 600;
-constexpr int kTestControlsWidth = 400, kTestControlsHeight = 300;
 
 // Solo or mute: the state the node toggles, the operation that enters it and the one that
 // enters the opposite state.
@@ -82,12 +81,6 @@ bool opensOwnAcousticEditor (const juce::String& className)
 {
     return className == ModelCatalogue::kWooferExtensionGen2 || className == ModelCatalogue::kSubwooferGen2
            || className == ModelCatalogue::kSubwooferGen1;
-}
-
-// name - serial number/unique id: what the node's tool windows are titled after.
-juce::String windowName (const NodeRecord& node)
-{
-    return node.name() + " - " + node.serialNumber() + "/" + juce::String (node.uniqueId());
 }
 
 void showInvalidChoice (const char* text, juce::Component* associated)
@@ -376,22 +369,14 @@ void HexDeviceComponent::openAcousticEditor()
     if (node_ == nullptr || ModelCatalogue::isAesEbuInterfaceClass (node_->className()))
         return;
     const auto target = acousticEditorNode();
-    auto editor = makeContentFor (uicommon::ContentKind::acousticEditor, controller, target.get(), nullptr, *this);
-    if (editor == nullptr)
-        return;
-    openInToolWindow (editor.release(), "Acoustic editor - " + windowName (*target), 0, kAcousticEditorWidth,
-                      kAcousticEditorHeight);
+    devicesettings::openAcousticEditor (controller, *target, this);
 }
 
 void HexDeviceComponent::openTestControls()
 {
     if (node_ == nullptr)
         return;
-    auto controls = makeContentFor (uicommon::ContentKind::testControls, controller, node_.get(), nullptr, *this);
-    if (controls == nullptr)
-        return;
-    openInToolWindow (controls.release(), TRANS ("Test Controls") + " - " + windowName (*node_), 0, kTestControlsWidth,
-                      kTestControlsHeight);
+    devicesettings::openTestControls (controller, *node_, this);
 }
 
 // ---- group page ----

@@ -28,6 +28,24 @@ juce::Component* findShowingOnDesktop (const std::function<bool (juce::Component
     return nullptr;
 }
 
+std::vector<RoadStep> pickFromCellMenu (ProgramFixture& program, const juce::String& modelCode, const juce::String& item,
+                                        int downs)
+{
+    auto* p = &program;
+    std::vector<RoadStep> road;
+    road.push_back ({ "right click on the " + modelCode + " cell",
+                      [p, modelCode] { return cellShowing (*p, modelCode) != nullptr && screen::topModal() == nullptr; },
+                      [p, modelCode] { hands::rightClick (*cellShowing (*p, modelCode)); } });
+    road.push_back ({ "\"" + item + "\" from the cell menu", [] { return screen::topModal() != nullptr; },
+                      [downs] {
+                          auto* menu = screen::topModal();
+                          for (int pressed = 0; pressed < downs; ++pressed)
+                              hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    return road;
+}
+
 juce::Component* cellShowing (ProgramFixture& program, const juce::String& modelCode)
 {
     auto* page = program.currentPage();

@@ -13,6 +13,18 @@ template <typename Popup>
 std::vector<RoadStep> showInfoOfCell (ProgramFixture& program, const juce::String& modelCode,
                                       std::function<bool (Popup&)> readyToCheck, std::function<void (Popup&)> check);
 
+// On the monitor control panel: a right click on the first cell whose node's model code is
+// `modelCode`, then the item `downs` presses of the down key into its menu (the separators
+// skipped: Solo 1, Mute 2, Play All 3, Show Info 4, Acoustic Editor 5, Test Controls 6).
+std::vector<RoadStep> pickFromCellMenu (ProgramFixture& program, const juce::String& modelCode, const juce::String& item,
+                                        int downs);
+
+// The first two steps of showInfoOfCell and the popup's step, which `act` ends (a click on
+// one of its buttons); the popup stays open unless `act` closes it.
+template <typename Popup>
+std::vector<RoadStep> openInfoOfCell (ProgramFixture& program, const juce::String& modelCode,
+                                      std::function<bool (Popup&)> readyToCheck, std::function<void (Popup&)> act);
+
 // The first showing component on the desktop that matches; null when none shows.
 juce::Component* findShowingOnDesktop (const std::function<bool (juce::Component&)>& matches);
 // The first cell of the current page showing a node of the model code.
@@ -25,30 +37,28 @@ Popup* popupOnDesktop()
 }
 
 template <typename Popup>
-std::vector<RoadStep> showInfoOfCell (ProgramFixture& program, const juce::String& modelCode,
-                                      std::function<bool (Popup&)> readyToCheck, std::function<void (Popup&)> check)
+std::vector<RoadStep> openInfoOfCell (ProgramFixture& program, const juce::String& modelCode,
+                                      std::function<bool (Popup&)> readyToCheck, std::function<void (Popup&)> act)
 {
-    auto* p = &program;
-    std::vector<RoadStep> road;
-    road.push_back ({ "right click on the " + modelCode + " cell",
-                      [p, modelCode] { return cellShowing (*p, modelCode) != nullptr && screen::topModal() == nullptr; },
-                      [p, modelCode] { hands::rightClick (*cellShowing (*p, modelCode)); } });
-    road.push_back ({ "\"Show Info\" from the cell menu", [] { return screen::topModal() != nullptr; },
-                      [] {
-                          auto* menu = screen::topModal();
-                          for (int item = 0; item < 4; ++item)
-                              hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
-                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
-                      } });
+    auto road = pickFromCellMenu (program, modelCode, "Show Info", 4);
     road.push_back ({ "the information popup of the " + modelCode,
                       [readyToCheck] {
                           auto* popup = popupOnDesktop<Popup>();
                           return popup != nullptr && (! readyToCheck || readyToCheck (*popup));
                       },
-                      [check] {
-                          if (check)
-                              check (*popupOnDesktop<Popup>());
+                      [act] {
+                          if (act)
+                              act (*popupOnDesktop<Popup>());
                       } });
+    return road;
+}
+
+template <typename Popup>
+std::vector<RoadStep> showInfoOfCell (ProgramFixture& program, const juce::String& modelCode,
+                                      std::function<bool (Popup&)> readyToCheck, std::function<void (Popup&)> check)
+{
+    auto* p = &program;
+    auto road = openInfoOfCell<Popup> (program, modelCode, std::move (readyToCheck), std::move (check));
     road.push_back ({ "a click beside the box closes the popup", [] { return popupOnDesktop<Popup>() != nullptr; },
                       [p] {
                           auto* main = p->mainContent();
