@@ -5,6 +5,10 @@
 #include "ui/device/DeviceControlComponent.h"
 #include "ui/device/PopupDeviceControl.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 constexpr uint32_t kActionsMonitorA = 0x10A101;   // V830A
@@ -280,3 +284,5 @@ TEST_F (InfoPopupActions, TestOpensANewTestControlsWindowEachTime)
     EXPECT_EQ (controls.made, 2);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

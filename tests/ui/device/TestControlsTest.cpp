@@ -3,6 +3,10 @@
 #include "ui/common/ToolWindows.h"
 #include "ui/device/TestControlsComponent.h"
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 constexpr uint32_t kTestedTwoway = 0x10A201;           // V830A
@@ -215,3 +219,5 @@ TEST_F (TestControls, TheMakerTakesTheSetupsNodeOnly)
     EXPECT_EQ (devicesettings::makeTestControls (rig.controller(), arguments), nullptr);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID
