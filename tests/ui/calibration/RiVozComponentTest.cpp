@@ -15,7 +15,7 @@ namespace
 using namespace calibrationtest;
 using Kind = uitest::ScriptedPrompts::Kind;
 
-constexpr uint32_t kMainLeft = 0x400201, kUnitLeft = 0x400202, kSubwooferBass = 0x400203;
+constexpr uint32_t kWooferMainLeft = 0x400201, kWooferUnitLeft = 0x400202, kSubwooferBass = 0x400203;
 
 // The woofer-extension page on the page rig's network, its measurement windows recorded.
 class WooferPageRig : public CalibrationPageRig
@@ -59,7 +59,7 @@ class WooferPage : public ::testing::Test, public WooferPageRig
 {
 };
 
-juce::String textOf (juce::Component& control)
+juce::String wooferPageControlText (juce::Component& control)
 {
     if (auto* label = dynamic_cast<juce::Label*> (&control))
         return label->getText();
@@ -118,7 +118,7 @@ TEST_F (WooferPage, BuiltPage)
     for (const auto& c : controls)
     {
         SCOPED_TRACE (c.control.getName() + " " + c.text);
-        EXPECT_EQ (textOf (c.control), c.text);
+        EXPECT_EQ (wooferPageControlText (c.control), c.text);
         const bool headerIcon = &c.control == &p.headerIcons.cloudIcon || &c.control == &p.headerIcons.powerIcon;
         if (auto* tooltipClient = dynamic_cast<juce::SettableTooltipClient*> (&c.control); tooltipClient != nullptr && ! headerIcon)
         {
@@ -157,7 +157,7 @@ TEST_F (WooferPage, BuiltPage)
     EXPECT_TRUE (uitest::saveScreenshot (p, "woofer-extension-page"));
 }
 
-void bassExtensionRange (WooferPageRig& f, int& mode, int& min, int& max)
+void wooferBassExtensionRange (WooferPageRig& f, int& mode, int& min, int& max)
 {
     const Lock lock (f.rig.controller().nodeListMutex);
     f.group().getBassExtensionRange (mode, min, max);
@@ -176,7 +176,7 @@ TEST_F (WooferPage, ContinuousDirectivityHidesTheWindowOtherModesShowTheGroups)
                           (juce::Component*) &p.crossoverLabel, (juce::Component*) &p.dashLabel, (juce::Component*) &p.unitLabel };
     p.wooferModeCombo.setSelectedItemIndex (1, juce::sendNotificationSync);
     int mode = 0, min = 0, max = 0;
-    bassExtensionRange (*this, mode, min, max);
+    wooferBassExtensionRange (*this, mode, min, max);
     EXPECT_EQ (mode, 1);
     for (auto* control : window)
         EXPECT_FALSE (control->isVisible());
@@ -184,7 +184,7 @@ TEST_F (WooferPage, ContinuousDirectivityHidesTheWindowOtherModesShowTheGroups)
     for (int other : { 0, 3, 4 })
     {
         p.wooferModeCombo.setSelectedItemIndex (other, juce::sendNotificationSync);
-        bassExtensionRange (*this, mode, min, max);
+        wooferBassExtensionRange (*this, mode, min, max);
         EXPECT_EQ (mode, other);
         EXPECT_EQ (p.wooferMode, other);
         for (auto* control : window)
@@ -219,7 +219,7 @@ TEST_F (WooferPage, CrossoverSlidersKeepTheGroupsLimits)
         auto& p = f.openWooferPage();
         (row.upperFirst ? p.upperCrossoverSlider : p.lowerCrossoverSlider).setValue (row.value, juce::sendNotificationSync);
         int mode = 0, min = 0, max = 0;
-        bassExtensionRange (f, mode, min, max);
+        wooferBassExtensionRange (f, mode, min, max);
         EXPECT_EQ (min, row.storedMin);
         EXPECT_EQ (max, row.storedMax);
         EXPECT_EQ (p.lowerCrossoverSlider.getValue(), row.lowerShown);
@@ -283,11 +283,11 @@ struct WooferStartRow
     bool storedCloudFlag;   // "FitOra_Cloud" written at steps 10 and 11
 };
 
-const char* const kPairTitle = "Select the woofer extension and monitor pair(s)";
-const char* const kPairText = "Please select the woofer extenxsion and monitor pair(s) by clicking first the woofer extension icon and then click the monitor icon that used to calibrate the woofer system. Then click the Calibrate button again.";
-const char* const kStartText = "System will sweep through all monitors. Place your microphone to the Primary listening position at ear height and make sure room is quiet when measuring.";
+const char* const kWooferPairTitle = "Select the woofer extension and monitor pair(s)";
+const char* const kWooferPairText = "Please select the woofer extenxsion and monitor pair(s) by clicking first the woofer extension icon and then click the monitor icon that used to calibrate the woofer system. Then click the Calibrate button again.";
+const char* const kWooferStartText = "System will sweep through all monitors. Place your microphone to the Primary listening position at ear height and make sure room is quiet when measuring.";
 
-size_t requestsTo (const sim::CloudServer& server, const std::string& pathPart)
+size_t cloudRequestsTo (const sim::CloudServer& server, const std::string& pathPart)
 {
     size_t count = 0;
     for (const auto& request : server.requests())
@@ -312,10 +312,10 @@ TEST (WooferExtensionStart, EachStateEndsAtItsBox)
         other.contentType = "text/plain";
         server.setRoute ("GET", "/", other);
     };
-    const std::vector<uitest::RigNode> unpairedUnit { { kMainLeft, "V835A", 1, 0, true }, { kUnitLeft, "N920A", 1, 1, true } };
+    const std::vector<uitest::RigNode> unpairedUnit { { kWooferMainLeft, "V835A", 1, 0, true }, { kWooferUnitLeft, "N920A", 1, 1, true } };
     const WooferStartRow rows[] {
-        { "no nodes", {}, false, "000001", nullptr, {}, kPairTitle, Kind::question, 0, false, false },
-        { "unit without its monitor", unpairedUnit, false, "000001", nullptr, {}, kPairTitle, Kind::question, 0, false, false },
+        { "no nodes", {}, false, "000001", nullptr, {}, kWooferPairTitle, Kind::question, 0, false, false },
+        { "unit without its monitor", unpairedUnit, false, "000001", nullptr, {}, kWooferPairTitle, Kind::question, 0, false, false },
         { "adapter offline", kTwoMonitors, false, "000001",
           [] (WooferPageRig& f, sim::CloudServer&) {
               f.rig.controllerRig.hid->unplug (sim::kSimAdapterPath);
@@ -370,7 +370,7 @@ TEST (WooferExtensionStart, EachStateEndsAtItsBox)
 
         auto& p = test.openWooferPage();
         p.methodCombo.setSelectedItemIndex (row.local ? 1 : 0, juce::dontSendNotification);
-        const size_t checksBefore = requestsTo (*cloud.server, "/");
+        const size_t checksBefore = cloudRequestsTo (*cloud.server, "/");
         for (bool answer : row.answers)
             test.rig.prompts.answers.push_back (answer);
         p.buttonClicked (&p.startButton);
@@ -380,7 +380,7 @@ TEST (WooferExtensionStart, EachStateEndsAtItsBox)
         ASSERT_FALSE (shown.empty());
         EXPECT_EQ (shown.back().title, row.title);
         EXPECT_EQ (shown.back().kind, row.kind);
-        EXPECT_EQ (requestsTo (*cloud.server, "/") - checksBefore, (size_t) row.reachabilityChecks) << "reachability asked";
+        EXPECT_EQ (cloudRequestsTo (*cloud.server, "/") - checksBefore, (size_t) row.reachabilityChecks) << "reachability asked";
         EXPECT_EQ (test.wooferLaunches.size(), row.launched ? 1u : 0u);
         EXPECT_EQ (p.measurementStarted, row.launched ? 1 : 0);
         EXPECT_EQ (p.isMeasurementStarted(), row.launched);
@@ -396,9 +396,9 @@ TEST (WooferExtensionStart, EachStateEndsAtItsBox)
         }
 
         const std::string name = row.name;
-        if (std::string (row.title) == kPairTitle)
+        if (std::string (row.title) == kWooferPairTitle)
         {
-            EXPECT_EQ (shown.back().text, kPairText);
+            EXPECT_EQ (shown.back().text, kWooferPairText);
             EXPECT_EQ (shown.back().icon, juce::MessageBoxIconType::InfoIcon);
             EXPECT_EQ (shown.back().firstButton, "OK");
             EXPECT_EQ (shown.back().secondButton, "Cancel");
@@ -414,7 +414,7 @@ TEST (WooferExtensionStart, EachStateEndsAtItsBox)
         if (name == "start question cancelled" || row.launched)
         {
             const auto& question = name == "start question cancelled" ? shown.back() : shown.front();
-            EXPECT_EQ (question.text, kStartText);
+            EXPECT_EQ (question.text, kWooferStartText);
             EXPECT_EQ (question.firstButton, "Start");
             EXPECT_EQ (question.secondButton, "Cancel");
             EXPECT_EQ (question.over, &p);
@@ -429,7 +429,7 @@ TEST (WooferExtensionStart, EachStateEndsAtItsBox)
         {
             EXPECT_EQ (shown.size(), 1u) << "only the start question";
         }
-        const size_t downloads = requestsTo (*cloud.server, "download-mic");
+        const size_t downloads = cloudRequestsTo (*cloud.server, "download-mic");
         if (name == "local, cloud unreachable, correction file present")
         {
             EXPECT_EQ (downloads, 0u);
@@ -542,7 +542,7 @@ TEST_F (WooferPage, PreviousGoesToSyncoraOnlyWithABassManagedSubwooferAndCancelT
 
 // ---- the grid ----
 
-juce::MouseEvent leftPressOn (juce::Component& on)
+juce::MouseEvent wooferPageLeftPress (juce::Component& on)
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
@@ -555,7 +555,7 @@ juce::MouseEvent leftPressOn (juce::Component& on)
 // device's settings.
 TEST_F (WooferPage, TileClickPicksThePairThenReviewsTheSettings)
 {
-    start ({ { kMainLeft, "V835A", 1, 0, true }, { kUnitLeft, "N920A", 1, 1, true } });
+    start ({ { kWooferMainLeft, "V835A", 1, 0, true }, { kWooferUnitLeft, "N920A", 1, 1, true } });
     uitest::ScopedTestMaker dialog (uicommon::ContentKind::nodeSettingsDialog, "dialog");
     auto& p = openWooferPage();
     const auto cellOf = [&p, this] (uint32_t id) -> HexDeviceComponent& {
@@ -563,8 +563,8 @@ TEST_F (WooferPage, TileClickPicksThePairThenReviewsTheSettings)
         return *p.grid().cellAt (n.ring(), n.index());
     };
 
-    cellOf (kUnitLeft).mouseDown (leftPressOn (cellOf (kUnitLeft)));
-    cellOf (kMainLeft).mouseDown (leftPressOn (cellOf (kMainLeft)));
+    cellOf (kWooferUnitLeft).mouseDown (wooferPageLeftPress (cellOf (kWooferUnitLeft)));
+    cellOf (kWooferMainLeft).mouseDown (wooferPageLeftPress (cellOf (kWooferMainLeft)));
     {
         std::vector<std::shared_ptr<NodeRecord>> nodes;
         rig.controller().copyNodeList (nodes);
@@ -584,12 +584,12 @@ TEST_F (WooferPage, TileClickPicksThePairThenReviewsTheSettings)
         ASSERT_TRUE (uitest::pumpUntil ([&] { return ! p.isStarting(); }, 20000));
     }
     ASSERT_TRUE (p.isMeasurementStarted());
-    auto& unitCell = cellOf (kUnitLeft);
-    unitCell.mouseDown (leftPressOn (unitCell));
+    auto& unitCell = cellOf (kWooferUnitLeft);
+    unitCell.mouseDown (wooferPageLeftPress (unitCell));
     EXPECT_EQ (dialog.made, 1);
-    EXPECT_EQ (dialog.argumentsPassed.node, &node (kUnitLeft));
+    EXPECT_EQ (dialog.argumentsPassed.node, &node (kWooferUnitLeft));
     EXPECT_EQ (dialog.argumentsPassed.tile, &unitCell);
-    EXPECT_EQ (node (kUnitLeft).state(), "layout") << "no pick once the measurement has started";
+    EXPECT_EQ (node (kWooferUnitLeft).state(), "layout") << "no pick once the measurement has started";
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     uitest::pump (50);
 }
