@@ -1,6 +1,8 @@
 #include "SimNetworkJson.h"
 
 #include "SimDeviceFactory.h"
+#include "SimReferenceController.h"
+#include "SimRoom.h"
 #include "platform/JsonText.h"
 
 #include <cmath>
@@ -60,6 +62,28 @@ void readTexts (const juce::var& entry, SimDeviceState& state)
         state.serialNumber = entry["serial"].toString().toStdString();
 }
 
+bool readNumber (const juce::var& value, double lowest, double highest, double& result);
+
+// The adapter's "microphone" object: only the reference controller has one.
+bool readAdapterMicrophone (const juce::var& entry, SimNetwork& network, uint32_t adapterId, juce::String& error)
+{
+    constexpr double kQuietestMicrophoneDb = 0.0, kLoudestMicrophoneDb = 140.0;
+    constexpr int kLongestMicrophoneSerial = 10;
+    auto* controller = dynamic_cast<SimReferenceController*> (network.findDevice (adapterId));
+    if (controller == nullptr)
+        return (error = "only the reference controller (generation 6) has a \"microphone\"", false);
+    if (! isJsonObject (entry))
+        return (error = "adapter \"microphone\" is not an object", false);
+    double levelDb = 0.0;
+    if (! readNumber (entry["levelDb"], kQuietestMicrophoneDb, kLoudestMicrophoneDb, levelDb))
+        return (error = "microphone \"levelDb\" is not a number in 0 .. 140", false);
+    const juce::String serial = entry["serial"].isString() ? entry["serial"].toString() : juce::String();
+    if (serial.isEmpty() || serial.length() > kLongestMicrophoneSerial || ! serial.containsOnly ("0123456789"))
+        return (error = "microphone \"serial\" is not a text of 1 to 10 digits", false);
+    plugMeasurementMicrophone (network, *controller, levelDb, serial.toStdString());
+    return true;
+}
+
 bool readAdapter (const juce::var& entry, SimNetwork& network, juce::String& error)
 {
     if (! isJsonObject (entry))
@@ -72,9 +96,10 @@ bool readAdapter (const juce::var& entry, SimNetwork& network, juce::String& err
     if (entry.hasProperty ("id") && ! readId (entry["id"], state.uniqueId))
         return (error = "adapter id is not in 1 .. 0xFFFFFF", false);
     readTexts (entry, state);
+    const uint32_t adapterId = state.uniqueId;
     if (! network.addDevice (makeSimDevice (std::move (state), entry)))
         return (error = "adapter id is not unique", false);
-    return true;
+    return ! entry.hasProperty ("microphone") || readAdapterMicrophone (entry["microphone"], network, adapterId, error);
 }
 
 // A JSON number (not a text) that is finite and within the range.
@@ -202,6 +227,22 @@ bool describeNetwork (const juce::Result& parsed, const juce::var& root, SimNetw
     return true;
 }
 } // namespace
+
+void plugMeasurementMicrophone (SimNetwork& network, SimReferenceController& controller, double levelDb,
+                                const std::string& serial)
+{
+    controller.monitor.micPlugged = true;
+    controller.monitor.micRms = levelDb;
+    controller.monitor.micPeak = levelDb;
+    controller.microphone.sn = serial;
+    auto room = network.room();
+    if (room == nullptr)
+    {
+        room = std::make_shared<SimRoom>();
+        network.setRoom (room);
+    }
+    room->setBackgroundLevelDb (levelDb);
+}
 
 bool parseSimNetworkJson (const juce::String& json, SimNetworkDescription& description, juce::String& error)
 {

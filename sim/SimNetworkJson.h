@@ -19,6 +19,10 @@ namespace sim
 //   "devices": [ { "model": "V810A", "id": "0x10A001" }, ... ]
 // }
 //
+// The reference controller may have its measurement microphone plugged in:
+//   "adapter": { "generation": 6, "microphone": { "levelDb": 40, "serial": "102030" } }
+// The microphone hears levelDb (also the room's background level) and reports the serial
+// (digits only).
 // Devices and adapter may also give "identity", "version" and "serial" texts (defaults follow
 // model and id) and the adapter an "id". Ids are numbers or "0x" hex texts, 1 .. 0xFFFFFF, unique.
 // A device may say how it sounds at the measurement microphone (the network then has a room):
@@ -30,6 +34,13 @@ struct SimNetworkDescription
     int latencyMicros = 0;
     std::shared_ptr<SimNetwork> network;
 };
+
+class SimReferenceController;
+
+// Plugs the reference controller's measurement microphone in: it hears `levelDb`, the room's
+// background level (the network gets a room when it has none), and reports `serial`.
+void plugMeasurementMicrophone (SimNetwork& network, SimReferenceController& controller, double levelDb,
+                                const std::string& serial);
 
 // False, with the reason in `error`, when the text is no such description.
 bool parseSimNetworkJson (const juce::String& json, SimNetworkDescription& description, juce::String& error);

@@ -121,21 +121,15 @@ sim::SimNetworkDescription defaultSimulatedNetwork()
     description.latencyMicros = kDefaultLatencyMicros;
     description.network = std::make_shared<sim::SimNetwork>();
     (void) description.network->addAdapter (kDefaultAdapterGeneration);
-    if (auto* controller = dynamic_cast<sim::SimReferenceController*> (&description.network->device (0)))
-    {
-        controller->monitor.micPlugged = true;
-        controller->monitor.micRms = kStudioMicrophoneLevelDb;
-        controller->monitor.micPeak = kStudioMicrophoneLevelDb;
-        controller->microphone.sn = kStudioMicrophoneSerial;
-    }
     auto room = std::make_shared<sim::SimRoom>();
-    room->setBackgroundLevelDb (kStudioMicrophoneLevelDb);
+    description.network->setRoom (room);
+    if (auto* controller = dynamic_cast<sim::SimReferenceController*> (&description.network->device (0)))
+        sim::plugMeasurementMicrophone (*description.network, *controller, kStudioMicrophoneLevelDb, kStudioMicrophoneSerial);
     for (const auto& device : studioDevices())
     {
         (void) description.network->addNode (device.uniqueId, device.modelCode);
         room->setEntry (device.uniqueId, device.room);
     }
-    description.network->setRoom (room);
     return description;
 }
 

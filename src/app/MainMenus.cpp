@@ -173,6 +173,7 @@ juce::PopupMenu MainMenus::buildGroupPresetMenu (const MenuState& state)
     menu.addSeparator();
     menu.addItem (groupProfiler, TRANS ("Tonal Balance Profiler"), usable);
     menu.addItem (groupLoudnessCalibration, TRANS ("Standard Loudness SPL Calibration"), usable);
+    menu.addItem (groupWooferCalibration, TRANS ("Woofer System Calibration"), usable);
     juce::PopupMenu presets;
     // The first preset is the level the loudness calibration would otherwise set.
     presets.addItem (groupSetPreset1, TRANS ("Set Current Level to Preset1"), usable && state.calibratedLoudness <= -120.0f);

@@ -72,6 +72,7 @@ public:
         groupProfiler = 6,
         groupStore = 7,
         groupLoudnessCalibration = 10,
+        groupWooferCalibration = 11,
         groupSetPreset1 = 12,
         groupSetPreset2 = 13,
         groupSummary = 96,

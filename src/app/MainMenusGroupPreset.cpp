@@ -10,6 +10,7 @@
 #include "core/SetupModel.h"
 #include "devices/FilterBand.h"
 #include "ui/calibration/RefCalComponent.h"
+#include "ui/calibration/RiVozComponent.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
 #include "ui/layout/GroupPresetInfo.h"
@@ -72,6 +73,12 @@ void MainMenus::runGroupPresetItem (int itemId)
             break;
         case groupLoudnessCalibration:
             showPage (std::make_unique<RefCalComponent> (controller));
+            break;
+        case groupWooferCalibration:
+            closeToolWindows();
+            writeSetup();
+            showPage (std::make_unique<RiVozComponent> (controller));
+            setAllNormal();
             break;
         case groupSetPreset1:
             setPresetToCurrentLevel (1);

@@ -195,7 +195,10 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     bool simulated = false;
     auto backend = backendchoice::makeBackend (choice, simulatedNetwork, makeHardwareBackend, &simulated);
     if (simulated)
+    {
         simulatedfirmware::install();
+        simulatedDevices = simulatedNetwork.network;
+    }
     mainController = new MainController (std::move (backend));
     midiPorts = makeMidiPorts != nullptr ? makeMidiPorts() : nullptr;
     if (midiPorts != nullptr)

@@ -82,6 +82,8 @@ public:
 
     MainWindow* getMainWindow() const { return mainWindow.get(); }
     SystemTrayComponent* getTrayIcon() const { return trayIcon.get(); }
+    // The simulated network the program runs on (its devices' state, its room); null on hardware.
+    std::shared_ptr<sim::SimNetwork> getSimulatedNetwork() const { return simulatedDevices; }
 
     // Where the program's parts come from; tests put their own in before initialise.
     std::function<std::unique_ptr<platform::SecretStore>()> makeSecretStore = platform::makeSecretStore;
@@ -108,6 +110,7 @@ private:
 
     std::unique_ptr<platform::UserInstanceLock> instanceLock;
     std::unique_ptr<ProgramCloudHook> cloudHook;
+    std::shared_ptr<sim::SimNetwork> simulatedDevices;   // kept while the program runs on it
     std::unique_ptr<platform::MidiPorts> midiPorts;       // outlives the handler
     std::unique_ptr<MidiHandler> programMidiHandler;    // the one `midiHandler` points to
     std::unique_ptr<CompanionLink> companionLink;       // installed as the CompanionLinkHook

@@ -19,6 +19,11 @@
 #include "sim/SimSubwooferGen2.h"
 #include "platform/DefaultProgram.h"
 #include "sim/SimTwowayGen2.h"
+#include "sim/SimRoom.h"
+#include "sim/SimThreewayGen2.h"
+#include "sim/SimWooferExtensionGen2.h"
+#include "ui/calibration/RiVozComponent.h"
+#include "ui/layout/CreateLayoutComponent.h"
 #include "ui/panel/StoreSettingsComponent.h"
 #include "ui/refcontroller/ComponentZ120Settings.h"
 #include "ui/refcontroller/PanelZ120IOSettings.h"
@@ -62,7 +67,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <map>
+#include <mutex>
+#include <vector>
 
 namespace TAV_FILE_ID
 {
@@ -1443,6 +1452,302 @@ TEST_F (FirstRoad, InformationPopupsOfTheSubwoofersAndInterfaces)
     platform::setProgramLauncher ({});
     ASSERT_TRUE (walked) << failure;
     stopProgram();
+}
+
+// ---- the woofer systems on their simulated room ----
+
+namespace
+{
+namespace wooferroad
+{
+constexpr uint32_t kMainLeft = 0x40E001, kMainRight = 0x40E002, kUnitLeft = 0x40E003, kUnitRight = 0x40E004;
+constexpr uint32_t kUnits[] = { kUnitLeft, kUnitRight };
+// The Group Preset menu's items counted by the down key, separators skipped: Add, Duplicate,
+// Edit, Calibrate, Delete, Tonal Balance Profiler, Standard Loudness SPL Calibration, Woofer
+// System Calibration.
+constexpr int kWooferCalibrationItem = 8;
+constexpr int kWooferRunLimitMs = 300000;
+constexpr double kLowestJudgedHz = 20.0;
+
+// Where the woofer-system network's devices go: the mains on ring 1 (indices 1 and 5), the
+// units behind them on ring 2 (2 and 10), the reference controller in the centre.
+HexDeviceComponent* wooferSystemCell (CreateLayoutComponent& page)
+{
+    auto* grid = page.grid();
+    if (grid == nullptr)
+        return nullptr;
+    const auto shown = page.unplacedCell.node();
+    if (shown == nullptr)
+        return grid->cellAt (0, 0);
+    switch ((uint32_t) shown->uniqueId())
+    {
+        case kMainLeft: return grid->cellAt (1, 1);
+        case kMainRight: return grid->cellAt (1, 5);
+        case kUnitLeft: return grid->cellAt (2, 2);
+        case kUnitRight: return grid->cellAt (2, 10);
+        default: return nullptr;
+    }
+}
+
+// The largest excess of a unit's tone levels over their median from 20 Hz to the crossover, as
+// the room's listener hears the unit with the settings it has now.
+double largestExcessOverMedian (sim::SimNetwork& network, uint32_t unitId, double crossoverHz)
+{
+    namespace tones = sim::measurementsignal;
+    auto* unit = network.findDevice (unitId);
+    if (unit == nullptr || network.room() == nullptr)
+        return -1.0;
+    const auto heard = network.room()->evaluate (unitId, sim::SimPlayback::of (*unit));
+    std::vector<double> levels;
+    for (int k = 0; k < tones::kToneCount; ++k)
+        if (tones::toneFrequency (k) >= kLowestJudgedHz && tones::toneFrequency (k) <= crossoverHz)
+            levels.push_back (heard.toneLevelDb[(size_t) k]);
+    if (levels.empty())
+        return -1.0;
+    std::vector<double> sorted = levels;
+    std::sort (sorted.begin(), sorted.end());
+    const size_t middle = sorted.size() / 2;
+    const double median = sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0;
+    return *std::max_element (levels.begin(), levels.end()) - median;
+}
+
+double largestUnitExcess (sim::SimNetwork& network, double crossoverHz)
+{
+    double largest = -1.0;
+    for (const uint32_t unit : kUnits)
+        largest = std::max (largest, largestExcessOverMedian (network, unit, crossoverHz));
+    return largest;
+}
+
+// What a woofer-system calibration sets in a unit.
+struct UnitPlayed
+{
+    uint32_t levelWord = 0;
+    uint32_t delaySamples = 0;
+    std::array<std::array<float, 5>, sim::SimWooferExtensionGen2Settings::kBiquadBandCount> biquads {};
+
+    static UnitPlayed of (sim::SimNetwork& network, uint32_t unitId)
+    {
+        auto* unit = dynamic_cast<sim::SimWooferExtensionGen2*> (network.findDevice (unitId));
+        if (unit == nullptr)
+            return {};
+        return { unit->settings.levelWord, unit->settings.delaySamples, unit->settings.biquadBands };
+    }
+
+    int differencesTo (const UnitPlayed& other) const
+    {
+        int count = (levelWord != other.levelWord ? 1 : 0) + (delaySamples != other.delaySamples ? 1 : 0);
+        for (size_t band = 0; band < biquads.size(); ++band)
+            for (size_t i = 0; i < biquads[band].size(); ++i)
+                count += biquads[band][i] != other.biquads[band][i] ? 1 : 0;
+        return count;
+    }
+};
+
+uint32_t crossoverOf (sim::SimNetwork& network, uint32_t mainId)
+{
+    auto* main = dynamic_cast<sim::SimThreewayGen2*> (network.findDevice (mainId));
+    return main != nullptr ? main->settings.bassExtensionXO : 0;
+}
+
+bool pageShown (apptest::ProgramFixture& program, const char* id)
+{
+    auto* page = program.currentPage();
+    return page != nullptr && page->getComponentID() == id && apptest::screen::topModal() == nullptr;
+}
+
+bool pairedWith (uint32_t unitId, uint32_t mainId)
+{
+    if (mainController == nullptr)
+        return false;
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    mainController->copyNodeList (nodes);
+    const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+    DeviceModel *unit = nullptr, *main = nullptr;
+    for (const auto& node : nodes)
+    {
+        if (node->uniqueId() == (int64_t) unitId)
+            unit = node->model();
+        if (node->uniqueId() == (int64_t) mainId)
+            main = node->model();
+    }
+    return unit != nullptr && main != nullptr && unit->getWooferSystemSerial() == main->getSerialText()
+           && main->getWooferSystemSerial() == unit->getSerialText();
+}
+
+// One woofer-system calibration from the monitor control panel: Group Preset > "Woofer System
+// Calibration", the pairs clicked (each unit, then its main), the mode and window checked, the
+// local method picked, Start Calibration, "Start", "Save" once the optimisation has ended, up to
+// "Confirm ZudovaVuz"; then `onConfirmed`, and Skip/Confirm back to the panel. Unreadable result
+// files are counted into `failedImports`.
+void calibrateWooferSystems (std::vector<apptest::RoadStep>& road, apptest::ProgramFixture& program, int& failedImports,
+                             std::function<void()> beforeStart, std::function<void()> onConfirmed)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    auto* p = &program;
+    road.push_back ({ "open the Group Preset menu", [p] { return pageShown (*p, "MonitorController"); },
+                      [p] {
+                          auto* bar = screen::find<juce::MenuBarComponent> (*p->mainContent());
+                          ASSERT_NE (bar, nullptr);
+                          bar->showMenu (1);
+                      } });
+    road.push_back ({ "\"Woofer System Calibration\"", [] { return screen::topModal() != nullptr; },
+                      [] {
+                          auto* menu = screen::topModal();
+                          for (int i = 0; i < kWooferCalibrationItem; ++i)
+                              hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    for (const auto& pair : { std::pair<uint32_t, uint32_t> { kUnitLeft, kMainLeft }, { kUnitRight, kMainRight } })
+    {
+        const uint32_t unit = pair.first, main = pair.second;
+        road.push_back ({ "a click on the unit " + juce::String::toHexString ((int) unit),
+                          [p, unit] {
+                              return pageShown (*p, "ZudovaVuz") && cellOf (*p->currentPage(), unit) != nullptr
+                                     && cellOf (*p->currentPage(), unit)->isShowing();
+                          },
+                          [p, unit] { hands::click (*cellOf (*p->currentPage(), unit)); } });
+        road.push_back ({ "then on its main " + juce::String::toHexString ((int) main),
+                          [p, main] { return pageShown (*p, "ZudovaVuz") && cellOf (*p->currentPage(), main) != nullptr; },
+                          [p, main] { hands::click (*cellOf (*p->currentPage(), main)); } });
+        road.push_back ({ "the pair made", [unit, main] { return pairedWith (unit, main); }, {} });
+    }
+    road.push_back ({ "open the method list",
+                      [p] { return pageShown (*p, "ZudovaVuz"); },
+                      [p] {
+                          auto* page = dynamic_cast<RiVozComponent*> (p->currentPage());
+                          ASSERT_NE (page, nullptr);
+                          EXPECT_EQ (page->wooferModeCombo.getText(), "Complementary");
+                          EXPECT_EQ (page->lowerCrossoverSlider.getValue(), 150.0);
+                          EXPECT_EQ (page->upperCrossoverSlider.getValue(), 250.0);
+                          if (page->methodCombo.getSelectedItemIndex() == RiVozComponent::kCloudZudovaVuz)
+                              hands::click (page->methodCombo);
+                      } });
+    road.push_back ({ "pick \"Local Zudovavuz\", the item under \"Cloud Zudovavuz\"",
+                      [p] {
+                          auto* page = dynamic_cast<RiVozComponent*> (p->currentPage());
+                          return page != nullptr
+                                 && (page->methodCombo.getSelectedItemIndex() == RiVozComponent::kLocalZudovaVuz
+                                     || (screen::topModal() != nullptr && screen::topModal() != page));
+                      },
+                      [p] {
+                          auto* page = dynamic_cast<RiVozComponent*> (p->currentPage());
+                          if (page->methodCombo.getSelectedItemIndex() == RiVozComponent::kLocalZudovaVuz)
+                              return;
+                          auto* list = screen::topModal();
+                          hands::press (*list, juce::KeyPress (juce::KeyPress::downKey));
+                          hands::press (*list, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    road.push_back ({ "Start Calibration with \"Local Zudovavuz\"",
+                      [p] {
+                          auto* page = dynamic_cast<RiVozComponent*> (p->currentPage());
+                          return pageShown (*p, "ZudovaVuz") && page != nullptr && page->methodCombo.getText() == "Local Zudovavuz";
+                      },
+                      [p, beforeStart] {
+                          if (beforeStart)
+                              beforeStart();
+                          hands::click (*screen::findButton (*p->currentPage(), "Start Calibration"));
+                      } });
+    road.push_back ({ "\"Start\" to \"Start ZudovaVuz\"",
+                      [] {
+                          auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
+                          return box != nullptr && box->getName() == "Start ZudovaVuz" && screen::findButton (*box, "Start") != nullptr;
+                      },
+                      [] { hands::click (*screen::findButton (*screen::topModal(), "Start")); } });
+    road.push_back ({ "\"Save\" to \"Calibration Completed\"",
+                      [] {
+                          auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
+                          return box != nullptr && box->getName() == "Calibration Completed" && screen::findButton (*box, "Save") != nullptr;
+                      },
+                      [] { hands::click (*screen::findButton (*screen::topModal(), "Save")); } });
+    road.push_back ({ "\"Confirm ZudovaVuz\"",
+                      [p] {
+                          auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
+                          if (box != nullptr && box->getName() == "Woofer system calibration")
+                              return true;
+                          return pageShown (*p, "ZudovaVuz") && screen::findButton (*p->currentPage(), "Confirm ZudovaVuz") != nullptr;
+                      },
+                      [&failedImports, onConfirmed] {
+                          if (auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal()))
+                          {
+                              // The box tells of result files it could not read (counted once per box); its
+                              // OK leads on to the confirmation.
+                              ++failedImports;
+                              hands::click (*screen::findButton (*box, "OK"));
+                              return;
+                          }
+                          if (onConfirmed)
+                              onConfirmed();
+                      } });
+    road.push_back ({ "Confirm ZudovaVuz leaves for the panel",
+                      [p] { return pageShown (*p, "ZudovaVuz") && screen::findButton (*p->currentPage(), "Confirm ZudovaVuz") != nullptr; },
+                      [p] { hands::click (*screen::findButton (*p->currentPage(), "Confirm ZudovaVuz")); } });
+    road.push_back ({ "the monitor control panel again", [p] { return pageShown (*p, "MonitorController"); }, {} });
+}
+} // namespace wooferroad
+} // namespace
+
+class WooferSystemEndToEnd : public FirstRoad
+{
+};
+
+// The woofer systems calibrated as the user does it, on the simulated room of
+// sim/networks/woofer-system.json with the cloud stand-in (the microphone's correction file comes
+// from it): the first road with the devices placed as a studio has them, then the woofer-system
+// calibration twice. The figures: the units' largest excess over their median below the
+// crossover before and after, the crossover both mains were sent, the result files that could not
+// be read, and how many unit values a second run changed.
+TEST_F (WooferSystemEndToEnd, SimulatedRoom)
+{
+    using namespace wooferroad;
+    const juce::File network = juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/woofer-system.json");
+    ASSERT_TRUE (network.existsAsFile());
+    const apptest::CloudStandInProcess standIn (juce::File (CLOUD_STANDIN), root.at ("cloud-standin"));
+    ASSERT_TRUE (standIn.isReady()) << "the cloud stand-in did not start";
+    ASSERT_TRUE (startProgram ("--simulate=" + network.getFullPathName() + " --cloud=" + standIn.cloudSettings().getFullPathName()));
+    const auto devices = program()->getSimulatedNetwork();
+    ASSERT_NE (devices, nullptr);
+
+    apptest::FirstRoad first;
+    first.targetCell = wooferSystemCell;
+    auto road = first.steps (*this);
+
+    constexpr double kUpperEdgeHz = 250.0;
+    double roomPeakDb = -1.0, residualDb = -1.0;
+    int failedImports = 0;
+    std::map<uint32_t, UnitPlayed> afterFirstRun;
+    calibrateWooferSystems (
+        road, *this, failedImports, [&] { roomPeakDb = largestUnitExcess (*devices, kUpperEdgeHz); },
+        [&] {
+            residualDb = largestUnitExcess (*devices, kUpperEdgeHz);
+            for (const uint32_t unit : kUnits)
+                afterFirstRun[unit] = UnitPlayed::of (*devices, unit);
+            EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), "woofer-extension-confirmed"));
+        });
+    int secondRunChanges = -1;
+    calibrateWooferSystems (road, *this, failedImports, {}, [&] {
+        secondRunChanges = 0;
+        for (const uint32_t unit : kUnits)
+            secondRunChanges += afterFirstRun[unit].differencesTo (UnitPlayed::of (*devices, unit));
+    });
+    juce::String failure;
+    const bool walked = apptest::walkRoad (road, failure, kWooferRunLimitMs);
+    const uint32_t crossoverLeft = crossoverOf (*devices, kMainLeft), crossoverRight = crossoverOf (*devices, kMainRight);
+    stopProgram();
+    ASSERT_TRUE (walked) << failure;
+
+    std::printf ("woofer-extension convergence: room peak %.2f dB, residual %.2f dB, crossover %u Hz on both mains, "
+                 "failed imports %d, second run changes %d values\n",
+                 roomPeakDb, residualDb, crossoverLeft == crossoverRight ? crossoverLeft : 0u, failedImports, secondRunChanges);
+    std::fflush (stdout);
+    EXPECT_GT (roomPeakDb, 1.0) << "the room mode shows before";
+    EXPECT_GE (residualDb, 0.0);
+    EXPECT_LE (residualDb, 1.0);
+    EXPECT_EQ (crossoverLeft, 250u);
+    EXPECT_EQ (crossoverRight, 250u);
+    EXPECT_EQ (failedImports, 0);
+    EXPECT_EQ (secondRunChanges, 0);
 }
 } // namespace
 } // namespace TAV_FILE_ID

@@ -219,7 +219,7 @@ TEST_F (MainMenusTest, EnabledOnTheLayoutAndTheMonitorPage)
         { file, 1, false },   { file, 3, false },   { file, 4, false },  { file, 6, false },  { setup, 12, false },
         { help, 3, false },   { file, 2, true },    { file, 5, true },   { file, 7, true },   { file, 8, true },
         { groupPreset, 1, false }, { groupPreset, 2, false }, { groupPreset, 3, false }, { groupPreset, 4, false },
-        { groupPreset, 5, false }, { groupPreset, 6, false }, { groupPreset, 10, false }, { groupPreset, 12, false },
+        { groupPreset, 5, false }, { groupPreset, 6, false }, { groupPreset, 10, false }, { groupPreset, 11, false }, { groupPreset, 12, false },
         { groupPreset, 13, false }, { groupPreset, 7, false }, { groupPreset, 96, false },
     };
     for (const auto& c : cases)
@@ -1007,6 +1007,19 @@ TEST_F (MainMenusTest, PagesAndDialogsOfTheGroup)
     EXPECT_EQ (pageId(), "EditGroup");
     choose (groupPreset, 10);
     EXPECT_EQ (pageId(), "RefCal");
+
+    // The woofer-system calibration follows the loudness calibration in the menu.
+    juce::StringArray items;
+    const juce::PopupMenu groupPresetItems = main->getMenuForIndex (groupPreset, {});
+    for (juce::PopupMenu::MenuItemIterator it (groupPresetItems); it.next();)
+        items.add (juce::String (it.getItem().itemID) + " " + it.getItem().text);
+    const int loudness = items.indexOf ("10 Standard Loudness SPL Calibration");
+    ASSERT_GE (loudness, 0) << items.joinIntoString (", ");
+    EXPECT_EQ (items[loudness + 1], "11 Woofer System Calibration");
+    const int saves = rig.controllerRig.capturedLog.count ("WriteSetup START");
+    choose (groupPreset, 11);
+    EXPECT_EQ (pageId(), "ZudovaVuz");
+    EXPECT_EQ (rig.controllerRig.capturedLog.count ("WriteSetup START"), saves + 1) << "saved first, as Calibrate does";
 
     uitest::ScopedTestMaker calibration (uicommon::PageKind::calibration, "FitOra");
     choose (groupPreset, 4);

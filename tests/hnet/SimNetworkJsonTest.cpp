@@ -1,4 +1,6 @@
 #include "sim/SimNetworkJson.h"
+#include "sim/SimReferenceController.h"
+#include "sim/SimRoom.h"
 #include "support/MalformedJson.h"
 
 #include <gtest/gtest.h>
@@ -86,5 +88,44 @@ TEST (SimNetworkJsonNumbers, FileBytesAreDecoded)
     EXPECT_FALSE (sim::loadSimNetworkFile (temp.getFile(), description, error));
     EXPECT_TRUE (error.contains ("not JSON")) << error;
 }
+
+// The reference controller's "microphone": plugged in, hearing its level (the room's background)
+// and reporting its serial; anything else is refused with its reason.
+TEST (SimNetworkJsonMicrophone, PlugsTheReferenceControllersMicrophone)
+{
+    sim::SimNetworkDescription description;
+    juce::String error;
+    ASSERT_TRUE (sim::parseSimNetworkJson (
+        R"({"adapter": {"generation": 6, "microphone": {"levelDb": 40, "serial": "102030"}}})", description, error))
+        << error;
+    auto* controller = dynamic_cast<sim::SimReferenceController*> (&description.network->device (0));
+    ASSERT_NE (controller, nullptr);
+    EXPECT_TRUE (controller->monitor.micPlugged);
+    EXPECT_EQ (controller->monitor.micRms, 40.0);
+    EXPECT_EQ (controller->microphone.sn, "102030");
+    ASSERT_NE (description.network->room(), nullptr);
+    EXPECT_EQ (description.network->room()->backgroundLevelDb(), 40.0);
+
+    const struct
+    {
+        const char* json;
+        const char* error;
+    } refused[] {
+        { R"({"adapter": {"generation": 5, "microphone": {"levelDb": 40, "serial": "1"}}})", "reference controller" },
+        { R"({"adapter": {"generation": 6, "microphone": 40}})", "not an object" },
+        { R"({"adapter": {"generation": 6, "microphone": {"levelDb": "40", "serial": "1"}}})", "levelDb" },
+        { R"({"adapter": {"generation": 6, "microphone": {"levelDb": 1e308, "serial": "1"}}})", "levelDb" },
+        { R"({"adapter": {"generation": 6, "microphone": {"levelDb": 40, "serial": "../x"}}})", "serial" },
+        { R"({"adapter": {"generation": 6, "microphone": {"levelDb": 40, "serial": 102030}}})", "serial" },
+        { R"({"adapter": {"generation": 6, "microphone": {"levelDb": 40, "serial": "12345678901"}}})", "serial" },
+    };
+    for (const auto& c : refused)
+    {
+        sim::SimNetworkDescription none;
+        EXPECT_FALSE (sim::parseSimNetworkJson (c.json, none, error)) << c.json;
+        EXPECT_TRUE (error.contains (c.error)) << c.json << " gave: " << error;
+    }
+}
+
 } // namespace
 } // namespace TAV_FILE_ID

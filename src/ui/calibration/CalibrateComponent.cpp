@@ -1,5 +1,7 @@
 #include "CalibrateComponent.h"
 
+#include "CalibrationPageControls.h"
+
 #include "core/MicrophoneSerial.h"
 #include "WizardExit.h"
 #include "adapter/Adapter.h"
@@ -26,48 +28,11 @@ using NodeList = std::vector<std::shared_ptr<NodeRecord>>;
 constexpr int kCalibratePageWidth = 600;
 constexpr int kCalibratePageHeight = 400;
 constexpr int kSerialLength = 6;
-constexpr int kLocalItemId = 2;
-constexpr double kCrossoverStep = 25.0;
-constexpr double kLowestLowerEdge = 150.0;
-constexpr double kLowestUpperEdge = 125.0;
-constexpr double kHighestEdge = 250.0;
-constexpr double kHighestUpperRange = 300.0;
-constexpr int kWindowWidth = 50;
 
-const char* const kWooferModes[] = { "Complementary", "Continuous Directivity", "Back Reduction", "Side Reduction",
-                                     "Floor Reduction" };
-
-void styleLabel (juce::Label& label, const char* text, float height, juce::Justification justification)
-{
-    label.setText (TRANS (text), juce::dontSendNotification);
-    label.setFont (juce::Font (height, juce::Font::plain));
-    label.setJustificationType (justification);
-    label.setEditable (false);
-}
-
-void styleCombo (juce::ComboBox& combo, const char* whenNothingSelected, const char* tooltip)
-{
-    combo.setEditableText (false);
-    combo.setJustificationType (juce::Justification::centredLeft);
-    combo.setTextWhenNothingSelected (TRANS (whenNothingSelected));
-    combo.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
-    combo.setTooltip (TRANS (tooltip));
-}
-
-void styleCrossoverSlider (juce::Slider& slider, double lowest)
-{
-    slider.setSliderStyle (juce::Slider::IncDecButtons);
-    slider.setTextBoxStyle (juce::Slider::TextBoxAbove, false, 50, 20);
-    slider.setRange (lowest, kHighestEdge, kCrossoverStep);
-    slider.setTooltip (TRANS ("Select a crossover window for the woofer system calibration algorithm."));
-}
-
-void styleButton (juce::TextButton& button, const char* text, const char* tooltip)
-{
-    button.setButtonText (TRANS (text));
-    if (tooltip != nullptr)
-        button.setTooltip (TRANS (tooltip));
-}
+using calibrationpage::kWooferModeNames;
+using calibrationpage::styleButton;
+using calibrationpage::styleCombo;
+using calibrationpage::styleLabel;
 
 // The node's model when it is a member of the active group; the caller holds the lock.
 const DeviceModel* groupMember (const NodeRecord& node)
@@ -129,8 +94,7 @@ CalibrateComponent::CalibrateComponent (MainController& mainController, const Ca
     controller.checkInternetConnection();
     updateCloudIcon();
     fillWooferModeCombo();
-    lowerCrossoverSlider.setRange (kLowestLowerEdge, kHighestEdge, kCrossoverStep);
-    upperCrossoverSlider.setRange (kLowestUpperEdge, kHighestEdge, kCrossoverStep);
+    calibrationpage::setStartingCrossoverRanges (lowerCrossoverSlider, upperCrossoverSlider);
     layoutGrid->refreshCells();
     if (replaces != nullptr && replaces->calibrated)
         confirmFitOra();
@@ -166,18 +130,17 @@ void CalibrateComponent::buildControls()
 
     styleCombo (wooferModeCombo, "Complementary",
                 "Select the woofer system operating mode. Check the TAV manual for more info about the modes.");
-    for (int i = 0; i < (int) std::size (kWooferModes); ++i)
-        wooferModeCombo.addItem (TRANS (kWooferModes[i]), i + 1);
+    for (int i = 0; i < (int) std::size (kWooferModeNames); ++i)
+        wooferModeCombo.addItem (TRANS (kWooferModeNames[i]), i + 1);
 
     styleCombo (methodCombo, "Cloud FitOra 2",
                 "Use Cloud Fitora 2 (recommended) or Local Fitora (needs to be installed separately).");
     methodCombo.addItem (TRANS ("Cloud FitOra 2"), 1);
-    methodCombo.addItem (TRANS ("Local Fitora"), kLocalItemId);
+    methodCombo.addItem (TRANS ("Local Fitora"), calibrationpage::kLocalMethodItemId);
 
     styleLabel (crossoverLabel, "Select the crossover limits to main monitor.", 15.0f, juce::Justification::bottomLeft);
-    styleCrossoverSlider (lowerCrossoverSlider, kLowestLowerEdge);
+    calibrationpage::styleCrossoverSliders (lowerCrossoverSlider, upperCrossoverSlider);
     styleLabel (dashLabel, "-", 15.0f, juce::Justification::centred);
-    styleCrossoverSlider (upperCrossoverSlider, kLowestUpperEdge);
     styleLabel (unitLabel, "Hz", 10.0f, juce::Justification::centredLeft);
 
     styleLabel (pairInstruction,
@@ -210,20 +173,7 @@ void CalibrateComponent::buildControls()
 
 void CalibrateComponent::selectMethod()
 {
-    methodCombo.setSelectedItemIndex (kCloudFitOra, juce::dontSendNotification);
-    if (! controller.isLocalCalibrationEngineInstalled())
-    {
-        methodCombo.setItemEnabled (kLocalItemId, false);
-        return;
-    }
-    bool cloud = true;
-    {
-        const Lock lock (controller.nodeListMutex);
-        if (const GroupRecord* group = controller.getActiveGroup())
-            cloud = group->isCloudCalibration();
-    }
-    if (! cloud)
-        methodCombo.setSelectedItemIndex (kLocalFitOra, juce::dontSendNotification);
+    calibrationpage::selectMethod (controller, methodCombo);
 }
 
 void CalibrateComponent::showGroupName()
@@ -264,8 +214,8 @@ void CalibrateComponent::fillWooferModeCombo()
     if (! hasWooferSystemUnit)
     {
         wooferModeCombo.clear (juce::dontSendNotification);
-        wooferModeCombo.addItem (TRANS (kWooferModes[0]), 1);
-        wooferModeCombo.addItem (TRANS (kWooferModes[1]), 2);
+        wooferModeCombo.addItem (TRANS (kWooferModeNames[0]), 1);
+        wooferModeCombo.addItem (TRANS (kWooferModeNames[1]), 2);
     }
 
     crossoverMinHz = min;
@@ -291,21 +241,8 @@ void CalibrateComponent::setCrossoverControlsVisible (bool visible)
 
 void CalibrateComponent::updateCrossoverLimits()
 {
-    crossoverMinHz = (int) lowerCrossoverSlider.getValue();
-    crossoverMaxHz = (int) upperCrossoverSlider.getValue();
-    int mode = wooferMode, min = crossoverMinHz, max = crossoverMaxHz;
-    {
-        const Lock lock (controller.nodeListMutex);
-        if (GroupRecord* group = controller.getActiveGroup())
-        {
-            group->setBassExtensionRange (wooferMode, crossoverMinHz, crossoverMaxHz);
-            group->getBassExtensionRange (mode, min, max);
-        }
-    }
-    lowerCrossoverSlider.setValue (min, juce::dontSendNotification);
-    upperCrossoverSlider.setValue (max, juce::dontSendNotification);
-    lowerCrossoverSlider.setRange (kLowestLowerEdge, max - kWindowWidth, kCrossoverStep);
-    upperCrossoverSlider.setRange (min + kWindowWidth, kHighestUpperRange, kCrossoverStep);
+    calibrationpage::updateCrossoverLimits (controller, wooferMode, lowerCrossoverSlider, upperCrossoverSlider, crossoverMinHz,
+                                            crossoverMaxHz);
 }
 
 void CalibrateComponent::showWooferControls()

@@ -3,6 +3,8 @@
 // behind them.
 #include "CalibrateComponent.h"
 
+#include "CalibrationPageControls.h"
+#include "CloudMicrophoneFiles.h"
 #include "FitOraDefinition.h"
 #include "adapter/Adapter.h"
 #include "core/CloudHook.h"
@@ -38,28 +40,8 @@ bool isCloudMethod (int index)
     return index == CalibrateComponent::kCloudFitOra || index == CalibrateComponent::kFirstGenerationCloud;
 }
 
-void setCloudCalibration (MainController& controller, bool inCloud)
-{
-    const Lock lock (controller.nodeListMutex);
-    if (GroupRecord* group = controller.getActiveGroup())
-        group->setCloudCalibration (inCloud);
-}
-
-// The microphone files of the cloud, as the installed cloud hook reaches them ("" and false
-// without one).
-juce::String checkMicFileInCloud (const juce::String& serial, const juce::String& type,
-                                  std::shared_ptr<platform::HttpCancelToken> token)
-{
-    CloudHook* hook = CloudHook::installed();
-    return hook != nullptr ? hook->CheckMicFileInCloud (serial, type, std::move (token)) : juce::String();
-}
-
-bool downloadMicFileFromCloud (const juce::String& serial, const juce::String& type,
-                               std::shared_ptr<platform::HttpCancelToken> token)
-{
-    CloudHook* hook = CloudHook::installed();
-    return hook != nullptr && hook->DownloadMicFileFromCloud (serial, type, std::move (token));
-}
+using calibrationpage::checkMicFileInCloud;
+using calibrationpage::downloadMicFileFromCloud;
 } // namespace
 
 void CalibrateComponent::startCalibration()
@@ -210,7 +192,7 @@ bool CalibrateComponent::microphoneLevelAccepted()
 
 void CalibrateComponent::prepareLocalMethod (const juce::String& serial)
 {
-    setCloudCalibration (controller, false);
+    calibrationpage::setGroupCloudCalibration (controller, false);
     const juce::String status = controller.findMicrophoneCalibration ("local", serial);
     if (status.contains ("MicFoundLocally"))
     {
@@ -241,7 +223,7 @@ void CalibrateComponent::prepareLocalMethod (const juce::String& serial)
 void CalibrateComponent::prepareCloudMethod (const juce::String& serial)
 {
     juce::Logger::writeToLog ("Start Cloud Calibration:");
-    setCloudCalibration (controller, true);
+    calibrationpage::setGroupCloudCalibration (controller, true);
 
     // The reference controller takes the microphone's filter when it lacks it. The serial may be
     // the adapter's as read: a name it cannot make is not looked up.

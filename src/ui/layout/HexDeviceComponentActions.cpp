@@ -135,7 +135,11 @@ void HexDeviceComponent::mouseDown (const juce::MouseEvent& event)
                 controller.pickSyncoraPartner (node_.get());
             break;
         case Kind::wooferExtension:
-            if (node_ != nullptr)
+            if (node_ == nullptr)
+                break;
+            if (host->isMeasurementStarted())
+                showInCallOutBox (makeContentFor (uicommon::ContentKind::nodeSettingsDialog, controller, node_.get(), nullptr, *this));
+            else
                 pickWooferSystemPartner();
             break;
         case Kind::monitorControlPanel:

@@ -22,6 +22,9 @@ public:
 
     virtual ~HexGridHost() = default;
     virtual Kind hexGridHostKind() const = 0;
+    // The woofer-extension page once its measurement has started: a click on a device then
+    // reviews its settings instead of picking a pair. False on every other page.
+    virtual bool isMeasurementStarted() const { return false; }
 
     // The nearest host among the component's parents; null when it lies on none. Pages never
     // nest, so the nearest one is the page.

@@ -212,9 +212,9 @@ std::vector<RoadStep> FirstRoad::steps (ProgramFixture& program) const
         road.push_back ({ "drag device " + juce::String (placed + 1) + " of " + juce::String (devices)
                               + " from UnPlaced onto the grid",
                           [p, leftUnplaced] { return unplacedCount (*p) == leftUnplaced; },
-                          [p] {
+                          [p, chooseCell = targetCell] {
                               auto* page = layoutPage (*p);
-                              auto* target = page != nullptr ? nextFreeCell (*page) : nullptr;
+                              auto* target = page == nullptr ? nullptr : chooseCell ? chooseCell (*page) : nextFreeCell (*page);
                               if (target == nullptr)
                                   { ADD_FAILURE() << "no free cell on the grid"; return; }
                               hands::drag (page->unplacedCell, *target);

@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+class CreateLayoutComponent;
+class HexDeviceComponent;
+
 namespace apptest
 {
 // One step of a road: it waits until `ready` answers true, then acts as the user would. An
@@ -36,6 +39,9 @@ struct FirstRoad
     bool referenceController = true;
     juce::String groupName = "Road Group";
     juce::String setupName = "RoadSetup";
+    // Where the device UnPlaced shows goes; empty: the centre cell first, then the free cells
+    // ring by ring.
+    std::function<HexDeviceComponent* (CreateLayoutComponent& page)> targetCell;
 
     // The steps from the program's first page to the monitor control panel, for walkRoad; later
     // roads append theirs.

@@ -1,7 +1,0 @@
-#include "RiVozComponent.h"
-
-RiVozComponent::RiVozComponent (MainController& controllerToUse) : controller (controllerToUse)
-{
-    setName ("RiVoz");
-    setComponentID ("RiVoz");
-}
