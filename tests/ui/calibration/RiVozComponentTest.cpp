@@ -10,6 +10,10 @@
 
 #include <functional>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using namespace calibrationtest;
@@ -594,3 +598,5 @@ TEST_F (WooferPage, TileClickPicksThePairThenReviewsTheSettings)
     uitest::pump (50);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID
