@@ -35,7 +35,7 @@ CloudRoute legacyRouteOf (const CloudLegacyCalibrationService::Reply& reply)
     return route;
 }
 
-std::string fileBytes (const juce::File& file)
+std::string legacyJobFileBytes (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes))
@@ -77,7 +77,7 @@ CloudCalibrationService::JobOutcome runDuetJob (const juce::File& jobFolder, con
         const juce::String name = file.getFileName();
         if (name == "duet.txt" || name == "fitora.txt" || ! file.hasFileExtension ("txt;tt;ttd"))
             continue;
-        outcome.result.push_back ({ name.toStdString(), fileBytes (file), {} });
+        outcome.result.push_back ({ name.toStdString(), legacyJobFileBytes (file), {} });
     }
     return outcome;
 }
@@ -144,7 +144,7 @@ struct CloudLegacyCalibrationService::State
         if (currentJob == juce::File())
             return text ("");
         const juce::Array<juce::File> found = currentJob.findChildFiles (juce::File::findFiles, true, "fitora.txt");
-        return text (found.isEmpty() ? std::string() : fileBytes (found.getFirst()));
+        return text (found.isEmpty() ? std::string() : legacyJobFileBytes (found.getFirst()));
     }
 
     Reply ownReply (const std::string& scriptName, const CloudRequestRecord& request, std::unique_lock<std::mutex>& lock)

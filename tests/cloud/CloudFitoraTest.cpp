@@ -19,18 +19,18 @@
 namespace
 {
 using Legacy = sim::CloudLegacyCalibrationService;
-using Texts = std::vector<std::string>;
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using LegacyTexts = std::vector<std::string>;
+using LegacyFields = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kLegacyRoot = sim::CloudServer::kFitoraRootPath;
-const std::string kTakeA = "RIFF-a-take";
-const std::string kTakeB = "RIFF-b-take";
-const std::string kDuet = "a.wav\tb.wav\n";
+const std::string kLegacyTakeA = "RIFF-a-take";
+const std::string kLegacyTakeB = "RIFF-b-take";
+const std::string kLegacyDuet = "a.wav\tb.wav\n";
 
 const juce::String kExtractFailedText = "An error occurred while extracting calibration data to your computer.";
 const juce::String kDownloadFailedText = "Failed to download calibration data from the Cloud.";
 
-Legacy::Reply droppedReply()
+Legacy::Reply legacyDropped()
 {
     Legacy::Reply reply;
     reply.drop = true;
@@ -49,7 +49,7 @@ std::vector<int> legacyUploadMethods (const juce::File& archive)
     return methods;
 }
 
-struct CountingOwner : CloudFitoraOwner
+struct LegacyProgressOwner : CloudFitoraOwner
 {
     void updateProgress() override { ++updates; }
     int updates = 0;
@@ -64,9 +64,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (cloud.start());
-        ASSERT_TRUE (working().getChildFile ("a.wav").replaceWithText (kTakeA));
-        ASSERT_TRUE (working().getChildFile ("b.wav").replaceWithText (kTakeB));
-        ASSERT_TRUE (working().getChildFile ("duet.txt").replaceWithText (kDuet));
+        ASSERT_TRUE (working().getChildFile ("a.wav").replaceWithText (kLegacyTakeA));
+        ASSERT_TRUE (working().getChildFile ("b.wav").replaceWithText (kLegacyTakeB));
+        ASSERT_TRUE (working().getChildFile ("duet.txt").replaceWithText (kLegacyDuet));
         service = std::make_unique<Legacy> (cloud.server());
         recording = std::make_unique<platform::RecordingHttpTransport> (cloud.controller().cloudTransport());
         client = std::make_unique<CloudFitora> (&owner, cloud.controller(), recording.get());
@@ -87,9 +87,9 @@ protected:
     juce::String errorText() const { return errorFile().loadFileAsString(); }
 
     // The first-generation scripts asked, in order, the status reports left out.
-    Texts scripts()
+    LegacyTexts scripts()
     {
-        Texts names;
+        LegacyTexts names;
         for (const auto& request : cloud.server().requests())
             if (request.path.rfind (kLegacyRoot, 0) == 0)
                 if (const std::string name = request.path.substr (std::string (kLegacyRoot).size()); name != "DbUpdateStatus.php")
@@ -97,9 +97,9 @@ protected:
         return names;
     }
 
-    Texts statusWords() const
+    LegacyTexts statusWords() const
     {
-        Texts words;
+        LegacyTexts words;
         for (const auto& request : cloud.requestsTo ("DbUpdateStatus.php"))
             words.push_back (request.field ("current_status"));
         return words;
@@ -110,7 +110,7 @@ protected:
     controllertest::CloudLoginRig cloud;
     std::unique_ptr<platform::RecordingHttpTransport> recording;
     std::unique_ptr<Legacy> service;
-    CountingOwner owner;
+    LegacyProgressOwner owner;
     std::unique_ptr<CloudFitora> client;
 };
 
@@ -135,10 +135,10 @@ TEST_F (LegacyJob, EveryRequestHasItsVerbFieldsInOrderAndTimeOut)
     {
         const char* script;
         const char* verb;
-        Texts fields;
+        LegacyTexts fields;
         int timeoutMs;
     };
-    const Texts session { "session_id" };
+    const LegacyTexts session { "session_id" };
     const Row rows[] = {
         { "qserverstatus.php", "GET", {}, 10000 },
         { "qnumberofrequests.php", "GET", {}, 10000 },
@@ -171,7 +171,7 @@ TEST_F (LegacyJob, EveryRequestHasItsVerbFieldsInOrderAndTimeOut)
         const auto received = cloud.requestsTo (row.script);
         ASSERT_FALSE (received.empty());
         EXPECT_EQ (received[0].method, row.verb);
-        Texts names;
+        LegacyTexts names;
         for (const auto& field : received[0].fields)
             names.push_back (field.first);
         EXPECT_EQ (names, row.fields);
@@ -186,7 +186,7 @@ TEST_F (LegacyJob, EveryRequestHasItsVerbFieldsInOrderAndTimeOut)
     EXPECT_TRUE (geolocation->address.startsWith ("http://"));
 
     const auto upsert = cloud.requestsTo ("DbUpsertMachineAndCloudSession.php").at (0);
-    EXPECT_EQ (upsert.fields, (Fields { { "user_id", "42" }, { "mac_address", "001A2B3C4D5E" }, { "computer", "" },
+    EXPECT_EQ (upsert.fields, (LegacyFields { { "user_id", "42" }, { "mac_address", "001A2B3C4D5E" }, { "computer", "" },
                                         { "tav_version", "5.1.1" }, { "cloud_version", "v1" }, { "location", "Testland" },
                                         { "param1", "3" }, { "param2", "1" }, { "cal_type", "FitOra" } }));
     const auto start = cloud.requestsTo ("sessionstart.php").at (0);
@@ -194,13 +194,13 @@ TEST_F (LegacyJob, EveryRequestHasItsVerbFieldsInOrderAndTimeOut)
     EXPECT_EQ (start.field ("login_status"), "nonlogged");
     EXPECT_EQ (start.field ("user_name"), "ada");
     EXPECT_EQ (cloud.requestsTo ("qdeletewaitingnumber.php").at (0).fields,
-               (Fields { { "waiting_number", "5" }, { "session_id", "L-1" }, { "waiting_time", "10" } }));
+               (LegacyFields { { "waiting_number", "5" }, { "session_id", "L-1" }, { "waiting_time", "10" } }));
     const auto upload = cloud.requestsTo ("uploaduserdata.php").at (0);
     ASSERT_EQ (upload.parts.size(), 2u);
     EXPECT_EQ (upload.parts[1].name, "file");
     EXPECT_EQ (upload.parts[1].fileName, "ToUpload.zip");
     EXPECT_EQ (upload.parts[1].contentType, "application/zip");
-    EXPECT_EQ (statusWords(), (Texts { "FolderCreated", "DataZipped", "Uploaded", "Calibrating...", "Downloaded", "Completed" }));
+    EXPECT_EQ (statusWords(), (LegacyTexts { "FolderCreated", "DataZipped", "Uploaded", "Calibrating...", "Downloaded", "Completed" }));
     for (const auto& request : cloud.server().requests())
         EXPECT_TRUE (request.headerValues ("Authorization").empty()) << request.path;
     EXPECT_EQ (working().getChildFile ("result.txt").loadFileAsString(), "FitOra result");
@@ -225,8 +225,8 @@ TEST_F (LegacyJob, TheServerStateFollowsItsFourRules)
         { { Legacy::text ("free") }, { Legacy::text ("0") }, "NoResponse" },
         { { Legacy::text ("FREE") }, { Legacy::text ("1a") }, "NoResponse" },
         { { Legacy::text ("FREE\n") }, { Legacy::text ("0") }, "NoResponse" },
-        { { Legacy::text ("FREE") }, { droppedReply() }, "NoResponse" },
-        { { droppedReply() }, { Legacy::text ("0") }, "NoResponse" },
+        { { Legacy::text ("FREE") }, { legacyDropped() }, "NoResponse" },
+        { { legacyDropped() }, { Legacy::text ("0") }, "NoResponse" },
     };
     for (const auto& row : rows)
     {
@@ -265,9 +265,9 @@ TEST_F (LegacyJob, InitTasksTakesTheSessionAndTheWaitingNumberAsTheServerWritesT
         { "every marker goes", { Legacy::text ("sessionid:L-sessionid:2") }, { Legacy::text ("3") }, "InitTasksOK", "L-2", "3" },
         { "an empty number passes", { Legacy::text ("sessionid:L-1") }, { Legacy::text ("") }, "InitTasksOK", "L-1", "" },
         { "a letter", { Legacy::text ("sessionid:L-1") }, { Legacy::text ("5a") }, numberFailed, "L-1", "0" },
-        { "no number", { Legacy::text ("sessionid:L-1") }, { droppedReply() }, numberFailed, "L-1", "0" },
+        { "no number", { Legacy::text ("sessionid:L-1") }, { legacyDropped() }, numberFailed, "L-1", "0" },
         { "no marker", { Legacy::text ("L-1") }, { Legacy::text ("5") }, "An error occurred during database upsert in the Cloud.", "", "0" },
-        { "no upsert", { droppedReply() }, { Legacy::text ("5") }, "An error occurred during database upsert in the Cloud.", "", "0" },
+        { "no upsert", { legacyDropped() }, { Legacy::text ("5") }, "An error occurred during database upsert in the Cloud.", "", "0" },
     };
     service->setServerState ("BUSY", "1");
     for (const auto& row : rows)
@@ -315,7 +315,7 @@ TEST_F (LegacyJob, TheMachineAddressIsTheStoredOneElseTheDetectedOneStoredAndThe
 TEST_F (LegacyJob, TheQueueWaitsOnUnknownRepliesAndTimesOutAtItsHundredAndFirstPoll)
 {
     service->setServerState ("BUSY", "4");
-    service->script ("qisitmyturn.php", { Legacy::text ("NotYet"), Legacy::text ("MAYBE"), droppedReply() });
+    service->script ("qisitmyturn.php", { Legacy::text ("NotYet"), Legacy::text ("MAYBE"), legacyDropped() });
     ASSERT_EQ (client->InitTasks(), "InitTasksOK");
     client->WaitForTurn (client->waitingNumber);
     EXPECT_EQ (client->placeInList, "2");
@@ -349,7 +349,7 @@ TEST_F (LegacyJob, TheQueueWaitsOnUnknownRepliesAndTimesOutAtItsHundredAndFirstP
     const auto deleted = cloud.requestsTo ("qdeletewaitingnumber.php");
     ASSERT_EQ (deleted.size(), 1u);
     EXPECT_EQ (deleted[0].field ("waiting_time"), "505");
-    EXPECT_EQ (statusWords(), Texts { "QueueTimeout" });
+    EXPECT_EQ (statusWords(), LegacyTexts { "QueueTimeout" });
     EXPECT_EQ (requests ("sessiondestroy.php"), 0);
     EXPECT_EQ (requests ("sessionstart.php"), 0);
     EXPECT_EQ (errorText(), "Waiting time is up but Cloud is still busy. Please try to calibrate a few minutes later!");
@@ -404,9 +404,9 @@ TEST_F (LegacyJob, PackingTakesTheFolderTakesAndDuetTxtStoredOrNamesWhatIsMissin
         {
             ASSERT_TRUE (row.takes ? working().getChildFile (take).replaceWithText ("RIFF") : working().getChildFile (take).deleteFile());
         }
-        ASSERT_TRUE (row.duet ? working().getChildFile ("duet.txt").replaceWithText (kDuet) : working().getChildFile ("duet.txt").deleteFile());
+        ASSERT_TRUE (row.duet ? working().getChildFile ("duet.txt").replaceWithText (kLegacyDuet) : working().getChildFile ("duet.txt").deleteFile());
         EXPECT_EQ (client->CopyAndZipMeasData(), "Part of measurement data is missing. Please measure the RUX system again!");
-        EXPECT_EQ (statusWords(), Texts { row.word });
+        EXPECT_EQ (statusWords(), LegacyTexts { row.word });
         EXPECT_FALSE (working().getChildFile ("ToUpload.zip").exists());
     }
 }
@@ -418,7 +418,7 @@ TEST_F (LegacyJob, TheRunReplyIsTrimmedAndAnUnknownOneAsksForNoFile)
     {
         Legacy::Reply reply;
         const char* result;
-        Texts words;
+        LegacyTexts words;
         juce::String error;
     };
     const Row rows[] = {
@@ -426,7 +426,7 @@ TEST_F (LegacyJob, TheRunReplyIsTrimmedAndAnUnknownOneAsksForNoFile)
         { Legacy::text ("FitoraCrashed\n"), "FitoraCrashed", { "Calibrating..." }, {} },
         { Legacy::text (""), "", { "Calibrating...", "FitoraRunNoValue" }, noValue },
         { Legacy::text ("fitoradone"), "fitoradone", { "Calibrating...", "FitoraRunNoValue" }, noValue },
-        { droppedReply(), "", { "Calibrating...", "FitoraRunException" }, "Exception occurred calling RunFitora function!" },
+        { legacyDropped(), "", { "Calibrating...", "FitoraRunException" }, "Exception occurred calling RunFitora function!" },
     };
     for (const auto& row : rows)
     {
@@ -445,7 +445,7 @@ TEST_F (LegacyJob, TheRunReplyIsTrimmedAndAnUnknownOneAsksForNoFile)
     cloud.server().clearRequests();
     EXPECT_EQ (client->DownloadCalData (""), kDownloadFailedText);
     EXPECT_EQ (cloud.requestsTo ("fitoraDownload.php").at (0).field ("file_to_download"), "");
-    EXPECT_EQ (statusWords(), Texts { "DownloadFailed" });
+    EXPECT_EQ (statusWords(), LegacyTexts { "DownloadFailed" });
     EXPECT_EQ (errorText(), kDownloadFailedText);
 }
 
@@ -457,7 +457,7 @@ TEST_F (LegacyJob, ExtractionStopsAtErrorTxtAndFailsWithoutEntries)
         const char* what;
         std::string archiveBytes;
         const char* result;
-        Texts words;
+        LegacyTexts words;
     };
     const Row rows[] = {
         { "no entries", sim::CloudCalibrationService::buildArchive ({}), "", { "UnzippingFailed" } },
@@ -492,7 +492,7 @@ TEST_F (LegacyJob, ExtractionStopsAtErrorTxtAndFailsWithoutEntries)
 TEST_F (LegacyJob, DownloadsAndTheProgressFileReplaceTheirFileOnlyWhenWhole)
 {
     const juce::File progress = working().getChildFile ("fitora.txt");
-    service->script ("fitoratxt.php", { Legacy::text ("a long first progress text"), Legacy::text ("short"), droppedReply() });
+    service->script ("fitoratxt.php", { Legacy::text ("a long first progress text"), Legacy::text ("short"), legacyDropped() });
     client->timerCallback (CloudFitora::kProgressTimerId);
     client->timerCallback (CloudFitora::kProgressTimerId);
     EXPECT_EQ (progress.loadFileAsString(), "short");
@@ -503,7 +503,7 @@ TEST_F (LegacyJob, DownloadsAndTheProgressFileReplaceTheirFileOnlyWhenWhole)
     // A result archive cut short leaves no archive, and the step fails.
     const juce::File archive = working().getChildFile ("ToDownload.zip");
     ASSERT_TRUE (archive.replaceWithText ("an old job's archive"));
-    service->script ("fitoraDownload.php", droppedReply());
+    service->script ("fitoraDownload.php", legacyDropped());
     EXPECT_EQ (client->DownloadCalData ("ToDownload.zip"), kDownloadFailedText);
     EXPECT_FALSE (archive.exists());
 
@@ -568,7 +568,7 @@ TEST_F (LegacyDriverOnTheService, EveryStopEndsTheSessionAndLeavesTheMessage)
         const char* script;
         Legacy::Reply reply;
         juce::String error;
-        Texts lastScripts;
+        LegacyTexts lastScripts;
     };
     const Row rows[] = {
         { "full", "qnumberofrequests.php", Legacy::text ("FULL"),
@@ -591,9 +591,9 @@ TEST_F (LegacyDriverOnTheService, EveryStopEndsTheSessionAndLeavesTheMessage)
         EXPECT_FALSE (run().resultExtracted);
 
         EXPECT_EQ (errorText(), row.error);
-        const Texts asked = scripts();
+        const LegacyTexts asked = scripts();
         ASSERT_GE (asked.size(), 2u);
-        EXPECT_EQ (Texts (asked.end() - 2, asked.end()), row.lastScripts);
+        EXPECT_EQ (LegacyTexts (asked.end() - 2, asked.end()), row.lastScripts);
         EXPECT_EQ (cloud::cloudFitoraInstance, nullptr);
     }
 }

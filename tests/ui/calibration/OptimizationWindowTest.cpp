@@ -316,17 +316,17 @@ TEST_F (OptimizationWindow, ANamedSetupAsksBeforeTheResultsApply)
 }
 
 // The level, delay and band words a calibration sets in a simulated monitor.
-struct MonitorWords
+struct CloudLegacyMonitorWords
 {
     uint32_t levelWord = 0;
     uint32_t delaySamples = 0;
     std::array<std::array<float, 5>, sim::SimGen2Settings::kBandCount> bands {};
 
-    bool operator== (const MonitorWords& other) const
+    bool operator== (const CloudLegacyMonitorWords& other) const
     {
         return levelWord == other.levelWord && delaySamples == other.delaySamples && bands == other.bands;
     }
-    bool operator!= (const MonitorWords& other) const { return ! (*this == other); }
+    bool operator!= (const CloudLegacyMonitorWords& other) const { return ! (*this == other); }
 };
 
 // The optimisation window with method 2 on the same studio, the cloud stand-in serving the
@@ -359,9 +359,9 @@ protected:
         return window;
     }
 
-    std::map<uint32_t, MonitorWords> monitorWords()
+    std::map<uint32_t, CloudLegacyMonitorWords> monitorWords()
     {
-        std::map<uint32_t, MonitorWords> words;
+        std::map<uint32_t, CloudLegacyMonitorWords> words;
         for (const uint32_t id : { kLeft, kRight, kCentre })
         {
             const auto& settings = dynamic_cast<const sim::SimTwowayGen2&> (rig.controllerRig.device (id)).settings;
