@@ -49,6 +49,14 @@ void reportMissingLocalResults (MainController& controller, const juce::File& wo
     writeErrorFile (workingFolder, kNoLocalResultsText);
 }
 
+void reportMissingCloudResults (MainController& controller, const juce::File& workingFolder, bool resultExtracted)
+{
+    if (readEngineOutcome (workingFolder).kind == EngineOutcome::Kind::failed
+        || (resultExtracted && hasLocalResultForAnyMember (controller, workingFolder)))
+        return;
+    writeErrorFile (workingFolder, kNoCloudResultsText);
+}
+
 bool hasWooferResultForAnyExtension (MainController& controller, const juce::File& workingFolder)
 {
     std::vector<std::shared_ptr<NodeRecord>> nodes;

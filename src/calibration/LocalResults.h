@@ -17,6 +17,13 @@ constexpr const char* kNoLocalResultsText = "The local calibration engine produc
 // filter text, writes "error.txt" with kNoLocalResultsText, so a crashed engine reads as failed.
 void reportMissingLocalResults (MainController& controller, const juce::File& workingFolder);
 
+// What "error.txt" says after a cloud job whose result held no filter text for any member.
+constexpr const char* kNoCloudResultsText = "The cloud calibration produced no results.";
+
+// After a first-generation cloud job that ended by itself: when it left no "error.txt", writes
+// one with kNoCloudResultsText unless the extracted result holds a member's filter text.
+void reportMissingCloudResults (MainController& controller, const juce::File& workingFolder, bool resultExtracted);
+
 // What "error.txt" says after a woofer-extension run that left no extension result.
 constexpr const char* kNoWooferResultsText = "The woofer-extension calibration produced no results.";
 

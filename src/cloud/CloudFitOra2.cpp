@@ -1,5 +1,6 @@
 #include "CloudFitOra2.h"
 #include "DownloadToFile.h"
+#include "ResultArchive.h"
 #include "Utils.h"
 
 #include "adapter/Adapter.h"
@@ -7,9 +8,7 @@
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "platform/JsonText.h"
-#include "platform/SafeName.h"
 #include "platform/TextDecoding.h"
-#include "platform/ZipExtraction.h"
 
 #include <optional>
 
@@ -28,53 +27,6 @@ constexpr int kRunTimeoutMs = 1200000;
 constexpr const char* kDownloadFailed = "Failed to download calibration data from the Cloud.";
 constexpr const char* kExtractFailed = "An error occurred while extracting calibration data to your computer.";
 constexpr const char* kDataMissing = "Part of measurement data is missing. Please measure the RUX system again!";
-
-// The files a finished job may bring into the working folder: those the group keeps.
-const juce::StringArray& resultExtensions()
-{
-    static const juce::StringArray extensions { ".json", ".txt", ".tt", ".tra", ".ttd", ".wav" };
-    return extensions;
-}
-
-// Extracts the result archive's entries in order into the folder, stopping at the first that
-// fails; false when one failed. Each skipped entry leaves a log line.
-bool extractResultArchive (const juce::File& archive, const juce::File& folder)
-{
-    juce::ZipFile zip (archive);
-    platform::ZipSizeBudget budget;
-    juce::Array<juce::File> written;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const juce::String storedName = platform::zipEntryNameForLog (zip, i);
-        // Only a single plain name goes into the working folder itself: an entry naming a
-        // sub-folder (with either separator) could replace a file the program keeps there.
-        const bool plainName = zip.getEntry (i) == nullptr || platform::isSafeFileName (storedName.toStdString());
-        const auto outcome = plainName ? platform::extractZipEntry (zip, i, folder, resultExtensions(), budget)
-                                       : platform::ZipEntryOutcome::skipped;
-        const juce::String name = cloudrequest::oneLine (storedName);
-        switch (outcome)
-        {
-            case platform::ZipEntryOutcome::written:
-                written.addIfNotAlreadyThere (folder.getChildFile (storedName.replaceCharacter ('\\', '/')));
-                break;
-            case platform::ZipEntryOutcome::skipped:
-                juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): skipped " + name);
-                break;
-            case platform::ZipEntryOutcome::notText:
-                juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): skipped an entry whose name is not UTF-8: " + name);
-                break;
-            case platform::ZipEntryOutcome::tooLarge:
-                // An archive that would fill the disk leaves nothing of itself behind.
-                juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): entry too large: " + name);
-                for (const auto& file : written)
-                    (void) file.deleteFile();
-                return false;
-            case platform::ZipEntryOutcome::failed:
-                return false;
-        }
-    }
-    return true;
-}
 
 bool isReply (const platform::HttpReply& reply, int status, cloudrequest::Reply& parsed)
 {
@@ -506,7 +458,7 @@ juce::String CloudFitOra2::ExtractCalData()
 
     // The result and the progress replies share the file: only the archive's counts.
     (void) resultFile.deleteFile();
-    const bool entryFailed = ! extractResultArchive (downloadZip, workingFolder);
+    const bool entryFailed = ! cloud::extractResultArchive (downloadZip, workingFolder);
 
     if (entryFailed || ! resultFile.existsAsFile())
     {

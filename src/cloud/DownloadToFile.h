@@ -15,4 +15,7 @@ namespace cloud
 // could not take the target's place is returned as not opened (status 0).
 [[nodiscard]] platform::HttpReply downloadToFile (MainController& controller, platform::HttpRequest request,
                                                   const juce::File& target, bool onlyOk);
+// The same through a transport of the caller's.
+[[nodiscard]] platform::HttpReply downloadToFile (platform::HttpTransport& transport, platform::HttpRequest request,
+                                                  const juce::File& target, bool onlyOk);
 } // namespace cloud

@@ -5,11 +5,13 @@
 // the owner only). It serves the microphone and headphone correction files of every serial it
 // knows (see CloudCorrectionFiles.h) and keeps the account's setup backups in memory. Prints one ready line, and ends on SIGTERM, SIGINT or when its standard input
 // closes. Its calibration service runs every FitOra 2 job with "fitora2-standin" (found beside
-// this program) in a folder of its own under "jobs".
+// this program) in a folder of its own under "jobs", and every first-generation job with the
+// duet stand-in in a folder of its own under "legacy-jobs".
 #include "sim/cloud/CloudBackupService.h"
 #include "sim/cloud/CloudCalibrationService.h"
 #include "sim/cloud/CloudCorrectionFiles.h"
 #include "sim/cloud/CloudFitOra2Jobs.h"
+#include "sim/cloud/CloudLegacyCalibrationService.h"
 #include "sim/cloud/CloudLoginService.h"
 #include "sim/cloud/CloudServer.h"
 
@@ -86,6 +88,8 @@ int main (int argc, char* argv[])
     const sim::CloudCorrectionFiles correctionFiles (server);
     const juce::File optimiser = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("fitora2-standin");
     calibration.setJobRunner (sim::makeFitOra2JobRunner (folder.getChildFile ("jobs"), optimiser));
+    sim::CloudLegacyCalibrationService legacyCalibration (server);
+    legacyCalibration.runJobsIn (folder.getChildFile ("legacy-jobs"));
     if (! writeAccount (folder.getChildFile ("account.json"), accounts.account()))
     {
         std::cerr << "cloud-standin: account.json could not be written" << std::endl;

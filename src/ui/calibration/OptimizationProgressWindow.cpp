@@ -4,6 +4,7 @@
 #include "calibration/EngineRunner.h"
 #include "calibration/LocalResults.h"
 #include "core/MainController.h"
+#include "platform/TextDecoding.h"
 #include "ui/common/Prompts.h"
 
 namespace
@@ -24,22 +25,47 @@ OptimizationProgressWindow::OptimizationProgressWindow (MainController& mainCont
       workingFolder (mainController.workingFolder),
       measuredGroup (mainController)
 {
-    jassert (method == kLocalMethod);
+    if (method == kCloudLegacyMethod)
+    {
+        cloudDriver = std::make_unique<cloud::LegacyJobDriver> (
+            *this, [this] { return std::make_unique<CloudFitora> (this, controller); }, loudspeakerCount, positionCount,
+            [this] (std::unique_ptr<CloudFitora> client) { endedCloudClient = std::move (client); });
+        juce::MultiTimer::startTimer (kProgressRelayTimerId, kProgressRelayMs);
+    }
     setStatusMessage (TRANS ("Preparing..."));
     getAlertWindow()->addCustomComponent (&graph);
+    addListener (this);
 }
 
 OptimizationProgressWindow::~OptimizationProgressWindow()
 {
     // The worker uses this object: it ends before any member goes.
     (void) stopThread (kCancelTimeoutMs);
+    removeListener (this);
     juce::MultiTimer::stopTimer (calibration::kProgressTimerId);
+    juce::MultiTimer::stopTimer (kProgressRelayTimerId);
     getAlertWindow()->removeCustomComponent (0);
 }
 
 void OptimizationProgressWindow::run()
 {
-    runLocalOptimisation (*this);
+    if (method == kCloudLegacyMethod)
+        runCloudLegacyOptimisation (*this);
+    else
+        runLocalOptimisation (*this);
+}
+
+void OptimizationProgressWindow::runCloudLegacyOptimisation (platform::ProgressReporter& reporter)
+{
+    const bool resultExtracted = cloudDriver->run().resultExtracted;
+    if (! reporter.exitRequested())
+        calibration::reportMissingCloudResults (controller, workingFolder, resultExtracted);
+}
+
+void OptimizationProgressWindow::exitSignalSent()
+{
+    if (cloudDriver != nullptr)
+        cloudDriver->cancel();
 }
 
 void OptimizationProgressWindow::runLocalOptimisation (platform::ProgressReporter& reporter)
@@ -57,28 +83,39 @@ void OptimizationProgressWindow::runLocalOptimisation (platform::ProgressReporte
         calibration::reportMissingLocalResults (controller, workingFolder);
 }
 
-void OptimizationProgressWindow::timerCallback (int)
+void OptimizationProgressWindow::timerCallback (int timerId)
 {
-    updateProgress();
+    if (timerId == kProgressRelayTimerId)
+        juce::ThreadWithProgressWindow::setProgress (latestProgress.load());
+    else
+        setStatusMessage (readProgressCurve());
 }
 
 void OptimizationProgressWindow::updateProgress()
+{
+    (void) readProgressCurve();
+}
+
+juce::String OptimizationProgressWindow::readProgressCurve()
 {
     const juce::ScopedLock lock (progressLock);
     juce::String title;
     auto points = controller.readFitOraTextCurves (nullptr, title, true);
     if (points.empty())
-    {
-        setStatusMessage (TRANS ("Initializing optimization algorithm..."));
-        return;
-    }
-    setStatusMessage (TRANS ("Optimizing") + " " + title);
+        return TRANS ("Initializing optimization algorithm...");
     graph.setMeasurement (std::move (points));
+    return TRANS ("Optimizing") + " " + title;
+}
+
+void OptimizationProgressWindow::setProgress (double newProgress)
+{
+    latestProgress.store (newProgress);
 }
 
 void OptimizationProgressWindow::threadComplete (bool userPressedCancel)
 {
     complete (userPressedCancel);
+    endedCloudClient.reset();
     delete this;
 }
 
@@ -88,19 +125,13 @@ void OptimizationProgressWindow::complete (bool cancelled)
     juce::Component* const over = owner.getOwnerComponent();
     if (cancelled)
     {
+        endCancelledCloudJob();
         prompts.showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Progress"),
                                      TRANS ("Optimization Aborted!"), over);
         return;
     }
-
-    const auto outcome = calibration::readEngineOutcome (workingFolder);
-    if (outcome.kind == calibration::EngineOutcome::Kind::failed)
-    {
-        prompts.showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Local calibration failed"),
-                                outcome.message.upToFirstOccurrenceOf ("\n", false, false).trimCharactersAtEnd ("\r"),
-                                over, TRANS ("Ok"));
+    if (showFailure())
         return;
-    }
 
     if (! resultconfirmation::confirmApplying (controller, measuredGroup, over))
         return;
@@ -113,6 +144,45 @@ void OptimizationProgressWindow::complete (bool cancelled)
     }
     controller.CopyFitOraFiles();
     owner.confirmFitOra();
+}
+
+void OptimizationProgressWindow::endCancelledCloudJob()
+{
+    if (method != kCloudLegacyMethod)
+        return;
+    std::unique_ptr<CloudFitora> client (cloud::cloudFitoraInstance.exchange (nullptr));
+    if (client == nullptr)
+        return;
+    // The worker's token was tripped by the cancel; these last requests need one of their own.
+    client->renewCancelToken();
+    client->UpdateStatus (client->waitingForTurn ? "WaitingCanceled" : "CalCanceled");
+    client->StopAndDestroySession();
+}
+
+bool OptimizationProgressWindow::showFailure()
+{
+    auto& prompts = uicommon::prompts();
+    juce::Component* const over = owner.getOwnerComponent();
+    if (method == kCloudLegacyMethod)
+    {
+        const juce::File errorFile = workingFolder.getChildFile ("error.txt");
+        if (! errorFile.existsAsFile())
+            return false;
+        juce::MemoryBlock bytes;
+        (void) errorFile.loadFileAsData (bytes);
+        prompts.showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Cloud calibration failed"),
+                                platform::decodeExternalText (static_cast<const char*> (bytes.getData()), bytes.getSize()).trimEnd(),
+                                over, TRANS ("OK"));
+        return true;
+    }
+
+    const auto outcome = calibration::readEngineOutcome (workingFolder);
+    if (outcome.kind != calibration::EngineOutcome::Kind::failed)
+        return false;
+    prompts.showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Local calibration failed"),
+                            outcome.message.upToFirstOccurrenceOf ("\n", false, false).trimCharactersAtEnd ("\r"),
+                            over, TRANS ("Ok"));
+    return true;
 }
 
 void OptimizationProgressWindow::setStatusMessage (const juce::String& newMessage)

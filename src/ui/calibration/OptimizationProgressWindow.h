@@ -2,32 +2,46 @@
 
 #include "calibration/CalibrationOwner.h"
 #include "calibration/MeasuredGroup.h"
+#include "cloud/CloudFitora.h"
+#include "cloud/LegacyJobDriver.h"
 #include "platform/ProgressReporter.h"
 #include "ui/device/FrequencyGraphComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <memory>
+
 class MainController;
 
-// Runs the local room-calibration engine after the last take of a calibration, showing which
-// loudspeaker it works on and that loudspeaker's response, and on completion names the setup if
-// needed, applies the results to the group, copies the files into the group folder and confirms
-// the page the run started from.
+// Runs a FitOra optimisation after the last take of a calibration, showing which loudspeaker
+// it works on and that loudspeaker's response, and on completion names the setup if needed,
+// applies the results to the group, copies the files into the group folder and confirms the
+// page the run started from. Method 1 runs the local engine; method 2 runs the job with the
+// first-generation cloud service (no page offers it).
 //
 // Created with new and launched at once (launchThread); the window deletes itself at the end of
 // its completion step. The worker thread only reports to the window as a ProgressReporter and
 // starts and stops the progress timer; the ticks, the completion and every box run on the
-// message thread.
+// message thread. A Cancel trips the cloud client's requests as soon as the framework asks the
+// worker to stop.
 class OptimizationProgressWindow : public juce::Component,
                                    public juce::ThreadWithProgressWindow,
                                    public juce::MultiTimer,
-                                   public platform::ProgressReporter
+                                   public platform::ProgressReporter,
+                                   public CloudFitoraOwner,
+                                   private juce::Thread::Listener
 {
 public:
     static constexpr int kLocalMethod = 1;
+    static constexpr int kCloudLegacyMethod = 2;
     static constexpr int kCancelTimeoutMs = 1000;
+    // Copies the worker's progress to the bar on the message thread.
+    static constexpr int kProgressRelayTimerId = 2;
+    static constexpr int kProgressRelayMs = 30;
 
-    // `owner` outlives the window; `method` is always kLocalMethod here.
+    // `owner` outlives the window. `loudspeakerCount` and `positionCount` are the engine's two
+    // numbers, and the cloud job's param1 and param2.
     OptimizationProgressWindow (MainController& controller, calibration::CalibrationOwner& owner, int positionCount,
                                 int loudspeakerCount, int method);
     ~OptimizationProgressWindow() override;
@@ -36,10 +50,14 @@ public:
     void threadComplete (bool userPressedCancel) override;
     void timerCallback (int timerId) override;
 
-    // The local run never advances the bar.
-    void setProgress (double) override {}
+    // The local run never advances the bar; the cloud job does.
+    void setProgress (double newProgress) override;
     void setStatusMessage (const juce::String& newMessage) override;
     [[nodiscard]] bool exitRequested() const override;
+
+    // From the cloud client's progress timer (message thread): draws the curve of "fitora.txt";
+    // the status text stays the job's.
+    void updateProgress() override;
 
     // What the window shows.
     [[nodiscard]] juce::String getStatusText() const;
@@ -49,10 +67,18 @@ private:
     // Starts "duet.exe" in the working folder and waits for it; a run that left no result for
     // any member leaves "error.txt" saying so.
     void runLocalOptimisation (platform::ProgressReporter& reporter);
-    // One progress tick: the engine's progress file as status text and curve.
-    void updateProgress();
+    // Runs the first-generation cloud job; a job that brought no member's result leaves
+    // "error.txt" saying so.
+    void runCloudLegacyOptimisation (platform::ProgressReporter& reporter);
+    void exitSignalSent() override;
+    // The engine's progress file as curve; the status text it gives.
+    juce::String readProgressCurve();
     // The completion steps before the window goes.
     void complete (bool cancelled);
+    // A cancelled cloud job: its status, then the end of its session, on requests of their own.
+    void endCancelledCloudJob();
+    // Shows the message a failed run left in a box of its method's own; false when it did not fail.
+    [[nodiscard]] bool showFailure();
 
     MainController& controller;
     calibration::CalibrationOwner& owner;
@@ -65,6 +91,10 @@ private:
     juce::CriticalSection progressLock;   // one progress tick at a time
     mutable juce::CriticalSection statusLock;
     juce::String statusText;
+    std::atomic<double> latestProgress { 0.0 };
+    // The client of an ended cloud job until the message thread deletes it (it is a component).
+    std::unique_ptr<CloudFitora> endedCloudClient;
+    std::unique_ptr<cloud::LegacyJobDriver> cloudDriver;   // method 2 only
 
     JUCE_DECLARE_NON_COPYABLE (OptimizationProgressWindow)
 };

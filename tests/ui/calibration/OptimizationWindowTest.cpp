@@ -1,5 +1,10 @@
 #include "calibration/EngineRunner.h"
 #include "calibration/LocalResults.h"
+#include "cloud/CloudFitora.h"
+#include "core/StoredLogin.h"
+#include "sim/SimTwowayGen2.h"
+#include "sim/cloud/CloudLegacyCalibrationService.h"
+#include "support/core/CloudStandInRig.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
@@ -15,9 +20,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace TAV_FILE_ID
 {
@@ -307,6 +317,177 @@ TEST_F (OptimizationWindow, ANamedSetupAsksBeforeTheResultsApply)
     ASSERT_TRUE (runToCompletion (makeWindow()));
     EXPECT_EQ (owner.confirmations, 1);
     EXPECT_TRUE (calibratedText().startsWith ("Calibrated ")) << calibratedText();
+}
+
+// The level, delay and band words a calibration sets in a simulated monitor.
+struct CloudLegacyMonitorWords
+{
+    uint32_t levelWord = 0;
+    uint32_t delaySamples = 0;
+    std::array<std::array<float, 5>, sim::SimGen2Settings::kBandCount> bands {};
+
+    bool operator== (const CloudLegacyMonitorWords& other) const
+    {
+        return levelWord == other.levelWord && delaySamples == other.delaySamples && bands == other.bands;
+    }
+    bool operator!= (const CloudLegacyMonitorWords& other) const { return ! (*this == other); }
+};
+
+// The optimisation window with method 2 on the same studio, the cloud stand-in serving the
+// first-generation scripts, whose runs are duet stand-in jobs of their own; the user is known
+// to the cloud and the machine's address stored.
+class CloudLegacyOptimizationWindow : public OptimizationWindow
+{
+protected:
+    void SetUp() override
+    {
+        OptimizationWindow::SetUp();
+        ASSERT_TRUE (cloud.started);
+        cloud.connect (controller());
+        service = std::make_unique<sim::CloudLegacyCalibrationService> (*cloud.server);
+        service->runJobsIn (rig.controllerRig.folders.root.getChildFile ("legacy-jobs"));
+        controller().cloudUser.update ([] (CloudUserState& user) {
+            user.userName = "ada";
+            user.userId = "42";
+            user.loginStatus = "nonlogged";
+        });
+        storedlogin::write (storedlogin::kMacAddress, "001A2B3C4D5E");
+    }
+
+    void TearDown() override { EXPECT_EQ (cloud::cloudFitoraInstance, nullptr); }
+
+    OptimizationProgressWindow* makeCloudWindow()
+    {
+        auto* window = new OptimizationProgressWindow (controller(), owner, 1, 3, OptimizationProgressWindow::kCloudLegacyMethod);
+        alive = window;
+        return window;
+    }
+
+    std::map<uint32_t, CloudLegacyMonitorWords> monitorWords()
+    {
+        std::map<uint32_t, CloudLegacyMonitorWords> words;
+        for (const uint32_t id : { kLeft, kRight, kCentre })
+        {
+            const auto& settings = dynamic_cast<const sim::SimTwowayGen2&> (rig.controllerRig.device (id)).settings;
+            words[id] = { settings.levelWord, settings.delaySamples, settings.bands };
+        }
+        return words;
+    }
+
+    std::vector<std::string> cloudStatusWords() const
+    {
+        std::vector<std::string> words;
+        for (const auto& request : cloud.server->requests())
+            if (request.path.size() > 18 && request.path.compare (request.path.size() - 18, 18, "DbUpdateStatus.php") == 0)
+                words.push_back (request.field ("current_status"));
+        return words;
+    }
+
+    controllertest::CloudStandInRig cloud { rig.controllerRig.folders.root };
+    std::unique_ptr<sim::CloudLegacyCalibrationService> service;
+};
+
+TEST_F (CloudLegacyOptimizationWindow, TheMonitorsEndWithTheWordsTheLocalEngineGives)
+{
+    measure();
+    const auto before = monitorWords();
+    // The measurement's files, to hand the local engine the same input afterwards.
+    const juce::File takes = rig.controllerRig.folders.root.getChildFile ("takes");
+    ASSERT_TRUE (takes.createDirectory());
+    for (const auto& file : working().findChildFiles (juce::File::findFiles, false, "*.wav;duet.txt"))
+        ASSERT_TRUE (file.copyFileTo (takes.getChildFile (file.getFileName())));
+    const testsupport::ScopedPauseScale shortPolls (0.01);
+
+    rig.prompts.files.push_back (setups().getChildFile ("Room.rux"));
+    ASSERT_TRUE (runToCompletion (makeCloudWindow()));
+    EXPECT_EQ (shownTitles(), std::vector<juce::String> { "TAV - Save As..." });
+    EXPECT_EQ (owner.confirmations, 1);
+    EXPECT_TRUE (calibratedText().startsWith ("Calibrated ")) << calibratedText();
+    EXPECT_EQ (service->requestCount ("sessiondestroy.php"), 1);
+    const auto cloudWords = monitorWords();
+    EXPECT_NE (cloudWords.at (kLeft), before.at (kLeft));
+
+    // The local engine on the same takes and duet.txt.
+    for (const auto& file : working().findChildFiles (juce::File::findFiles, false, "*.txt;*.tt;*.ttd;*.wav;*.zip"))
+        ASSERT_TRUE (file.deleteFile());
+    for (const auto& file : takes.findChildFiles (juce::File::findFiles, false))
+        ASSERT_TRUE (file.copyFileTo (working().getChildFile (file.getFileName())));
+    rig.prompts.shown.clear();
+    rig.prompts.answers.push_back (true);   // "Save"
+    ASSERT_TRUE (runToCompletion (makeWindow()));
+    EXPECT_EQ (shownTitles(), std::vector<juce::String> { "Calibration Completed" });
+    const auto localWords = monitorWords();
+    for (const uint32_t id : { kLeft, kRight, kCentre })
+        EXPECT_EQ (cloudWords.at (id), localWords.at (id)) << id;
+}
+
+TEST_F (CloudLegacyOptimizationWindow, CancelWhileQueuedReportsWaitingCanceledAndEndsTheSession)
+{
+    measure();
+    service->setServerState ("BUSY", "3");
+    service->setTurnsBeforeMyTurn (1000);
+    const testsupport::ScopedPauseScale shortPauses (0.01);
+    auto* window = makeCloudWindow();
+    window->launchThread();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return service->requestCount ("qisitmyturn.php") >= 2; }, 30000));
+
+    juce::Button* cancel = nullptr;
+    for (auto* child : window->getAlertWindow()->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Cancel")
+            cancel = button;
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return alive == nullptr; }, 10000));
+
+    EXPECT_EQ (cloudStatusWords(), std::vector<std::string> { "WaitingCanceled" });
+    EXPECT_EQ (service->requestCount ("sessiondestroy.php"), 1);
+    EXPECT_EQ (service->requestCount ("sessionstart.php"), 0);
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].title, "Progress");
+    EXPECT_EQ (rig.prompts.shown[0].text, "Optimization Aborted!");
+    expectNothingApplied();
+}
+
+TEST_F (CloudLegacyOptimizationWindow, AFailedJobShowsItsErrorTextAndAppliesNothing)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void (sim::CloudLegacyCalibrationService&)> script;
+        juce::String message;
+    };
+    const Row rows[] = {
+        { "the optimisation failed",
+          [] (auto& scripts) {
+              scripts.script ("fitorarun.php", sim::CloudLegacyCalibrationService::text ("FitoraFailed"));
+              scripts.setErrorText ("Too few positions for FitOra.\r\n");
+          },
+          "Too few positions for FitOra." },
+        { "a result for no member",
+          [] (auto& scripts) {
+              scripts.script ("fitorarun.php", std::vector<sim::CloudLegacyCalibrationService::Reply> {});
+              scripts.runJobsIn (juce::File());
+              scripts.setResultEntries ({ { "999999.txt", "filters", {} } });
+          },
+          calibration::kNoCloudResultsText },
+    };
+    measure();
+    const testsupport::ScopedPauseScale shortPolls (0.01);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        rig.prompts.shown.clear();
+        row.script (*service);
+        ASSERT_TRUE (runToCompletion (makeCloudWindow()));
+
+        ASSERT_EQ (rig.prompts.shown.size(), 1u);
+        const auto& box = rig.prompts.shown[0];
+        EXPECT_EQ (box.kind, ScriptedPrompts::Kind::modalBox);
+        EXPECT_EQ (box.title, "Cloud calibration failed");
+        EXPECT_EQ (box.text, row.message);
+        EXPECT_EQ (box.firstButton, "OK");
+        expectNothingApplied();
+    }
 }
 } // namespace
 } // namespace
