@@ -1,3 +1,4 @@
+#include "support/ui/GraphReadings.h"
 #include "support/ui/PageRig.h"
 #include "adapter/Adapter.h"
 #include "core/GroupRecord.h"
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -44,23 +44,6 @@ juce::Label* headphonePageLabel (juce::Component& page, const juce::String& text
         if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == text)
             return label;
     return nullptr;
-}
-
-// The level of the graph's "Filter Sum" at the table frequency nearest to `frequency`; none
-// when the curve is not shown.
-std::optional<float> filterSumAt (FrequencyGraphComponent& graph, float frequency)
-{
-    for (const auto* curve : graph.shownCurves())
-    {
-        if (curve->name() != "Filter Sum" || curve->points().empty())
-            continue;
-        const ResponsePoint* nearest = &curve->points().front();
-        for (const auto& point : curve->points())
-            if (std::abs (std::log (point.frequency / frequency)) < std::abs (std::log (nearest->frequency / frequency)))
-                nearest = &point;
-        return nearest->level;
-    }
-    return std::nullopt;
 }
 
 // Types into the slider's value box as a user does, and presses return.
@@ -232,7 +215,7 @@ TEST_F (Z120HeadphonePage, OpeningIsQuietAndShowsTheGroupsUserEq)
         EXPECT_FALSE (window->confirmButton().isEnabled());
         for (const float frequency : { 100.0f, 1000.0f, 10000.0f })
         {
-            const auto level = filterSumAt (p.responseGraph(), frequency);
+            const auto level = uitest::filterSumAt (p.responseGraph(), frequency);
             ASSERT_TRUE (level.has_value()) << "\"Filter Sum\" shown";
             EXPECT_NEAR (*level, 0.0f, 0.01f) << frequency << " Hz";
         }
@@ -259,7 +242,7 @@ TEST_F (Z120HeadphonePage, OpeningIsQuietAndShowsTheGroupsUserEq)
     EXPECT_DOUBLE_EQ (p.bandQ (0).getValue(), 1.0);
     EXPECT_DOUBLE_EQ (p.leftTrimSlider().getValue(), -4.5);
     EXPECT_DOUBLE_EQ (p.rightTrimSlider().getValue(), -1.5);
-    const auto level = filterSumAt (p.responseGraph(), 1000.0f);
+    const auto level = uitest::filterSumAt (p.responseGraph(), 1000.0f);
     ASSERT_TRUE (level.has_value());
     EXPECT_NEAR (*level, -6.0f, 0.1f);
 }
@@ -325,7 +308,7 @@ TEST_F (Z120HeadphonePage, BandGainRedrawsTheFilterSum)
     changeGroupUserEq ([] (Z120UserEq& eq) { eq.channel.bands[0].fc = 1000.0; });
     auto& p = open();
     p.bandGain (0).setValue (-6.0, juce::sendNotificationSync);
-    const auto level = filterSumAt (p.responseGraph(), 1000.0f);
+    const auto level = uitest::filterSumAt (p.responseGraph(), 1000.0f);
     ASSERT_TRUE (level.has_value());
     EXPECT_NEAR (*level, -6.0f, 0.1f);
     EXPECT_DOUBLE_EQ (simulated->userEq.bands[0].g, -6.0);
