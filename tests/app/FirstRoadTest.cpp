@@ -1332,8 +1332,22 @@ TEST_F (FirstRoad, LoadToZ120BringsTheHeadphoneCorrectionAfterARestartWithX720)
                                  && page()->headphoneSerialBox().isShowing();
                       },
                       [page] { hands::typeInto (page()->headphoneSerialBox(), "1234"); } });
-    road.push_back ({ "Load to Z120",
+    // The band ends below the window's view of the page: the wheel over its caption scrolls down.
+    road.push_back ({ "the page scrolled down to Load to Z120",
                       [page] { return page()->headphoneSerialBox().getText() == "1234" && page()->loadEqualiserButton().isEnabled(); },
+                      [page] {
+                          auto& load = page()->loadEqualiserButton();
+                          auto* viewport = load.findParentComponentOfClass<juce::Viewport>();
+                          ASSERT_NE (viewport, nullptr);
+                          for (int turn = 0; turn < 20 && ! viewport->getLocalBounds().contains (viewport->getLocalArea (&load, load.getLocalBounds())); ++turn)
+                              hands::wheel (*page()->customEqualizerBand().front(), -0.5f);
+                      } });
+    road.push_back ({ "Load to Z120",
+                      [page] {
+                          auto& load = page()->loadEqualiserButton();
+                          auto* viewport = load.findParentComponentOfClass<juce::Viewport>();
+                          return viewport->getLocalBounds().contains (viewport->getLocalArea (&load, load.getLocalBounds()));
+                      },
                       [page] { hands::click (page()->loadEqualiserButton()); } });
     road.push_back ({ "Yes to the headphone EQ change",
                       [modalBox] { return modalBox ("Headphone EQ") != nullptr && screen::findButton (*modalBox ("Headphone EQ"), "Yes") != nullptr; },
@@ -1347,7 +1361,8 @@ TEST_F (FirstRoad, LoadToZ120BringsTheHeadphoneCorrectionAfterARestartWithX720)
                       [modalBox] {
                           auto* box = modalBox ("Headphone EQ");
                           EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::InfoIcon);
-                          EXPECT_TRUE (box->getMessage().endsWith ("[1234_VR]")) << box->getMessage();
+                          // What a screen reader reads: the title, then the message.
+                          EXPECT_TRUE (box->getDescription().endsWith ("[1234_VR]")) << box->getDescription();
                           Adapter& adapter = *mainController->getAdapter();
                           (void) adapter.queryHeadphone();
                           EXPECT_EQ (adapter.hp.get().sn, "1234_VR") << "read back from the controller";

@@ -57,6 +57,15 @@ void shortClick (juce::Component& target)
     mouse (window, at, {}, 100);
 }
 
+void wheel (juce::Component& over, float deltaY)
+{
+    auto& window = windowOf (over);
+    juce::MouseWheelDetails details {};
+    details.deltaY = deltaY;
+    if (auto* peer = window.getPeer())
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, centreInWindow (over), nextEventTime(), details);
+}
+
 void rightClick (juce::Component& target)
 {
     auto& window = windowOf (target);
