@@ -15,8 +15,8 @@ namespace
 {
 using HeadphonePageLock = std::lock_guard<NodeListLock>;
 
-constexpr int kHeadphonePageWidth = 790;
-constexpr int kHeadphonePageHeight = 490;
+constexpr int kHpSettingsPageWidth = 790;
+constexpr int kHpSettingsPageHeight = 490;
 
 // The user EQ's positions: the two peaking bands, then the two slope bands.
 constexpr int kSlopeFirstPosition = 2;
@@ -54,7 +54,7 @@ PanelZ120HPSettings::PanelZ120HPSettings (Adapter& adapterToUse, WindowZ120Acu& 
     : Z120SettingsPage (adapterToUse, owner, controllerToUse)
 {
     buildControls();
-    setSize (kHeadphonePageWidth, kHeadphonePageHeight);
+    setSize (kHpSettingsPageWidth, kHpSettingsPageHeight);
 
     graph = std::make_unique<FrequencyGraphComponent>();
     graph->setBounds (getLocalBounds().withHeight (getHeight() / 2));
