@@ -26,6 +26,7 @@
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/panel/StoreSettingsComponent.h"
 #include "ui/refcontroller/ComponentZ120Settings.h"
+#include "ui/refcontroller/PanelZ120HPSettings.h"
 #include "ui/refcontroller/PanelZ120IOSettings.h"
 #include "ui/refcontroller/PanelZ120Settings.h"
 #include "ui/refcontroller/PopupZ120Info.h"
@@ -42,6 +43,7 @@
 #include "core/MainController.h"
 #include "sim/SimMidiPorts.h"
 #include "sim/cloud/CloudServer.h"
+#include "support/ui/GraphReadings.h"
 #include "support/ui/GuiFixture.h"
 #include "support/core/CloudStandInRig.h"
 #include "app/TAVAbout.h"
@@ -1075,6 +1077,95 @@ TEST_F (FirstRoad, TheReferenceControllersIOPageFromThePanel)
     stopProgram();
 }
 
+namespace
+{
+// The value box on the left of an increment/decrement slider.
+juce::Label* valueBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return box;
+    return nullptr;
+}
+
+// Types the value into the slider's box and presses return, as a user does.
+void typeValue (juce::Slider& slider, const juce::String& value)
+{
+    auto* box = valueBoxOf (slider);
+    ASSERT_NE (box, nullptr);
+    apptest::hands::shortClick (*box);
+    ASSERT_TRUE (box->isBeingEdited());
+    auto* editor = box->getCurrentTextEditor();
+    apptest::hands::press (*editor, juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
+    for (const auto character : value)
+        apptest::hands::press (*editor, juce::KeyPress ((int) character, juce::ModifierKeys(), character));
+    apptest::hands::press (*box, juce::KeyPress (juce::KeyPress::returnKey));
+}
+} // namespace
+
+// The road goes on from the monitor control panel to the reference controller's Headphone tab:
+// the page draws the flat user EQ; its profiler button switches the controller's user EQ on,
+// band 1 at 1000 Hz and -6 dB and a slope of -4 dB typed into their boxes reach the controller,
+// and Confirm keeps them.
+TEST_F (FirstRoad, TheReferenceControllersHeadphonePageFromThePanel)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    const sim::SimNetworkDescription studio = backendchoice::defaultSimulatedNetwork();
+    useHardware ([studio] { return std::unique_ptr<platform::HidBackend> (sim::makeSimHidBackend (studio)); });
+    ASSERT_TRUE (startProgram (""));
+    auto* controller = dynamic_cast<sim::SimReferenceController*> (&studio.network->device (0));
+    ASSERT_NE (controller, nullptr);
+    const auto page = [] {
+        auto* shown = findOnDesktop<PanelZ120HPSettings>();
+        return shown != nullptr && shown->isShowing() ? shown : nullptr;
+    };
+
+    auto road = apptest::FirstRoad().steps (*this);
+    openReferenceControllerSettings (road, *this);
+    road.push_back ({ "the Headphone tab", [] { return findOnDesktop<WindowZ120Acu>() != nullptr; },
+                      [] { hands::click (findOnDesktop<WindowZ120Acu>()->tabButton (WindowZ120Acu::headphoneTab)); } });
+    road.push_back ({ "the page draws the flat user EQ; the profiler button",
+                      [page] { return page() != nullptr; },
+                      [page, controller] {
+                          const auto level = uitest::filterSumAt (page()->responseGraph(), 1000.0f);
+                          ASSERT_TRUE (level.has_value()) << "\"Filter Sum\" shown";
+                          EXPECT_NEAR (*level, 0.0f, 0.01f);
+                          EXPECT_EQ (page()->profilerButton().getButtonText(), "Profiler OFF");
+                          EXPECT_FALSE (controller->userEq.enabled);
+                          hands::click (page()->profilerButton());
+                      } });
+    road.push_back ({ "\"Profiler ON\", the controller's user EQ on; band 1 at 1000 Hz",
+                      [page] { return page()->profilerButton().getButtonText() == "Profiler ON"; },
+                      [page, controller] {
+                          EXPECT_TRUE (controller->userEq.enabled);
+                          typeValue (page()->bandFrequency (0), "1000");
+                      } });
+    road.push_back ({ "band 1 at -6 dB", [controller] { return controller->userEq.bands[0].fc == 1000.0; },
+                      [page] { typeValue (page()->bandGain (0), "-6"); } });
+    road.push_back ({ "the slope at -4 dB", [controller] { return controller->userEq.bands[0].g == -6.0; },
+                      [page] { typeValue (page()->slopeSlider(), "-4"); } });
+    road.push_back ({ "the slope's bands at -2 dB each; Confirm",
+                      [controller] { return controller->userEq.bands[2].g == -2.0 && controller->userEq.bands[3].g == -2.0; },
+                      [page] {
+                          EXPECT_LT (*uitest::filterSumAt (page()->responseGraph(), 1000.0f), -5.0f) << "the graph follows";
+                          auto* window = findOnDesktop<WindowZ120Acu>();
+                          EXPECT_EQ (window->tabButton (WindowZ120Acu::headphoneTab).getButtonText(), "Headphone*");
+                          EXPECT_TRUE (uitest::saveScreenshot (*window, "z120-headphone-page"));
+                          hands::click (window->confirmButton());
+                      } });
+    road.push_back ({ "the settings window closed", [] { return findOnDesktop<WindowZ120Acu>() == nullptr; },
+                      [] {
+                          const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+                          const auto eq = mainController->getActiveGroup()->userEq.get();
+                          EXPECT_TRUE (eq.enabled) << "kept in the group";
+                          EXPECT_DOUBLE_EQ (eq.channel.bands[2].g, -2.0);
+                      } });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
+}
+
 // The road goes on to storing the group into the devices: Group Preset > Store to Loudspeakers
 // opens the store dialog, Store asks (a low start-up level first, when the setup has one), the
 // devices are stored behind a progress window, and "Settings Stored" ends it: every loudspeaker
@@ -1280,6 +1371,100 @@ TEST_F (FirstRoad, LoadCalBringsTheMicrophoneFilterFromTheCloud)
                       [] { hands::click (findOnDesktop<WindowZ120Acu>()->confirmButton()); } });
     road.push_back ({ "the settings window closed", [] { return findOnDesktop<WindowZ120Acu>() == nullptr; }, {} });
     juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
+}
+
+// The cloud road once more, then the program restarted as `scripts/run-app.sh X720` starts it:
+// the Common page shows the "Custom Equalizer" band, where the Velvet headphone with its cable on
+// the right (item 4), the serial "1234" and "Load to Z120" bring the headphone's correction from
+// the stand-in to the controller.
+TEST_F (FirstRoad, LoadToZ120BringsTheHeadphoneCorrectionAfterARestartWithX720)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    const apptest::CloudStandInProcess standIn (juce::File (CLOUD_STANDIN), root.at ("cloud-standin"));
+    ASSERT_TRUE (standIn.isReady()) << "the cloud stand-in did not start";
+    const juce::String commandLine = "--simulate --cloud=" + standIn.cloudSettings().getFullPathName();
+    ASSERT_TRUE (startProgram (commandLine));
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (apptest::FirstRoad().steps (*this), failure)) << failure;
+    stopProgram();
+
+    // The setup opens again on the monitor control panel.
+    ASSERT_TRUE (startProgram (commandLine + " X720"));
+    const auto modalBox = [] (const juce::String& title) -> juce::AlertWindow* {
+        auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
+        return box != nullptr && box->getName() == title ? box : nullptr;
+    };
+    const auto page = [] { return findOnDesktop<PanelZ120Settings>(); };
+    std::vector<apptest::RoadStep> road;
+    openReferenceControllerSettings (road, *this);
+    road.push_back ({ "the Custom Equalizer band; its headphone list",
+                      [page] {
+                          return page() != nullptr && ! page()->customEqualizerBand().empty()
+                                 && page()->customEqualizerBand().front()->isShowing();
+                      },
+                      [page] { hands::click (page()->headphoneCalibrationCombo()); } });
+    road.push_back ({ "item 4, the last of the list", [] { return screen::topModal() != nullptr; },
+                      [] {
+                          auto* list = screen::topModal();
+                          hands::press (*list, juce::KeyPress (juce::KeyPress::upKey));
+                          hands::press (*list, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    road.push_back ({ "the serial 1234",
+                      [page] {
+                          return screen::topModal() == nullptr && page()->headphoneCalibrationCombo().getSelectedItemIndex() == 4
+                                 && page()->headphoneSerialBox().isShowing();
+                      },
+                      [page] { hands::typeInto (page()->headphoneSerialBox(), "1234"); } });
+    // The band ends below the window's view of the page: the wheel over its caption scrolls down.
+    road.push_back ({ "the page scrolled down to Load to Z120",
+                      [page] { return page()->headphoneSerialBox().getText() == "1234" && page()->loadEqualiserButton().isEnabled(); },
+                      [page] {
+                          auto& load = page()->loadEqualiserButton();
+                          auto* viewport = load.findParentComponentOfClass<juce::Viewport>();
+                          ASSERT_NE (viewport, nullptr);
+                          for (int turn = 0; turn < 20 && ! viewport->getLocalBounds().contains (viewport->getLocalArea (&load, load.getLocalBounds())); ++turn)
+                              hands::wheel (*page()->customEqualizerBand().front(), -0.5f);
+                      } });
+    road.push_back ({ "Load to Z120",
+                      [page] {
+                          auto& load = page()->loadEqualiserButton();
+                          auto* viewport = load.findParentComponentOfClass<juce::Viewport>();
+                          return viewport->getLocalBounds().contains (viewport->getLocalArea (&load, load.getLocalBounds()));
+                      },
+                      [page] { hands::click (page()->loadEqualiserButton()); } });
+    road.push_back ({ "Yes to the headphone EQ change",
+                      [modalBox] { return modalBox ("Headphone EQ") != nullptr && screen::findButton (*modalBox ("Headphone EQ"), "Yes") != nullptr; },
+                      [modalBox] { hands::click (*screen::findButton (*modalBox ("Headphone EQ"), "Yes")); } });
+    road.push_back ({ "the correction loaded, told in an information box",
+                      [modalBox] {
+                          auto* box = modalBox ("Headphone EQ");
+                          // Not the progress window of the same title, which has Cancel.
+                          return box != nullptr && screen::findButton (*box, "OK") != nullptr;
+                      },
+                      [modalBox] {
+                          auto* box = modalBox ("Headphone EQ");
+                          EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::InfoIcon);
+                          // What a screen reader reads: the title, then the message.
+                          EXPECT_TRUE (box->getDescription().endsWith ("[1234_VR]")) << box->getDescription();
+                          Adapter& adapter = *mainController->getAdapter();
+                          (void) adapter.queryHeadphone();
+                          EXPECT_EQ (adapter.hp.get().sn, "1234_VR") << "read back from the controller";
+                          EXPECT_FALSE (adapter.hp.get().eqbp);
+                          hands::click (*screen::findButton (*box, "OK"));
+                      } });
+    road.push_back ({ "the band as loaded; Confirm",
+                      [] { return screen::topModal() == nullptr && findOnDesktop<WindowZ120Acu>() != nullptr; },
+                      [page] {
+                          EXPECT_EQ (page()->headphoneSerialBox().getText(), "1234");
+                          EXPECT_EQ (page()->headphoneCalibrationCombo().getSelectedItemIndex(), 4);
+                          auto* window = findOnDesktop<WindowZ120Acu>();
+                          EXPECT_TRUE (uitest::saveScreenshot (*window, "z120-common-x720"));
+                          hands::click (window->confirmButton());
+                      } });
+    road.push_back ({ "the settings window closed", [] { return findOnDesktop<WindowZ120Acu>() == nullptr; }, {} });
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
     stopProgram();
 }

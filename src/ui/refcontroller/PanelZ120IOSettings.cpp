@@ -1,6 +1,7 @@
 #include "PanelZ120IOSettings.h"
 
 #include "OutputModeTexts.h"
+#include "PageFont.h"
 #include "WindowZ120Acu.h"
 #include "adapter/Adapter.h"
 #include "core/GroupRecord.h"
@@ -38,13 +39,6 @@ constexpr int kIOColumnWidth = 210;
 
 const juce::Colour kIORuleFill (0xFF495358);
 const juce::Colour kIORuleOutline (0xFF506060);
-
-juce::Font ioPageFont (float height, bool bold)
-{
-    juce::Font font (height);
-    font.setTypefaceStyle (bold ? "Bold" : "Regular");
-    return font;
-}
 } // namespace
 
 PanelZ120IOSettings::PanelZ120IOSettings (Adapter& adapterToUse, WindowZ120Acu& owner, MainController& controllerToUse)
@@ -92,7 +86,7 @@ PanelZ120IOSettings::OutputRecords PanelZ120IOSettings::currentOutputs() const
 juce::Label& PanelZ120IOSettings::addLabel (const juce::String& text, juce::Rectangle<int> bounds, float height, bool bold)
 {
     auto label = std::make_unique<juce::Label> (juce::String(), text);
-    label->setFont (ioPageFont (height, bold));
+    label->setFont (refcontroller::pageFont (height, bold));
     label->setBounds (bounds);
     addAndMakeVisible (*label);
     labels.push_back (std::move (label));

@@ -4,11 +4,11 @@ namespace apptest
 {
 namespace
 {
-juce::int64 nextEventTime()
+juce::int64 nextEventTime (int gapMs = 400)
 {
     // Events a user makes are apart in time: equal stamps would read as one double click.
     static juce::int64 last = 0;
-    last = juce::jmax (last + 400, juce::Time::currentTimeMillis());
+    last = juce::jmax (last + gapMs, juce::Time::currentTimeMillis());
     return last;
 }
 
@@ -22,12 +22,12 @@ juce::Point<float> centreInWindow (juce::Component& component)
     return windowOf (component).getLocalPoint (&component, component.getLocalBounds().getCentre()).toFloat();
 }
 
-void mouse (juce::Component& window, juce::Point<float> position, juce::ModifierKeys buttons)
+void mouse (juce::Component& window, juce::Point<float> position, juce::ModifierKeys buttons, int gapMs = 400)
 {
     if (auto* peer = window.getPeer())
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                nextEventTime());
+                                nextEventTime (gapMs));
 }
 } // namespace
 
@@ -45,6 +45,25 @@ void clickAt (juce::Component& target, juce::Point<int> point)
     mouse (window, at, {});
     mouse (window, at, juce::ModifierKeys::leftButtonModifier);
     mouse (window, at, {});
+}
+
+void shortClick (juce::Component& target)
+{
+    auto& window = windowOf (target);
+    const auto at = centreInWindow (target);
+    mouse (window, at, {});
+    mouse (window, at, juce::ModifierKeys::leftButtonModifier);
+    // Released within the framework's 300 ms: not a press held as for a drag.
+    mouse (window, at, {}, 100);
+}
+
+void wheel (juce::Component& over, float deltaY)
+{
+    auto& window = windowOf (over);
+    juce::MouseWheelDetails details {};
+    details.deltaY = deltaY;
+    if (auto* peer = window.getPeer())
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, centreInWindow (over), nextEventTime(), details);
 }
 
 void rightClick (juce::Component& target)

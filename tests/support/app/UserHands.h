@@ -11,6 +11,11 @@ namespace hands
 void click (juce::Component& target);
 // Clicks at a point of the component (its own coordinates).
 void clickAt (juce::Component& target, juce::Point<int> point);
+// A quick click at the component's centre, released at once: what a label that edits on a
+// single click (a slider's value box) answers to; `click` holds the button as long as a drag.
+void shortClick (juce::Component& target);
+// One turn of the mouse wheel over the component's centre (negative `deltaY`: towards the user, scrolling down).
+void wheel (juce::Component& over, float deltaY);
 // A right click at the component's centre.
 void rightClick (juce::Component& target);
 // Presses on `from`, moves in steps onto `to` and lets go there.
