@@ -60,6 +60,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <map>
 
 namespace
@@ -1210,9 +1211,13 @@ TEST_F (FirstRoad, TheTonalBalanceProfilerConfirmsAModifiedXCurve)
                       } });
     // The item again brings the same window forward.
     profilerFromTheMenu (road, *this, "again", [&first] { return first != nullptr; });
-    road.push_back ({ "still one profiler, the same", [] { return screen::topModal() == nullptr; },
+    // The menu's command runs after the menu has closed.
+    auto pickedAt = std::make_shared<juce::uint32> (0u);
+    road.push_back ({ "the item picked", [] { return true; },
+                      [pickedAt] { *pickedAt = juce::Time::getMillisecondCounter(); } });
+    road.push_back ({ "still one profiler, the same",
+                      [pickedAt] { return screen::topModal() == nullptr && juce::Time::getMillisecondCounter() > *pickedAt + 500; },
                       [&first] {
-                          uitest::pump (200);   // the menu's command runs after the menu closed
                           EXPECT_EQ (profilersOnDesktop(), 1);
                           EXPECT_EQ (findOnDesktop<ProfilerComponent>(), first);
                       } });
@@ -1239,6 +1244,11 @@ TEST_F (FirstRoad, TheTonalBalanceProfilerConfirmsAModifiedXCurve)
     road.push_back ({ "the profiler gone", [] { return findOnDesktop<ProfilerComponent>() == nullptr; },
                       [highShelfFlat] {
                           const juce::File setup (mainController->getCurrentSetupPath());
+                          {
+                              const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+                              ASSERT_NE (mainController->getActiveGroup(), nullptr);
+                              EXPECT_EQ (mainController->getActiveGroup()->getRoomProfile(), 4);
+                          }
                           EXPECT_TRUE (juce::StringArray::fromLines (setup.loadFileAsString()).contains ("Group_RoomProfile:4"));
                           for (const uint32_t id : { 0x10A001u, 0x10A002u })
                               EXPECT_FALSE (highShelfFlat (id)) << std::hex << id;

@@ -133,7 +133,7 @@ protected:
     juce::Component::SafePointer<WindowWrapper> window;
 };
 
-juce::Label* labelWithText (juce::Component& parent, const juce::String& text)
+juce::Label* profilerLabelWithText (juce::Component& parent, const juce::String& text)
 {
     for (auto* child : parent.getChildren())
         if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == text)
@@ -169,11 +169,11 @@ TEST_F (Profiler, ControlsTextsAndGeometry)
     EXPECT_EQ (p.cancelButton.getButtonText(), "Cancel");
     EXPECT_EQ (p.cancelButton.getTooltip(), "Cancel changes and exit.");
 
-    auto* caption = labelWithText (p, "Profiler Preset");
-    auto* description = labelWithText (p, "The Tonal Balance Profiler can be used to set the frequency response profile for "
+    auto* caption = profilerLabelWithText (p, "Profiler Preset");
+    auto* description = profilerLabelWithText (p, "The Tonal Balance Profiler can be used to set the frequency response profile for "
                                           "all active monitors in the group. Call the profile preset from the Profiler Preset "
                                           "list or manually adjust the filters.");
-    auto* note = labelWithText (p, "Profiler shares Low Shelf 1 and High Shelf 1 HF filters. Previous settings of those "
+    auto* note = profilerLabelWithText (p, "Profiler shares Low Shelf 1 and High Shelf 1 HF filters. Previous settings of those "
                                    "filters will be overwritten.");
     ASSERT_NE (caption, nullptr);
     ASSERT_NE (description, nullptr);
@@ -422,4 +422,21 @@ TEST_F (Profiler, TheMonitorPagesPresetTooltipFollowsAtClose)
     choose (4);
     closeBy (profiler->confirmButton);
     EXPECT_TRUE (active->getTooltip().contains ("Modified X-Curve")) << active->getTooltip();
+}
+
+TEST_F (Profiler, WithoutAnActiveGroupItShowsNoRowsAndSendsNothing)
+{
+    {
+        const ProfilerTestLock lock (mutex());
+        rig.setup().activateGroup (0);
+        ASSERT_EQ (rig.controller().getActiveGroup(), nullptr);
+    }
+    open();
+    EXPECT_TRUE (profiler->filterList->rows().empty());
+    choose (4);
+    profiler->selectManualPreset();
+    EXPECT_TRUE (rig.controllerRig.frames().empty());
+    closeBy (profiler->confirmButton);
+    EXPECT_TRUE (rig.controllerRig.frames().empty());
+    EXPECT_TRUE (rig.prompts.shown.empty());
 }
