@@ -144,7 +144,9 @@ void MainMenus::deleteGroup()
 
 void MainMenus::openProfiler()
 {
-    main.openInToolWindow (new ProfilerComponent (controller), TRANS ("Tonal Balance Profiler"), 0, 800, 600);
+    // A profiler backs up the group's members as it is made: an open one is only brought forward.
+    if (! uicommon::bringToolWindowToFront ("ProfilerComponent"))
+        main.openInToolWindow (new ProfilerComponent (controller), TRANS ("Tonal Balance Profiler"), 0, 800, 600);
 
     // The profiler now sets the first shelves: a profile chosen before may still sit in the
     // second high shelf.

@@ -272,6 +272,16 @@ void GroupRecord::setShelves (const FilterBand& low, const FilterBand& high)
     }
 }
 
+void GroupRecord::restoreProfileQuietly (int preset, const FilterBand& low, const FilterBand& high)
+{
+    roomProfile = preset;
+    lowShelf = low;
+    highShelf = high;
+    for (auto& member : members)
+        if (member->getGroupOn())
+            member->restoreSettings();
+}
+
 void GroupRecord::shelves (FilterBand& low, FilterBand& high) const
 {
     low = lowShelf;

@@ -91,6 +91,9 @@ public:
     void applyShelves (const FilterBand& low, const FilterBand& high);
     // Stores the shelves; every member in the group restores its backup and sends it all again.
     void setShelves (const FilterBand& low, const FilterBand& high);
+    // Puts a profile back in data only, for a group that is not playing: the preset number, the
+    // shelves, and every member in the group its backup. Sends nothing.
+    void restoreProfileQuietly (int preset, const FilterBand& low, const FilterBand& high);
     void shelves (FilterBand& low, FilterBand& high) const;
     std::vector<FilterBand> shelfList() const;
     void setDelayCompensation (int value);

@@ -24,6 +24,7 @@
 #include "sim/SimWooferExtensionGen2.h"
 #include "ui/calibration/RiVozComponent.h"
 #include "ui/layout/CreateLayoutComponent.h"
+#include "ui/panel/ProfilerComponent.h"
 #include "ui/panel/StoreSettingsComponent.h"
 #include "ui/refcontroller/ComponentZ120Settings.h"
 #include "ui/refcontroller/PanelZ120HPSettings.h"
@@ -72,6 +73,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -1322,6 +1324,112 @@ TEST_F (FirstRoad, TestControlsAndSoloFromTheCellMenu)
                       },
                       [this] { hands::clickAt (*mainContent(), { 4, mainContent()->getHeight() - 4 }); } });
     road.push_back ({ "the popup closed", [] { return apptest::popupOnDesktop<PopupDeviceControl>() == nullptr; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
+}
+
+// Group Preset > Tonal Balance Profiler, the fifth item from the bottom, from the keyboard.
+void profilerFromTheMenu (std::vector<apptest::RoadStep>& road, apptest::ProgramFixture& program, const juce::String& when,
+                          std::function<bool()> ready)
+{
+    namespace screen = apptest::screen;
+    auto* p = &program;
+    road.push_back ({ "open the Group Preset menu " + when,
+                      [p, ready] {
+                          return dynamic_cast<MonitorControllerComponent*> (p->currentPage()) != nullptr
+                                 && screen::topModal() == nullptr && ready();
+                      },
+                      [p] { screen::find<juce::MenuBarComponent> (*p->mainContent())->showMenu (1); } });
+    road.push_back ({ "Tonal Balance Profiler " + when, [] { return screen::topModal() != nullptr; },
+                      [] {
+                          auto* menu = screen::topModal();
+                          for (int i = 0; i < 5; ++i)
+                              apptest::hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
+                          apptest::hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+}
+
+// The profiler's windows on the desktop.
+int profilersOnDesktop()
+{
+    int count = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (apptest::screen::find<ProfilerComponent> (*desktop.getComponent (i)) != nullptr)
+            ++count;
+    return count;
+}
+
+TEST_F (FirstRoad, TheTonalBalanceProfilerConfirmsAModifiedXCurve)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    const sim::SimNetworkDescription studio = backendchoice::defaultSimulatedNetwork();
+    useHardware ([studio] { return std::unique_ptr<platform::HidBackend> (sim::makeSimHidBackend (studio)); });
+    ASSERT_TRUE (startProgram (""));
+    const auto highShelfFlat = [studio] (uint32_t id) {
+        auto* monitor = dynamic_cast<sim::SimTwowayGen2*> (studio.network->findDevice (id));
+        return monitor != nullptr && monitor->settings.bands[2] == std::array<float, 5> { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    };
+    ProfilerComponent* first = nullptr;
+
+    auto road = apptest::FirstRoad().steps (*this);
+    profilerFromTheMenu (road, *this, "", [] { return true; });
+    road.push_back ({ "the profiler in its window", [] { return findOnDesktop<ProfilerComponent>() != nullptr; },
+                      [&first] {
+                          first = findOnDesktop<ProfilerComponent>();
+                          auto* window = first->findParentComponentOfClass<juce::DocumentWindow>();
+                          ASSERT_NE (window, nullptr);
+                          EXPECT_EQ (window->getName(), "Tonal Balance Profiler");
+                          EXPECT_EQ (window->getWidth(), 800);
+                          EXPECT_EQ (window->getHeight(), 600);
+                          EXPECT_EQ (first->presetList.getText(), "None");
+                      } });
+    // The item again brings the same window forward.
+    profilerFromTheMenu (road, *this, "again", [&first] { return first != nullptr; });
+    // The menu's command runs after the menu has closed.
+    auto pickedAt = std::make_shared<juce::uint32> (0u);
+    road.push_back ({ "the item picked", [] { return true; },
+                      [pickedAt] { *pickedAt = juce::Time::getMillisecondCounter(); } });
+    road.push_back ({ "still one profiler, the same",
+                      [pickedAt] { return screen::topModal() == nullptr && juce::Time::getMillisecondCounter() > *pickedAt + 500; },
+                      [&first] {
+                          EXPECT_EQ (profilersOnDesktop(), 1);
+                          EXPECT_EQ (findOnDesktop<ProfilerComponent>(), first);
+                      } });
+    road.push_back ({ "open the preset list", [] { return findOnDesktop<ProfilerComponent>() != nullptr; },
+                      [] { hands::click (findOnDesktop<ProfilerComponent>()->presetList); } });
+    road.push_back ({ "\"Modified X-Curve\", four below \"None\"", [] { return screen::topModal() != nullptr; },
+                      [] {
+                          auto* menu = screen::topModal();
+                          for (int i = 0; i < 4; ++i)
+                              hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    road.push_back ({ "Confirm",
+                      [] {
+                          auto* profiler = findOnDesktop<ProfilerComponent>();
+                          return screen::topModal() == nullptr && profiler != nullptr
+                                 && profiler->presetList.getText() == "Modified X-Curve";
+                      },
+                      [] {
+                          auto* profiler = findOnDesktop<ProfilerComponent>();
+                          EXPECT_TRUE (uitest::saveScreenshot (*profiler, "profiler"));
+                          hands::click (profiler->confirmButton);
+                      } });
+    road.push_back ({ "the profiler gone", [] { return findOnDesktop<ProfilerComponent>() == nullptr; },
+                      [highShelfFlat] {
+                          const juce::File setup (mainController->getCurrentSetupPath());
+                          {
+                              const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+                              ASSERT_NE (mainController->getActiveGroup(), nullptr);
+                              EXPECT_EQ (mainController->getActiveGroup()->getRoomProfile(), 4);
+                          }
+                          EXPECT_TRUE (juce::StringArray::fromLines (setup.loadFileAsString()).contains ("Group_RoomProfile:4"));
+                          for (const uint32_t id : { 0x10A001u, 0x10A002u })
+                              EXPECT_FALSE (highShelfFlat (id)) << std::hex << id;
+                      } });
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
     stopProgram();

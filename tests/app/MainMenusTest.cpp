@@ -987,6 +987,26 @@ TEST_F (MainMenusTest, ProfilerWindowAndItsVersionWarning)
     for (auto& entry : openToolWindows)
         open += entry != nullptr ? 1 : 0;
     EXPECT_EQ (open, 1) << "the second profiler came to the front of the first";
+    EXPECT_EQ (main->toolWindows.size(), 1u) << "no second profiler was made";
+
+    // No second backup was taken: the first one's Cancel puts back the -4 dB found at opening.
+    for (auto& entry : openToolWindows)
+        if (entry != nullptr)
+            entry->closeButtonPressed();
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        int members = 0;
+        for (const auto& member : rig.controller().getActiveGroup()->getMembers())
+        {
+            if (! member->getGroupOn())
+                continue;
+            float frequency = 0.0f, gain = 0.0f;
+            member->getHighShelf (0, &frequency, &gain);
+            EXPECT_EQ (gain, -4.0f);
+            ++members;
+        }
+        EXPECT_EQ (members, 2);
+    }
     uicommon::closeToolWindows ({});
     rig.screens.activeWindow = nullptr;
 }

@@ -64,6 +64,15 @@ void openToolWindow (juce::Component* content, const juce::String& title, int wi
     openToolWindows.push_back (window);
 }
 
+bool bringToolWindowToFront (const juce::String& key)
+{
+    WindowWrapper* existing = findWindowWithKey (key);
+    if (existing == nullptr)
+        return false;
+    existing->toFront (true);
+    return true;
+}
+
 void closeToolWindows (const juce::String& filter)
 {
     std::vector<juce::Component::SafePointer<WindowWrapper>> kept;

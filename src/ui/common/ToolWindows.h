@@ -43,6 +43,10 @@ namespace uicommon
 // deleted. Zero width or height puts the window at 0, 0 with that size.
 void openToolWindow (juce::Component* content, const juce::String& title, int width, int height);
 
+// Brings the listed tool window whose content has the non-empty `key` to the front; false
+// when none is open. Lets an opener skip making a content whose construction has effects.
+bool bringToolWindowToFront (const juce::String& key);
+
 // Deletes the listed tool windows. With the filter "group" the windows spared by a group change
 // stay open, and stay listed, so a later call (at shut-down, before the controller goes) still
 // closes them. Every other entry leaves the list.

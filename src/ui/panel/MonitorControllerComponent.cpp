@@ -59,6 +59,15 @@ const char* const kPresetLevelTooltip =
     "Levels -menu.";
 } // namespace
 
+MonitorControllerComponent* MonitorControllerComponent::shownPanel()
+{
+    ShellHost* host = getMainComponent();
+    juce::Component* page = host != nullptr ? host->currentPage() : nullptr;
+    if (page == nullptr || page->getComponentID() != "MonitorController")
+        return nullptr;
+    return dynamic_cast<MonitorControllerComponent*> (page);
+}
+
 MonitorControllerComponent::MonitorControllerComponent (MainController& mainController)
     : headerIcons (*this, mainController), controller (mainController)
 {

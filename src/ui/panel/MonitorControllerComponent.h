@@ -50,6 +50,9 @@ public:
 
     Kind hexGridHostKind() const override { return Kind::monitorControlPanel; }
 
+    // The panel when it is the main window's current page; null otherwise.
+    static MonitorControllerComponent* shownPanel();
+
     // ---- refreshes other windows and the menu call ----
     void updateFromSystemState() override;
     void reloadCurrentGroup();

@@ -11,7 +11,6 @@
 #include "devices/DeviceRecord.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/RunWithProgress.h"
-#include "ui/common/ShellHost.h"
 
 #include <atomic>
 #include <memory>
@@ -31,16 +30,6 @@ void log (const juce::String& line)
 juce::String decimal (double value)
 {
     return devicerecord::formatDecimal (value);
-}
-
-// The monitor control panel when it is the main window's page; null otherwise.
-MonitorControllerComponent* currentControlPanel()
-{
-    ShellHost* host = getMainComponent();
-    juce::Component* page = host != nullptr ? host->currentPage() : nullptr;
-    if (page == nullptr || page->getComponentID() != "MonitorController")
-        return nullptr;
-    return dynamic_cast<MonitorControllerComponent*> (page);
 }
 
 // A walk's steps as the progress bar's share; false once the user cancelled.
@@ -148,7 +137,7 @@ void StoreSettingsComponent::storeSettings()
             // The window goes first; the panel then brings back the levels the store muted.
             if (dialog != nullptr)
                 dialog->closeWindow();
-            if (auto* panel = currentControlPanel())
+            if (auto* panel = MonitorControllerComponent::shownPanel())
                 panel->reloadCurrentGroup();
         });
 }
@@ -174,7 +163,7 @@ void StoreSettingsComponent::writeOptions (double startupLevel, double maxLevel)
 
     log ("    Startup Level: " + decimal (startupLevel));
     log ("    Max Level Restriction: " + decimal (maxLevel));
-    if (auto* panel = currentControlPanel())
+    if (auto* panel = MonitorControllerComponent::shownPanel())
         panel->updateVolumeRange();
     const int minutes = storeoptions::zpsDelayMinutes (delayPosition);
     log (minutes < 0 ? juce::String ("    ZPS Delay: Disabled") : "    ZPS Delay: " + juce::String (minutes) + " min");

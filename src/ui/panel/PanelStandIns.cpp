@@ -1,6 +1,0 @@
-#include "ProfilerComponent.h"
-
-ProfilerComponent::ProfilerComponent (MainController& controllerToUse) : controller (controllerToUse)
-{
-    setName ("Tonal Balance Profiler");
-}
