@@ -16,6 +16,10 @@
 #include <thread>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Legacy = sim::CloudLegacyCalibrationService;
@@ -615,3 +619,5 @@ TEST_F (LegacyDriverOnTheService, ACancelLeavesTheClientForTheCompletionStep)
     delete left;
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using ProfilerTestLock = std::lock_guard<NodeListLock>;
@@ -440,3 +444,5 @@ TEST_F (Profiler, WithoutAnActiveGroupItShowsNoRowsAndSendsNothing)
     EXPECT_TRUE (rig.controllerRig.frames().empty());
     EXPECT_TRUE (rig.prompts.shown.empty());
 }
+} // namespace
+} // namespace TAV_FILE_ID

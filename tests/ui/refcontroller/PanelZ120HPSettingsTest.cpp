@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using HeadphonePageLock = std::lock_guard<NodeListLock>;
@@ -392,3 +396,5 @@ TEST_F (Z120HeadphonePage, WithoutAnActiveGroupTheAdaptersRecordsServe)
     EXPECT_DOUBLE_EQ (adapter().ueq.get().channel.bands[1].g, -2.0);
     EXPECT_DOUBLE_EQ (adapter().hp.get().rGain, 0.0);
 }
+} // namespace
+} // namespace TAV_FILE_ID
