@@ -153,6 +153,21 @@ void SetupModel::prepareSyncoraPair (int phaseDegrees)
     monitor->setGroupSensitivity (groupSensitivity);
 }
 
+void SetupModel::releaseSyncoraPair()
+{
+    const Lock lock (nodeListLock);
+    DeviceModel *subwoofer = nullptr, *monitor = nullptr;
+    if (! syncoraModels (subwoofer, monitor))
+        return;
+
+    monitor->setInputMode (0, false, false, true, true);
+    toneModeAt85 (*monitor);
+    toneModeAt85 (*subwoofer);
+    const float groupSensitivity = getGroupSensitivity();
+    subwoofer->setGroupSensitivity (groupSensitivity);
+    monitor->setGroupSensitivity (groupSensitivity);
+}
+
 void SetupModel::measureSyncoraPhase (int phaseDegrees)
 {
     const Lock lock (nodeListLock);
