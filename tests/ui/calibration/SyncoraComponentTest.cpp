@@ -418,7 +418,7 @@ TEST_F (SyncoraPage, ASweepAlignsThePairAndConfirmsThePage)
     const auto events = wireEvents (rig.controllerRig.network());
     // The order of the run: the C-weighting, the countdown, per step the display and the trial
     // (the older-firmware routing: a broadcast mode frame), the pair prepared, the end.
-    std::vector<std::string> markers { "\"weight\":\"C\"" };
+    std::vector<std::string> markers { "\"weight\": \"C\"" };
     for (int n = 5; n >= 1; --n)
         markers.push_back ("Measurement starts in " + std::to_string (n) + "s");
     for (int step = 0; step < 25; ++step)
@@ -428,7 +428,7 @@ TEST_F (SyncoraPage, ASweepAlignsThePairAndConfirmsThePage)
     }
     markers.push_back ((subAddress + " 05 04").toStdString());   // the subwoofer back from the tone
     markers.push_back ("Finished!");
-    markers.push_back ("\"weight\":\"A\"");
+    markers.push_back ("\"weight\": \"A\"");
     EXPECT_EQ (firstMissing (events, markers), -1);
     EXPECT_EQ (countOf (events, "Calibrating, please wait..."), 25);
 
@@ -465,7 +465,7 @@ TEST_F (SyncoraPage, CancelInTheCountdownAbortsAndCleansUp)
     const auto events = wireEvents (rig.controllerRig.network());
     EXPECT_EQ (countOf (events, "Calibrating, please wait..."), 0) << "no step started";
     EXPECT_EQ (countOf (events, "Measurement starts in 4s"), 0);
-    EXPECT_EQ (firstMissing (events, { "\"weight\":\"C\"", "Measurement starts in 5s", "Finished!" }), -1);
+    EXPECT_EQ (firstMissing (events, { "\"weight\": \"C\"", "Measurement starts in 5s", "Finished!" }), -1);
     EXPECT_EQ (subwooferPhase(), phaseBefore);
     for (const uint32_t id : { kSyncoraLeft, kSyncoraSub })
         EXPECT_EQ (rig.controllerRig.node (id)->state(), "normal");
