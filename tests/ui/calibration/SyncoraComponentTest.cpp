@@ -9,6 +9,8 @@
 #include "sim/SimNetwork.h"
 #include "sim/SimReferenceController.h"
 #include "sim/SimRoom.h"
+#include "sim/SimSubwooferGen2.h"
+#include "sim/SimTwowayGen2.h"
 #include "support/ui/GuiFixture.h"
 #include "support/ui/PageRig.h"
 #include "support/ui/RecordingShellHost.h"
@@ -18,6 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <map>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -518,5 +524,122 @@ TEST_F (SyncoraPage, NothingHeardWarnsAndStoresNoPhase)
     EXPECT_EQ (subwooferPhase(), phaseBefore);
     EXPECT_EQ (page().skipButton.getButtonText(), "Skip Syncora");
     EXPECT_FALSE (rig.controllerRig.network().alignmentToneHz (kSyncoraSub).has_value());
+}
+
+// What the end-to-end run found: the stored phase and, from the simulated devices while the
+// tone played, each trial offset's delay words.
+struct SyncoraAlignment
+{
+    int storedPhase = 0;
+    double phaseErrorDeg = 0.0;
+    double sumBelowInPhaseDb = 0.0;
+    bool completed = false;
+};
+
+// The studio's T630A (5.0 ms) paired with its left V830A (4.0 ms), both 82 dB SPL at the
+// microphone for the same sensitivity, in a quiet room.
+class SyncoraStudio : public SyncoraPage
+{
+public:
+    void TestBody() override {}
+    void finish() { TearDown(); }
+    void prepare (const char* referenceControllerDsp)
+    {
+        SetUp();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        room->setEntry (kSyncoraLeft, syncoraRoomEntry (4.0, -18.0));
+        room->setEntry (kSyncoraSub, syncoraRoomEntry (5.0, -18.0));
+        if (referenceControllerDsp != nullptr)
+        {
+            auto& state = referenceController().state;
+            state.identityText = std::string ("Z120 1 0003 0120 ") + referenceControllerDsp;
+            state.versionText = std::string ("T-1;M-Z120;S-1.2.0.0;H-0003;D-") + referenceControllerDsp;
+            ASSERT_TRUE (adapter().readVersion());
+            ASSERT_TRUE (adapter().firmwareAbove2704());
+        }
+        else
+        {
+            ASSERT_FALSE (adapter().firmwareAbove2704());
+        }
+        saveSetup();
+        pairSubwooferWith (kSyncoraLeft);
+    }
+
+    SyncoraAlignment align()
+    {
+        struct Words
+        {
+            uint32_t subwoofer = 0, monitor = 0;
+            double toneHz = 0.0;
+        };
+        std::map<int, Words> byOffset;
+        std::mutex wordsLock;
+        auto& network = rig.controllerRig.network();
+        observeSettleWaits ([&] (int, int settle) {
+            if (settle == 0)
+                return;
+            auto* subwoofer = dynamic_cast<sim::SimSubwooferGen2*> (network.findDevice (kSyncoraSub));
+            auto* monitor = dynamic_cast<sim::SimTwowayGen2*> (network.findDevice (kSyncoraLeft));
+            const auto subTone = network.alignmentToneHz (kSyncoraSub);
+            const auto monitorTone = network.alignmentToneHz (kSyncoraLeft);
+            if (subwoofer == nullptr || monitor == nullptr || ! subTone || ! monitorTone || *subTone != *monitorTone)
+                return;
+            const std::lock_guard<std::mutex> guard (wordsLock);
+            byOffset[-180 + 15 * (settle - 1)] = { subwoofer->settings.delaySamples, monitor->settings.delaySamples, *subTone };
+        });
+        openPage();
+        startSweep();
+        SyncoraAlignment result;
+        result.completed = boxShown ("Syncora completed", "Syncora was succesfully completed.");
+        platform::setPauseObserver ({});
+        result.storedPhase = subwooferPhase();
+
+        // The pair as the room sums it at the stored phase: each arrival from its distance and
+        // its delay word (latencies equal), amplitudes from the room's sensitivities.
+        const auto found = byOffset.find (result.storedPhase);
+        EXPECT_NE (found, byOffset.end()) << "the stored phase was a trial offset";
+        if (found == byOffset.end())
+            return result;
+        const auto sub = room->entry (kSyncoraSub), mon = room->entry (kSyncoraLeft);
+        const double lateSamples = (double) sub.timeOfFlightSamples() + found->second.subwoofer
+                                   - (double) mon.timeOfFlightSamples() - found->second.monitor;
+        const double turnDeg = std::remainder (360.0 * found->second.toneHz * lateSamples / 48000.0, 360.0);
+        result.phaseErrorDeg = std::abs (turnDeg);
+        const double a = std::pow (10.0, sub.sensitivityDb / 20.0), b = std::pow (10.0, mon.sensitivityDb / 20.0);
+        const double sum = std::abs (std::polar (a, turnDeg * 3.14159265358979323846 / 180.0) + b);
+        result.sumBelowInPhaseDb = -20.0 * std::log10 (sum / (a + b));
+        return result;
+    }
+};
+
+TEST (SyncoraEndToEnd, SimulatedRoom)
+{
+    struct Row
+    {
+        const char* name;
+        const char* dsp;   // the studio's "0110" when none
+    };
+    const Row rows[] = { { "older-firmware routing (DSP 0110)", nullptr }, { "DSP above 2704", "2800" } };
+    for (const auto& row : rows)
+    {
+        SyncoraAlignment alignment;
+        {
+            SyncoraStudio studio;
+            studio.prepare (row.dsp);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            alignment = studio.align();
+            studio.finish();
+        }
+        // The captured log has given the standard output back now.
+        std::printf ("syncora alignment: phase error %.1f deg, crossover sum %.4f dB below in-phase, stored phase %d deg (%s)\n",
+                     alignment.phaseErrorDeg, alignment.sumBelowInPhaseDb, alignment.storedPhase, row.name);
+        std::fflush (stdout);
+        SCOPED_TRACE (row.name);
+        EXPECT_TRUE (alignment.completed);
+        EXPECT_LE (alignment.phaseErrorDeg, 7.5);
+        EXPECT_LE (alignment.sumBelowInPhaseDb, 0.05);
+    }
 }
 } // namespace
