@@ -285,7 +285,7 @@ TEST_F (CalibrationPage, PreviousAndCancel)
     EXPECT_EQ (rig.host.mainViewShown, 1);
 }
 
-TEST_F (CalibrationPage, SyncoraStandInLeavesTheWizardOrGoesBack)
+TEST_F (CalibrationPage, SyncoraPageLeavesTheWizardOrGoesBack)
 {
     start();
     openSetupFile();
