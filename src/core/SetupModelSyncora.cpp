@@ -183,9 +183,10 @@ void SetupModel::measureSyncoraPhase (int phaseDegrees)
     subwoofer->setLevelSensitivity (kSilentDb, true);
     monitor->setLevelSensitivity (kSilentDb, true);
 
-    // A pause without the lock; false when the setup or its group changed meanwhile.
+    // A pause without the lock, ended early by a stop of the sweep's worker (the levels still come
+    // back); false when the setup or its group changed meanwhile.
     const auto pauseThenGoOn = [&] {
-        nodeListLock.whileReleased ([] { platform::pause (kTrialPauseMs); });
+        nodeListLock.whileReleased ([] { (void) platform::pauseInterruptible (kTrialPauseMs); });
         return stillActive (group) && syncoraModels (subwoofer, monitor);
     };
     if (! pauseThenGoOn())

@@ -506,6 +506,27 @@ TEST_F (SyncoraPage, CancelMidSweepPutsThePairBack)
     EXPECT_EQ (subwooferPhase(), phaseBefore) << "no phase stored";
     EXPECT_EQ (page().skipButton.getButtonText(), "Skip Syncora");
     EXPECT_FALSE (rig.controller().measurementRunning.load());
+    for (const uint32_t id : { kSyncoraLeft, kSyncoraRight, kSyncoraSub })
+        EXPECT_EQ (rig.controllerRig.node (id)->state(), "normal");
+}
+
+TEST_F (SyncoraPage, AGroupWithoutSubwooferCompletesAfterTheCountdown)
+{
+    saveSetup();
+    {
+        const SyncoraTestLock lock (rig.controller().nodeListMutex);
+        rig.controllerRig.node (kSyncoraSub)->model()->setGroupOn (false);
+    }
+    observeSettleWaits();
+    openPage();
+    rig.controllerRig.network().clearLog();
+    startSweep();
+    ASSERT_TRUE (boxShown ("Syncora completed", "Syncora was succesfully completed."));
+    EXPECT_EQ (settleWaits.load(), 0);
+    EXPECT_EQ (page().skipButton.getButtonText(), "Confirm Syncora");
+    const auto events = wireEvents (rig.controllerRig.network());
+    EXPECT_EQ (firstMissing (events, { "Measurement starts in 5s", "Measurement starts in 1s", "Finished!" }), -1);
+    EXPECT_EQ (countOf (events, "Calibrating, please wait..."), 0);
 }
 
 TEST_F (SyncoraPage, NothingHeardWarnsAndStoresNoPhase)
