@@ -1,9 +1,12 @@
 #include "SimNetwork.h"
 #include "SimDeviceFactory.h"
+#include "SimGen1Device.h"
 #include "SimReferenceController.h"
+#include "SimSubwooferGen2.h"
 #include "SimThreewayGen2.h"
 #include "SimTwowayGen2.h"
 #include "SimFrameCodes.h"
+#include "SimWooferExtensionGen2.h"
 
 #include "hnet/HNetFrame.h"
 
@@ -47,6 +50,25 @@ std::optional<std::vector<uint8_t>> embeddedFrame (const std::vector<uint8_t>& c
         return std::nullopt;
     at += 1 + length;
     return plain;
+}
+
+// [a 05 08 b b b b b 16 xo(3) 00 02 DA]: a second-generation device's alignment tone at xo Hz.
+constexpr size_t kGen2ToneFrameSize = 15;
+// [a 05 00 80 00 63 L(3) F(3)]: a first-generation monitor's tone at F (phase increment per
+// sample at 192 kHz, scaled to 2^23 - 1).
+constexpr size_t kGen1ToneFrameSize = 12;
+constexpr double kGen1ToneWordPerHz = 8388607.0 * 2.0 * 3.14159265358979323846 / 192000.0;
+
+// The frequency of the alignment tone an operating-mode frame starts; none for any other mode.
+std::optional<double> alignmentToneFrequency (const SimRequest& request)
+{
+    const auto& f = request.plain;
+    if (f.size() == kGen2ToneFrameSize && f[2] == 0x08 && f[8] == 0x16 && f[12] == 0x00 && f[13] == 0x02
+        && f[14] == 0xDA)
+        return (double) request.bigEndianWord (9, 3);
+    if (f.size() == kGen1ToneFrameSize && f[2] == 0x00 && f[3] == 0x80 && f[4] == 0x00 && f[5] == 0x63)
+        return request.bigEndianWord (9, 3) / kGen1ToneWordPerHz;
+    return std::nullopt;
 }
 } // namespace
 
@@ -260,6 +282,25 @@ const SimGen2Settings* secondGenerationMonitorSettings (const SimDevice& device)
     return nullptr;
 }
 
+// What a loudspeaker of either generation keeps of its level and delay; none for other devices.
+const SimLoudspeakerSettings* loudspeakerSettingsOf (const SimDevice& device)
+{
+    if (const auto* settings = secondGenerationMonitorSettings (device))
+        return settings;
+    if (const auto* subwoofer = dynamic_cast<const SimSubwooferGen2*> (&device))
+        return &subwoofer->settings;
+    if (const auto* unit = dynamic_cast<const SimWooferExtensionGen2*> (&device))
+        return &unit->settings;
+    if (const auto* gen1 = dynamic_cast<const SimGen1Device*> (&device))
+        return &gen1->gen1;
+    return nullptr;
+}
+
+// A player at this level or below is off.
+constexpr double kSilentLevelDb = -120.0;
+// A second of delay: far beyond any device's, and safe in an int.
+constexpr uint32_t kLongestToneDelay = 48000;
+
 double levelWordDb (uint32_t word)
 {
     // A monitor that was never sent a level plays at its power-on 0 dB.
@@ -280,6 +321,7 @@ std::optional<double> SimNetwork::listeningLevelLocked() const
 
     double masterDb = 20.0 * std::log10 (lastMasterGain);
     std::vector<SimRoom::Source> sources;
+    std::vector<SimRoom::TonePlayer> tonePlayers;
     for (const auto& d : devices)
     {
         if (! d->state.present)
@@ -290,12 +332,24 @@ std::optional<double> SimNetwork::listeningLevelLocked() const
                 masterDb = controller->volume.level;
             continue;
         }
+        if (d->state.nodeStatus.muted())
+            continue;
+        if (const auto tone = alignmentTones.find (d->state.uniqueId); tone != alignmentTones.end())
+        {
+            if (const SimLoudspeakerSettings* played = loudspeakerSettingsOf (*d))
+            {
+                const double levelDb = levelWordDb (played->levelWord);
+                if (levelDb > kSilentLevelDb)
+                    tonePlayers.push_back ({ d->state.uniqueId, levelDb, (int) std::min<uint32_t> (played->delaySamples, kLongestToneDelay),
+                                             tone->second });
+            }
+        }
         const auto* settings = secondGenerationMonitorSettings (*d);
-        if (settings == nullptr || d->state.nodeStatus.muted() || settings->operatingMode != kLevelCalibrationMode)
+        if (settings == nullptr || settings->operatingMode != kLevelCalibrationMode)
             continue;
         sources.push_back ({ d->state.uniqueId, levelWordDb (settings->levelWord) });
     }
-    return measurementRoom->listeningLevelDb (sources, masterDb);
+    return measurementRoom->listeningLevelDb (sources, masterDb, tonePlayers);
 }
 
 std::vector<int16_t> SimNetwork::roomStream (const SimRequest& request) const
@@ -389,7 +443,26 @@ void SimNetwork::handle (SimDevice& device, const SimRequest& request, SimReply&
     if (device.state.role == SimRole::Adapter && isAlignmentCommand (request))
         handleAlignmentCommand (request, reply);
     else
+    {
+        if (device.state.role == SimRole::Node && request.command() == kOperatingMode)
+            noteOperatingMode (device, request);
         device.handleRequest (request, reply);
+    }
+}
+
+void SimNetwork::noteOperatingMode (const SimDevice& device, const SimRequest& request)
+{
+    if (const auto frequency = alignmentToneFrequency (request))
+        alignmentTones[device.state.uniqueId] = *frequency;
+    else
+        alignmentTones.erase (device.state.uniqueId);
+}
+
+std::optional<double> SimNetwork::alignmentToneHz (uint32_t uniqueId) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    const auto found = alignmentTones.find (uniqueId);
+    return found != alignmentTones.end() ? std::optional<double> (found->second) : std::nullopt;
 }
 
 void SimNetwork::handleAlignmentCommand (const SimRequest& request, SimReply& reply)

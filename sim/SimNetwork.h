@@ -5,6 +5,7 @@
 #include "SimHidBackend.h"
 #include "SimRoom.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,6 +107,11 @@ public:
     // counts. The reference controller's "mon" micRms and micPeak report it while its
     // microphone is plugged. Without a room: nothing.
     std::optional<double> listeningLevelDb() const;
+    // The phase-alignment tone a device plays: from the frame that starts it (a second-generation
+    // device's [a 05 08 .. 16 xo(3) 00 02 DA], a first-generation monitor's [a 05 00 80 00 63
+    // L(3) F(3)], alone or inside the adapter's alignment command) until its next operating-mode
+    // frame. Its frequency in Hz; none while it plays no tone.
+    std::optional<double> alignmentToneHz (uint32_t uniqueId) const;
 
     void onFrame (const std::vector<uint8_t>& wireFrame, const std::vector<uint8_t>& plainFrame, bool crcOk,
                   SimReplyOut& out) override;
@@ -118,6 +124,8 @@ private:
     // network's, everything else the device's own.
     void handle (SimDevice& device, const SimRequest& request, SimReply& reply);
     void handleAlignmentCommand (const SimRequest& request, SimReply& reply);
+    // An operating-mode frame a node took: it starts or ends the node's alignment tone.
+    void noteOperatingMode (const SimDevice& device, const SimRequest& request);
     // One embedded frame heard on the bus: by the device at its address, or every device for a broadcast.
     void hear (const std::vector<uint8_t>& plainFrame);
     // Ids are unique on the network (addDevice sees to it). The lock is held by the caller.
@@ -134,6 +142,7 @@ private:
     bool recording = true;
     std::shared_ptr<SimCaptureStream> captureStream = std::make_shared<SimCaptureStream>();
     std::shared_ptr<SimRoom> measurementRoom;
+    std::map<uint32_t, double> alignmentTones;   // by unique id: the frequency each plays
     double lastMasterGain = 1.0;
     uint32_t lastMasterWord = 0x7FFFFF;
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace sim
 {
@@ -158,7 +159,8 @@ double SimRoom::backgroundLevelDb() const
     return background;
 }
 
-double SimRoom::listeningLevelDb (const std::vector<Source>& sources, double masterDb) const
+double SimRoom::listeningLevelDb (const std::vector<Source>& sources, double masterDb,
+                                  const std::vector<TonePlayer>& tonePlayers) const
 {
     double power = std::pow (10.0, backgroundLevelDb() / 10.0);
     for (const auto& source : sources)
@@ -166,6 +168,21 @@ double SimRoom::listeningLevelDb (const std::vector<Source>& sources, double mas
         const double levelDb = kCalibrationSignalSplDb + entry (source.uniqueId).sensitivityDb + masterDb + source.levelDb;
         power += std::pow (10.0, levelDb / 10.0);
     }
+
+    // Tones of different frequencies add as powers, players of one frequency as phasors.
+    std::map<double, std::complex<double>> toneSums;
+    for (const auto& player : tonePlayers)
+    {
+        const SimRoomEntry e = entry (player.uniqueId);
+        const double levelDb = kCalibrationSignalSplDb - kAlignmentToneBelowFullScaleDb + e.sensitivityDb + masterDb
+                               + player.levelDb;
+        const double arrivalSeconds = (double) (e.latencySamples + player.delaySamples + e.timeOfFlightSamples())
+                                      / measurementsignal::kSampleRate;
+        const double turn = -2.0 * measurementsignal::kPi * player.frequencyHz * arrivalSeconds;
+        toneSums[player.frequencyHz] += std::polar (std::pow (10.0, levelDb / 20.0), turn);
+    }
+    for (const auto& [frequency, sum] : toneSums)
+        power += std::norm (sum);
     return 10.0 * std::log10 (power);
 }
 } // namespace sim

@@ -97,9 +97,23 @@ public:
     };
     static constexpr double kCalibrationSignalSplDb = 100.0;   // at sensitivity, master and level 0 dB
 
+    // One device that plays the phase-alignment tone: a sine at `frequencyHz`, at its level in
+    // dB, delayed by its delay word.
+    struct TonePlayer
+    {
+        uint32_t uniqueId = 0;
+        double levelDb = 0.0;
+        int delaySamples = 0;
+        double frequencyHz = 0.0;
+    };
+    static constexpr double kAlignmentToneBelowFullScaleDb = 20.0;
+
     // The level the microphone hears now in dB SPL: the background and every source at
-    // 100 dB SPL + its sensitivity + the master level + its level, added as powers.
-    double listeningLevelDb (const std::vector<Source>& sources, double masterDb) const;
+    // 100 dB SPL + its sensitivity + the master level + its level, added as powers. The tone
+    // players of one frequency add up coherently first: each a phasor of 20 dB less than a
+    // source of its level, turned by its arrival (latency + its delay + time of flight).
+    double listeningLevelDb (const std::vector<Source>& sources, double masterDb,
+                             const std::vector<TonePlayer>& tonePlayers = {}) const;
 
 private:
     mutable std::mutex lock;

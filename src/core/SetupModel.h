@@ -119,6 +119,9 @@ public:
     // The pair set up for the sweep: tone mode at 85 Hz, the trial phase on the subwoofer (turned
     // by half a cycle unless the loudspeaker plays in phase without it).
     void prepareSyncoraPair (int phaseDegrees);
+    // The pair back to playback as prepareSyncoraPair leaves it, its phase untouched (a sweep
+    // that ended without a phase).
+    void releaseSyncoraPair();
     // One trial phase: both silenced, the alignment signal routed again, both levels back.
     void measureSyncoraPhase (int phaseDegrees);
     // The frames that make the pair play the alignment signal, by adapter firmware and class.

@@ -148,6 +148,21 @@ void SetupModel::prepareSyncoraPair (int phaseDegrees)
     monitor->setGroupSensitivity (groupSensitivity);
 }
 
+void SetupModel::releaseSyncoraPair()
+{
+    const Lock lock (nodeListLock);
+    DeviceModel *subwoofer = nullptr, *monitor = nullptr;
+    if (! syncoraModels (subwoofer, monitor))
+        return;
+
+    monitor->setInputMode (0, false, false, true, true);
+    toneModeAt85 (*monitor);
+    toneModeAt85 (*subwoofer);
+    const float groupSensitivity = getGroupSensitivity();
+    subwoofer->setGroupSensitivity (groupSensitivity);
+    monitor->setGroupSensitivity (groupSensitivity);
+}
+
 void SetupModel::measureSyncoraPhase (int phaseDegrees)
 {
     const Lock lock (nodeListLock);
@@ -163,9 +178,10 @@ void SetupModel::measureSyncoraPhase (int phaseDegrees)
     subwoofer->setLevelSensitivity (kSilentDb, true);
     monitor->setLevelSensitivity (kSilentDb, true);
 
-    // A pause without the lock; false when the setup or its group changed meanwhile.
+    // A pause without the lock, ended early by a stop of the sweep's worker (the levels still come
+    // back); false when the setup or its group changed meanwhile.
     const auto pauseThenGoOn = [&] {
-        nodeListLock.whileReleased ([] { platform::pause (kTrialPauseMs); });
+        nodeListLock.whileReleased ([] { (void) platform::pauseInterruptible (kTrialPauseMs); });
         return stillActive (group) && syncoraModels (subwoofer, monitor);
     };
     if (! pauseThenGoOn())

@@ -16,7 +16,7 @@ class CalibrationPageMakers : public apptest::MainPagesFixture
 {
 };
 
-TEST_F (CalibrationPageMakers, GiveTheCalibrationPageAndTheSyncoraStandIn)
+TEST_F (CalibrationPageMakers, GiveTheCalibrationPageAndTheSyncoraPage)
 {
     start();
     const auto calibration = uicommon::makePage (uicommon::PageKind::calibration, rig.controller());

@@ -35,6 +35,7 @@
 #include "adapter/Adapter.h"
 #include "core/GroupRecord.h"
 #include "core/NodeListLock.h"
+#include "platform/Pause.h"
 #include "devices/DeviceModel.h"
 #include "node/NodeRecord.h"
 
@@ -1744,6 +1745,118 @@ TEST_F (FirstRoad, InformationPopupsOfTheSubwoofersAndInterfaces)
     const bool walked = apptest::walkRoad (steps, failure);
     platform::setProgramLauncher ({});
     ASSERT_TRUE (walked) << failure;
+    stopProgram();
+}
+
+// The road continued to the Syncora step on the default studio: Group Preset > Calibrate, "Skip
+// FitOra" (the T630A is bass-managed at its 85 Hz default), the T630A's tile then the left
+// V830A's, Start Calibration, "Start"; the room's microphone hears the pair's tone as the
+// subwoofer's phase steps, "Syncora completed", and Confirm Syncora writes its phase into the
+// setup. Pauses are off for the sweep; each settle wait reads the microphone first.
+TEST_F (FirstRoad, TheSubwooferPhaseAlignedInTheStudio)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    constexpr uint32_t kStudioLeft = 0x10A001, kStudioSubwoofer = 0x10B004;
+    // The Group Preset menu's items counted by the down key: Add, Duplicate, Edit, Calibrate.
+    constexpr int kCalibrateItem = 4;
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const apptest::FirstRoad first;
+    auto road = first.steps (*this);
+    const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+    auto* p = this;
+    const auto onSyncoraPage = [p] {
+        auto* page = p->currentPage();
+        return page != nullptr && page->getComponentID() == "Syncora" && screen::topModal() == nullptr;
+    };
+
+    road.push_back ({ "open the Group Preset menu", [p] { return p->currentPage() != nullptr && screen::topModal() == nullptr; },
+                      [p] {
+                          auto* bar = screen::find<juce::MenuBarComponent> (*p->mainContent());
+                          ASSERT_NE (bar, nullptr);
+                          bar->showMenu (1);
+                      } });
+    road.push_back ({ "\"Calibrate\"", [] { return screen::topModal() != nullptr; },
+                      [] {
+                          auto* menu = screen::topModal();
+                          for (int i = 0; i < kCalibrateItem; ++i)
+                              hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    road.push_back ({ "Skip FitOra",
+                      [p] {
+                          auto* page = p->currentPage();
+                          return page != nullptr && page->getComponentID() == "FitOra" && screen::topModal() == nullptr
+                                 && screen::findButton (*page, "Skip FitOra") != nullptr;
+                      },
+                      [p] { hands::click (*screen::findButton (*p->currentPage(), "Skip FitOra")); } });
+    road.push_back ({ "a click on the T630A",
+                      [p, onSyncoraPage] {
+                          return onSyncoraPage() && cellOf (*p->currentPage(), kStudioSubwoofer) != nullptr
+                                 && cellOf (*p->currentPage(), kStudioSubwoofer)->isShowing();
+                      },
+                      [p] { hands::click (*cellOf (*p->currentPage(), kStudioSubwoofer)); } });
+    road.push_back ({ "a click on the left V830A", [p, onSyncoraPage] { return onSyncoraPage() && cellOf (*p->currentPage(), kStudioLeft) != nullptr; },
+                      [p] { hands::click (*cellOf (*p->currentPage(), kStudioLeft)); } });
+    road.push_back ({ "Start Calibration",
+                      [p, onSyncoraPage] {
+                          if (! onSyncoraPage())
+                              return false;
+                          const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+                          auto* cell = cellOf (*p->currentPage(), kStudioSubwoofer);
+                          return cell != nullptr && cell->node()->model() != nullptr
+                                 && cell->node()->model()->getPhaseCalibratedWith() == juce::String (kStudioLeft);
+                      },
+                      [p] { hands::click (*screen::findButton (*p->currentPage(), "Start Calibration")); } });
+    road.push_back ({ "\"Start\" to the question",
+                      [] { return screen::topModal() != nullptr && screen::findButton (*screen::topModal(), "Start") != nullptr; },
+                      [] {
+                          platform::setPauseScale (0.0);
+                          platform::setPauseObserver ([] (int ms) {
+                              if (ms != 2500 || mainController == nullptr || mainController->getAdapter() == nullptr)
+                                  return;
+                              for (int tries = 0; tries < 10 && ! mainController->getAdapter()->queryMonitor(); ++tries)
+                              {
+                              }
+                          });
+                          hands::click (*screen::findButton (*screen::topModal(), "Start"));
+                      } });
+    road.push_back ({ "the outcome box",
+                      [] {
+                          auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
+                          return box != nullptr && box->getName() == "Syncora completed";
+                      },
+                      [] {
+                          platform::setPauseObserver ({});
+                          platform::setPauseScale (1.0);
+                          hands::click (*screen::findButton (*screen::topModal(), "OK"));
+                      } });
+    road.push_back ({ "Confirm Syncora",
+                      [p, onSyncoraPage] { return onSyncoraPage() && screen::findButton (*p->currentPage(), "Confirm Syncora") != nullptr; },
+                      [p] {
+                          EXPECT_TRUE (uitest::saveScreenshot (*p->mainContent(), "syncora-confirm"));
+                          hands::click (*screen::findButton (*p->currentPage(), "Confirm Syncora"));
+                      } });
+    road.push_back ({ "back on the monitor control panel",
+                      [p] { return p->currentPage() != nullptr && p->currentPage()->getComponentID() == "MonitorController"; }, {} });
+    juce::String failure;
+    const bool walked = apptest::walkRoad (road, failure, 60000);
+    platform::setPauseObserver ({});
+    platform::setPauseScale (1.0);
+    ASSERT_TRUE (walked) << failure;
+
+    // Written by Confirm Syncora, before the program ends: the subwoofer's phase and its partner.
+    bool found = false;
+    for (const auto& block : blocksOf (setup))
+    {
+        if (block.count ("Serial") == 0 || block.at ("Serial") != juce::String (kStudioSubwoofer) || block.count ("Phase(degrees)") == 0)
+            continue;
+        found = true;
+        EXPECT_EQ (block.count ("PhaseCalibratedWith") != 0 ? block.at ("PhaseCalibratedWith") : juce::String(), juce::String (kStudioLeft));
+        const int phase = block.at ("Phase(degrees)").getIntValue();
+        EXPECT_TRUE (phase >= -180 && phase <= 180 && phase % 15 == 0) << phase;
+    }
+    EXPECT_TRUE (found);
     stopProgram();
 }
 

@@ -303,6 +303,9 @@ TEST_F (Syncora, PrepareTurnsThePhaseUnlessAnOldV810PlaysInPhase)
         { kV830, 30, -150 },
         { kV830, -30, 150 },
         { kV830, 0, 180 },
+        { kV830, -180, 0 },
+        { kV830, 180, 0 },
+        { kV830, 15, -165 },
     };
     ASSERT_EQ (node (kV810New).dspVersion(), "1700");
     ASSERT_EQ (node (kV810Old).dspVersion(), "1600");
@@ -319,6 +322,25 @@ TEST_F (Syncora, PrepareTurnsThePhaseUnlessAnOldV810PlaysInPhase)
         EXPECT_EQ (model (kT650).getGroupSensitivity(), -4.0f);
         EXPECT_EQ (model (row.monitor).getGroupSensitivity(), -4.0f);
     }
+}
+
+TEST_F (Syncora, ReleaseRestoresThePairAndKeepsThePhase)
+{
+    start ({ { kT650, "T650A" }, { kV830, "V830A" } });
+    rig.setup().setGroupSensitivity (-4.0f);
+    pair (kT650, kV830);
+    rig.setup().prepareSyncoraPair (30);
+    rig.setup().measureSyncoraPhase (90);
+    model (kT650).setGroupSensitivity (0.0f);
+    model (kV830).setGroupSensitivity (0.0f);
+
+    int before = 0, after = 0;
+    (void) model (kT650).getPhase (&before);
+    rig.setup().releaseSyncoraPair();
+    (void) model (kT650).getPhase (&after);
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (model (kT650).getGroupSensitivity(), -4.0f);
+    EXPECT_EQ (model (kV830).getGroupSensitivity(), -4.0f);
 }
 
 TEST_F (Syncora, TrialPhaseSilencesRoutesAndRestoresWithPauses)

@@ -289,7 +289,7 @@ TEST_F (CalibrationPage, PreviousAndCancel)
     EXPECT_EQ (rig.host.mainViewShown, 1);
 }
 
-TEST_F (CalibrationPage, SyncoraStandInLeavesTheWizardOrGoesBack)
+TEST_F (CalibrationPage, SyncoraPageLeavesTheWizardOrGoesBack)
 {
     start();
     openSetupFile();
