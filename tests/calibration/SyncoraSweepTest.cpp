@@ -5,6 +5,10 @@
 
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Sweep = calibration::SyncoraSweep;
@@ -56,3 +60,5 @@ TEST (SyncoraDecision, StartValueFollowsTheAdapter)
     EXPECT_EQ (Sweep::startValueFor (AdapterNone), 0);
     EXPECT_EQ (Sweep::startValueFor (AdapterReferenceController - 1), 0);
 }
+} // namespace
+} // namespace TAV_FILE_ID

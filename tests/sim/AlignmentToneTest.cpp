@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 constexpr uint32_t kToneMonitor = 0x10A001, kToneSubwoofer = 0x10B004, kToneGen1Monitor = 0x10C007;
@@ -214,3 +218,5 @@ TEST (AlignmentTone, MutedOrSilencedPlayersAreNotHeardAndTheMicrophoneReadsTheSu
     sendToneHex (t.net, "01 1F");
     EXPECT_NEAR (controller->monitor.micRms, t.heard(), 0.001);
 }
+} // namespace
+} // namespace TAV_FILE_ID

@@ -29,6 +29,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using SyncoraTestLock = std::lock_guard<NodeListLock>;
@@ -664,3 +668,5 @@ TEST (SyncoraEndToEnd, SimulatedRoom)
     }
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID
