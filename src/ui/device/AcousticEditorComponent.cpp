@@ -47,19 +47,19 @@ const char* const kEditorResultFileName = "totav.json";
 const char* const kEditorWindowKeyPrefix = "AcousticEditor:";
 
 // The classes whose phase the editor shows.
-bool showsPhase (const juce::String& className)
+bool editorShowsPhase (const juce::String& className)
 {
     return className == ModelCatalogue::kTESubwooferGen1 || className == ModelCatalogue::kSubwooferGen1
            || className == ModelCatalogue::kSubwooferGen2;
 }
 
-bool isWooferUnit (const juce::String& className)
+bool isEditedWooferUnit (const juce::String& className)
 {
     return className.equalsIgnoreCase (ModelCatalogue::kWooferExtensionGen2);
 }
 
 // The page the main window shows; none without a main window.
-juce::Component* shownPage()
+juce::Component* editorShownPage()
 {
     ShellHost* host = getMainComponent();
     return host != nullptr ? host->currentPage() : nullptr;
@@ -129,7 +129,7 @@ AcousticEditorComponent::~AcousticEditorComponent()
 
 void AcousticEditorComponent::findPartner()
 {
-    if (! isWooferUnit (className))
+    if (! isEditedWooferUnit (className))
         return;
     const EditorLock lock (controller.nodeListMutex);
     if (node->model() == nullptr)
@@ -177,7 +177,7 @@ void AcousticEditorComponent::showCurrentValues()
     float gainDb = 0.0f;
     int phaseDegrees = 0, crossoverHz = 0;
     const bool withGain = node->hasOptionalGain();
-    const bool withPhase = showsPhase (className);
+    const bool withPhase = editorShowsPhase (className);
     {
         const EditorLock lock (controller.nodeListMutex);
         if (DeviceModel* model = ownModelOf (node, unitAtOpening))
@@ -211,7 +211,7 @@ void AcousticEditorComponent::showCurrentValues()
 
 void AcousticEditorComponent::loadResponseCurves()
 {
-    juce::Component* page = shownPage();
+    juce::Component* page = editorShownPage();
     const bool onCalibrationPage = page != nullptr && page->getComponentID() == kEditorCalibrationPageId;
     bool calibrated = false;
     if (onCalibrationPage)
@@ -226,7 +226,7 @@ void AcousticEditorComponent::loadResponseCurves()
         if (folder.isEmpty())
             curves = controller.readFitOraTextCurves (onCalibrationPage ? nullptr : node.get(), title, calibrated);
         else if (juce::File::isAbsolutePath (folder) && juce::File (folder).getChildFile (kEditorResultFileName).existsAsFile()
-                 && ! isWooferUnit (className))
+                 && ! isEditedWooferUnit (className))
             curves = controller.readFitOraResultCurves (node.get(), calibrated);
         else
             curves = controller.readFitOraTextCurves (node.get(), title, calibrated);
@@ -442,7 +442,7 @@ void AcousticEditorComponent::putBandsBackInGroup()
 
 void AcousticEditorComponent::refreshPanelTooltip()
 {
-    juce::Component* page = shownPage();
+    juce::Component* page = editorShownPage();
     if (page == nullptr || page->getComponentID() != kEditorMonitorPanelId)
         return;
     if (auto* view = dynamic_cast<SystemStateView*> (page))

@@ -22,12 +22,25 @@ juce::Point<float> centreInWindow (juce::Component& component)
     return windowOf (component).getLocalPoint (&component, component.getLocalBounds().getCentre()).toFloat();
 }
 
-void mouse (juce::Component& window, juce::Point<float> position, juce::ModifierKeys buttons)
+void mouse (juce::Component& window, juce::Point<float> position, juce::ModifierKeys buttons,
+            juce::int64 time = nextEventTime())
 {
     if (auto* peer = window.getPeer())
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                nextEventTime());
+                                time);
+}
+
+// A click whose button comes up 50 ms after it went down: the framework takes a press held
+// for more than 300 ms as a long press, which an editable label does not open its editor for.
+void quickClick (juce::Component& target)
+{
+    auto& window = windowOf (target);
+    const auto at = centreInWindow (target);
+    mouse (window, at, {});
+    const juce::int64 down = nextEventTime();
+    mouse (window, at, juce::ModifierKeys::leftButtonModifier, down);
+    mouse (window, at, {}, down + 50);
 }
 } // namespace
 
@@ -71,7 +84,7 @@ void drag (juce::Component& from, juce::Component& to)
 
 void typeInto (juce::Component& editor, const juce::String& text)
 {
-    click (editor);
+    quickClick (editor);
     press (editor, juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
     for (const auto character : text)
         press (editor, juce::KeyPress ((int) character, juce::ModifierKeys(), character));

@@ -338,7 +338,7 @@ TEST_F (AcousticEditor, ValueControlsChangeTheDevicesOnly)
     const double stored = storedLevel (kEditedMonitor);
     clearLog();
     editor.levelRow().control.setValue (-6.0, juce::sendNotificationSync);
-    EXPECT_FALSE (framesTo (kEditedMonitor).empty()) << "a level frame";
+    EXPECT_EQ (framesTo (kEditedMonitor), (Strings { "10 01 00" })) << "a level frame";
     EXPECT_EQ (storedLevel (kEditedMonitor), stored);
     EXPECT_TRUE (editor.confirmButton().isEnabled());
 
@@ -346,8 +346,8 @@ TEST_F (AcousticEditor, ValueControlsChangeTheDevicesOnly)
     auto& unit = open (kEditedWooferUnit);
     clearLog();
     unit.levelRow().control.setValue (-6.0, juce::sendNotificationSync);
-    EXPECT_EQ (framesTo (kEditedWooferUnit).size(), 1u);
-    EXPECT_EQ (framesTo (kEditedUnitPartner), framesTo (kEditedWooferUnit));
+    EXPECT_EQ (framesTo (kEditedWooferUnit), (Strings { "10 01 00" }));
+    EXPECT_EQ (framesTo (kEditedUnitPartner), (Strings { "10 01 00" }));
 }
 
 TEST_F (AcousticEditor, FilterChangesEnableConfirmAndTheGraphFollowsOtherWindows)
