@@ -75,6 +75,7 @@ void registerWindowMakers()
     uicommon::registerContentMaker (uicommon::ContentKind::nodeInformationPopup, devicesettings::makeNodeInformationPopup);
     uicommon::registerContentMaker (uicommon::ContentKind::compactInformationPopup, devicesettings::makeCompactInformationPopup);
     uicommon::registerContentMaker (uicommon::ContentKind::testControls, devicesettings::makeTestControls);
+    uicommon::registerContentMaker (uicommon::ContentKind::acousticEditor, devicesettings::makeAcousticEditor);
     uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup,
                                     [] (MainController& controller, const uicommon::MakerArguments& arguments) {
                                         Adapter* adapter = arguments.adapter != nullptr ? arguments.adapter : controller.getAdapter();
@@ -111,6 +112,7 @@ void unregisterWindowMakers()
     uicommon::registerContentMaker (uicommon::ContentKind::nodeInformationPopup, {});
     uicommon::registerContentMaker (uicommon::ContentKind::compactInformationPopup, {});
     uicommon::registerContentMaker (uicommon::ContentKind::testControls, {});
+    uicommon::registerContentMaker (uicommon::ContentKind::acousticEditor, {});
     uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup, {});
     uicommon::registerContentMaker (uicommon::ContentKind::adapterPopup, {});
     uicommon::registerContentMaker (uicommon::ContentKind::groupReferenceControllerBlock, {});

@@ -501,6 +501,12 @@ std::vector<FilterBand> DeviceModel::getFilterList()
 
 // ---- non-virtual members ----
 
+void DeviceModel::markCalibrationModified()
+{
+    if (calibrationStatusFlag == 1 || calibrationStatusFlag == 3)
+        ++calibrationStatusFlag;
+}
+
 bool DeviceModel::isOnline()
 {
     if (engine == nullptr || address == 0)

@@ -150,6 +150,18 @@ public:
     bool getGroupOn() const { return groupOn; }
     // 2 or 4: the calibration was modified after it was made.
     int getCalibrationStatusFlag() const { return calibrationStatusFlag; }
+    // A calibration edited by hand afterwards: 1 becomes 2 and 3 becomes 4; other values stay.
+    void markCalibrationModified();
+    // Runs `change` with the model off its address, so that its setters keep their values and
+    // send nothing (a group's models while another group plays); the address comes back after.
+    template <typename Change>
+    void changeStoredValuesOnly (Change&& change)
+    {
+        const int kept = address;
+        address = 0;
+        change();
+        address = kept;
+    }
     void setGroupOn (bool on) { groupOn = on; }
     int getCalibrationGroupId() const { return calibrationGroupId; }
     void setCalibrationGroupId (int pair) { calibrationGroupId = pair; }

@@ -55,6 +55,7 @@
 #include "sim/SimNetwork.h"
 #include "sim/SimHidBackend.h"
 #include "sim/SimNetworkJson.h"
+#include "ui/device/AcousticEditorComponent.h"
 #include "ui/device/DZ110SettingsComponent.h"
 #include "ui/device/DeviceControlComponent.h"
 #include "ui/device/MonTESettingsComponent.h"
@@ -1857,6 +1858,85 @@ TEST_F (FirstRoad, TheSubwooferPhaseAlignedInTheStudio)
         EXPECT_TRUE (phase >= -180 && phase <= 180 && phase % 15 == 0) << phase;
     }
     EXPECT_TRUE (found);
+    stopProgram();
+}
+
+// The road goes on from the monitor control panel to a loudspeaker's acoustic editor: in the
+// click mode "Edit" (the panel's default) a click on a V830A's cell opens it; the level typed
+// down to -6 dB and Confirm store it in the setup file.
+TEST_F (FirstRoad, TheAcousticEditorOfALoudspeaker)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const apptest::FirstRoad first;
+    auto road = first.steps (*this);
+    const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+    juce::String editedId;
+
+    road.push_back ({ "the click mode shows \"Edit\"",
+                      [this] {
+                          auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+                          return panel != nullptr && panel->clickModeCombo.getText() == "Edit" && screen::topModal() == nullptr
+                                 && apptest::cellShowing (*this, "V830A") != nullptr;
+                      },
+                      {} });
+    road.push_back ({ "a click on a V830A's cell", [] { return screen::topModal() == nullptr; },
+                      [this, &editedId] {
+                          auto* cell = dynamic_cast<HexDeviceComponent*> (apptest::cellShowing (*this, "V830A"));
+                          editedId = juce::String (cell->node()->uniqueId());
+                          hands::click (*cell);
+                      } });
+    road.push_back ({ "the acoustic editor opens (any box about its curves dismissed)",
+                      [] { return findOnDesktop<AcousticEditorComponent>() != nullptr; },
+                      [] {
+                          auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
+                          if (box != nullptr && box->getName() == "Error")
+                              hands::click (*screen::findButton (*box, "OK"));
+                      } });
+    road.push_back ({ "a click on the editor's level caption brings its window the keyboard",
+                      [] {
+                          auto* editor = findOnDesktop<AcousticEditorComponent>();
+                          return editor != nullptr && screen::topModal() == nullptr;
+                      },
+                      [] { hands::click (findOnDesktop<AcousticEditorComponent>()->levelRow().label); } });
+    road.push_back ({ "-6 typed into Level Compensation",
+                      [] {
+                          auto* editor = findOnDesktop<AcousticEditorComponent>();
+                          return editor != nullptr && editor->getPeer() != nullptr && editor->getPeer()->isFocused()
+                                 && screen::find<juce::Label> (editor->levelRow().control) != nullptr;
+                      },
+                      [] {
+                          auto* editor = findOnDesktop<AcousticEditorComponent>();
+                          auto& box = *screen::find<juce::Label> (editor->levelRow().control);
+                          hands::typeInto (box, "-6");
+                          hands::press (box, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    road.push_back ({ "Confirm, enabled by the change",
+                      [] {
+                          auto* editor = findOnDesktop<AcousticEditorComponent>();
+                          return editor != nullptr && editor->confirmButton().isEnabled();
+                      },
+                      [] {
+                          auto* editor = findOnDesktop<AcousticEditorComponent>();
+                          EXPECT_EQ (editor->levelRow().control.getValue(), -6.0);
+                          EXPECT_TRUE (uitest::saveScreenshot (*editor->getTopLevelComponent(), "acoustic-editor"));
+                          hands::click (editor->confirmButton());
+                      } });
+    road.push_back ({ "the editor closed", [] { return findOnDesktop<AcousticEditorComponent>() == nullptr; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+
+    // Written by Confirm, before the program ends.
+    bool found = false;
+    for (const auto& block : blocksOf (setup))
+    {
+        if (block.count ("Serial") == 0 || block.at ("Serial") != editedId || block.count ("Level_Sensitivity") == 0)
+            continue;
+        found = true;
+        EXPECT_EQ (block.at ("Level_Sensitivity").getDoubleValue(), -6.0);
+    }
+    EXPECT_TRUE (found) << "the V830A's block in " << setup.getFullPathName();
     stopProgram();
 }
 

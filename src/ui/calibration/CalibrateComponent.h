@@ -3,6 +3,7 @@
 #include "platform/HttpClient.h"
 
 #include "calibration/CalibrationOwner.h"
+#include "ui/common/CalibrationPageView.h"
 #include "ui/common/PageHeaderIcons.h"
 #include "ui/common/TextProgressComponent.h"
 #include "ui/layout/HexGridHost.h"
@@ -27,7 +28,8 @@ class CalibrateComponent : public juce::Component,
                            public juce::ComboBox::Listener,
                            public juce::Slider::Listener,
                            public HexGridHost,
-                           public calibration::CalibrationOwner
+                           public calibration::CalibrationOwner,
+                           public CalibrationPageView
 {
 public:
     // The optimisers, as the method combo's item index names them.
@@ -57,6 +59,7 @@ public:
     // A run applied its results: Skip/Confirm now confirms, and leaving copies the run's files.
     void confirmFitOra() override;
     juce::Component* getOwnerComponent() override { return this; }
+    bool isCalibrationConfirmed() const override { return calibrated; }
     Kind hexGridHostKind() const override { return Kind::calibration; }
 
     // The adapter's microphone serial into the editor; the group keeps it in its working form.

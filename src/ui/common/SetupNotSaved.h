@@ -8,4 +8,6 @@ namespace uicommon
 // not be saved.", shown over `associatedComponent` and waited for, so that what follows the
 // save comes after the user has read it.
 void showSetupNotSavedBox (juce::Component* associatedComponent = nullptr);
+// The same box without waiting, for a window that is closing.
+void showSetupNotSavedBoxAsync();
 } // namespace uicommon

@@ -8,4 +8,7 @@ class SystemStateView
 public:
     virtual ~SystemStateView() = default;
     virtual void updateFromSystemState() = 0;
+    // The active group's preset button and the calibration button tell the group's calibration
+    // state again (after a window changed it); a view without them has nothing to refresh.
+    virtual void refreshCurrentPresetTooltip() {}
 };

@@ -1,5 +1,6 @@
 #include "DeviceSettingsDialogs.h"
 
+#include "AcousticEditorComponent.h"
 #include "DZ110SettingsComponent.h"
 #include "DeviceControlComponent.h"
 #include "MonGen1SettingsComponent.h"
@@ -109,5 +110,13 @@ std::unique_ptr<juce::Component> makeCompactInformationPopup (MainController& co
     if (node == nullptr)
         return nullptr;
     return std::make_unique<DeviceControlComponent> (controller, std::move (node), arguments.tile);
+}
+
+std::unique_ptr<juce::Component> makeAcousticEditor (MainController& controller, const uicommon::MakerArguments& arguments)
+{
+    auto node = sharedNodeOf (controller, arguments);
+    if (node == nullptr)
+        return nullptr;
+    return std::make_unique<AcousticEditorComponent> (controller, std::move (node));
 }
 } // namespace devicesettings

@@ -31,4 +31,8 @@ std::unique_ptr<juce::Component> makeNodeInformationPopup (MainController& contr
                                                            const uicommon::MakerArguments& arguments);
 std::unique_ptr<juce::Component> makeCompactInformationPopup (MainController& controller,
                                                               const uicommon::MakerArguments& arguments);
+
+// The maker of the acoustic editor kind: the editor of the arguments' node; none for a node the
+// setup does not hold.
+std::unique_ptr<juce::Component> makeAcousticEditor (MainController& controller, const uicommon::MakerArguments& arguments);
 } // namespace devicesettings

@@ -1,6 +1,7 @@
 #include "FilterControlComponent.h"
 #include "DeviceDialogValues.h"
 
+#include "FilterBandSend.h"
 #include "FilterHosts.h"
 #include "SettingsDialogFrame.h"
 #include "core/GroupRecord.h"
@@ -28,15 +29,10 @@ constexpr double kMinQ = 0.1;
 constexpr double kMaxQ = 20.0;
 constexpr int kLowShelf1Id = 0;
 constexpr int kHighShelf1Id = 2;
-constexpr int kFirstHighShelfId = 2;
-using devicedialog::kFirstNotchId;
-// Notch n of a woofer extension is notch n + 12 of its partner: id - 4 + 12.
-constexpr int kPartnerNotchOffset = 8;
 constexpr int kNoticeWidth = 300;
 constexpr float kNoticeFontHeight = 15.0f;
 const char* const kLowShelf = "LOWSHELF";
 const char* const kHighShelf = "HISHELF";
-const char* const kNotch = "NOTCH";
 
 using Lock = std::lock_guard<NodeListLock>;
 } // namespace
@@ -172,26 +168,8 @@ bool FilterControlComponent::sendToDevices (float frequencyHz, float gainDb, flo
 
 void FilterControlComponent::sendToModel (NodeRecord& target, bool isPartner, float frequencyHz, float gainDb, float qValue)
 {
-    DeviceModel* model = target.model();
-    if (model == nullptr)
-        return;
-    // Each call gets the row's own values: a model may hold them to its limits in place.
-    float f = frequencyHz, g = gainDb, qv = qValue;
-    const int id = bandCopy.id;
-    if (classGroup == filterrows::ClassGroup::notchOnly)
-    {
-        if (bandCopy.type == kNotch)
-            model->setNotch (id, &f, &g, &qv, false);
-        return;
-    }
-    if (! filterrows::isMonitor (classGroup))
-        return;
-    if (bandCopy.type == kLowShelf)
-        model->setLowShelf (id, &f, &g, false);
-    else if (bandCopy.type == kHighShelf)
-        model->setHighShelf (id - kFirstHighShelfId, &f, &g, false);
-    else if (bandCopy.type == kNotch)
-        model->setNotch (isPartner ? id + kPartnerNotchOffset : id - kFirstNotchId, &f, &g, &qv, false);
+    if (DeviceModel* model = target.model())
+        filterrows::sendBand (*model, classGroup, bandCopy.type, bandCopy.id, isPartner, frequencyHz, gainDb, qValue, false);
 }
 
 bool FilterControlComponent::applyToActiveGroup (float frequencyHz, float gainDb)

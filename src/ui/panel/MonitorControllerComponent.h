@@ -56,7 +56,7 @@ public:
     // ---- refreshes other windows and the menu call ----
     void updateFromSystemState() override;
     void reloadCurrentGroup();
-    void refreshCurrentPresetTooltip();
+    void refreshCurrentPresetTooltip() override;
     // The slider's range: -100 dB up to the max level restriction (0 dB without one).
     void updateVolumeRange();
     void showLevelRestrictionLabel (bool visible) { maxLevelLabel.setVisible (visible); }

@@ -90,7 +90,7 @@ void drag (juce::Component& from, juce::Component& to)
 
 void typeInto (juce::Component& editor, const juce::String& text)
 {
-    click (editor);
+    shortClick (editor);
     press (editor, juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
     for (const auto character : text)
         press (editor, juce::KeyPress ((int) character, juce::ModifierKeys(), character));

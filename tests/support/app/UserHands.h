@@ -20,7 +20,8 @@ void wheel (juce::Component& over, float deltaY);
 void rightClick (juce::Component& target);
 // Presses on `from`, moves in steps onto `to` and lets go there.
 void drag (juce::Component& from, juce::Component& to);
-// Clicks into the editor, selects what it holds and types the text over it.
+// Clicks into the editor (or an editable label, with a click quick enough to open it), selects
+// what it holds and types the text over it.
 void typeInto (juce::Component& editor, const juce::String& text);
 // A key press to the window showing `anywhere`; it reaches the focused component.
 void press (juce::Component& anywhere, const juce::KeyPress& key);
