@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+namespace TAV_FILE_ID
+{
+namespace
+{
 namespace
 {
 using Strings = std::vector<std::string>;
@@ -534,3 +538,5 @@ TEST_F (AcousticEditor, AnotherGroupMadeActiveLeavesTheDevicesAndFileAlone)
     EXPECT_EQ (bandsOf (firstModel), atOpening);
 }
 } // namespace
+} // namespace
+} // namespace TAV_FILE_ID
