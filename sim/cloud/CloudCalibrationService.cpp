@@ -42,6 +42,29 @@ CloudCalibrationService::Reply json (const std::string& body)
     return { 200, body, "application/json", false };
 }
 
+// The calibration an uploaded archive describes: its "tofitora.json", wherever it lies.
+std::optional<CloudCalibrationService::LastCalibration> calibrationOfUpload (const std::string& upload)
+{
+    constexpr juce::int64 kLargestInputBytes = 16 * 1024 * 1024;
+    juce::ZipFile archive (new juce::MemoryInputStream (upload.data(), upload.size(), false), true);
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+    {
+        const juce::ZipFile::ZipEntry* entry = archive.getEntry (i);
+        if (entry == nullptr || ! (entry->filename == "tofitora.json" || entry->filename.endsWith ("/tofitora.json"))
+            || entry->uncompressedSize > kLargestInputBytes)
+            continue;
+        std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (i));
+        if (stream == nullptr)
+            return std::nullopt;
+        const juce::var document = juce::JSON::parse (stream->readEntireStreamAsString());
+        if (! document.isObject())
+            return std::nullopt;
+        const auto text = [&document] (const char* key) { return document.getProperty (key, {}).toString().toStdString(); };
+        return CloudCalibrationService::LastCalibration { text ("date"), text ("time"), text ("setupname"), text ("groupname") };
+    }
+    return std::nullopt;
+}
+
 CloudCalibrationService::Reply message (const std::string& text)
 {
     return json (R"({"message":")" + text + R"("})");
@@ -66,6 +89,7 @@ struct CloudCalibrationService::State
     std::string errorText = "The optimisation failed.";
     JobRunner runner;
     std::string lastUpload;
+    std::optional<LastCalibration> lastCalibration;
 
     // With the lock held: the scripted reply of this request, when there is one.
     std::optional<Reply> takeScripted (const std::string& scriptName)
@@ -110,6 +134,9 @@ struct CloudCalibrationService::State
                 result = std::move (outcome.result);
                 errorText = std::move (outcome.errorText);
             }
+            if (runMessage == "FitoraDone")
+                if (auto calibration = calibrationOfUpload (lastUpload))
+                    lastCalibration = std::move (calibration);
             return message (runMessage);
         }
         if (scriptName == "download-calprogress-file.php")
@@ -232,6 +259,26 @@ int CloudCalibrationService::requestCount (const std::string& scriptName) const
     const std::lock_guard<std::mutex> lock (state->mutex);
     const auto found = state->counts.find (scriptName);
     return found == state->counts.end() ? 0 : found->second;
+}
+
+std::optional<CloudCalibrationService::LastCalibration> CloudCalibrationService::lastCalibration() const
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    return state->lastCalibration;
+}
+
+std::function<std::optional<CloudCalibrationService::LastCalibration>()> CloudCalibrationService::lastCalibrationReader() const
+{
+    return [keep = state] {
+        const std::lock_guard<std::mutex> lock (keep->mutex);
+        return keep->lastCalibration;
+    };
+}
+
+void CloudCalibrationService::setLastCalibration (std::optional<LastCalibration> calibration)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->lastCalibration = std::move (calibration);
 }
 
 std::string CloudCalibrationService::buildArchive (const std::vector<ZipEntry>& entries)

@@ -54,6 +54,16 @@ public:
     };
     using JobRunner = std::function<JobOutcome (const std::string& uploadedArchive)>;
 
+    // The user's last calibration as the report service tells it: from the "tofitora.json" of
+    // the last job whose run answered "FitoraDone".
+    struct LastCalibration
+    {
+        std::string date;
+        std::string time;
+        std::string setupName;
+        std::string groupName;
+    };
+
     explicit CloudCalibrationService (CloudServer& server);
     ~CloudCalibrationService();
 
@@ -78,6 +88,11 @@ public:
     // Waits (at most a minute) until the script has received `count` requests; false otherwise.
     [[nodiscard]] bool waitForRequests (const std::string& scriptName, int count);
     [[nodiscard]] int requestCount (const std::string& scriptName) const;
+
+    [[nodiscard]] std::optional<LastCalibration> lastCalibration() const;
+    void setLastCalibration (std::optional<LastCalibration> calibration);
+    // Reads the last calibration for as long as anyone holds it, the service gone or not.
+    [[nodiscard]] std::function<std::optional<LastCalibration>()> lastCalibrationReader() const;
 
     // The result archive as the download script builds it.
     [[nodiscard]] static std::string buildArchive (const std::vector<ZipEntry>& entries);

@@ -504,6 +504,7 @@ void CloudServer::answer (Stream& stream, bool tls)
             return;
     }
 
+    request.body = body;
     const std::string contentType = firstHeader ("Content-Type");
     if (lowerCase (contentType).rfind ("application/x-www-form-urlencoded", 0) == 0)
         addFormFields (body, request.fields);

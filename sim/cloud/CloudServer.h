@@ -37,6 +37,7 @@ struct CloudRequestRecord
     std::vector<std::pair<std::string, std::string>> fields;    // query, form body or text parts, in order
     std::vector<std::pair<std::string, std::string>> headers;   // names as sent
     std::vector<Part> parts;                                    // of a multipart body
+    std::string body;                                           // the body's bytes as received
 
     [[nodiscard]] std::string field (const std::string& name) const;
     [[nodiscard]] std::vector<std::string> headerValues (const std::string& name) const;   // name in any case

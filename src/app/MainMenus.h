@@ -5,6 +5,11 @@
 #include <functional>
 #include <memory>
 
+namespace cloudrequest
+{
+struct Reply;
+}
+
 class MainComponent;
 class MainController;
 class MonitorControllerComponent;
@@ -191,6 +196,11 @@ private:
     void setShortcutsEnabled (bool enabled);
     void chooseLanguage (const juce::String& language);
     void rebuildPageForLanguage();
+
+    // ---- services ----
+    // The report order's status check behind a progress window, then its boxes or question.
+    void checkKorveStatus();
+    void korveStatusAnswered (const cloudrequest::Reply& reply);
 
     // ---- help ----
     void openManual();

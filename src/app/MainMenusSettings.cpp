@@ -9,6 +9,7 @@
 #include "ui/cloud/CloudOpen.h"
 #include "ui/cloud/CloudSupport.h"
 #include "ui/cloud/CloudUserSpace.h"
+#include "ui/cloud/ProductRegistration.h"
 #include "core/AppProperties.h"
 #include "core/MainController.h"
 #include "remote/MidiHandler.h"
@@ -147,14 +148,19 @@ void MainMenus::rebuildPageForLanguage()
 
 void MainMenus::runServicesItem (int itemId)
 {
-    // The report order, the registration and the support request wait for the cloud services.
-    if (itemId != servicesAccount)
-        return;
-    if (! controller.loggedIn.load())
+    // The support request waits for the cloud services.
+    if (itemId == servicesAccount)
     {
-        showCloudLogin();
-        return;
+        if (! controller.loggedIn.load())
+        {
+            showCloudLogin();
+            return;
+        }
+        if (const auto& makeUserInfo = uicommon::cloudDialogs().makeUserInfo)
+            (void) main.showDialog (makeUserInfo (controller).release(), TRANS ("Hovrin Cloud Login Info"), 800, 650);
     }
-    if (const auto& makeUserInfo = uicommon::cloudDialogs().makeUserInfo)
-        (void) main.showDialog (makeUserInfo (controller).release(), TRANS ("Hovrin Cloud Login Info"), 800, 650);
+    else if (itemId == servicesReportOrder && controller.loggedIn.load())
+        checkKorveStatus();
+    else if (itemId == servicesRegistration && controller.loggedIn.load())
+        (void) main.showDialog (new ProductRegistration (controller), TRANS ("Hovrin Product Registration"), 800, 650);
 }

@@ -242,6 +242,11 @@ HttpReply HttpClient::send (const HttpRequest& request)
             }
             curl_easy_setopt (handle, CURLOPT_MIMEPOST, mime.get());
         }
+        else if (request.body.has_value())
+        {
+            curl_easy_setopt (handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) request.body->getSize());
+            curl_easy_setopt (handle, CURLOPT_COPYPOSTFIELDS, request.body->isEmpty() ? "" : static_cast<const char*> (request.body->getData()));
+        }
         else
         {
             curl_easy_setopt (handle, CURLOPT_POSTFIELDSIZE, (long) encodedFields.size());

@@ -51,6 +51,9 @@ struct HttpRequest
     bool multipart = false;
     std::optional<HttpFilePart> filePart;   // after the text parts of a multipart POST
     juce::StringArray headerLines;          // whole lines, such as "Authorization: Bearer ..."
+    // When set, the bytes of a plain POST's body in place of the fields; its type goes in a
+    // header line of the caller's.
+    std::optional<juce::MemoryBlock> body;
     int timeoutMs = 0;                      // 0: the transport's default
     juce::File bodyFile;                    // when set, the body goes there instead of memory
     std::function<void (int64_t done, int64_t total)> onTransfer;

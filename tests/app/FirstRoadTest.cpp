@@ -373,6 +373,48 @@ TEST_F (FirstRoad, TheNewSetupSavedToTheCloud)
     stopProgram();
 }
 
+// The first road goes on with the cloud stand-in: logged in from the Services menu, the report
+// order tells that no calibration is there yet, and the product registration lists the four
+// placed loudspeakers, ticked, and pre-registers them with the registry.
+TEST_F (FirstRoad, TheReportOrderAndTheProductRegistration)
+{
+    const apptest::CloudStandInProcess standIn (juce::File (CLOUD_STANDIN), root.at ("cloud-standin"));
+    ASSERT_TRUE (standIn.isReady()) << "the cloud stand-in did not start";
+    ASSERT_TRUE (startProgram ("--simulate --cloud=" + standIn.cloudSettings().getFullPathName()));
+
+    const apptest::FirstRoad first;
+    auto road = first.steps (*this);
+    for (auto& step : apptest::logInFromServicesMenu (*this, standIn.emailAddress(), standIn.password()))
+        road.push_back (std::move (step));
+    for (auto& step : apptest::reportOrderWithoutCalibration (*this))
+        road.push_back (std::move (step));
+    for (auto& step : apptest::registerProductsFromServicesMenu (*this, 4))
+        road.push_back (std::move (step));
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+
+    // The registry holds the four serials: under another address each is refused.
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    (void) mainController->copyNodeList (nodes);
+    int placed = 0;
+    for (const auto& node : nodes)
+    {
+        if (! node->online() || node->ring() < 0)
+            continue;
+        ++placed;
+        const std::string body = R"({"email":"else@localhost","serial_numbers":[)"
+                                 + juce::JSON::toString (juce::var (node->serialNumber())).toStdString() + "]}";
+        platform::HttpRequest request;
+        request.method = "POST";
+        request.address = mainController->cloudApiUrl + "product-registry/pre-register-products";
+        request.headerLines.add ("Content-Type: application/json");
+        request.body = juce::MemoryBlock (body.data(), body.size());
+        EXPECT_EQ (mainController->cloudTransport().send (request).status, 422) << node->serialNumber();
+    }
+    EXPECT_EQ (placed, 4);
+    stopProgram();
+}
+
 // The program ends before the test's MIDI devices, also when a test stops early.
 struct StopBeforeThePortsGo
 {

@@ -14,7 +14,9 @@
 #include "core/MidiHandlerSeam.h"
 #include "remote/MidiHandler.h"
 #include "sim/cloud/CloudBackupService.h"
+#include "sim/cloud/CloudCalibrationService.h"
 #include "sim/cloud/CloudLoginService.h"
+#include "sim/cloud/CloudReportService.h"
 #include "support/core/CloudStandInRig.h"
 #include "sim/SimMidiPorts.h"
 #include "sim/SimReferenceController.h"
@@ -856,6 +858,136 @@ TEST_F (MainMenusCloudTest, CloudDialogsOfTheListedSetups)
     uitest::pump (50);
     EXPECT_TRUE (rig.prompts.shown.empty());
     EXPECT_EQ (main->dialogs.size(), 2u);
+}
+
+// Logged in to the stand-in with its report service and the calibration record it reads.
+class MainMenusReportOrderTest : public MainMenusCloudTest
+{
+protected:
+    // Services > KORVE Report Order, then waits until every window it opened has gone.
+    void orderReport()
+    {
+        rig.prompts.shown.clear();
+        choose (services, 2);
+        EXPECT_TRUE (uitest::pumpUntil (noModalWindow, 20000));
+        uitest::pump (50);
+        EXPECT_TRUE (uitest::pumpUntil (noModalWindow, 20000));
+        uitest::pump (50);
+    }
+
+    static bool noModalWindow() { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }
+
+    void scriptStatus (int status, const std::string& body)
+    {
+        sim::CloudRoute route;
+        route.status = status;
+        route.body = body;
+        cloud.server->setRoute ("GET", kKorveRoot + "check-korve-status.php", route);
+    }
+
+    const std::string kKorveRoot = sim::CloudReportService::kKorveRootPath;
+    sim::CloudCalibrationService calibrations { *cloud.server };
+    sim::CloudReportService reports { *cloud.server, accounts, calibrations };
+};
+
+TEST_F (MainMenusReportOrderTest, TheStatusCheckTellsWhatTheCloudAnswered)
+{
+    struct Row
+    {
+        int status;
+        const char* body;
+        const char* text;
+    };
+    const Row rows[] {
+        { 401, "{}", "Unauthorized access to the cloud. Please re-login to TAV and try again!" },
+        { 404, "{}", "Failed to get your latest calibration details from the cloud. Please re-calibrate your system and try again!" },
+        { 409, "{}", "Failed to get your KORVE status from cloud. Please update TAV and try again!" },
+        { 503, "{}", "Currently, you have another KORVE report in process, please try again later!" },
+        { 418, "{}", "Failed to get your KORVE status from cloud! Error code: 418" },
+        { 200, "[1]", "Failed to get your KORVE status from cloud! Could not parse the data." },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.status);
+        scriptStatus (row.status, row.body);
+        main->dialogs.clear();
+        orderReport();
+        ASSERT_EQ (rig.prompts.shown.size(), 1u);
+        EXPECT_EQ (rig.prompts.shown[0].icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (rig.prompts.shown[0].title, "KORVE Order");
+        EXPECT_EQ (rig.prompts.shown[0].text, row.text);
+        if (row.status == 401)
+        {
+            ASSERT_EQ (main->dialogs.size(), 1u);
+            EXPECT_EQ (opened (main->dialogs[0]), "CloudLogin | Hovrin Cloud Login | 800 x 650");
+        }
+        else
+            EXPECT_TRUE (main->dialogs.empty());
+    }
+
+    const auto requests = cloud.server->requests();
+    ASSERT_FALSE (requests.empty());
+    const auto& check = requests.back();
+    EXPECT_EQ (check.method, "GET");
+    EXPECT_EQ (check.fields, (std::vector<std::pair<std::string, std::string>> {
+                                 { "user_id", "1207" }, { "login_id", "5001" }, { "organization", "301" } }));
+    EXPECT_EQ (check.headerValues ("Authorization"),
+               std::vector<std::string> { "Bearer " + rig.controller().cloudUser.get().accessToken.toStdString() });
+
+    // A held check cancelled: nothing more.
+    sim::CloudRoute held;
+    held.held = true;
+    held.body = "{}";
+    cloud.server->setRoute ("GET", kKorveRoot + "check-korve-status.php", held);
+    cloud.server->clearRequests();
+    rig.prompts.shown.clear();
+    choose (services, 2);
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return ! cloud.server->requests().empty()
+                                                    && cloud.server->requests().back().path == kKorveRoot + "check-korve-status.php"; }, 20000));
+    auto* progress = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (progress, nullptr);
+    EXPECT_EQ (progress->getName(), "KORVE Order");
+    for (auto* child : progress->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->triggerClick();
+    // The window goes only once its timer has seen the cancel; until then a reply would count.
+    const juce::Component::SafePointer<juce::Component> cancelled (progress);
+    EXPECT_TRUE (uitest::pumpUntil ([&cancelled] { return cancelled == nullptr; }, 20000));
+    uitest::pump (50);
+    EXPECT_TRUE (rig.prompts.shown.empty());
+
+    // No reply at all: the code 0, and the address logged.
+    cloud.server->stop();
+    orderReport();
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].text, "Failed to get your KORVE status from cloud! Error code: 0");
+    EXPECT_TRUE (rig.controllerRig.capturedLog.has ("Using URL " + rig.controller().cloudKorveUrl + "check-korve-status.php failed!"));
+}
+
+TEST_F (MainMenusReportOrderTest, TheQuestionNamesTheLastCalibrationAndYesOrders)
+{
+    calibrations.setLastCalibration (sim::CloudCalibrationService::LastCalibration { "2026-3-4", "10:5:7", "Studio", "Mix" });
+    const juce::String question = "Do you want to order a KORVE report for your latest calibration?\r\nCalibration Date: 2026-3-4 at 10:5:7"
+                                  "\r\nSetup: Studio\r\nGroup Preset: Mix";
+
+    rig.prompts.answers = { false };
+    (void) takeMenuChanges();
+    orderReport();
+    EXPECT_EQ (takeMenuChanges(), 1) << "the menu pick's own, none for the answer";
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].kind, Kind::question);
+    EXPECT_EQ (rig.prompts.shown[0].title, "KORVE Order");
+    EXPECT_EQ (rig.prompts.shown[0].text, question);
+    EXPECT_EQ (rig.controller().cloudUser.get().reportOrderItemId, juce::String (sim::CloudReportService::kFirstOrderItemId));
+    EXPECT_TRUE (reports.placedOrders().empty());
+    EXPECT_TRUE (main->dialogs.empty());
+
+    rig.prompts.answers = { true };
+    orderReport();
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return rig.prompts.shown.size() == 2; }, 20000));
+    EXPECT_EQ (rig.prompts.shown[1].title, "KORVE order");
+    EXPECT_TRUE (rig.prompts.shown[1].text.contains ("user@localhost"));
+    EXPECT_EQ (reports.placedOrders(), std::vector<long long> { sim::CloudReportService::kFirstOrderItemId + 1 });
 }
 
 TEST_F (MainMenusTest, ExitQuitsWithoutAQuestion)

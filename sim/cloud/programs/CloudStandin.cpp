@@ -3,7 +3,7 @@
 // program is to trust), "cloud.json" (the host settings the program reads with --cloud) and
 // "account.json" (the account's e-mail address and its password, made for this run; readable by
 // the owner only). It serves the microphone and headphone correction files of every serial it
-// knows (see CloudCorrectionFiles.h) and keeps the account's setup backups in memory. Prints one ready line, and ends on SIGTERM, SIGINT or when its standard input
+// knows (see CloudCorrectionFiles.h) keeps the account's setup backups, report orders and pre-registered products in memory. Prints one ready line, and ends on SIGTERM, SIGINT or when its standard input
 // closes. Its calibration service runs every FitOra 2 job with "fitora2-standin" (found beside
 // this program) in a folder of its own under "jobs", and every first-generation job with the
 // duet stand-in in a folder of its own under "legacy-jobs".
@@ -13,6 +13,8 @@
 #include "sim/cloud/CloudFitOra2Jobs.h"
 #include "sim/cloud/CloudLegacyCalibrationService.h"
 #include "sim/cloud/CloudLoginService.h"
+#include "sim/cloud/CloudProductRegistry.h"
+#include "sim/cloud/CloudReportService.h"
 #include "sim/cloud/CloudServer.h"
 
 #include <csignal>
@@ -86,6 +88,8 @@ int main (int argc, char* argv[])
     const sim::CloudBackupService backups (server, accounts);
     sim::CloudCalibrationService calibration (server);
     const sim::CloudCorrectionFiles correctionFiles (server);
+    const sim::CloudReportService reports (server, accounts, calibration);
+    const sim::CloudProductRegistry registry (server, accounts);
     const juce::File optimiser = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("fitora2-standin");
     calibration.setJobRunner (sim::makeFitOra2JobRunner (folder.getChildFile ("jobs"), optimiser));
     sim::CloudLegacyCalibrationService legacyCalibration (server);

@@ -4,6 +4,7 @@
 #include "ui/cloud/CloudLogin.h"
 #include "ui/cloud/CloudOpen.h"
 #include "ui/cloud/CloudOrganizationSelector.h"
+#include "ui/cloud/ProductRegistration.h"
 
 namespace apptest
 {
@@ -63,18 +64,81 @@ juce::String firstServicesItem (ProgramFixture& program)
     return {};
 }
 
-std::vector<RoadStep> servicesItemOne (ProgramFixture& program, const juce::String& expectedText)
+namespace
+{
+// The Services menu opened once its first item reads `expectedText`, and the item `downPresses`
+// key presses down (separators are passed over) taken.
+std::vector<RoadStep> servicesItem (ProgramFixture& program, const juce::String& expectedText, const juce::String& item, int downPresses)
 {
     auto* p = &program;
     return { { "Services reads \"" + expectedText + "\"",
                [p, expectedText] { return screen::topModal() == nullptr && firstServicesItem (*p) == expectedText; },
                [p] { openServicesMenu (*p); } },
-             { "its first item", [] { return dynamic_cast<juce::DialogWindow*> (screen::topModal()) == nullptr && screen::topModal() != nullptr; },
-               [] {
+             { item, [] { return dynamic_cast<juce::DialogWindow*> (screen::topModal()) == nullptr && screen::topModal() != nullptr; },
+               [downPresses] {
                    auto* menu = screen::topModal();
-                   hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
+                   for (int i = 0; i < downPresses; ++i)
+                       hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
                    hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
                } } };
+}
+
+bool loggedInServices (ProgramFixture& program)
+{
+    return firstServicesItem (program).startsWith ("MyHovrin (");
+}
+} // namespace
+
+std::vector<RoadStep> servicesItemOne (ProgramFixture& program, const juce::String& expectedText)
+{
+    return servicesItem (program, expectedText, "its first item", 1);
+}
+
+std::vector<RoadStep> reportOrderWithoutCalibration (ProgramFixture& program)
+{
+    auto road = servicesItem (program, "MyHovrin (the user)", "its \"KORVE Report Order\"", 2);
+    road.front().ready = [p = &program] { return screen::topModal() == nullptr && loggedInServices (*p); };
+    // The framework keeps a box's message to itself: the status check's box is the warning under
+    // the order's title.
+    road.push_back ({ "the warning \"KORVE Order\"",
+                      [] {
+                          auto* box = boxTitled ("KORVE Order");
+                          return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::WarningIcon;
+                      },
+                      [] {} });
+    road.push_back (okOnBox ("KORVE Order"));
+    return road;
+}
+
+std::vector<RoadStep> registerProductsFromServicesMenu (ProgramFixture& program, size_t rowCount)
+{
+    auto road = servicesItem (program, "MyHovrin (the user)", "its \"Product Registration\"", 3);
+    road.front().ready = [p = &program] { return screen::topModal() == nullptr && loggedInServices (*p); };
+    road.push_back ({ "the dialog lists the devices, ticked",
+                      [rowCount] {
+                          auto* dialog = dialogContent<ProductRegistration> ("Hovrin Product Registration");
+                          if (dialog == nullptr || dialog->rows.size() != rowCount)
+                              return false;
+                          for (const auto& row : dialog->rows)
+                              if (! row->toggle.getToggleState() || ! row->toggle.isShowing())
+                                  return false;
+                          return true;
+                      },
+                      [] {
+                          auto* dialog = dialogContent<ProductRegistration> ("Hovrin Product Registration");
+                          EXPECT_EQ (dialog->getWidth(), 800);
+                          EXPECT_EQ (dialog->getHeight(), 650);
+                          hands::click (dialog->registerButton);
+                      } });
+    road.push_back ({ "the box that tells the products pre-registered",
+                      [] {
+                          auto* box = boxTitled ("Product Registration");
+                          return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::InfoIcon;
+                      },
+                      [] {} });
+    road.push_back (okOnBox ("Product Registration"));
+    road.push_back ({ "the dialog closed", [] { return screen::topModal() == nullptr; }, [] {} });
+    return road;
 }
 
 RoadStep okOnBox (const juce::String& title)

@@ -23,6 +23,14 @@ RoadStep okOnBox (const juce::String& title);
 // Studio" chosen among the account's organizations, Select, and OK on "Logged in".
 std::vector<RoadStep> logInFromServicesMenu (ProgramFixture& program, const juce::String& email, const juce::String& password);
 
+// Services > "KORVE Report Order" before any calibration: its status check's warning box
+// "KORVE Order", and OK on it.
+std::vector<RoadStep> reportOrderWithoutCalibration (ProgramFixture& program);
+
+// Services > "Product Registration": the dialog lists `rowCount` devices, all ticked; Register,
+// and OK on the "Product Registration" box, after which the dialog has closed.
+std::vector<RoadStep> registerProductsFromServicesMenu (ProgramFixture& program, size_t rowCount);
+
 // File > "Save to Cloud" on the monitor control panel, its "Save to Cloud" progress window, and OK
 // on the information box without a title that tells the setup saved.
 std::vector<RoadStep> saveToCloudFromFileMenu (ProgramFixture& program);

@@ -6,7 +6,12 @@
 #include "sim/SimMicrophoneFiles.h"
 #include "sim/SimRoom.h"
 #include "sim/SimTwowayGen2.h"
+#include "sim/cloud/CloudCalibrationService.h"
 #include "sim/cloud/CloudCorrectionFiles.h"
+#include "sim/cloud/CloudLoginService.h"
+#include "sim/cloud/CloudReportService.h"
+#include "cloud/ServiceRequests.h"
+#include "cloud/Utils.h"
 #include "support/core/CloudStandInRig.h"
 #include "ui/calibration/FitOraDefinition.h"
 
@@ -331,6 +336,41 @@ TEST (CalibrationEndToEnd, SimulatedRoomWithTheCloudMethod)
 
     ASSERT_TRUE (studio.calibrate (CalibrateComponent::kCloudFitOra));
     EXPECT_TRUE (studio.working().getChildFile ("tofitora.json").existsAsFile());
+
+    // The run's input reaches the cloud's calibration service as the client sends it; a run
+    // that ends "FitoraDone" is the calibration the report order then asks about.
+    const sim::CloudLoginService accounts (*cloud.server);
+    sim::CloudCalibrationService calibrations (*cloud.server);
+    const sim::CloudReportService reports (*cloud.server, accounts, calibrations);
+    const juce::File input = studio.working().getChildFile ("tofitora.json");
+    const juce::File upload = studio.working().getChildFile ("report-upload.zip");
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile (input, 9, "tofitora.json");
+        juce::FileOutputStream out (upload);
+        ASSERT_TRUE (out.openedOk() && builder.writeToStream (out, nullptr));
+    }
+    MainController& controller = studio.rig.controller();
+    for (const char* script : { "upload-measdata.php", "run-fo2.php" })
+    {
+        platform::HttpRequest request;
+        request.method = "POST";
+        request.address = controller.cloudFitoraUrl + script;
+        request.multipart = true;
+        if (juce::String (script) == "upload-measdata.php")
+            request.filePart = platform::HttpFilePart { "file", "ToUpload.zip", "application/zip", upload, "binary" };
+        ASSERT_EQ (controller.cloudTransport().send (request).status, 200) << script;
+    }
+    ASSERT_EQ (Utils::Login (controller, "user@localhost", juce::String (accounts.account().password), {}), "LoginOK");
+    const auto status = cloud::checkKorveStatus (controller, nullptr);
+    ASSERT_EQ (status.status, 200);
+    const juce::var sent = juce::JSON::parse (input.loadFileAsString());
+    const juce::var last = status.json.getProperty ("last_cal", {});
+    EXPECT_EQ (last["cal_date"].toString(), sent["date"].toString());
+    EXPECT_EQ (last["cal_time"].toString(), sent["time"].toString());
+    EXPECT_EQ (last["setup_name"].toString(), sent["setupname"].toString());
+    EXPECT_EQ (last["group_name"].toString(), sent["groupname"].toString());
+    EXPECT_TRUE (sent["date"].toString().isNotEmpty() && sent["time"].toString().isNotEmpty());
 
     Convergence figures;
     studio.measureConvergence (figures);
