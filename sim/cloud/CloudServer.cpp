@@ -322,6 +322,11 @@ void CloudServer::addDefaultRoutes()
     CloudRoute geolocation;
     geolocation.body = R"({"status":"success","country":"Testland"})";
     plainRoutes[{ "GET", "/json/" }] = geolocation;
+
+    CloudRoute privacyPolicy;
+    privacyPolicy.body = "<html><body><h1>Privacy Policy</h1><p>The stand-in keeps nothing after it ends.</p></body></html>";
+    privacyPolicy.contentType = "text/html";
+    plainRoutes[{ "GET", kPrivacyPolicyPath }] = privacyPolicy;
 }
 
 bool CloudServer::start()

@@ -66,6 +66,7 @@ class CloudServer
 public:
     static constexpr const char* kIdentificationText = "Hovrin Cloud Services";
     static constexpr const char* kFitoraRootPath = "/HovrinCloud/CloudServices/v1/prod/CloudFitora/";
+    static constexpr const char* kPrivacyPolicyPath = "/privacy-policy.html";   // on the plain listener
 
     struct Options
     {

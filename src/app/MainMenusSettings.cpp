@@ -105,7 +105,7 @@ void MainMenus::rebuildPageForLanguage()
     juce::Component* page = main.currentPage();
     if (dynamic_cast<CloudSupport*> (page) != nullptr)
     {
-        (void) main.showDialog (new CloudSupport(), TRANS ("Hovrin Cloud Support"), 800, 650);
+        (void) main.showDialog (new CloudSupport (controller), TRANS ("Hovrin Cloud Support"), 800, 650);
         return;
     }
 
@@ -147,7 +147,12 @@ void MainMenus::rebuildPageForLanguage()
 
 void MainMenus::runServicesItem (int itemId)
 {
-    // The report order, the registration and the support request wait for the cloud services.
+    if (itemId == servicesSupport)
+    {
+        (void) main.showDialog (new CloudSupport (controller), TRANS ("TAV Support"), 800, 650);
+        return;
+    }
+    // The report order and the registration wait for the cloud services.
     if (itemId != servicesAccount)
         return;
     if (! controller.loggedIn.load())

@@ -49,7 +49,7 @@ struct HttpRequest
     // body of a POST; with multipart, the text parts of a multipart/form-data POST.
     std::vector<std::pair<juce::String, juce::String>> fields;
     bool multipart = false;
-    std::optional<HttpFilePart> filePart;   // after the text parts of a multipart POST
+    std::vector<HttpFilePart> fileParts;    // after the text parts of a multipart POST, in order
     juce::StringArray headerLines;          // whole lines, such as "Authorization: Bearer ..."
     int timeoutMs = 0;                      // 0: the transport's default
     juce::File bodyFile;                    // when set, the body goes there instead of memory

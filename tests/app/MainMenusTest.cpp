@@ -1220,7 +1220,7 @@ TEST_F (MainMenusTest, LanguageRebuildsThePage)
     EXPECT_NE (TRANS ("File"), "File") << "the German translation is installed";
 
     // The support dialog's page opens a new dialog and stays.
-    auto* support = new CloudSupport();
+    auto* support = new CloudSupport (rig.controller());
     main->setContentComponent (support);
     choose (settings, 22);
     EXPECT_EQ (main->currentPage(), support);
