@@ -560,6 +560,12 @@ void CloudServer::setRoute (const std::string& method, const std::string& path, 
     tlsRoutes[{ method, path }] = std::move (route);
 }
 
+void CloudServer::setPlainRoute (const std::string& method, const std::string& path, CloudRoute route)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    plainRoutes[{ method, path }] = std::move (route);
+}
+
 void CloudServer::openGate()
 {
     {

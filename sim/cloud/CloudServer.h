@@ -98,6 +98,8 @@ public:
 
     // Routes by method and exact path, one table per listener; a request without a route gets 404.
     void setRoute (const std::string& method, const std::string& path, CloudRoute route);
+    // The same for the plain-HTTP listener.
+    void setPlainRoute (const std::string& method, const std::string& path, CloudRoute route);
     void openGate();
 
     [[nodiscard]] std::vector<CloudRequestRecord> requests() const;

@@ -564,6 +564,8 @@ TEST_F (MainMenusTest, CloudItemsLoggedOutAskForTheLogin)
     choose (services, 1);
     EXPECT_EQ (rig.cloudDialogs.userInfosMade, 1);
     EXPECT_EQ (main->dialogs.back().title, "Hovrin Cloud Login Info");
+    choose (services, 4);
+    EXPECT_EQ (opened (main->dialogs.back()), "CloudSupport | TAV Support | 800 x 650");
     rig.controller().loggedIn = false;
 }
 

@@ -217,6 +217,7 @@ bool CloudSupport::ValidateRequest()
 void CloudSupport::send()
 {
     descriptionEditor.setText (descriptionEditor.getText().trim(), true);
+    descriptionChanged();   // the editor tells it later, when the dialog may have gone
     if (! ValidateRequest())
         return;
 

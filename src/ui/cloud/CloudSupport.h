@@ -22,11 +22,10 @@ public:
     // False, after the "Error" box, when the description is empty.
     bool ValidateRequest();
 
-    // What the dialog holds, for tests and the image area.
+    // What the dialog holds.
     [[nodiscard]] bool imageAttached() const { return isImageAttached; }
     [[nodiscard]] juce::String imagePath() const { return chosenImagePath; }
 
-private:
     // Draws the placeholder and, over it, the current picture, each fitted and centred.
     class ImageArea : public juce::Component
     {
@@ -38,6 +37,20 @@ private:
         const CloudSupport& dialog;
     };
 
+    juce::Label setupCaption;
+    juce::ToggleButton setupToggle;
+    juce::Label imageCaption;
+    ImageArea imageArea { *this };
+    juce::TextButton removeImageButton { "X" };
+    juce::Label characterCounter;
+    juce::TextEditor descriptionEditor;
+    juce::Label descriptionPlaceholder;
+    juce::Label consentText;
+    juce::ToggleButton consentToggle;
+    juce::TextButton cancelButton;
+    juce::TextButton sendButton;
+
+private:
     void buttonClicked (juce::Button* button) override;
     // The dialog listens to the mouse on the image area, the placeholder, the remove-image
     // button and the consent text (children included).
@@ -53,19 +66,6 @@ private:
 
     MainController& controller;
     const juce::String privacyPolicyAddress;
-
-    juce::Label setupCaption;
-    juce::ToggleButton setupToggle;
-    juce::Label imageCaption;
-    ImageArea imageArea { *this };
-    juce::TextButton removeImageButton { "X" };
-    juce::Label characterCounter;
-    juce::TextEditor descriptionEditor;
-    juce::Label descriptionPlaceholder;
-    juce::Label consentText;
-    juce::ToggleButton consentToggle;
-    juce::TextButton cancelButton;
-    juce::TextButton sendButton;
 
     juce::Image placeholderPicture;
     juce::Image currentPicture;
