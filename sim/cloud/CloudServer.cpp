@@ -322,6 +322,11 @@ void CloudServer::addDefaultRoutes()
     CloudRoute geolocation;
     geolocation.body = R"({"status":"success","country":"Testland"})";
     plainRoutes[{ "GET", "/json/" }] = geolocation;
+
+    CloudRoute privacyPolicy;
+    privacyPolicy.body = "<html><body><h1>Privacy Policy</h1><p>The stand-in keeps nothing after it ends.</p></body></html>";
+    privacyPolicy.contentType = "text/html";
+    plainRoutes[{ "GET", kPrivacyPolicyPath }] = privacyPolicy;
 }
 
 bool CloudServer::start()
@@ -554,6 +559,12 @@ void CloudServer::setRoute (const std::string& method, const std::string& path, 
 {
     std::lock_guard<std::mutex> lock (mutex);
     tlsRoutes[{ method, path }] = std::move (route);
+}
+
+void CloudServer::setPlainRoute (const std::string& method, const std::string& path, CloudRoute route)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    plainRoutes[{ method, path }] = std::move (route);
 }
 
 void CloudServer::openGate()

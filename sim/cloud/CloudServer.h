@@ -67,6 +67,7 @@ class CloudServer
 public:
     static constexpr const char* kIdentificationText = "Hovrin Cloud Services";
     static constexpr const char* kFitoraRootPath = "/HovrinCloud/CloudServices/v1/prod/CloudFitora/";
+    static constexpr const char* kPrivacyPolicyPath = "/privacy-policy.html";   // on the plain listener
 
     struct Options
     {
@@ -98,6 +99,8 @@ public:
 
     // Routes by method and exact path, one table per listener; a request without a route gets 404.
     void setRoute (const std::string& method, const std::string& path, CloudRoute route);
+    // The same for the plain-HTTP listener.
+    void setPlainRoute (const std::string& method, const std::string& path, CloudRoute route);
     void openGate();
 
     [[nodiscard]] std::vector<CloudRequestRecord> requests() const;

@@ -106,7 +106,7 @@ void MainMenus::rebuildPageForLanguage()
     juce::Component* page = main.currentPage();
     if (dynamic_cast<CloudSupport*> (page) != nullptr)
     {
-        (void) main.showDialog (new CloudSupport(), TRANS ("Hovrin Cloud Support"), 800, 650);
+        (void) main.showDialog (new CloudSupport (controller), TRANS ("Hovrin Cloud Support"), 800, 650);
         return;
     }
 
@@ -148,8 +148,9 @@ void MainMenus::rebuildPageForLanguage()
 
 void MainMenus::runServicesItem (int itemId)
 {
-    // The support request waits for the cloud services.
-    if (itemId == servicesAccount)
+    if (itemId == servicesSupport)
+        (void) main.showDialog (new CloudSupport (controller), TRANS ("TAV Support"), 800, 650);
+    else if (itemId == servicesAccount)
     {
         if (! controller.loggedIn.load())
         {

@@ -71,7 +71,7 @@ struct CloudFitOra2::Request
     bool logged = true;
     // When set, the body replaces this file, and only once it has arrived whole.
     juce::File downloadTarget;
-    std::optional<platform::HttpFilePart> filePart;
+    std::vector<platform::HttpFilePart> fileParts;
     bool reportsTransfer = false;
 };
 
@@ -122,8 +122,8 @@ platform::HttpReply CloudFitOra2::sendRequest (const Request& request)
     http.address = controller.cloudFitoraUrl + request.script;
     http.fields = request.fields;
     http.timeoutMs = request.timeoutMs;
-    http.filePart = request.filePart;
-    http.multipart = request.filePart.has_value();
+    http.fileParts = request.fileParts;
+    http.multipart = ! request.fileParts.empty();
     {
         const std::lock_guard<std::mutex> lock (tokenMutex);
         http.cancel = cancelToken;
@@ -315,7 +315,7 @@ juce::String CloudFitOra2::UploadMeasurementData()
     showWaitText();
 
     Request request ("POST", "upload-measdata.php", sessionId, kJobTransferTimeoutMs);
-    request.filePart = platform::HttpFilePart { "file", "ToUpload.zip", "application/zip", uploadZip, {} };
+    request.fileParts.push_back ({ "file", "ToUpload.zip", "application/zip", uploadZip, {} });
     request.reportsTransfer = true;
     const platform::HttpReply received = sendRequest (request);
 

@@ -38,9 +38,9 @@ juce::String Utils::UploadSetupToCloud (MainController& controller, const juce::
                               { { "user_id", userId }, { "login_id", loginId }, { "setup_name", setupName } },
                               kBackupTransferTimeoutMs, std::move (cancel));
     request.multipart = true;
-    request.filePart = platform::HttpFilePart { "file", "setup.zip", "application/zip",
+    request.fileParts.push_back (platform::HttpFilePart { "file", "setup.zip", "application/zip",
                                                 juce::File (controller.getSetupFilesFolder()).getChildFile ("setup.zip"),
-                                                "binary" };
+                                                "binary" });
     return cloudbackup::wholeReply (controller, request);
 }
 

@@ -23,6 +23,7 @@ juce::Result CloudHosts::readFile (const juce::File& file, CloudHosts& hosts)
     text ("geolocationBase", hosts.geolocationBase);
     text ("identificationText", hosts.identificationText);
     text ("supportEmail", hosts.supportEmail);
+    text ("privacyPolicyAddress", hosts.privacyPolicyAddress);
     juce::String caBundle;
     text ("caBundle", caBundle);
     if (juce::File::isAbsolutePath (caBundle))

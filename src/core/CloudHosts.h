@@ -15,6 +15,7 @@ struct CloudHosts
     juce::File caBundle;              // the CA certificates to trust; none: the system's store
     juce::String identificationText = "Hovrin Cloud Services";   // what the services host answers at its root
     juce::String supportEmail;
+    juce::String privacyPolicyAddress;   // the maker's privacy-policy page; none: neither shown nor opened
 
     // Reads the settings from a JSON file written by the cloud stand-in. A file that does not
     // parse or holds no object fails with the reason; missing keys keep their built-in values.

@@ -227,9 +227,8 @@ HttpReply HttpClient::send (const HttpRequest& request)
                 curl_mime_name (part, name.toRawUTF8());
                 curl_mime_data (part, value.toRawUTF8(), CURL_ZERO_TERMINATED);
             }
-            if (request.filePart.has_value())
+            for (const auto& file : request.fileParts)
             {
-                const auto& file = *request.filePart;
                 curl_mimepart* part = curl_mime_addpart (mime.get());
                 curl_mime_name (part, file.name.toRawUTF8());
                 if (curl_mime_filedata (part, file.file.getFullPathName().toRawUTF8()) != CURLE_OK)

@@ -49,7 +49,7 @@ struct HttpRequest
     // body of a POST; with multipart, the text parts of a multipart/form-data POST.
     std::vector<std::pair<juce::String, juce::String>> fields;
     bool multipart = false;
-    std::optional<HttpFilePart> filePart;   // after the text parts of a multipart POST
+    std::vector<HttpFilePart> fileParts;    // after the text parts of a multipart POST, in order
     juce::StringArray headerLines;          // whole lines, such as "Authorization: Bearer ..."
     // When set, the bytes of a plain POST's body in place of the fields; its type goes in a
     // header line of the caller's.

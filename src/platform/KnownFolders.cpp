@@ -32,6 +32,8 @@ juce::File systemPlace (KnownFolder folder)
             return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
         case KnownFolder::desktop:
             return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+        case KnownFolder::pictures:
+            return juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
         case KnownFolder::userApplicationData:
             return homeFolder().getChildFile (".config");
         case KnownFolder::logFolder:

@@ -9,6 +9,7 @@ enum class KnownFolder
 {
     documents,               // the framework's user documents folder (XDG aware)
     desktop,                 // the framework's user desktop folder (XDG aware)
+    pictures,                // the framework's user pictures folder (XDG aware)
     userApplicationData,     // ~/.config
     logFolder,               // ~/.local/state
     commonApplicationData,   // /etc, read only

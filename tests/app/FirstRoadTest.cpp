@@ -347,7 +347,7 @@ TEST_F (FirstRoad, StartCalibrationBringsTheMicrophoneFilesFromTheCloud)
 
 // The first road with the cloud stand-in running as the launch script runs it: on the monitor
 // control panel the user logs in from the Services menu and saves the new setup to the cloud
-// from the File menu, which keeps it under the setup's name.
+// from the File menu, which keeps it under the setup's name; later a support request goes out.
 TEST_F (FirstRoad, TheNewSetupSavedToTheCloud)
 {
     const apptest::CloudStandInProcess standIn (juce::File (CLOUD_STANDIN), root.at ("cloud-standin"));
@@ -370,6 +370,14 @@ TEST_F (FirstRoad, TheNewSetupSavedToTheCloud)
     ASSERT_TRUE (apptest::walkRoad (apptest::openFromCloudFromFileMenu (*this, first.setupName + ".rux"), failure)) << failure;
     ASSERT_TRUE (uitest::pumpUntil ([this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr; }));
     EXPECT_EQ (juce::File (mainController->getCurrentSetupPath()).getFileName(), first.setupName + ".rux");
+
+    // And on: Services > "Get Support" sends a request with the setup; the stand-in answers it
+    // only once it took the archive and every field of the request.
+    const juce::Component::SafePointer<juce::Component> panelBefore (currentPage());
+    ASSERT_TRUE (apptest::walkRoad (apptest::supportRequestFromServicesMenu (*this, "Speakers hum"), failure)) << failure;
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return panelBefore == nullptr && dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr; }))
+        << "a new monitor control panel";
+    EXPECT_FALSE (juce::File (mainController->getSetupFilesFolder()).getChildFile ("setup.zip").exists());
     stopProgram();
 }
 

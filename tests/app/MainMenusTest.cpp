@@ -566,6 +566,8 @@ TEST_F (MainMenusTest, CloudItemsLoggedOutAskForTheLogin)
     choose (services, 1);
     EXPECT_EQ (rig.cloudDialogs.userInfosMade, 1);
     EXPECT_EQ (main->dialogs.back().title, "Hovrin Cloud Login Info");
+    choose (services, 4);
+    EXPECT_EQ (opened (main->dialogs.back()), "CloudSupport | TAV Support | 800 x 650");
     rig.controller().loggedIn = false;
 }
 
@@ -1385,7 +1387,7 @@ TEST_F (MainMenusTest, LanguageRebuildsThePage)
     EXPECT_NE (TRANS ("File"), "File") << "the German translation is installed";
 
     // The support dialog's page opens a new dialog and stays.
-    auto* support = new CloudSupport();
+    auto* support = new CloudSupport (rig.controller());
     main->setContentComponent (support);
     choose (settings, 22);
     EXPECT_EQ (main->currentPage(), support);

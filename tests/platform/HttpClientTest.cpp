@@ -158,7 +158,7 @@ TEST (HttpClient, RequestFormsAsTheServerReceivesThem)
     request.method = "POST";
     request.multipart = true;
     request.fields = { { "user", "u1" } };
-    request.filePart = platform::HttpFilePart { "file", "setup.zip", "application/zip", upload, {} };
+    request.fileParts.push_back ({ "file", "setup.zip", "application/zip", upload, {} });
     request.headerLines.add ("Authorization: Bearer t1");
     EXPECT_EQ (client.send (request).status, 200);
     const auto received = standIn.server->requests();
@@ -192,7 +192,7 @@ TEST (HttpClient, ChunkedAndContinuedUploadsArriveWhole)
         auto request = get (standIn.https ("/upload"));
         request.method = "POST";
         request.multipart = true;
-        request.filePart = platform::HttpFilePart { "file", "big.bin", "application/octet-stream", upload, {} };
+        request.fileParts.push_back ({ "file", "big.bin", "application/octet-stream", upload, {} });
         request.headerLines.add (header);
         int64_t lastDone = 0;
         request.onTransfer = [&lastDone] (int64_t done, int64_t) { lastDone = std::max (lastDone, done); };

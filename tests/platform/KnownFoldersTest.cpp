@@ -26,6 +26,7 @@ TEST (KnownFolders, LinuxPlacesOfTheWindowsFolders)
     } rows[] = {
         { KnownFolder::documents, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory) },
         { KnownFolder::desktop, juce::File::getSpecialLocation (juce::File::userDesktopDirectory) },
+        { KnownFolder::pictures, juce::File::getSpecialLocation (juce::File::userPicturesDirectory) },
         { KnownFolder::userApplicationData, home().getChildFile (".config") },
         { KnownFolder::logFolder, home().getChildFile (".local/state") },
         { KnownFolder::commonApplicationData, juce::File ("/etc") },
@@ -56,6 +57,7 @@ TEST (KnownFolders, ATestRootTakesHomeToRootHomeAndTheRestBelowRoot)
         else
             EXPECT_TRUE (mapped.isAChildOf (r));
         EXPECT_TRUE (platform::knownFolder (KnownFolder::desktop).isAChildOf (r));
+        EXPECT_TRUE (platform::knownFolder (KnownFolder::pictures).isAChildOf (r));
     }
     EXPECT_EQ (platform::knownFolderRoot(), juce::File()) << "the root goes with its owner";
     EXPECT_EQ (platform::knownFolder (KnownFolder::programFilesX86), juce::File ("/opt"));

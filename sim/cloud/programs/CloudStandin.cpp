@@ -3,7 +3,7 @@
 // program is to trust), "cloud.json" (the host settings the program reads with --cloud) and
 // "account.json" (the account's e-mail address and its password, made for this run; readable by
 // the owner only). It serves the microphone and headphone correction files of every serial it
-// knows (see CloudCorrectionFiles.h) keeps the account's setup backups, report orders and pre-registered products in memory. Prints one ready line, and ends on SIGTERM, SIGINT or when its standard input
+// knows (see CloudCorrectionFiles.h) and keeps the account's setup backups, report orders, pre-registered products and support requests in memory. Prints one ready line, and ends on SIGTERM, SIGINT or when its standard input
 // closes. Its calibration service runs every FitOra 2 job with "fitora2-standin" (found beside
 // this program) in a folder of its own under "jobs", and every first-generation job with the
 // duet stand-in in a folder of its own under "legacy-jobs".
@@ -16,6 +16,7 @@
 #include "sim/cloud/CloudProductRegistry.h"
 #include "sim/cloud/CloudReportService.h"
 #include "sim/cloud/CloudServer.h"
+#include "sim/cloud/CloudSupportService.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -39,6 +40,7 @@ juce::var hostSettings (const sim::CloudServer& server)
     settings->setProperty ("caBundle", server.caFile().getFullPathName());
     settings->setProperty ("identificationText", juce::String (server.identificationText()));
     settings->setProperty ("supportEmail", "support@localhost");
+    settings->setProperty ("privacyPolicyAddress", juce::String ("http://" + server.plainHost() + sim::CloudServer::kPrivacyPolicyPath));
     return juce::var (settings);
 }
 
@@ -86,6 +88,7 @@ int main (int argc, char* argv[])
     account.organizations = { { 300, "Private Organization" }, { 301, "Stand-in Studio" } };
     const sim::CloudLoginService accounts (server, account);
     const sim::CloudBackupService backups (server, accounts);
+    const sim::CloudSupportService support (server, accounts);
     sim::CloudCalibrationService calibration (server);
     const sim::CloudCorrectionFiles correctionFiles (server);
     const sim::CloudReportService reports (server, accounts, calibration);

@@ -4,6 +4,7 @@
 #include "ui/cloud/CloudLogin.h"
 #include "ui/cloud/CloudOpen.h"
 #include "ui/cloud/CloudOrganizationSelector.h"
+#include "ui/cloud/CloudSupport.h"
 #include "ui/cloud/ProductRegistration.h"
 
 namespace apptest
@@ -248,6 +249,41 @@ std::vector<RoadStep> openFromCloudFromFileMenu (ProgramFixture& program, const 
                       },
                       [] {} });
     road.push_back (okOnBox ({}));
+    return road;
+}
+std::vector<RoadStep> supportRequestFromServicesMenu (ProgramFixture& program, const juce::String& description)
+{
+    auto* p = &program;
+    std::vector<RoadStep> road;
+    road.push_back ({ "open the Services menu", [p] { return p->currentPage() != nullptr && screen::topModal() == nullptr; },
+                      [p] { openServicesMenu (*p); } });
+    // Its items: the account, the report order, the registration and, below a separator, "Get Support".
+    road.push_back ({ "Get Support", [] { return dynamic_cast<juce::DialogWindow*> (screen::topModal()) == nullptr && screen::topModal() != nullptr; },
+                      [] {
+                          auto* menu = screen::topModal();
+                          for (int i = 0; i < 4; ++i)
+                              hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    road.push_back ({ "the support dialog, the problem described and the policy agreed to",
+                      [] {
+                          auto* dialog = dialogContent<CloudSupport> ("TAV Support");
+                          return dialog != nullptr && dialog->descriptionEditor.isShowing();
+                      },
+                      [description] {
+                          auto* dialog = dialogContent<CloudSupport> ("TAV Support");
+                          EXPECT_EQ (dialog->getWidth(), 800);
+                          EXPECT_EQ (dialog->getHeight(), 650);
+                          hands::typeInto (dialog->descriptionEditor, description);
+                          hands::click (dialog->consentToggle);
+                      } });
+    road.push_back ({ "Send",
+                      [description] {
+                          auto* dialog = dialogContent<CloudSupport> ("TAV Support");
+                          return dialog != nullptr && dialog->descriptionEditor.getText() == description && dialog->sendButton.isEnabled();
+                      },
+                      [] { hands::click (dialogContent<CloudSupport> ("TAV Support")->sendButton); } });
+    road.push_back (okOnBox ("Support Request Sent"));
     return road;
 }
 } // namespace apptest

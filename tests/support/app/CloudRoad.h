@@ -39,6 +39,10 @@ std::vector<RoadStep> saveToCloudFromFileMenu (ProgramFixture& program);
 // on the information box without a title that tells the setup downloaded.
 std::vector<RoadStep> openFromCloudFromFileMenu (ProgramFixture& program, const juce::String& fileName);
 
+// Services > "Get Support": `description` typed into the "TAV Support" dialog, the privacy policy
+// agreed to, Send, the "Get Support" progress window, and OK on "Support Request Sent".
+std::vector<RoadStep> supportRequestFromServicesMenu (ProgramFixture& program, const juce::String& description);
+
 // The content of the open dialog window titled `title`, when it is of the kind.
 template <typename Kind>
 Kind* dialogContent (const juce::String& title)

@@ -31,6 +31,7 @@ struct CloudStandInRig
         hosts.caBundle = server->caFile();
         hosts.identificationText = server->identificationText();
         hosts.supportEmail = "support@localhost";
+        hosts.privacyPolicyAddress = "http://" + server->plainHost() + sim::CloudServer::kPrivacyPolicyPath;
         return hosts;
     }
 
