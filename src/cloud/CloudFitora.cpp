@@ -105,7 +105,8 @@ platform::HttpRequest CloudFitora::httpRequestFor (const Request& request)
     http.address = controller.cloudFitoraUrl + request.script;
     http.fields = request.fields;
     http.timeoutMs = request.timeoutMs;
-    http.filePart = request.filePart;
+    if (request.filePart.has_value())
+        http.fileParts.push_back (*request.filePart);
     http.multipart = request.filePart.has_value();
     const std::lock_guard<std::mutex> lock (tokenMutex);
     http.cancel = cancelToken;

@@ -358,7 +358,7 @@ TEST (CalibrationEndToEnd, SimulatedRoomWithTheCloudMethod)
         request.address = controller.cloudFitoraUrl + script;
         request.multipart = true;
         if (juce::String (script) == "upload-measdata.php")
-            request.filePart = platform::HttpFilePart { "file", "ToUpload.zip", "application/zip", upload, "binary" };
+            request.fileParts = { platform::HttpFilePart { "file", "ToUpload.zip", "application/zip", upload, "binary" } };
         ASSERT_EQ (controller.cloudTransport().send (request).status, 200) << script;
     }
     ASSERT_EQ (Utils::Login (controller, "user@localhost", juce::String (accounts.account().password), {}), "LoginOK");
