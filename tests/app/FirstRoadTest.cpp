@@ -1381,7 +1381,7 @@ TEST_F (FirstRoad, TestControlsAndSoloFromTheCellMenu)
     stopProgram();
 }
 
-// Group Preset > Tonal Balance Profiler, the fifth item from the bottom, from the keyboard.
+// Group Preset > Tonal Balance Profiler, the sixth item from the bottom, from the keyboard.
 void profilerFromTheMenu (std::vector<apptest::RoadStep>& road, apptest::ProgramFixture& program, const juce::String& when,
                           std::function<bool()> ready)
 {
@@ -1396,7 +1396,7 @@ void profilerFromTheMenu (std::vector<apptest::RoadStep>& road, apptest::Program
     road.push_back ({ "Tonal Balance Profiler " + when, [] { return screen::topModal() != nullptr; },
                       [] {
                           auto* menu = screen::topModal();
-                          for (int i = 0; i < 5; ++i)
+                          for (int i = 0; i < 6; ++i)
                               apptest::hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
                           apptest::hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
                       } });
