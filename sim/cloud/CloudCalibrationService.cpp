@@ -112,6 +112,8 @@ struct CloudCalibrationService::State
             }
             return message (runMessage);
         }
+        if (scriptName == "run-rivoz.php")
+            return message ("ZudovavuzDone");
         if (scriptName == "download-calprogress-file.php")
             return progress;
         if (scriptName == "retrieve-calibration.php")

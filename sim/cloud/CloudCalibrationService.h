@@ -24,7 +24,7 @@ public:
         "q-get-waitingnumber.php", "q-check-turnstatus.php",       "db-update-status.php",
         "upload-measdata.php",    "run-fo2.php",                 "download-calprogress-file.php",
         "retrieve-calibration.php", "db-update-fitoraduration.php", "download-caldata.php",
-        "destroy-session.php",
+        "destroy-session.php",    "run-rivoz.php",
     };
 
     struct Reply
