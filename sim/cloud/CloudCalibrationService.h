@@ -71,6 +71,8 @@ public:
     void setErrorText (const std::string& text);
     // From now on the run script hands its upload to the runner.
     void setJobRunner (JobRunner runner);
+    // From now on "run-rivoz.php" hands its upload to this runner (woofer-extension jobs).
+    void setZudovaVuzJobRunner (JobRunner runner);
 
     // The script's reply waits until release (or until the service goes).
     void hold (const std::string& scriptName);

@@ -10,6 +10,7 @@
 #include "sim/cloud/CloudCalibrationService.h"
 #include "sim/cloud/CloudCorrectionFiles.h"
 #include "sim/cloud/CloudFitOra2Jobs.h"
+#include "sim/cloud/CloudZudovaVuzJobs.h"
 #include "sim/cloud/CloudLoginService.h"
 #include "sim/cloud/CloudServer.h"
 
@@ -86,6 +87,8 @@ int main (int argc, char* argv[])
     const sim::CloudCorrectionFiles correctionFiles (server);
     const juce::File optimiser = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("fitora2-standin");
     calibration.setJobRunner (sim::makeFitOra2JobRunner (folder.getChildFile ("jobs"), optimiser));
+    const juce::File wooferEngine = optimiser.getSiblingFile ("wext_cal-standin");
+    calibration.setZudovaVuzJobRunner (sim::makeZudovaVuzJobRunner (folder.getChildFile ("jobs"), wooferEngine));
     if (! writeAccount (folder.getChildFile ("account.json"), accounts.account()))
     {
         std::cerr << "cloud-standin: account.json could not be written" << std::endl;
