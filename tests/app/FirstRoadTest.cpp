@@ -1758,8 +1758,9 @@ TEST_F (WooferSystemEndToEnd, SimulatedRoom)
     ASSERT_TRUE (walked) << failure;
 
     std::printf ("woofer-extension convergence: room peak %.2f dB, residual %.2f dB, crossover %u Hz on both mains, "
-                 "failed imports %d, second run changes %d values\n",
-                 roomPeakDb, residualDb, crossoverLeft == crossoverRight ? crossoverLeft : 0u, failedImports, secondRunChanges);
+                 "failed imports %d, second run changes %d values, cloud run changes %d values\n",
+                 roomPeakDb, residualDb, crossoverLeft == crossoverRight ? crossoverLeft : 0u, failedImports, secondRunChanges,
+                 cloudRunChanges);
     std::fflush (stdout);
     EXPECT_GT (roomPeakDb, 1.0) << "the room mode shows before";
     EXPECT_GE (residualDb, 0.0);
