@@ -17,7 +17,7 @@ CloudCalibrationService::JobOutcome failedWooferJob (const juce::String& errorTe
     return { "ZudovavuzFailed", {}, errorText.toStdString() };
 }
 
-std::string bytesOf (const juce::File& file)
+std::string wooferResultBytes (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     (void) file.loadFileAsData (bytes);
@@ -53,7 +53,7 @@ CloudCalibrationService::JobOutcome runWooferJob (const juce::File& jobFolder, c
     std::vector<CloudCalibrationService::ZipEntry> results;
     for (const char* pattern : { "*_WS.txt", "*_Main.txt" })
         for (const auto& file : engineFolder.findChildFiles (juce::File::findFiles, false, pattern))
-            results.push_back ({ file.getFileName().toStdString(), bytesOf (file), {} });
+            results.push_back ({ file.getFileName().toStdString(), wooferResultBytes (file), {} });
     const juce::File errorText = engineFolder.getChildFile ("error.txt");
     if (engine.exitStatus() == 0 && ! results.empty() && ! errorText.existsAsFile())
         return { "ZudovavuzDone", std::move (results), {} };
