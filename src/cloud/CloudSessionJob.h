@@ -89,7 +89,8 @@ public:
     juce::String RetrieveCalibration (const juce::String& session);
     juce::String DownloadCalData (const juce::String& fileName);
     juce::String ExtractCalData();
-    void UpdateStatus (const juce::String& word);
+    // Virtual so that a FitOra 2 client's override also sees the reports the job makes itself.
+    virtual void UpdateStatus (const juce::String& word);
     void UpdateDuration();
     void DestroySession (const juce::String& session);
     void StopAndDestroySession();
