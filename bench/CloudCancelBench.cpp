@@ -1,7 +1,8 @@
 // How soon Cancel in the cloud optimisation window ends its worker: a cloud FitOra 2 job runs on
 // its own thread against the local cloud stand-in, its run request held at the stand-in's gate;
 // timed from the cancel (what the window does when the framework asks its worker to stop) to
-// the worker's return. The same for the Save to Cloud window, its upload held. The framework
+// the worker's return. The same for the woofer-extension job, its run held at "run-rivoz.php",
+// and for the Save to Cloud window, its upload held. The framework
 // kills a worker still running 1000 ms after Cancel. Target: within 100 ms.
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
@@ -9,6 +10,7 @@
 #include "QuietLog.h"
 #include "cloud/CloudFitOra2.h"
 #include "cloud/CloudSave.h"
+#include "cloud/ZudovaVuzJobDriver.h"
 #include "cloud/FitOra2JobDriver.h"
 #include "core/AppProperties.h"
 #include "core/MainController.h"
@@ -84,6 +86,7 @@ public:
         const juce::File working (controller->workingFolder);
         (void) working.getChildFile ("a.wav").replaceWithText ("RIFF-a-take");
         (void) working.getChildFile ("tofitora.json").replaceWithText (R"({"adapter":{"model":"Z120A"}})");
+        (void) working.getChildFile ("wext_cal_config.txt").replaceWithText (R"({"Measurement":[]})");
     }
 
     ~CloudJobRig()
@@ -144,6 +147,44 @@ void BM_CancelToWorkerReturn (benchmark::State& state)
     }
 }
 BENCHMARK (BM_CancelToWorkerReturn)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
+
+void BM_CancelWooferJobToWorkerReturn (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    CloudJobRig rig;
+    if (! rig.started)
+    {
+        state.SkipWithError ("the cloud stand-in did not start");
+        return;
+    }
+    constexpr const char* kWooferRun = "run-rivoz.php";
+    SilentReporter reporter;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        rig.calibration->hold (kWooferRun);
+        cloud::ZudovaVuzJobDriver driver (reporter, [] (const juce::String&, int) {},
+                                          [&] { return std::make_unique<CloudZudovaVuz> (nullptr, *rig.controller); }, 2, 2);
+        std::thread worker ([&driver] { (void) driver.run(); });
+        if (! rig.calibration->waitForRequests (kWooferRun, ++runs))
+        {
+            driver.cancel();
+            worker.join();
+            state.SkipWithError ("the run request never came");
+            break;
+        }
+
+        const auto cancelled = Clock::now();
+        driver.cancel();
+        worker.join();
+        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - cancelled).count());
+
+        // What the window's completion does after a cancel, less its requests.
+        delete cloud::cloudZudovaVuzInstance.exchange (nullptr);
+        rig.calibration->release (kWooferRun);
+    }
+}
+BENCHMARK (BM_CancelWooferJobToWorkerReturn)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
 
 void BM_CancelSaveToWorkerReturn (benchmark::State& state)
 {

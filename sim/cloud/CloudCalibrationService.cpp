@@ -88,8 +88,36 @@ struct CloudCalibrationService::State
     std::vector<ZipEntry> result { { "totav.json", defaultResultText(), {} } };
     std::string errorText = "The optimisation failed.";
     JobRunner runner;
+    JobRunner zudovaVuzRunner;
     std::string lastUpload;
     std::optional<LastCalibration> lastCalibration;
+    std::map<std::string, std::string> sessionCalTypes;   // by session id
+    Reply zudovaVuzProgress = json (R"({"CurrentStep":"2","TotalSteps":"4","StepString":"Fitting the extension","StepPercent":25})");
+
+    bool isZudovaVuzSession (const CloudRequestRecord& request) const
+    {
+        const auto found = sessionCalTypes.find (request.field ("session_id"));
+        return found != sessionCalTypes.end() && found->second == "RiVoz";
+    }
+
+    // With the lock held (let go while the job runs): the run script's work on the last upload.
+    Reply runWith (const JobRunner& jobRunner, const std::string& defaultMessage, std::unique_lock<std::mutex>& lock)
+    {
+        if (! jobRunner)
+        {
+            runMessage = defaultMessage;
+            return message (runMessage);
+        }
+        const JobRunner run = jobRunner;
+        const std::string upload = lastUpload;
+        lock.unlock();
+        JobOutcome outcome = run (upload);
+        lock.lock();
+        runMessage = outcome.message;
+        result = std::move (outcome.result);
+        errorText = std::move (outcome.errorText);
+        return message (runMessage);
+    }
 
     // With the lock held: the scripted reply of this request, when there is one.
     std::optional<Reply> takeScripted (const std::string& scriptName)
@@ -108,7 +136,10 @@ struct CloudCalibrationService::State
         if (scriptName == "server-status.php")
             return json (R"({"server_status":")" + serverStatus + R"("})");
         if (scriptName == "start-session.php")
+        {
+            sessionCalTypes["S-1"] = request.field ("cal_type");
             return json (R"({"session_id":"S-1"})");
+        }
         if (scriptName == "q-get-waitingnumber.php")
             return json (R"({"waiting_number":"7"})");
         if (scriptName == "q-check-turnstatus.php")
@@ -123,24 +154,16 @@ struct CloudCalibrationService::State
         }
         if (scriptName == "run-fo2.php")
         {
-            if (runner)
-            {
-                const JobRunner run = runner;
-                const std::string upload = lastUpload;
-                lock.unlock();
-                JobOutcome outcome = run (upload);
-                lock.lock();
-                runMessage = outcome.message;
-                result = std::move (outcome.result);
-                errorText = std::move (outcome.errorText);
-            }
+            const Reply reply = runner ? runWith (runner, runMessage, lock) : message (runMessage);
             if (runMessage == "FitoraDone")
                 if (auto calibration = calibrationOfUpload (lastUpload))
                     lastCalibration = std::move (calibration);
-            return message (runMessage);
+            return reply;
         }
+        if (scriptName == "run-rivoz.php")
+            return runWith (zudovaVuzRunner, "ZudovavuzDone", lock);
         if (scriptName == "download-calprogress-file.php")
-            return progress;
+            return isZudovaVuzSession (request) ? zudovaVuzProgress : progress;
         if (scriptName == "retrieve-calibration.php")
             return message (runMessage);
         if (scriptName == "download-caldata.php")
@@ -225,6 +248,12 @@ void CloudCalibrationService::setErrorText (const std::string& text)
 {
     const std::lock_guard<std::mutex> lock (state->mutex);
     state->errorText = text;
+}
+
+void CloudCalibrationService::setZudovaVuzJobRunner (JobRunner runner)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->zudovaVuzRunner = std::move (runner);
 }
 
 void CloudCalibrationService::setJobRunner (JobRunner runner)

@@ -24,7 +24,7 @@ public:
         "q-get-waitingnumber.php", "q-check-turnstatus.php",       "db-update-status.php",
         "upload-measdata.php",    "run-fo2.php",                 "download-calprogress-file.php",
         "retrieve-calibration.php", "db-update-fitoraduration.php", "download-caldata.php",
-        "destroy-session.php",
+        "destroy-session.php",    "run-rivoz.php",
     };
 
     struct Reply
@@ -81,6 +81,8 @@ public:
     void setErrorText (const std::string& text);
     // From now on the run script hands its upload to the runner.
     void setJobRunner (JobRunner runner);
+    // From now on "run-rivoz.php" hands its upload to this runner (woofer-extension jobs).
+    void setZudovaVuzJobRunner (JobRunner runner);
 
     // The script's reply waits until release (or until the service goes).
     void hold (const std::string& scriptName);

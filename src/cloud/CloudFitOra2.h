@@ -1,14 +1,7 @@
 #pragma once
 
+#include "CloudSessionJob.h"
 #include "FitOra2JobClient.h"
-#include "platform/HttpClient.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <atomic>
-#include <cstdint>
-#include <memory>
-#include <mutex>
 
 class MainController;
 
@@ -24,65 +17,30 @@ public:
     virtual void transferProgress (int64_t done, int64_t total) = 0;
 };
 
-// One cloud FitOra 2 optimisation of the measurements in the working folder: a session of the
-// cloud calibration service from the server status to the download of the result. Every
-// operation blocks its thread in its request and is called by the driving window's worker, one
-// after the other; only timerCallback runs on the message thread. The component shows nothing.
-class CloudFitOra2 : public juce::Component, public juce::MultiTimer, public cloud::FitOra2JobClient
+// One cloud FitOra 2 optimisation of the measurements in the working folder: the session job
+// with the FitOra 2 values, driven as a cloud::FitOra2JobClient.
+class CloudFitOra2 : public cloud::CloudSessionJob, public cloud::FitOra2JobClient
 {
 public:
-    static constexpr int kProgressTimerId = 1;
     static constexpr int kProgressPeriodMs = 1000;
 
     CloudFitOra2 (CloudFitOra2Owner* owner, MainController& controller);
-    ~CloudFitOra2() override;
 
-    juce::String param1;
-    juce::String param2;
-    std::atomic<bool> waiting { false };
-    std::atomic<bool> failed { false };
-    juce::String placeInQueue;
-    juce::String waitingNumber { "0" };
-    std::atomic<bool> retrieving { false };
-    juce::String sessionId;
-    CloudFitOra2Owner* owner = nullptr;
-    juce::File workingFolder;
-    juce::File uploadZip;
-    juce::File downloadZip;
-    juce::File inputFile;
-    juce::File errorFile;
-    juce::File resultFile;
-    juce::String location;
-    juce::String computer;
-    juce::String osName;
-    juce::String calType { "FitOra2" };
-    juce::String adapterModel;
+    CloudFitOra2Owner* const owner;
 
-    juce::String InitTasks() override;
-    void CheckTurnStatus (const juce::String& session, const juce::String& ticket) override;
-    juce::String TasksBeforeUpload() override;
-    [[nodiscard]] juce::String CopyAndZipMeasData();
-    juce::String UploadMeasurementData() override;
-    juce::String RunCloudFitOra() override;
-    juce::String RetrieveCalibration (const juce::String& session) override;
-    juce::String DownloadCalData (const juce::String& fileName) override;
-    juce::String ExtractCalData() override;
-    void UpdateStatus (const juce::String& word) override;
-    void UpdateDuration();
-    void DestroySession (const juce::String& session);
-    void StopAndDestroySession() override;
-    void DownloadProgressFile();
-    void timerCallback (int timerId) override;
-    void WriteErrorFile (const juce::String& text);
-    [[nodiscard]] juce::String GetServerStatus();
-    [[nodiscard]] juce::String StartSession();
-    [[nodiscard]] juce::String UpsertMachineCloudSession();
-    [[nodiscard]] juce::String GetWaitingNumber();
-    [[nodiscard]] juce::String GetLocation();
-    [[nodiscard]] juce::String GetOsName();
+    juce::String InitTasks() override { return CloudSessionJob::InitTasks(); }
+    void CheckTurnStatus (const juce::String& session, const juce::String& ticket) override { CloudSessionJob::CheckTurnStatus (session, ticket); }
+    juce::String TasksBeforeUpload() override { return CloudSessionJob::TasksBeforeUpload(); }
+    juce::String UploadMeasurementData() override { return CloudSessionJob::UploadMeasurementData(); }
+    juce::String RunCloudFitOra() override { return RunJob(); }
+    juce::String RetrieveCalibration (const juce::String& session) override { return CloudSessionJob::RetrieveCalibration (session); }
+    juce::String DownloadCalData (const juce::String& fileName) override { return CloudSessionJob::DownloadCalData (fileName); }
+    juce::String ExtractCalData() override { return CloudSessionJob::ExtractCalData(); }
+    void UpdateStatus (const juce::String& word) override { CloudSessionJob::UpdateStatus (word); }
+    void StopAndDestroySession() override { CloudSessionJob::StopAndDestroySession(); }
 
-    // The job driver's view of the members above.
-    void setParams (const juce::String& measured, const juce::String& positions) override;
+    // The job driver's view of the members.
+    void setParams (const juce::String& measured, const juce::String& positions) override { CloudSessionJob::setParams (measured, positions); }
     bool isWaiting() const override { return waiting.load(); }
     bool hasFailed() const override { return failed.load(); }
     bool isRetrieving() const override { return retrieving.load(); }
@@ -90,27 +48,8 @@ public:
     juce::String getSessionId() const override { return sessionId; }
     juce::String getWaitingNumber() const override { return waitingNumber; }
     juce::String getPlaceInQueue() const override { return placeInQueue; }
-
-    // Ends the request in flight at once (any thread); it and every later one count as
-    // unanswered until renewCancelToken.
-    void cancelRequests() override;
-    // For the calls that follow once the cancelled worker has stopped.
-    void renewCancelToken() override;
-
-private:
-    struct Request;
-    [[nodiscard]] platform::HttpReply sendRequest (const Request& request);
-    void showWaitText();
-    [[nodiscard]] juce::String fail (const juce::String& text);
-
-    MainController& controller;
-    std::mutex tokenMutex;
-    std::shared_ptr<platform::HttpCancelToken> cancelToken = std::make_shared<platform::HttpCancelToken>();
-    // Held by a progress fetch; taken once timer 1 is stopped so that no fetch outlives the run.
-    std::mutex progressMutex;
-    bool progressWanted = false;   // under progressMutex
-    bool loginChecked = false;
+    void cancelRequests() override { CloudSessionJob::cancelRequests(); }
+    void renewCancelToken() override { CloudSessionJob::renewCancelToken(); }
 
     JUCE_DECLARE_NON_COPYABLE (CloudFitOra2)
 };
-

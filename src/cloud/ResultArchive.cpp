@@ -12,7 +12,7 @@ const juce::StringArray& resultExtensions()
     return extensions;
 }
 
-bool extractResultArchive (const juce::File& archive, const juce::File& folder)
+bool extractResultArchive (const juce::File& archive, const juce::File& folder, const juce::String& logPrefix)
 {
     juce::ZipFile zip (archive);
     platform::ZipSizeBudget budget;
@@ -32,14 +32,14 @@ bool extractResultArchive (const juce::File& archive, const juce::File& folder)
                 written.addIfNotAlreadyThere (folder.getChildFile (storedName.replaceCharacter ('\\', '/')));
                 break;
             case platform::ZipEntryOutcome::skipped:
-                juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): skipped " + name);
+                juce::Logger::writeToLog (logPrefix + "skipped " + name);
                 break;
             case platform::ZipEntryOutcome::notText:
-                juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): skipped an entry whose name is not UTF-8: " + name);
+                juce::Logger::writeToLog (logPrefix + "skipped an entry whose name is not UTF-8: " + name);
                 break;
             case platform::ZipEntryOutcome::tooLarge:
                 // An archive that would fill the disk leaves nothing of itself behind.
-                juce::Logger::writeToLog ("In CloudFitora.ExtractCalData(): entry too large: " + name);
+                juce::Logger::writeToLog (logPrefix + "entry too large: " + name);
                 for (const auto& file : written)
                     (void) file.deleteFile();
                 return false;

@@ -9,6 +9,7 @@ namespace cloud
 
 // Extracts a result archive's entries in order into the folder, stopping at the first that
 // fails; false when one failed. Only single plain names go into the folder itself, links are
-// refused and other extensions skipped; each skipped entry leaves a log line.
-[[nodiscard]] bool extractResultArchive (const juce::File& archive, const juce::File& folder);
+// refused and other extensions skipped; each skipped entry leaves a log line after the prefix.
+[[nodiscard]] bool extractResultArchive (const juce::File& archive, const juce::File& folder,
+                                        const juce::String& logPrefix = "In CloudFitora.ExtractCalData(): ");
 } // namespace cloud

@@ -82,7 +82,7 @@ TEST_F (CalibrationPageMakers, ACloudResultOpensTheWooferExtensionMeasurementFor
     ASSERT_NE (modal, nullptr);
     EXPECT_EQ (modal->getName(), "ZudovaVuz - Measuring");
     ASSERT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 30000));
-    EXPECT_TRUE (rig.controllerRig.capturedLog.has ("ZudovaVuz in the cloud is not available yet (0 paired takes, mode 0)"));
+    EXPECT_TRUE (rig.controllerRig.capturedLog.has ("Cloud ZudovaVuz started (0 paired takes, mode 0)"));
     for (const auto& box : rig.prompts.shown)
         EXPECT_EQ (box.over, page.get()) << box.title;
     EXPECT_FALSE (rig.prompts.shown.empty());

@@ -2113,12 +2113,14 @@ bool pairedWith (uint32_t unitId, uint32_t mainId)
 
 // One woofer-system calibration from the monitor control panel: Group Preset > "Woofer System
 // Calibration", the pairs clicked (each unit, then its main), the mode and window checked, the
-// local method picked, Start Calibration, "Start", "Save" once the optimisation has ended, up to
-// "Confirm ZudovaVuz"; then `onConfirmed`, and Skip/Confirm back to the panel. Unreadable result
-// files are counted into `failedImports`.
+// method picked (`method`: RiVozComponent::kLocalZudovaVuz or kCloudZudovaVuz), Start Calibration,
+// "Start", "Save" once the optimisation has ended, up to "Confirm ZudovaVuz"; then `onConfirmed`,
+// and Skip/Confirm back to the panel. Unreadable result files are counted into `failedImports`.
 void calibrateWooferSystems (std::vector<apptest::RoadStep>& road, apptest::ProgramFixture& program, int& failedImports,
-                             std::function<void()> beforeStart, std::function<void()> onConfirmed)
+                             std::function<void()> beforeStart, std::function<void()> onConfirmed,
+                             int method = RiVozComponent::kLocalZudovaVuz)
 {
+    const juce::String methodName = method == RiVozComponent::kLocalZudovaVuz ? "Local Zudovavuz" : "Cloud Zudovavuz";
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
     auto* p = &program;
@@ -2151,34 +2153,35 @@ void calibrateWooferSystems (std::vector<apptest::RoadStep>& road, apptest::Prog
     }
     road.push_back ({ "open the method list",
                       [p] { return pageShown (*p, "ZudovaVuz"); },
-                      [p] {
+                      [p, method] {
                           auto* page = dynamic_cast<RiVozComponent*> (p->currentPage());
                           ASSERT_NE (page, nullptr);
                           EXPECT_EQ (page->wooferModeCombo.getText(), "Complementary");
                           EXPECT_EQ (page->lowerCrossoverSlider.getValue(), 150.0);
                           EXPECT_EQ (page->upperCrossoverSlider.getValue(), 250.0);
-                          if (page->methodCombo.getSelectedItemIndex() == RiVozComponent::kCloudZudovaVuz)
+                          if (page->methodCombo.getSelectedItemIndex() != method)
                               hands::click (page->methodCombo);
                       } });
-    road.push_back ({ "pick \"Local Zudovavuz\", the item under \"Cloud Zudovavuz\"",
-                      [p] {
+    road.push_back ({ "pick \"" + methodName + "\" (\"Local Zudovavuz\" is the item under \"Cloud Zudovavuz\")",
+                      [p, method] {
                           auto* page = dynamic_cast<RiVozComponent*> (p->currentPage());
                           return page != nullptr
-                                 && (page->methodCombo.getSelectedItemIndex() == RiVozComponent::kLocalZudovaVuz
+                                 && (page->methodCombo.getSelectedItemIndex() == method
                                      || (screen::topModal() != nullptr && screen::topModal() != page));
                       },
-                      [p] {
+                      [p, method] {
                           auto* page = dynamic_cast<RiVozComponent*> (p->currentPage());
-                          if (page->methodCombo.getSelectedItemIndex() == RiVozComponent::kLocalZudovaVuz)
+                          if (page->methodCombo.getSelectedItemIndex() == method)
                               return;
                           auto* list = screen::topModal();
-                          hands::press (*list, juce::KeyPress (juce::KeyPress::downKey));
+                          const int key = method == RiVozComponent::kLocalZudovaVuz ? juce::KeyPress::downKey : juce::KeyPress::upKey;
+                          hands::press (*list, juce::KeyPress (key));
                           hands::press (*list, juce::KeyPress (juce::KeyPress::returnKey));
                       } });
-    road.push_back ({ "Start Calibration with \"Local Zudovavuz\"",
-                      [p] {
+    road.push_back ({ "Start Calibration with \"" + methodName + "\"",
+                      [p, methodName] {
                           auto* page = dynamic_cast<RiVozComponent*> (p->currentPage());
-                          return pageShown (*p, "ZudovaVuz") && page != nullptr && page->methodCombo.getText() == "Local Zudovavuz";
+                          return pageShown (*p, "ZudovaVuz") && page != nullptr && page->methodCombo.getText() == methodName;
                       },
                       [p, beforeStart] {
                           if (beforeStart)
@@ -2253,12 +2256,15 @@ TEST_F (WooferSystemEndToEnd, SimulatedRoom)
     double roomPeakDb = -1.0, residualDb = -1.0;
     int failedImports = 0;
     std::map<uint32_t, UnitPlayed> afterFirstRun;
+    std::map<uint32_t, uint32_t> firstRunCrossovers;
     calibrateWooferSystems (
         road, *this, failedImports, [&] { roomPeakDb = largestUnitExcess (*devices, kUpperEdgeHz); },
         [&] {
             residualDb = largestUnitExcess (*devices, kUpperEdgeHz);
             for (const uint32_t unit : kUnits)
                 afterFirstRun[unit] = UnitPlayed::of (*devices, unit);
+            for (const uint32_t main : { kMainLeft, kMainRight })
+                firstRunCrossovers[main] = crossoverOf (*devices, main);
             EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), "woofer-extension-confirmed"));
         });
     int secondRunChanges = -1;
@@ -2267,6 +2273,20 @@ TEST_F (WooferSystemEndToEnd, SimulatedRoom)
         for (const uint32_t unit : kUnits)
             secondRunChanges += afterFirstRun[unit].differencesTo (UnitPlayed::of (*devices, unit));
     });
+    // The same calibration once more in the cloud: the stand-in runs the same engine, so every
+    // unit and main plays what the local run left.
+    int cloudRunChanges = -1;
+    std::map<uint32_t, uint32_t> mainCrossovers;
+    calibrateWooferSystems (
+        road, *this, failedImports, {},
+        [&] {
+            cloudRunChanges = 0;
+            for (const uint32_t unit : kUnits)
+                cloudRunChanges += afterFirstRun[unit].differencesTo (UnitPlayed::of (*devices, unit));
+            for (const uint32_t main : { kMainLeft, kMainRight })
+                mainCrossovers[main] = crossoverOf (*devices, main);
+        },
+        RiVozComponent::kCloudZudovaVuz);
     juce::String failure;
     const bool walked = apptest::walkRoad (road, failure, kWooferRunLimitMs);
     const uint32_t crossoverLeft = crossoverOf (*devices, kMainLeft), crossoverRight = crossoverOf (*devices, kMainRight);
@@ -2274,8 +2294,9 @@ TEST_F (WooferSystemEndToEnd, SimulatedRoom)
     ASSERT_TRUE (walked) << failure;
 
     std::printf ("woofer-extension convergence: room peak %.2f dB, residual %.2f dB, crossover %u Hz on both mains, "
-                 "failed imports %d, second run changes %d values\n",
-                 roomPeakDb, residualDb, crossoverLeft == crossoverRight ? crossoverLeft : 0u, failedImports, secondRunChanges);
+                 "failed imports %d, second run changes %d values, cloud run changes %d values\n",
+                 roomPeakDb, residualDb, crossoverLeft == crossoverRight ? crossoverLeft : 0u, failedImports, secondRunChanges,
+                 cloudRunChanges);
     std::fflush (stdout);
     EXPECT_GT (roomPeakDb, 1.0) << "the room mode shows before";
     EXPECT_GE (residualDb, 0.0);
@@ -2284,6 +2305,8 @@ TEST_F (WooferSystemEndToEnd, SimulatedRoom)
     EXPECT_EQ (crossoverRight, 250u);
     EXPECT_EQ (failedImports, 0);
     EXPECT_EQ (secondRunChanges, 0);
+    EXPECT_EQ (cloudRunChanges, 0) << "the cloud run's unit settings differ from the local run's";
+    EXPECT_EQ (mainCrossovers, firstRunCrossovers);
 }
 } // namespace
 } // namespace TAV_FILE_ID

@@ -12,6 +12,7 @@
 #include "sim/cloud/CloudCorrectionFiles.h"
 #include "sim/cloud/CloudFitOra2Jobs.h"
 #include "sim/cloud/CloudLegacyCalibrationService.h"
+#include "sim/cloud/CloudZudovaVuzJobs.h"
 #include "sim/cloud/CloudLoginService.h"
 #include "sim/cloud/CloudProductRegistry.h"
 #include "sim/cloud/CloudReportService.h"
@@ -97,6 +98,8 @@ int main (int argc, char* argv[])
     calibration.setJobRunner (sim::makeFitOra2JobRunner (folder.getChildFile ("jobs"), optimiser));
     sim::CloudLegacyCalibrationService legacyCalibration (server);
     legacyCalibration.runJobsIn (folder.getChildFile ("legacy-jobs"));
+    const juce::File wooferEngine = optimiser.getSiblingFile ("wext_cal-standin");
+    calibration.setZudovaVuzJobRunner (sim::makeZudovaVuzJobRunner (folder.getChildFile ("jobs"), wooferEngine));
     if (! writeAccount (folder.getChildFile ("account.json"), accounts.account()))
     {
         std::cerr << "cloud-standin: account.json could not be written" << std::endl;

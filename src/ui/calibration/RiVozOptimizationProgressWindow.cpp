@@ -17,9 +17,17 @@ constexpr const char* kUnreadableTitle = "Woofer system calibration";
 constexpr const char* kUnreadableText = "These result files could not be read: ";
 } // namespace
 
+namespace
+{
+RiVozOptimizationProgressWindow::ClientMaker wooferClientMaker (MainController& controller)
+{
+    return [&controller] (RiVozOptimizationProgressWindow& window) { return std::make_unique<CloudZudovaVuz> (&window, controller); };
+}
+} // namespace
+
 RiVozOptimizationProgressWindow::RiVozOptimizationProgressWindow (MainController& mainController,
                                                                   calibration::CalibrationOwner& calibrationOwner,
-                                                                  int pairTakes, int wooferMode, bool localEngine)
+                                                                  int pairTakes, int wooferMode, bool localEngine, ClientMaker makeClient)
     : juce::ThreadWithProgressWindow ("ZudovaVuz - Optimizing", true, true, kCancelTimeoutMs, "Cancel",
                                       calibrationOwner.getOwnerComponent()),
       controller (mainController),
@@ -28,15 +36,25 @@ RiVozOptimizationProgressWindow::RiVozOptimizationProgressWindow (MainController
       wooferModeIndex (wooferMode),
       useLocalEngine (localEngine),
       workingFolder (mainController.workingFolder),
-      measuredGroup (mainController)
+      measuredGroup (mainController),
+      cloudDriver (
+          cloudReporter,
+          [this] (const juce::String& text, int seconds) {
+              if (Adapter* adapter = controller.getAdapter())
+                  adapter->showMessage (text, seconds);
+          },
+          [this, maker = makeClient ? std::move (makeClient) : wooferClientMaker (mainController)] { return maker (*this); },
+          pairTakes, wooferMode, [this] (std::unique_ptr<CloudZudovaVuz> client) { endedClient = std::move (client); })
 {
     setStatus (TRANS ("Preparing..."));
+    addListener (this);
 }
 
 RiVozOptimizationProgressWindow::~RiVozOptimizationProgressWindow()
 {
     // The worker uses this object: it ends before any member goes.
     (void) stopThread (kCancelTimeoutMs);
+    removeListener (this);
     juce::MultiTimer::stopTimer (calibration::kProgressTimerId);
 }
 
@@ -71,9 +89,14 @@ void RiVozOptimizationProgressWindow::runLocalZudovaVuz()
 
 void RiVozOptimizationProgressWindow::runCloudZudovaVuz()
 {
-    // The woofer-extension cloud client is not built yet; the run ends without results.
-    juce::Logger::writeToLog ("ZudovaVuz in the cloud is not available yet (" + juce::String (pairTakeCount)
-                              + " paired takes, mode " + juce::String (wooferModeIndex) + ")");
+    juce::Logger::writeToLog ("Cloud ZudovaVuz started (" + juce::String (pairTakeCount) + " paired takes, mode "
+                              + juce::String (wooferModeIndex) + ")");
+    (void) cloudDriver.run();
+}
+
+void RiVozOptimizationProgressWindow::exitSignalSent()
+{
+    cloudDriver.cancel();
 }
 
 void RiVozOptimizationProgressWindow::timerCallback (int)
@@ -121,6 +144,15 @@ void RiVozOptimizationProgressWindow::setStatus (const juce::String& text)
         getAlertWindow()->setMessage (text);
 }
 
+void RiVozOptimizationProgressWindow::CloudJobReporter::setProgress (double progress)
+{
+    {
+        const juce::ScopedLock lock (window.statusLock);
+        window.progressValue = progress;
+    }
+    window.juce::ThreadWithProgressWindow::setProgress (progress);
+}
+
 juce::String RiVozOptimizationProgressWindow::getStatusText() const
 {
     const juce::ScopedLock lock (statusLock);
@@ -136,6 +168,7 @@ double RiVozOptimizationProgressWindow::getProgressValue() const
 void RiVozOptimizationProgressWindow::threadComplete (bool userPressedCancel)
 {
     complete (userPressedCancel);
+    endedClient.reset();
     delete this;
 }
 
@@ -148,6 +181,7 @@ void RiVozOptimizationProgressWindow::complete (bool cancelled)
     juce::Component* const over = owner.getOwnerComponent();
     if (cancelled)
     {
+        cloud::ZudovaVuzJobDriver::endCancelledJob ([this] (std::unique_ptr<CloudZudovaVuz> client) { endedClient = std::move (client); });
         prompts.showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Progress Window"),
                                      TRANS ("You pressed cancel!"), over);
         return;

@@ -2,8 +2,11 @@
 
 #include "calibration/CalibrationOwner.h"
 #include "calibration/MeasuredGroup.h"
+#include "cloud/ZudovaVuzJobDriver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 class MainController;
 
@@ -14,10 +17,14 @@ class MainController;
 //
 // Created with new and launched at once (launchThread); the window deletes itself at the end of
 // its completion step. The worker only runs the engine and starts and stops the progress timer;
-// the ticks, the completion and every box run on the message thread.
+// the ticks, the completion and every box run on the message thread. The cloud method runs
+// cloud::ZudovaVuzJobDriver on the worker; a Cancel trips the job's cancel token as soon as the
+// framework asks the worker to stop, and the completion ends the cancelled job's session.
 class RiVozOptimizationProgressWindow : public juce::Component,
                                         public juce::ThreadWithProgressWindow,
-                                        public juce::MultiTimer
+                                        public juce::MultiTimer,
+                                        public CloudZudovaVuzOwner,
+                                        private juce::Thread::Listener
 {
 public:
     static constexpr int kCancelTimeoutMs = 1000;
@@ -28,8 +35,12 @@ public:
 
     // `owner` outlives the window. `pairTakeCount` and `wooferModeIndex` are what the cloud job
     // is started with.
+    // Makes the cloud job's client on the worker; the program's makes a CloudZudovaVuz owned by
+    // the window.
+    using ClientMaker = std::function<std::unique_ptr<CloudZudovaVuz> (RiVozOptimizationProgressWindow&)>;
+
     RiVozOptimizationProgressWindow (MainController& controller, calibration::CalibrationOwner& owner, int pairTakeCount,
-                                     int wooferModeIndex, bool useLocalEngine);
+                                     int wooferModeIndex, bool useLocalEngine, ClientMaker makeClient = {});
     ~RiVozOptimizationProgressWindow() override;
 
     void run() override;
@@ -37,7 +48,7 @@ public:
     void timerCallback (int timerId) override;
 
     // The engine's progress file as status text and bar; "Initializing..." without one.
-    void readProgressFile();
+    void readProgressFile() override;
 
     // What the window shows.
     [[nodiscard]] juce::String getStatusText() const;
@@ -47,6 +58,7 @@ private:
     void runLocalZudovaVuz();
     void runCloudZudovaVuz();
     void setStatus (const juce::String& text);
+    void exitSignalSent() override;
     // The completion steps before the window goes.
     void complete (bool cancelled);
     void applyResults();
@@ -61,6 +73,19 @@ private:
     mutable juce::CriticalSection statusLock;
     juce::String statusText;
     double progressValue = 0.0;
+
+    // The cloud job's reports, shown by this window; the worker's stop request is the cancel.
+    struct CloudJobReporter : platform::ProgressReporter
+    {
+        explicit CloudJobReporter (RiVozOptimizationProgressWindow& progressWindow) : window (progressWindow) {}
+        void setProgress (double progress) override;
+        void setStatusMessage (const juce::String& message) override { window.setStatus (message); }
+        bool exitRequested() const override { return window.threadShouldExit(); }
+        RiVozOptimizationProgressWindow& window;
+    };
+    CloudJobReporter cloudReporter { *this };
+    cloud::ZudovaVuzJobDriver cloudDriver;
+    std::unique_ptr<CloudZudovaVuz> endedClient;   // a component: deleted on the message thread
 
     JUCE_DECLARE_NON_COPYABLE (RiVozOptimizationProgressWindow)
 };

@@ -556,7 +556,7 @@ protected:
     // The optimisation window that followed, as its cloud run tells the log.
     bool optimisationOpened (const juce::String& pairTakesAndMode)
     {
-        return rig.controllerRig.capturedLog.has ("ZudovaVuz in the cloud is not available yet (" + pairTakesAndMode + ")");
+        return rig.controllerRig.capturedLog.has ("Cloud ZudovaVuz started (" + pairTakesAndMode + ")");
     }
 
     bool shown (const juce::String& title, const juce::String& text)
@@ -602,7 +602,7 @@ TEST_F (RiVozMeasurementWindow, AUnitThatIsNeverHeardFailsTheMeasurementAndCance
     launch (false);
     ASSERT_TRUE (uitest::pumpUntil ([this] { return deleted.load(); }, 60000));
     EXPECT_TRUE (shown ("Progress window", "Failed to measure the system, please try again!"));
-    EXPECT_FALSE (rig.controllerRig.capturedLog.has ("ZudovaVuz in the cloud is not available yet"));
+    EXPECT_FALSE (rig.controllerRig.capturedLog.has ("Cloud ZudovaVuz started"));
     EXPECT_FALSE (juce::File (rig.controller().workingFolder).getChildFile (juce::String ((int) kMain) + "_0X0.wav").exists());
 
     rig.prompts.shown.clear();

@@ -10,6 +10,9 @@
 #include "sim/SimThreewayGen2.h"
 #include "sim/SimWooferExtensionGen2.h"
 #include "support/ScopedPauseScale.h"
+#include "support/cloud/FitOra2ServiceRig.h"
+#include "support/ui/GuiFixture.h"
+#include "support/ui/ScriptedPrompts.h"
 #include "support/ui/PageRig.h"
 #include "support/ui/RecordingCalibrationOwner.h"
 #include "ui/calibration/RiVozOptimizationProgressWindow.h"
@@ -278,7 +281,6 @@ TEST_F (RiVozOptimizationWindow, AFailedRunShowsItsFirstLine)
     } rows[] = {
         { "engine failed", "fail=Mic clipped", true, "Mic clipped" },
         { "no results", "exit=0", true, calibration::kNoWooferResultsText },
-        { "cloud not built yet", "", false, calibration::kNoWooferResultsText },
     };
     for (const auto& row : rows)
     {
@@ -338,6 +340,76 @@ TEST_F (RiVozOptimizationWindow, CancelEndsTheEngine)
     EXPECT_EQ (rig.prompts.shown[0].text, "You pressed cancel!");
     EXPECT_EQ (owner.wooferConfirmations, 0);
     EXPECT_FALSE (programRuns (engine()));
+}
+
+// The window's cloud method over the program's job client and the stand-in's calibration service.
+class RiVozCloudWindow : public uitest::GuiFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (job.start());
+        ASSERT_TRUE (job.working().getChildFile ("wext_cal_config.txt").replaceWithText (R"({"Measurement":[]})"));
+    }
+
+    void launch()
+    {
+        auto* window = new RiVozOptimizationProgressWindow (job.controller(), owner, 2, kWooferMode, false);
+        alive = window;
+        window->launchThread();
+    }
+
+    ::testing::AssertionResult ended()
+    {
+        return uitest::pumpUntil ([&] { return alive == nullptr; }, 30000) ? ::testing::AssertionSuccess()
+                                                                          : ::testing::AssertionFailure() << "the window is still there";
+    }
+
+    int requests (const std::string& script) const { return (int) job.cloud.requestsTo (script).size(); }
+
+    cloudtest::FitOra2ServiceRig job;
+    ScriptedPrompts prompts;
+    uitest::RecordingCalibrationOwner owner;
+    juce::Component::SafePointer<juce::Component> alive;
+};
+
+TEST_F (RiVozCloudWindow, ACrashedRunShowsTheFirstLineOfTheServersErrorText)
+{
+    job.service->script ("run-rivoz.php", cloudtest::json (200, R"({"message":"ZudovavuzCrashed"})"));
+    job.service->setErrorText ("Room too noisy\nsecond line");
+    launch();
+    ASSERT_TRUE (ended());
+
+    EXPECT_EQ (job.cloud.requestsTo ("download-caldata.php").at (0).field ("file_to_download"), "error.txt");
+    ASSERT_EQ (prompts.shown.size(), 1u);
+    EXPECT_EQ (prompts.shown[0].title, "Cloud calibration failed");
+    EXPECT_EQ (prompts.shown[0].text, "Room too noisy");
+    EXPECT_EQ (owner.wooferConfirmations, 0);
+    EXPECT_EQ (requests ("destroy-session.php"), 1);
+    EXPECT_EQ (cloud::cloudZudovaVuzInstance, nullptr);
+}
+
+TEST_F (RiVozCloudWindow, CancelWhileQueuedEndsTheSession)
+{
+    job.service->setServerStatus ("BUSY");
+    job.service->hold ("q-check-turnstatus.php");
+    launch();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return job.service->requestCount ("q-check-turnstatus.php") >= 1; }, 20000));
+
+    juce::Button* cancel = nullptr;
+    for (auto* child : static_cast<RiVozOptimizationProgressWindow*> (alive.getComponent())->getAlertWindow()->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Cancel")
+            cancel = button;
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+    ASSERT_TRUE (ended());
+
+    EXPECT_EQ (job.statusWords(), (std::vector<std::string> { "Waiting", "WaitingCanceled" }));
+    EXPECT_EQ (requests ("destroy-session.php"), 1);
+    ASSERT_EQ (prompts.shown.size(), 1u);
+    EXPECT_EQ (prompts.shown[0].text, "You pressed cancel!");
+    EXPECT_EQ (cloud::cloudZudovaVuzInstance, nullptr);
+    job.service->release ("q-check-turnstatus.php");
 }
 } // namespace
 } // namespace
