@@ -1,7 +1,9 @@
 #include "firmware/FirmwareUpdateList.h"
 #include "firmware/UpdaterFactory.h"
 #include "node/NodeRecord.h"
+#include "support/ScopedPauseScale.h"
 #include "support/firmware/SimImageSource.h"
+#include "support/ui/GuiFixture.h"
 #include "support/ui/PageRig.h"
 #include "ui/firmware/DeviceUpdateStarter.h"
 #include "ui/firmware/WndFirmwareUpdate.h"
@@ -323,6 +325,62 @@ TEST_F (FirmwareSequence, CloseShowsANewMonitorControlPanel)
     EXPECT_EQ (panel.made, 1);
     ASSERT_NE (rig.host.page, nullptr);
     EXPECT_EQ (rig.host.page->getName(), "panel");
+}
+// The real progress windows, one after another, on two V810A of the simulator.
+class FirmwareSequenceEndToEnd : public FirmwareUpdatePage
+{
+protected:
+    static constexpr uint32_t kFirstId = 0x100001, kSecondId = 0x100002;
+
+    void SetUp() override
+    {
+        firmware::installDeviceUpdateStarter ({});
+        startNetwork ({ { kFirstId, "V810A", kV810AAtBuild5000 }, { kSecondId, "V810A", kV810AAtBuild5000 } });
+    }
+
+    // Ticks both rows, says Yes and runs the steps until the sequence ends.
+    void updateBoth()
+    {
+        openPage();
+        ASSERT_EQ (page->list().rows().size(), 2u);
+        row (0).node()->setName ("First");
+        row (1).node()->setName ("Second");
+        tick (0);
+        tick (1);
+        rig.prompts.answers = { true };
+        page->buttonClicked (&page->updateButton());
+        rig.prompts.shown.clear();
+        for (int step = 0; step < 400 && ! rig.delayedCalls.calls.empty(); ++step)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            runStep();
+        }
+        EXPECT_TRUE (rig.delayedCalls.calls.empty()) << "the sequence did not end";
+    }
+
+    std::string versionOf (uint32_t id) { return rig.controllerRig.device (id).state.versionText; }
+
+    testsupport::ScopedPauseScale noPauses;
+};
+
+TEST_F (FirmwareSequenceEndToEnd, BothDevicesUpdated)
+{
+    updateBoth();
+    EXPECT_EQ (statuses(), juce::StringArray ({ "Updated", "Updated" }));
+    EXPECT_NE (versionOf (kFirstId).find ("S-1.12.2.5047"), std::string::npos) << versionOf (kFirstId);
+    EXPECT_NE (versionOf (kSecondId).find ("S-1.12.2.5047"), std::string::npos) << versionOf (kSecondId);
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].text, "Firmware update completed.");
+}
+
+TEST_F (FirmwareSequenceEndToEnd, ARefusedDataFrameIsNamedInTheEndBox)
+{
+    rig.controllerRig.device (kSecondId).firmware.refuse (sim::SimFirmwareReceiver::Step::Data, 2);
+    updateBoth();
+    EXPECT_EQ (statuses(), juce::StringArray ({ "Updated", "Update failed" }));
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_EQ (rig.prompts.shown[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (rig.prompts.shown[0].text, "Firmware update completed.\nNot updated: Second");
 }
 } // namespace
 } // namespace TAV_FILE_ID
