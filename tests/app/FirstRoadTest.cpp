@@ -9,6 +9,7 @@
 #include "support/app/KnobRoad.h"
 #include "support/app/LevelPanelRoad.h"
 #include "app/HidBackendChoice.h"
+#include "app/SimulatedFirmware.h"
 #include "app/SystemTrayComponent.h"
 #include "app/TAVv4Application.h"
 #include "sim/SimReferenceController.h"
@@ -1245,6 +1246,9 @@ TEST_F (FirstRoad, TheCentreMonitorsFirmwareUpdatedFromItsInformationPopup)
     namespace hands = apptest::hands;
     const sim::SimNetworkDescription studio = backendchoice::defaultSimulatedNetwork();
     useHardware ([studio] { return std::unique_ptr<platform::HidBackend> (sim::makeSimHidBackend (studio)); });
+    // Given as hardware, the studio gets the simulator's images as the simulated choice would;
+    // the program puts the embedded ones back as it ends.
+    simulatedfirmware::install();
     ASSERT_TRUE (startProgram (""));
 
     const auto alertTitled = [] (const juce::String& title) {
