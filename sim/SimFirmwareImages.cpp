@@ -56,6 +56,7 @@ const std::vector<SimFirmwareImage>& simFirmwareImages()
         image ("TAVAdapter_sw1_3_2_5053_hw0_0_0_bin", countingBytes (300)),
         image ("_Z120A_sw1_3_3_hw0_0_0_bin", countingBytes (1324)),
         image ("_V820A_sw1_12_1_5027_hw0_2_0_bin", bytesWithFlags()),
+        image ("_V830A_sw1_12_1_5027_hw0_0_0_bin", countingBytes (300)),
     };
     return images;
 }

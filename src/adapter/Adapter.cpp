@@ -197,7 +197,7 @@ bool Adapter::updateFirmware (platform::ProgressReporter* window)
         return false;
     if (! u->prepare (&networkAddress, imageName, engine, window))
         return false;
-    return u->start();
+    return u->start() && ! u->hasFailed();
 }
 
 Z120UiSettings Adapter::currentGroupUiSettings() const

@@ -7,6 +7,7 @@
 #include "ui/cloud/FitOra2ProgressWindow.h"
 #include "core/MainController.h"
 #include "ui/firmware/FirmwareUpdateProgressWindow.h"
+#include "ui/firmware/WndFirmwareUpdate.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/SyncoraComponent.h"
 #include "ui/common/Makers.h"
@@ -99,6 +100,10 @@ void registerWindowMakers()
                                         return std::unique_ptr<juce::Component> (
                                             std::make_unique<ComponentZ120Settings> (controller, arguments.tile));
                                     });
+    uicommon::registerContentMaker (uicommon::ContentKind::firmwareUpdateWindow,
+                                    [] (MainController& controller, const uicommon::MakerArguments&) {
+                                        return std::unique_ptr<juce::Component> (std::make_unique<WndFirmwareUpdate> (controller));
+                                    });
     // The popups' Firmware buttons: the window runs the update and deletes itself afterwards.
     refcontroller::installAdapterFirmwareLauncher ([] (Adapter& adapter) {
         if (mainController != nullptr)
@@ -116,5 +121,6 @@ void unregisterWindowMakers()
     uicommon::registerContentMaker (uicommon::ContentKind::referenceControllerPopup, {});
     uicommon::registerContentMaker (uicommon::ContentKind::adapterPopup, {});
     uicommon::registerContentMaker (uicommon::ContentKind::groupReferenceControllerBlock, {});
+    uicommon::registerContentMaker (uicommon::ContentKind::firmwareUpdateWindow, {});
     refcontroller::installAdapterFirmwareLauncher ({});
 }

@@ -20,4 +20,6 @@ public:
     [[nodiscard]] bool loadImage() override { return false; }
     void setSerialText (const juce::String&) override {}
     void run() override {}
+    // Nothing is ever flashed yet.
+    bool hasFailed() const override { return true; }
 };

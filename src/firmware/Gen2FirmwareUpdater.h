@@ -33,7 +33,7 @@ public:
     juce::String stateText() const;
     juce::String modelName() const;
 
-    bool hasFailed() const { return failed.load(); }
+    bool hasFailed() const override { return failed.load(); }
     // The text of the current step (the worker's; read it after the upload).
     juce::String statusText() const;
 

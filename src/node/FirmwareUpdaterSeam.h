@@ -42,6 +42,8 @@ public:
     virtual void setSerialText (const juce::String& serialText) = 0;
     // The whole flash sequence; blocks the calling thread.
     virtual void run() = 0;
+    // Whether the last run ended without a flashed device.
+    virtual bool hasFailed() const = 0;
 };
 
 // Uploads an image to a second-generation device, which flashes itself.
@@ -62,6 +64,8 @@ public:
                                         platform::ProgressReporter* window) = 0;
     // Runs the upload on the calling thread unless one is already running.
     [[nodiscard]] virtual bool start() = 0;
+    // Whether the last upload ended before the device took the whole image.
+    virtual bool hasFailed() const = 0;
 };
 
 // Creates the updaters a node owns. A factory may return null: the node then has no updater.

@@ -106,7 +106,7 @@ bool NodeRecord::flashGen1 (Gen1UpdaterSeam& updater, platform::ProgressReporter
     const auto listed = unitLists->gen1FlashSerialTexts.find (uniqueId_);
     updater.setSerialText (listed != unitLists->gen1FlashSerialTexts.end() ? listed->second : serialNumber_.get());
     updater.run();
-    return true;
+    return ! updater.hasFailed();
 }
 
 bool NodeRecord::uploadGen2 (Gen2UpdaterSeam& updater, platform::ProgressReporter* window)
@@ -119,6 +119,6 @@ bool NodeRecord::uploadGen2 (Gen2UpdaterSeam& updater, platform::ProgressReporte
         return false;
     if (! updater.prepare (&address_, imageName, engine_.load(), window))
         return false;
-    (void) updater.start();   // refuses only while busy, checked above
-    return true;
+    // Start refuses only while busy (checked above); the outcome is the updater's own.
+    return updater.start() && ! updater.hasFailed();
 }

@@ -5,6 +5,7 @@
 #include "support/ui/RecordingCalibrationOwner.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/SyncoraComponent.h"
+#include "app/PageMakers.h"
 
 namespace TAV_FILE_ID
 {
@@ -15,6 +16,24 @@ namespace
 class CalibrationPageMakers : public apptest::MainPagesFixture
 {
 };
+
+class FirmwareWindowMaker : public apptest::MainPagesFixture
+{
+protected:
+    FirmwareWindowMaker() { registerWindowMakers(); }
+    ~FirmwareWindowMaker() override { unregisterWindowMakers(); }
+};
+
+TEST_F (FirmwareWindowMaker, OpensTheFirmwareUpdatePageInItsDialog)
+{
+    start();
+    uicommon::showFirmwareUpdateWindow (rig.controller());
+    ASSERT_EQ (rig.host.dialogs.size(), 1u);
+    EXPECT_EQ (rig.host.dialogs[0].className, "WndFirmwareUpdate");
+    EXPECT_EQ (rig.host.dialogs[0].title, "Hovrin Firmware Update");
+    EXPECT_EQ (rig.host.dialogs[0].width, 800);
+    EXPECT_EQ (rig.host.dialogs[0].height, 650);
+}
 
 TEST_F (CalibrationPageMakers, GiveTheCalibrationPageAndTheSyncoraPage)
 {

@@ -9,12 +9,14 @@
 #include "support/app/KnobRoad.h"
 #include "support/app/LevelPanelRoad.h"
 #include "app/HidBackendChoice.h"
+#include "app/SimulatedFirmware.h"
 #include "app/SystemTrayComponent.h"
 #include "app/TAVv4Application.h"
 #include "sim/SimReferenceController.h"
 #include "ui/panel/InfoPanel.h"
 #include "ui/refcontroller/AdapterInfoComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
+#include "ui/firmware/WndFirmwareUpdate.h"
 #include "hnet/hovHNetEngine.h"
 #include "sim/SimSubwooferGen2.h"
 #include "platform/DefaultProgram.h"
@@ -1484,6 +1486,71 @@ TEST_F (FirstRoad, TheTonalBalanceProfilerConfirmsAModifiedXCurve)
                       } });
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
+}
+
+// The road on the default studio continued: the V820A's information popup opens the firmware
+// update window, which updates the ticked V820A and then gives way to the monitor control panel.
+TEST_F (FirstRoad, TheCentreMonitorsFirmwareUpdatedFromItsInformationPopup)
+{
+    namespace screen = apptest::screen;
+    namespace hands = apptest::hands;
+    const sim::SimNetworkDescription studio = backendchoice::defaultSimulatedNetwork();
+    useHardware ([studio] { return std::unique_ptr<platform::HidBackend> (sim::makeSimHidBackend (studio)); });
+    // Given as hardware, the studio gets the simulator's images as the simulated choice would;
+    // the program puts the embedded ones back as it ends.
+    simulatedfirmware::install();
+    ASSERT_TRUE (startProgram (""));
+
+    const auto alertTitled = [] (const juce::String& title) {
+        auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
+        return box != nullptr && box->getName() == title ? box : nullptr;
+    };
+    const auto firmwarePage = [] { return findOnDesktop<WndFirmwareUpdate>(); };
+    const auto centreRow = [firmwarePage]() -> ComponentFirmware* {
+        if (auto* page = firmwarePage())
+            for (const auto& row : page->list().rows())
+                if (row->node()->modelCode() == "V820A")
+                    return row.get();
+        return nullptr;
+    };
+
+    auto road = apptest::FirstRoad().steps (*this);
+    for (auto& step : apptest::openInfoOfCell<PopupDeviceControl> (*this, "V820A", hasTicked,
+                                                                   [] (PopupDeviceControl& popup) { hands::click (popup.children().firmware); }))
+        road.push_back (std::move (step));
+    road.push_back ({ "the firmware update window with three rows; the V820A ticked, then Update",
+                      [centreRow] { return centreRow() != nullptr; },
+                      [firmwarePage, centreRow] {
+                          auto* page = firmwarePage();
+                          EXPECT_EQ (page->list().rows().size(), 3u);
+                          EXPECT_TRUE (uitest::saveScreenshot (*page, "firmware-update-window-studio"));
+                          hands::click (centreRow()->updateToggle());
+                          hands::click (page->updateButton());
+                      } });
+    road.push_back ({ "\"Yes\" to the update", [alertTitled] { return alertTitled ("Firmware update") != nullptr; },
+                      [alertTitled] {
+                          auto* yes = screen::findButton (*alertTitled ("Firmware update"), "Yes");
+                          ASSERT_NE (yes, nullptr);
+                          hands::click (*yes);
+                      } });
+    road.push_back ({ "the V820A updated and the box that tells it",
+                      [alertTitled] { return alertTitled ("Firmware Update") != nullptr; },
+                      [alertTitled, centreRow] {
+                          auto* box = alertTitled ("Firmware Update");
+                          // "Updated" only after a successful update, which ends in the information box.
+                          EXPECT_EQ (centreRow()->statusText(), "Updated");
+                          box->exitModalState (0);
+                      } });
+    road.push_back ({ "Close", [alertTitled] { return screen::topModal() == nullptr || alertTitled ("Firmware Update") == nullptr; },
+                      [firmwarePage] { hands::click (firmwarePage()->closeButton()); } });
+    road.push_back ({ "the monitor control panel",
+                      [this, firmwarePage] {
+                          return firmwarePage() == nullptr && dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr;
+                      },
+                      {} });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure, 30000)) << failure;
     stopProgram();
 }
 

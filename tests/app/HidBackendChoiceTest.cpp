@@ -1,4 +1,6 @@
 #include "app/HidBackendChoice.h"
+#include "app/SimulatedFirmware.h"
+#include "firmware/UpdaterFactory.h"
 #include "core/MainController.h"
 #include "hnet/hovHNetEngine.h"
 #include "node/NodeRecord.h"
@@ -289,6 +291,47 @@ TEST (BackendChoice, TheProgramsSimulatorKeepsNoRecordOverManyPollPasses)
     }
     EXPECT_TRUE (referenceController->queries.empty());
     EXPECT_TRUE (referenceController->messages.empty());
+}
+
+// The studio offers a firmware update on the centre, the same build again on the two V830A and
+// nothing on the subwoofer.
+TEST (BackendChoice, TheStudiosMonitorsCanBeGivenFirmware)
+{
+    testsupport::TemporaryRoot folders;
+    testsupport::ScopedPauseScale noPauses;
+    testsupport::CapturedLog log;
+    juce::ScopedJuceInitialiser_GUI messageManager;
+    firmware::UpdaterFactory updaters;
+    FirmwareUpdaterFactory::install (&updaters);
+    simulatedfirmware::install();
+
+    const backendchoice::Choice choice { backendchoice::Mode::simulated, {} };
+    sim::SimNetworkDescription network;
+    juce::String error;
+    ASSERT_TRUE (backendchoice::loadNetwork (choice, network, error)) << error;
+    {
+        MainController controller (backendchoice::makeBackend (choice, network, [] { return nullptr; }));
+        controller.initialise ("5.1.1", MainController::ThreadStart::leaveStopped);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! controller.getEngine()->isUsbConnected() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        ASSERT_TRUE (controller.getEngine()->isUsbConnected());
+        for (int pass = 0; pass < 10; ++pass)
+            controller.pollNetwork();
+
+        std::map<juce::String, std::vector<int>> statesByModel;
+        std::vector<std::shared_ptr<NodeRecord>> nodes;
+        for (const auto& node : controller.copyNodeList (nodes))
+        {
+            juce::String statusText;
+            statesByModel[node->modelCode()].push_back (node->getFirmwareUpdateState (statusText));
+        }
+        EXPECT_EQ (statesByModel["V820A"], std::vector<int> { 1 });
+        EXPECT_EQ (statesByModel["V830A"], (std::vector<int> { 0, 0 }));
+        EXPECT_EQ (statesByModel["T630A"], std::vector<int> { -1 });
+    }
+    simulatedfirmware::uninstall();
+    FirmwareUpdaterFactory::install (nullptr);
 }
 
 TEST (BackendChoice, TheStudiosSetupFileTypesEachDeviceAsItReportsItself)

@@ -44,7 +44,7 @@ const Gen2Row kGen2Rows[] = {
     { "Z120A 9 0.0.0 2.3.1.0", -1, "Up-to-date", "", false },
     { "Z120A 9 0.0.0 1.3.3", -1, "Up-to-date", "", false },
     { "Z120A 9 0.0.0 1.2.9.0 extra", -1, "Up-to-date", "", false },
-    { "V830A 3 0.0.0 1.12.1.5000", -1, "Up-to-date", "_V830A_sw1_12_1_5027_hw0_0_0_bin", false },   // not embedded
+    { "V840A 3 0.0.0 1.12.1.5000", -1, "Up-to-date", "_V840A_sw1_12_1_5027_hw0_0_0_bin", false },   // not embedded
     { "V845B 3 0.0.0", -1, "Up-to-date", "", false },
     { "Q999Z 3 0.0.0 1.0.0.1", -1, "Up-to-date", "", false },
 };

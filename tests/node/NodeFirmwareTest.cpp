@@ -192,6 +192,18 @@ TEST (NodeFirmware, SecondGenerationRefusals)
     }
 }
 
+TEST (NodeFirmware, AnUpdateWhoseUpdaterFailedIsNotReportedAsDone)
+{
+    for (const char* className : { "TwowayGen1", "SubwooferGen2" })
+    {
+        SCOPED_TRACE (className);
+        FirmwareNode f (className);
+        f.factory.configureGen1 = [] (RecordingGen1Updater& u) { u.failed = true; };
+        f.factory.configureGen2 = [] (RecordingGen2Updater& u) { u.failed = true; };
+        EXPECT_FALSE (f.node.updateFirmware (kWindow));
+    }
+}
+
 TEST (NodeFirmware, FirstGenerationAtAddressZeroIsRefused)
 {
     FirmwareNode f ("TwowayGen1", 0);

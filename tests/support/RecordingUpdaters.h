@@ -57,6 +57,9 @@ public:
     }
     void setSerialText (const juce::String& serialText) override { add ("setSerialText " + serialText); }
     void run() override { add ("run"); }
+    bool hasFailed() const override { return failed; }
+
+    bool failed = false;   // what hasFailed answers after a run
 
 private:
     void add (const juce::String& call) { log.calls.push_back (call.toStdString()); }
@@ -105,6 +108,9 @@ public:
         add ("start");
         return true;
     }
+    bool hasFailed() const override { return failed; }
+
+    bool failed = false;   // what hasFailed answers after an upload
 
 private:
     void add (const juce::String& call) { log.calls.push_back (call.toStdString()); }

@@ -13,8 +13,11 @@ constexpr int kCloseAfterMs = 1000;
 constexpr double kBusyBar = -1.0;
 } // namespace
 
-FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (NodeRecord* nodeToUpdate, MainController& mainController)
-    : uicommon::ReportingProgressWindow ("Firmware update", true, false, kStopTimeoutMs), controller (mainController)
+FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (NodeRecord* nodeToUpdate, MainController& mainController,
+                                                            Completion completionToCall)
+    : uicommon::ReportingProgressWindow ("Firmware update", true, false, kStopTimeoutMs),
+      controller (mainController),
+      completion (std::move (completionToCall))
 {
     std::vector<std::shared_ptr<NodeRecord>> nodes;
     for (const auto& each : controller.copyNodeList (nodes))
@@ -41,9 +44,9 @@ void FirmwareUpdateProgressWindow::run()
     Adapter* const linkAdapter = controller.getAdapter();
     linkAdapter->busy.store (true);
 
-    // Whether the update worked shows only in the updater's own texts.
+    // The adapter's outcome shows only in the updater's own texts.
     if (node != nullptr)
-        (void) node->updateFirmware (this);
+        updated.store (node->updateFirmware (this));
     else if (adapter != nullptr)
         (void) adapter->updateFirmware (this);
 
@@ -72,5 +75,7 @@ void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
     if (userPressedCancel)
         uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Progress Window"),
                                                  TRANS ("Firmware update aborted!"));
+    if (completion)
+        completion (! userPressedCancel && updated.load());
     delete this;
 }

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class Adapter;
@@ -17,9 +19,13 @@ class NodeRecord;
 class FirmwareUpdateProgressWindow : public uicommon::ReportingProgressWindow
 {
 public:
+    // Told on the message thread, just before the window deletes itself, whether the device
+    // took its update (false after the window was closed from outside).
+    using Completion = std::function<void (bool updated)>;
+
     // Updates a node of the open setup (held for the whole update, so a setup replaced
     // meanwhile cannot free it).
-    FirmwareUpdateProgressWindow (NodeRecord* nodeToUpdate, MainController& controller);
+    FirmwareUpdateProgressWindow (NodeRecord* nodeToUpdate, MainController& controller, Completion completion = {});
     // Updates the device at address 1: the controller's adapter, whichever adapter is passed.
     FirmwareUpdateProgressWindow (Adapter* ignored, MainController& controller);
     ~FirmwareUpdateProgressWindow() override;
@@ -33,6 +39,8 @@ private:
     MainController& controller;
     std::shared_ptr<NodeRecord> node;   // node variant only
     Adapter* adapter = nullptr;         // adapter variant only
+    Completion completion;              // node variant only
+    std::atomic<bool> updated { false };
 
     JUCE_DECLARE_NON_COPYABLE (FirmwareUpdateProgressWindow)
 };
