@@ -1464,8 +1464,14 @@ TEST_F (FirstRoad, TheTonalBalanceProfilerConfirmsAModifiedXCurve)
     road.push_back ({ "Confirm",
                       [] {
                           auto* profiler = findOnDesktop<ProfilerComponent>();
-                          return screen::topModal() == nullptr && profiler != nullptr
-                                 && profiler->presetList.getText() == "Modified X-Curve";
+                          if (screen::topModal() != nullptr || profiler == nullptr
+                              || profiler->presetList.getText() != "Modified X-Curve")
+                              return false;
+                          // The combo tells its change after the list closes: the choice is made once
+                          // the group holds it.
+                          const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+                          auto* group = mainController->getActiveGroup();
+                          return group != nullptr && group->getRoomProfile() == 4;
                       },
                       [] {
                           auto* profiler = findOnDesktop<ProfilerComponent>();
