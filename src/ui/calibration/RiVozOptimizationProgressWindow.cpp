@@ -91,7 +91,9 @@ void RiVozOptimizationProgressWindow::runCloudZudovaVuz()
 {
     juce::Logger::writeToLog ("Cloud ZudovaVuz started (" + juce::String (pairTakeCount) + " paired takes, mode "
                               + juce::String (wooferModeIndex) + ")");
+    juce::MultiTimer::startTimer (kProgressRelayTimerId, kProgressRelayMs);
     (void) cloudDriver.run();
+    juce::MultiTimer::stopTimer (kProgressRelayTimerId);
 }
 
 void RiVozOptimizationProgressWindow::exitSignalSent()
@@ -99,9 +101,12 @@ void RiVozOptimizationProgressWindow::exitSignalSent()
     cloudDriver.cancel();
 }
 
-void RiVozOptimizationProgressWindow::timerCallback (int)
+void RiVozOptimizationProgressWindow::timerCallback (int timerId)
 {
-    readProgressFile();
+    if (timerId == kProgressRelayTimerId)
+        juce::ThreadWithProgressWindow::setProgress (getProgressValue());
+    else
+        readProgressFile();
 }
 
 void RiVozOptimizationProgressWindow::readProgressFile()
@@ -150,7 +155,6 @@ void RiVozOptimizationProgressWindow::CloudJobReporter::setProgress (double prog
         const juce::ScopedLock lock (window.statusLock);
         window.progressValue = progress;
     }
-    window.juce::ThreadWithProgressWindow::setProgress (progress);
 }
 
 juce::String RiVozOptimizationProgressWindow::getStatusText() const

@@ -32,6 +32,9 @@ public:
     static constexpr const char* kProgressFileName = "wext_cal_progress.txt";
     // A progress file larger than this is no progress file.
     static constexpr juce::int64 kLargestProgressFileBytes = 64 * 1024;
+    // The cloud job's progress reaches the bar on the message thread, read on this timer.
+    static constexpr int kProgressRelayTimerId = 2;
+    static constexpr int kProgressRelayMs = 100;
 
     // `owner` outlives the window. `pairTakeCount` and `wooferModeIndex` are what the cloud job
     // is started with.
