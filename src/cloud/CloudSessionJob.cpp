@@ -9,11 +9,7 @@
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "platform/JsonText.h"
-#include "platform/SafeName.h"
 #include "platform/TextDecoding.h"
-#include "platform/ZipExtraction.h"
-
-#include <optional>
 
 namespace
 {
