@@ -751,8 +751,10 @@ TEST_F (MainMenusCloudTest, SaveToCloudCancelledOrUnsavedAsksNothingMore)
         if (auto* button = dynamic_cast<juce::Button*> (child))
             cancel = button;
     ASSERT_NE (cancel, nullptr);
+    const juce::Component::SafePointer<juce::Component> progressWindow (progress);
     cancel->triggerClick();
-    EXPECT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 20000));
+    // The window leaves the screen at once and goes on the next tick of its own timer.
+    EXPECT_TRUE (uitest::pumpUntil ([&progressWindow] { return progressWindow == nullptr; }, 20000));
     uitest::pump (50);
     EXPECT_TRUE (rig.prompts.shown.empty());
     EXPECT_FALSE (requested ("upload-setup.php"));
@@ -853,10 +855,12 @@ TEST_F (MainMenusCloudTest, CloudDialogsOfTheListedSetups)
     auto* progress = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (progress, nullptr);
     EXPECT_EQ (progress->getName(), "Open from Cloud");
+    const juce::Component::SafePointer<juce::Component> progressWindow (progress);
     for (auto* child : progress->getChildren())
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->triggerClick();
-    EXPECT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 20000));
+    // The window leaves the screen at once and goes on the next tick of its own timer.
+    EXPECT_TRUE (uitest::pumpUntil ([&progressWindow] { return progressWindow == nullptr; }, 20000));
     uitest::pump (50);
     EXPECT_TRUE (rig.prompts.shown.empty());
     EXPECT_EQ (main->dialogs.size(), 2u);
