@@ -86,6 +86,12 @@ bool SimGen1Flash::refuses (Access access, int count) const
     return refusal != refusals.end() && refusal->second == count;
 }
 
+void SimGen1Flash::tellAccess (Access access, int count) const
+{
+    if (onAccess)
+        onAccess (access, count);
+}
+
 void SimGen1Flash::store (uint32_t address, uint8_t value)
 {
     if (! stuckByte || stuckByte->first != address)
@@ -98,13 +104,14 @@ void SimGen1Flash::write (const SimRequest& request, SimDeviceState& state, SimR
     const uint32_t address = request.bigEndianWord (kFlashAddressByte, 3);
     const size_t count = request.plain.size() > dataStart ? request.plain.size() - dataStart : 0;
     if (refuses (Access::Write, ++writes) || count == 0 || address + count > kSize)
-    {
         reply.frame ((uint8_t) state.address, kRefused);
-        return;
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+            store ((uint32_t) (address + i), request.plain[dataStart + i]);
+        reply.frame ((uint8_t) state.address, kAck);
     }
-    for (size_t i = 0; i < count; ++i)
-        store ((uint32_t) (address + i), request.plain[dataStart + i]);
-    reply.frame ((uint8_t) state.address, kAck);
+    tellAccess (Access::Write, writes);
 }
 
 void SimGen1Flash::erase (const SimRequest& request, SimDeviceState& state, SimReply& reply)
@@ -112,13 +119,14 @@ void SimGen1Flash::erase (const SimRequest& request, SimDeviceState& state, SimR
     const uint32_t start = request.bigEndianWord (kFlashAddressByte, 3);
     const bool sectorStart = request.plain.size() == kFlashAddressByte + 3 && start % kSectorSize == 0 && start < kSize;
     if (refuses (Access::Erase, ++erases) || ! sectorStart)
-    {
         reply.frame ((uint8_t) state.address, kRefused);
-        return;
+    else
+    {
+        for (uint32_t address = start; address < start + kSectorSize; ++address)
+            store (address, 0xFF);
+        reply.frame ((uint8_t) state.address, kAck);
     }
-    for (uint32_t address = start; address < start + kSectorSize; ++address)
-        store (address, 0xFF);
-    reply.frame ((uint8_t) state.address, kAck);
+    tellAccess (Access::Erase, erases);
 }
 
 void SimGen1Flash::read (const SimRequest& request, SimDeviceState& state, SimReply& reply)
@@ -127,11 +135,10 @@ void SimGen1Flash::read (const SimRequest& request, SimDeviceState& state, SimRe
     const size_t count = request.byte (kReadAddressByte + 3);
     const bool fits = request.plain.size() == kReadAddressByte + 4 && count <= kLargestRead && address + count <= kSize;
     if (refuses (Access::Read, ++reads) || ! fits)
-    {
         reply.frame ((uint8_t) state.address, kRefused);
-        return;
-    }
-    reply.frame ((uint8_t) state.address, kAck, { memory.begin() + address, memory.begin() + address + count });
+    else
+        reply.frame ((uint8_t) state.address, kAck, { memory.begin() + address, memory.begin() + address + count });
+    tellAccess (Access::Read, reads);
 }
 
 void SimGen1Flash::writeSerialText (const SimRequest& request, SimDeviceState& state, SimReply& reply)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,6 +58,9 @@ public:
     void stickByte (uint32_t address, uint8_t value);
     // After the switch request the device leaves the network and is never found again.
     bool neverBackAfterSwitch = false;
+    // Called with the access and its count as each request is answered, refused ones included
+    // (a test's way to act at a given point of a flash run, such as asking for a stop).
+    std::function<void (Access, int)> onAccess;
 
     std::array<uint8_t, kSize> memory;
     int writes = 0;     // requests of each access, refused ones included
@@ -69,6 +73,7 @@ public:
 
 private:
     bool refuses (Access access, int count) const;
+    void tellAccess (Access access, int count) const;
     void store (uint32_t address, uint8_t value);
     void write (const SimRequest& request, SimDeviceState& state, SimReply& reply);
     void erase (const SimRequest& request, SimDeviceState& state, SimReply& reply);

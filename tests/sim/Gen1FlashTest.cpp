@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TAV_FILE_ID
@@ -193,6 +194,8 @@ TEST (SimGen1Flash, RefusesTheKthRequestOfOneAccessOnly)
         FlashRig rig;
         auto& flash = rig.device.flash;
         flash.refuse (access, 2);
+        std::vector<std::pair<Access, int>> told;
+        flash.onAccess = [&] (Access a, int count) { told.emplace_back (a, count); };
         const auto request = [&] (int i) {
             return access == Access::Write   ? FlashRig::write (0x4000 + (uint32_t) i, { (uint8_t) (0x10 + i) })
                    : access == Access::Erase ? FlashRig::erase (0x4000 + 0x200 * (uint32_t) i)
@@ -207,6 +210,11 @@ TEST (SimGen1Flash, RefusesTheKthRequestOfOneAccessOnly)
         EXPECT_EQ (rig.status (FlashRig::write (0x5000, { 0x01 })), kAckStatus);
         EXPECT_EQ (rig.status (FlashRig::erase (0x5000)), kAckStatus);
         EXPECT_EQ (rig.status (FlashRig::read (0x5000, 1)), kAckStatus);
+        const std::vector<std::pair<Access, int>> expectedTold { { access, 1 }, { access, 2 }, { access, 3 },
+                                                                 { Access::Write, access == Access::Write ? 4 : 1 },
+                                                                 { Access::Erase, access == Access::Erase ? 4 : 1 },
+                                                                 { Access::Read, access == Access::Read ? 4 : 1 } };
+        EXPECT_EQ (told, expectedTold);
         if (access == Access::Write)
         {
             EXPECT_EQ ((Bytes { flash.memory[0x4000], flash.memory[0x4001], flash.memory[0x4002] }), (Bytes { 0x10, 0xFF, 0x12 }));
