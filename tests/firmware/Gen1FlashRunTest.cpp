@@ -163,8 +163,17 @@ TEST_F (Gen1FlashRun, AWholeRunFlashesBothPhasesKeepsTheSettingsAndBootsTheNewVe
     const auto before = flash().memory;
     settings.assign (before.begin() + 0x7600, before.begin() + 0x7A00);
     ASSERT_EQ (settings[0], 'U');
+    // Cleared after the last microcontroller write, the flag is set again once the node is back.
+    bool busyInDspPhase = false;
+    flash().onAccess = [&] (Access access, int count) {
+        if (access == Access::Write && count == 11 + 1 + 308)
+            busy.store (false);
+        if (access == Access::Write && count == 11 + 1 + 308 + 1)
+            busyInDspPhase = busy.load();
+    };
 
     EXPECT_TRUE (node.updateFirmware (&reporter));
+    EXPECT_TRUE (busyInDspPhase);
 
     const int a = engine().findAddress (kFlashedId);
     ASSERT_NE (a, 0);
@@ -238,5 +247,162 @@ TEST_F (Gen1FlashRun, SettingsThatAreNotValidAreBackedUpButNeitherErasedNorWritt
     EXPECT_EQ (static_cast<const uint8_t*> (backup.getData())[1023], before[0x79FF]);
     EXPECT_EQ (static_cast<const uint8_t*> (backup.getData())[1024], 0xFF);
 }
+
+// A fault of the simulated device, the status the run ends on and whether the busy flag is still
+// set afterwards (the progress window clears it later).
+struct FlashFault
+{
+    const char* what;
+    std::function<void (sim::SimGen1Flash&, const Bytes& image)> set;
+    const char* lastStatus;
+    bool busyAfter;
+    // The request the run ends with (at address 2 or, after the restart, at `a`).
+    std::function<std::string (int a)> lastRequest;
+};
+
+const FlashFault kFlashFaults[] {
+    { "a stuck byte in the handler",
+      [] (sim::SimGen1Flash& flash, const Bytes& image) { flash.stickByte (0x3C10, (uint8_t) ~image[0x3C10]); },
+      "Initializing...", true, [] (int) { return readFrame (2, 0x3C00 + 500, 12); } },
+    { "the third erase of the microcontroller phase refused",
+      [] (sim::SimGen1Flash& flash, const Bytes&) { flash.refuse (Access::Erase, 4); },
+      "Erasing flash (uC)...", true, [] (int) { return eraseFrame (2, 0x4400); } },
+    { "the DSP phase's init write refused",
+      [] (sim::SimGen1Flash& flash, const Bytes&) { flash.refuse (Access::Write, 11 + 1 + 308 + 1); },
+      "Init writing (DSP)...", false,
+      [] (int a) { const uint8_t zero = 0; return writeFrame (a, 0x7BFF, &zero, 1); } },
+    { "the stored settings' erase refused",
+      [] (sim::SimGen1Flash& flash, const Bytes&) { flash.refuse (Access::Erase, 1 + 31 + 31 + 1); },
+      "Finishing update...", false, [] (int a) { return eraseFrame (a, 0x7600); } },
+    { "never back after the switch",
+      [] (sim::SimGen1Flash& flash, const Bytes&) { flash.neverBackAfterSwitch = true; },
+      "Waiting node back (uC)...", false, [] (int) { return std::string ("02 32"); } },
+};
+
+class Gen1FlashFault : public Gen1FlashRun, public ::testing::WithParamInterface<size_t>
+{
+};
+
+TEST_P (Gen1FlashFault, EndsTheRunFailedAtItsStep)
+{
+    const auto& fault = kFlashFaults[GetParam()];
+    SCOPED_TRACE (fault.what);
+    fault.set (flash(), imageMemory());
+
+    EXPECT_FALSE (node.updateFirmware (&reporter));
+
+    EXPECT_TRUE (node.updaterGen1()->hasFailed());
+    EXPECT_EQ (busy.load(), fault.busyAfter);
+    const auto statuses = reporter.statusMessages();
+    ASSERT_FALSE (statuses.isEmpty());
+    EXPECT_EQ (statuses[statuses.size() - 1], fault.lastStatus);
+    EXPECT_FALSE (statuses.contains ("Booting monitor..."));
+    EXPECT_EQ (flash().boots, 0);
+
+    const int a = node.address() != 0 ? node.address() : 2;
+    const auto sent = flashFrames (2, a);
+    ASSERT_FALSE (sent.empty());
+    EXPECT_EQ (sent.back(), fault.lastRequest (a));
+}
+
+INSTANTIATE_TEST_SUITE_P (Faults, Gen1FlashFault, ::testing::Range (size_t { 0 }, std::size (kFlashFaults)));
+
+// What each fault shows beyond where the run ended.
+TEST_F (Gen1FlashRun, AHandlerDifferenceStillWritesAndComparesEveryBlockButReadsNoSettings)
+{
+    flash().stickByte (0x3C10, (uint8_t) ~imageMemory()[0x3C10]);
+    EXPECT_FALSE (node.updateFirmware (&reporter));
+    int handlerWrites = 0, handlerReads = 0;
+    for (const auto& frame : flashFrames (2, 2))
+    {
+        handlerWrites += frame.rfind ("02 15 06 00 3C", 0) == 0 || frame.rfind ("02 15 06 00 3D", 0) == 0;
+        handlerReads += frame.rfind ("02 07 00 3C", 0) == 0 || frame.rfind ("02 07 00 3D", 0) == 0;
+    }
+    EXPECT_EQ (handlerWrites, 11);
+    EXPECT_EQ (handlerReads, 11);
+    EXPECT_FALSE (log().has ("\tReading Stored settings..."));
+}
+
+TEST_F (Gen1FlashRun, ANodeThatNeverComesBackIsWaitedForTwoHundredPasses)
+{
+    flash().neverBackAfterSwitch = true;
+    EXPECT_FALSE (node.updateFirmware (&reporter));
+    const auto statuses = reporter.statusMessages();
+    EXPECT_EQ (std::count (statuses.begin(), statuses.end(), juce::String ("Waiting node back (uC)...")), 200);
+    EXPECT_FALSE (statuses.contains ("Node is back (uC)..."));
+}
+
+TEST_F (Gen1FlashRun, NothingIsSentWithoutAnAddressOrAGoodImage)
+{
+    SCOPED_TRACE ("no address when the run starts");
+    juce::String stateText;
+    (void) node.getFirmwareUpdateState (stateText);   // makes the node's updater
+    auto& flasher = updater();
+    node.setAddress (0);
+    flasher.setEngine (&engine());
+    flasher.setWindow (&reporter);
+    flasher.setNode (&node);
+    flasher.run();
+    EXPECT_TRUE (network().log().empty());
+    EXPECT_EQ (reporter.statusMessages(), juce::StringArray ({ "Node not found!" }));
+    EXPECT_FALSE (busy.load());
+    EXPECT_TRUE (flasher.hasFailed());
+
+    SCOPED_TRACE ("no image for the versions: \"Not available\"");
+    engine().setUniqueId (2, kFlashedId);   // dropping the address freed the entry
+    node.setAddress (2);
+    device (kFlashedId).state.identityText = "U740A 2 0008 9999 9999";
+    ASSERT_TRUE (node.readIdentity());
+    network().clearLog();
+    EXPECT_FALSE (node.updateFirmware (&reporter));
+    EXPECT_TRUE (network().log().empty());
+    EXPECT_TRUE (flasher.hasFailed());
+
+    SCOPED_TRACE ("an image whose text does not parse");
+    device (kFlashedId).state.identityText = "U740A 2 0008 0154 0250";
+    ASSERT_TRUE (node.readIdentity());
+    const std::string badText = ":0200000012AB42\r\n:00000001FF";
+    const Bytes badImage = sim::scrambleGen1Image (Bytes (badText.begin(), badText.end()));
+    firmware::installImageSource ([&badImage] (const juce::String& name) {
+        if (name == sim::kSimU740AVariant0Image)
+            return firmware::ImageBytes { badImage.data(), badImage.size() };
+        const auto* simImage = sim::findSimFirmwareImage (name.toStdString());
+        return simImage != nullptr ? firmware::ImageBytes { simImage->bytes.data(), simImage->bytes.size() } : firmware::ImageBytes {};
+    });
+    network().clearLog();
+    EXPECT_FALSE (node.updateFirmware (&reporter));
+    EXPECT_TRUE (network().log().empty());
+    EXPECT_TRUE (flasher.hasFailed());
+}
+
+TEST_F (Gen1FlashRun, AStopDuringTheMicroWritesSendsNothingMore)
+{
+    flash().onAccess = [this] (Access access, int count) {
+        if (access == Access::Write && count == 50)
+            reporter.requestExit();
+    };
+    EXPECT_FALSE (node.updateFirmware (&reporter));
+
+    const auto sent = network().log();
+    ASSERT_FALSE (sent.empty());
+    EXPECT_EQ (sent.back().plainHex(), writeFrame (2, 0x4000 + 37 * 50, imageMemory().data() + 37 * 50, 50));
+    EXPECT_EQ (flash().writes, 50);
+    EXPECT_TRUE (node.updaterGen1()->hasFailed());
+    EXPECT_FALSE (busy.load());
+}
+
+TEST_F (Gen1FlashRun, ASerialTextTooLongForTheBufferIsNotSentAndFailsTheRun)
+{
+    node.setSerialNumber (juce::String::repeatedString ("S", 600));
+    EXPECT_FALSE (node.updateFirmware (&reporter));
+    for (const auto& request : network().log())
+        EXPECT_FALSE (request.plain.size() > 2 && request.plain[1] == 0x15 && request.plain[2] == 0x19) << "a serial text went out";
+    EXPECT_FALSE (flash().serialText.has_value());
+    // With settings to restore, the failure stops the run after the settings' erase: no boot.
+    EXPECT_EQ (flash().boots, 0);
+    EXPECT_FALSE (busy.load());
+    EXPECT_TRUE (node.updaterGen1()->hasFailed());
+}
+
 } // namespace
 } // namespace TAV_FILE_ID
