@@ -9,8 +9,8 @@ namespace firmware
 {
 namespace
 {
-constexpr uint8_t kEvenBits = 0x55;   // bits 0, 2, 4, 6
-constexpr uint8_t kOddBits = 0xAA;    // bits 1, 3, 5, 7
+constexpr uint8_t kDescrambleEvenBits = 0x55;   // bits 0, 2, 4, 6
+constexpr uint8_t kDescrambleOddBits = 0xAA;    // bits 1, 3, 5, 7
 } // namespace
 
 std::optional<DescramblePattern> installedDescramblePattern()
@@ -40,8 +40,8 @@ void descrambleFirmwareImage (uint8_t* buffer, size_t n, const DescramblePattern
     {
         const uint8_t first = deinterleaved[2 * j];
         const uint8_t second = deinterleaved[2 * j + 1];
-        buffer[j] = j % 2 == 0 ? (uint8_t) ((first & kEvenBits) | (second & kOddBits))
-                               : (uint8_t) ((first & kOddBits) | (second & kEvenBits));
+        buffer[j] = j % 2 == 0 ? (uint8_t) ((first & kDescrambleEvenBits) | (second & kDescrambleOddBits))
+                               : (uint8_t) ((first & kDescrambleOddBits) | (second & kDescrambleEvenBits));
     }
 }
 } // namespace firmware

@@ -18,42 +18,42 @@
 namespace
 {
 // Device memory as the flasher uses it (byte addresses; sectors are 512 bytes).
-constexpr uint32_t kHandlerProbeAddress = 0x000002;    // read after the handler erase, 0xB7 on confirm
-constexpr uint32_t kHandlerStart = 0x3C00;
-constexpr int kHandlerBlocks = 11;
-constexpr int kLastHandlerBlockBytes = 12;             // 10 x 50 + 12 = the handler's 512 bytes
-constexpr uint32_t kProgramStart = 0x4000;
-constexpr int kProgramSectors = 31;                    // 0x4000 .. 0x7C00
-constexpr uint32_t kSectorBytes = 512;
-constexpr int kProgramBlocks = 308;
-constexpr int kLastProgramBlockBytes = 10;             // 307 x 50 + 10 = 15360 bytes, up to 0x7BFF
-constexpr int kBlockBytes = 50;
-constexpr uint32_t kSettingsStart = 0x7600;
-constexpr int kSettingsSectors = 2;                    // 0x7600 and 0x7800
-constexpr int kSettingsBlocks = 32;
-constexpr int kSettingsBlockBytes = 32;
-constexpr int kSettingsBytes = kSettingsBlocks * kSettingsBlockBytes;
-constexpr uint32_t kConfirmAddress = 0x7BFF;
-constexpr uint8_t kConfirmByte = 0x55;
-constexpr uint8_t kHandlerConfirmByte = 0xB7;
-constexpr uint8_t kValidSettingsMark = 'U';
-constexpr size_t kMaxSerialTextBytes = 749;            // the device's text field holds 750 with its NUL
-constexpr int kRestartPauseMs = 300;
+constexpr uint32_t kGen1HandlerProbeAddress = 0x000002;  // read after the handler erase, 0xB7 on confirm
+constexpr uint32_t kGen1HandlerStart = 0x3C00;
+constexpr int kGen1HandlerBlocks = 11;
+constexpr int kGen1LastHandlerBlockBytes = 12;           // 10 x 50 + 12 = the handler's 512 bytes
+constexpr uint32_t kGen1ProgramStart = 0x4000;
+constexpr int kGen1ProgramSectors = 31;                  // 0x4000 .. 0x7C00
+constexpr uint32_t kGen1SectorBytes = 512;
+constexpr int kGen1ProgramBlocks = 308;
+constexpr int kGen1LastProgramBlockBytes = 10;           // 307 x 50 + 10 = 15360 bytes, up to 0x7BFF
+constexpr int kGen1BlockBytes = 50;
+constexpr uint32_t kGen1SettingsStart = 0x7600;
+constexpr int kGen1SettingsSectors = 2;                  // 0x7600 and 0x7800
+constexpr int kGen1SettingsBlocks = 32;
+constexpr int kGen1SettingsBlockBytes = 32;
+constexpr int kGen1SettingsBytes = kGen1SettingsBlocks * kGen1SettingsBlockBytes;
+constexpr uint32_t kGen1ConfirmAddress = 0x7BFF;
+constexpr uint8_t kGen1ConfirmByte = 0x55;
+constexpr uint8_t kGen1HandlerConfirmByte = 0xB7;
+constexpr uint8_t kGen1ValidSettingsMark = 'U';
+constexpr size_t kGen1MaxSerialTextBytes = 749;          // the device's text field holds 750 with its NUL
+constexpr int kGen1RestartPauseMs = 300;
 
-constexpr double kProgressHandler = 0.1;
-constexpr double kProgressMicroInit = 0.2;
-constexpr double kProgressMicroErase = 0.25;
-constexpr double kProgressMicroWrite = 0.35;
-constexpr double kProgressSwitch = 0.45;
-constexpr double kProgressRestart = 0.5;
-constexpr double kProgressDspInit = 0.6;
-constexpr double kProgressDspWrite = 0.65;
-constexpr double kProgressConfirm = 0.75;
-constexpr double kProgressSerial = 0.8;
-constexpr double kProgressFinishing = 0.85;
-constexpr double kProgressSettingsWrite = 0.9;
-constexpr double kProgressSettingsWritten = 0.95;
-constexpr double kProgressBoot = 1.0;
+constexpr double kGen1ProgressHandler = 0.1;
+constexpr double kGen1ProgressMicroInit = 0.2;
+constexpr double kGen1ProgressMicroErase = 0.25;
+constexpr double kGen1ProgressMicroWrite = 0.35;
+constexpr double kGen1ProgressSwitch = 0.45;
+constexpr double kGen1ProgressRestart = 0.5;
+constexpr double kGen1ProgressDspInit = 0.6;
+constexpr double kGen1ProgressDspWrite = 0.65;
+constexpr double kGen1ProgressConfirm = 0.75;
+constexpr double kGen1ProgressSerial = 0.8;
+constexpr double kGen1ProgressFinishing = 0.85;
+constexpr double kGen1ProgressSettingsWrite = 0.9;
+constexpr double kGen1ProgressSettingsWritten = 0.95;
+constexpr double kGen1ProgressBoot = 1.0;
 } // namespace
 
 Gen1FirmwareUpdater::Gen1FirmwareUpdater (const firmware::Gen1FlashContextSlot* slot)
@@ -120,7 +120,7 @@ bool Gen1FirmwareUpdater::loadImage()
 void Gen1FirmwareUpdater::setSerialText (const juce::String& text)
 {
     serialText = text.toStdString();
-    serialText = serialText.substr (0, std::min (serialText.find ('\0'), kMaxSerialTextBytes));
+    serialText = serialText.substr (0, std::min (serialText.find ('\0'), kGen1MaxSerialTextBytes));
 }
 
 // ---- the run ----
@@ -167,7 +167,7 @@ void Gen1FirmwareUpdater::run()
     }
 
     setStep ("Booting monitor...", true);
-    report (kProgressBoot);
+    report (kGen1ProgressBoot);
     hnet::encodeRequest (*hnetMessage, nodeAddress(), HNetCommand::Boot);
     exchangeUnchecked();
     if (stopped)
@@ -180,7 +180,7 @@ bool Gen1FirmwareUpdater::updateHandlerAndSaveSettings()
     broadcastCommand4();
     setStep ("Updating firmware handler 1...", false);
     showInWindow ("Initializing...");
-    report (kProgressHandler);
+    report (kGen1ProgressHandler);
     if (! eraseHandlerSector())
         return endFailed (BusyFlag::kept);
 
@@ -192,7 +192,7 @@ bool Gen1FirmwareUpdater::updateHandlerAndSaveSettings()
 
     broadcastCommand4();
     setStep ("Reading Stored settings...", true);
-    report (kProgressHandler);
+    report (kGen1ProgressHandler);
     if (! readStoredSettings())
         return endFailed (BusyFlag::kept);
     broadcastCommand4();
@@ -204,30 +204,30 @@ bool Gen1FirmwareUpdater::flashMicroPhase()
 {
     broadcastCommand4();
     setStep ("Init writing (uC)...", true);
-    report (kProgressMicroInit);
+    report (kGen1ProgressMicroInit);
     if (! initWriting())
         return endFailed (BusyFlag::kept);
 
     setStep ("Erasing flash (uC)...", true);
-    report (kProgressMicroErase);
+    report (kGen1ProgressMicroErase);
     if (! eraseFlash())
         return endFailed (BusyFlag::kept);
 
     broadcastCommand4();
     setStep ("Writing flash (uC)...", true);
-    report (kProgressMicroWrite);
+    report (kGen1ProgressMicroWrite);
     if (! writeMicroFlash())
         return endFailed (BusyFlag::kept);
 
     broadcastCommand4();
     setStep ("Updating software (uC)...", true);
-    report (kProgressSwitch);
+    report (kGen1ProgressSwitch);
     hnet::encodeRequest (*hnetMessage, nodeAddress(), HNetCommand::SwitchProgram);
     exchangeUnchecked();
 
     broadcastCommand4();
-    report (kProgressRestart);
-    if (stopped || ! pauseUnlessStopped (kRestartPauseMs))
+    report (kGen1ProgressRestart);
+    if (stopped || ! pauseUnlessStopped (kGen1RestartPauseMs))
         return endFailed (BusyFlag::cleared);
     return true;
 }
@@ -267,7 +267,7 @@ bool Gen1FirmwareUpdater::waitForNodeBack()
         // The ping takes the node offline when it fails, so it is asked only of an addressed node.
         if (hasAddress() && ! stopRequested() && node->ping() && hasAddress())
             setAdapterBusy (true);
-        if (! pauseUnlessStopped (kRestartPauseMs))
+        if (! pauseUnlessStopped (kGen1RestartPauseMs))
             return false;
     }
     return true;
@@ -276,21 +276,21 @@ bool Gen1FirmwareUpdater::waitForNodeBack()
 bool Gen1FirmwareUpdater::flashDspPhase()
 {
     broadcastCommand4();
-    if (! pauseUnlessStopped (kRestartPauseMs))
+    if (! pauseUnlessStopped (kGen1RestartPauseMs))
         return endFailed (BusyFlag::cleared);
     setStep ("Init writing (DSP)...", true);
-    report (kProgressDspInit);
+    report (kGen1ProgressDspInit);
     if (! initWriting())
         return endFailed (BusyFlag::cleared);
 
     setStep ("Erase flash (DSP)...", true);
-    report (kProgressDspInit);
+    report (kGen1ProgressDspInit);
     if (! eraseFlash())
         return endFailed (BusyFlag::kept);
 
     broadcastCommand4();
     setStep ("Writing flash (DSP)...", true);
-    report (kProgressDspWrite);
+    report (kGen1ProgressDspWrite);
     if (! writeDspFlash())
         return endFailed (BusyFlag::kept);
     return true;
@@ -301,34 +301,34 @@ void Gen1FirmwareUpdater::confirmAndFinish()
     // Failures here keep the flag and go on: the settings restore decides what follows.
     broadcastCommand4();
     setStep ("Confirming update...", true);
-    report (kProgressConfirm);
+    report (kGen1ProgressConfirm);
     (void) confirmUpdate();
 
     broadcastCommand4();
     setStep ("Finishing update...", true);
-    report (kProgressSerial);
+    report (kGen1ProgressSerial);
     (void) writeSerialText();
 
     broadcastCommand4();
-    report (kProgressFinishing);
+    report (kGen1ProgressFinishing);
 }
 
 bool Gen1FirmwareUpdater::restoreStoredSettings()
 {
     setStep ("Erase stored settings...", false);
-    for (int sector = 0; sector < kSettingsSectors; ++sector)
-        if (! eraseSector (kSettingsStart + (uint32_t) sector * kSectorBytes))
+    for (int sector = 0; sector < kGen1SettingsSectors; ++sector)
+        if (! eraseSector (kGen1SettingsStart + (uint32_t) sector * kGen1SectorBytes))
             break;
     if (failed.load())
         return false;
 
     broadcastCommand4();
     setStep ("writeStoredSector", false);
-    report (kProgressSettingsWrite);
+    report (kGen1ProgressSettingsWrite);
     if (! writeStoredSettings())
         return false;
     broadcastCommand4();
-    report (kProgressSettingsWritten);
+    report (kGen1ProgressSettingsWritten);
     return ! stopped;
 }
 
@@ -363,7 +363,7 @@ void Gen1FirmwareUpdater::setAdapterBusy (bool busy)
 
 bool Gen1FirmwareUpdater::eraseHandlerSector()
 {
-    return eraseSector (kHandlerStart) && readMemory (kHandlerProbeAddress, 1, nullptr);
+    return eraseSector (kGen1HandlerStart) && readMemory (kGen1HandlerProbeAddress, 1, nullptr);
 }
 
 bool Gen1FirmwareUpdater::writeHandlerBlock()
@@ -371,11 +371,11 @@ bool Gen1FirmwareUpdater::writeHandlerBlock()
     if (! hasAddress())
         return fail();
 
-    for (int block = 0; block < kHandlerBlocks; ++block)
+    for (int block = 0; block < kGen1HandlerBlocks; ++block)
     {
-        const uint32_t address = kHandlerStart + (uint32_t) (block * kBlockBytes);
-        const int count = block == kHandlerBlocks - 1 ? kLastHandlerBlockBytes : kBlockBytes;
-        std::array<uint8_t, kBlockBytes> readBack {};
+        const uint32_t address = kGen1HandlerStart + (uint32_t) (block * kGen1BlockBytes);
+        const int count = block == kGen1HandlerBlocks - 1 ? kGen1LastHandlerBlockBytes : kGen1BlockBytes;
+        std::array<uint8_t, kGen1BlockBytes> readBack {};
         if (! writeMemory (address, image.data() + address, count) || ! readMemory (address, count, readBack.data()))
             return false;
         if (! std::equal (readBack.begin(), readBack.begin() + count, image.begin() + address))
@@ -389,26 +389,26 @@ bool Gen1FirmwareUpdater::readStoredSettings()
     if (! hasAddress())
         return fail();
 
-    for (int block = 0; block < kSettingsBlocks; ++block)
+    for (int block = 0; block < kGen1SettingsBlocks; ++block)
     {
-        const int offset = block * kSettingsBlockBytes;
-        if (! readMemory (kSettingsStart + (uint32_t) offset, kSettingsBlockBytes, storedSettings.data() + offset))
+        const int offset = block * kGen1SettingsBlockBytes;
+        if (! readMemory (kGen1SettingsStart + (uint32_t) offset, kGen1SettingsBlockBytes, storedSettings.data() + offset))
             return false;
     }
-    storedSettingsValid = storedSettings[0] == kValidSettingsMark;
+    storedSettingsValid = storedSettings[0] == kGen1ValidSettingsMark;
     writeBackupFile();
     return true;
 }
 
 bool Gen1FirmwareUpdater::initWriting()
 {
-    return writeByte (kConfirmAddress, 0x00);
+    return writeByte (kGen1ConfirmAddress, 0x00);
 }
 
 bool Gen1FirmwareUpdater::eraseFlash()
 {
-    for (int sector = 0; sector < kProgramSectors; ++sector)
-        if (! eraseSector (kProgramStart + (uint32_t) sector * kSectorBytes))
+    for (int sector = 0; sector < kGen1ProgramSectors; ++sector)
+        if (! eraseSector (kGen1ProgramStart + (uint32_t) sector * kGen1SectorBytes))
             return false;
     return true;
 }
@@ -420,7 +420,7 @@ bool Gen1FirmwareUpdater::writeMicroFlash()
 
 bool Gen1FirmwareUpdater::writeDspFlash()
 {
-    return writeProgramBlocks (kProgramStart);
+    return writeProgramBlocks (kGen1ProgramStart);
 }
 
 bool Gen1FirmwareUpdater::writeProgramBlocks (uint32_t imageStart)
@@ -428,11 +428,11 @@ bool Gen1FirmwareUpdater::writeProgramBlocks (uint32_t imageStart)
     if (! hasAddress())
         return fail();
 
-    for (int block = 0; block < kProgramBlocks; ++block)
+    for (int block = 0; block < kGen1ProgramBlocks; ++block)
     {
-        const auto offset = (uint32_t) (block * kBlockBytes);
-        const int count = block == kProgramBlocks - 1 ? kLastProgramBlockBytes : kBlockBytes;
-        if (! writeMemory (kProgramStart + offset, image.data() + imageStart + offset, count))
+        const auto offset = (uint32_t) (block * kGen1BlockBytes);
+        const int count = block == kGen1ProgramBlocks - 1 ? kGen1LastProgramBlockBytes : kGen1BlockBytes;
+        if (! writeMemory (kGen1ProgramStart + offset, image.data() + imageStart + offset, count))
             return false;
     }
     return true;
@@ -441,8 +441,8 @@ bool Gen1FirmwareUpdater::writeProgramBlocks (uint32_t imageStart)
 bool Gen1FirmwareUpdater::confirmUpdate()
 {
     // The values read back are not compared: only the acknowledgements count.
-    return writeByte (kConfirmAddress, kConfirmByte) && readMemory (kConfirmAddress, 1, nullptr)
-           && writeByte (kHandlerProbeAddress, kHandlerConfirmByte) && readMemory (kConfirmAddress, 1, nullptr);
+    return writeByte (kGen1ConfirmAddress, kGen1ConfirmByte) && readMemory (kGen1ConfirmAddress, 1, nullptr)
+           && writeByte (kGen1HandlerProbeAddress, kGen1HandlerConfirmByte) && readMemory (kGen1ConfirmAddress, 1, nullptr);
 }
 
 bool Gen1FirmwareUpdater::writeSerialText()
@@ -459,10 +459,10 @@ bool Gen1FirmwareUpdater::writeStoredSettings()
     if (! hasAddress())
         return fail();
 
-    for (int block = 0; block < kSettingsBlocks; ++block)
+    for (int block = 0; block < kGen1SettingsBlocks; ++block)
     {
-        const int offset = block * kSettingsBlockBytes;
-        if (! writeMemory (kSettingsStart + (uint32_t) offset, storedSettings.data() + offset, kSettingsBlockBytes))
+        const int offset = block * kGen1SettingsBlockBytes;
+        if (! writeMemory (kGen1SettingsStart + (uint32_t) offset, storedSettings.data() + offset, kGen1SettingsBlockBytes))
             return false;
     }
     return true;
@@ -475,9 +475,9 @@ void Gen1FirmwareUpdater::writeBackupFile()
     const auto file = context->systemFolder.getChildFile (juce::String (node->uniqueId()) + ".bin");
     // A backup that cannot be written is skipped: nothing reads it back, it is a safety copy.
     (void) platform::writeFileAtomically (file, [this] (juce::OutputStream& out) {
-        std::array<uint8_t, kStoredSettingsBytes - kSettingsBytes> unused {};
+        std::array<uint8_t, kStoredSettingsBytes - kGen1SettingsBytes> unused {};
         unused.fill (0xFF);
-        return out.write (storedSettings.data(), (size_t) kSettingsBytes) && out.write (unused.data(), unused.size());
+        return out.write (storedSettings.data(), (size_t) kGen1SettingsBytes) && out.write (unused.data(), unused.size());
     });
 }
 

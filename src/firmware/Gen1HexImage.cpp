@@ -8,13 +8,13 @@ namespace firmware
 {
 namespace
 {
-constexpr uint8_t kRecordStart = ':';
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kEndOfFileRecord = 0x01;
-constexpr uint8_t kEndOfFileChecksum = 0xFF;
+constexpr uint8_t kHexRecordStart = ':';
+constexpr uint8_t kHexLineEndCR = 0x0D;
+constexpr uint8_t kHexEndOfFileRecord = 0x01;
+constexpr uint8_t kHexEndOfFileChecksum = 0xFF;
 constexpr size_t kHexWorkImageBytes = 0x10000;
 
-std::optional<uint8_t> hexDigitValue (uint8_t c)
+std::optional<uint8_t> intelHexDigitValue (uint8_t c)
 {
     if (c >= '0' && c <= '9')
         return (uint8_t) (c - '0');
@@ -26,10 +26,10 @@ std::optional<uint8_t> hexDigitValue (uint8_t c)
 }
 
 // Walks the text one record field at a time; the first fault it meets sticks.
-class HexRecordReader
+class IntelHexRecordReader
 {
 public:
-    HexRecordReader (const uint8_t* textToRead, size_t textLength) : text (textToRead), length (textLength) {}
+    IntelHexRecordReader (const uint8_t* textToRead, size_t textLength) : text (textToRead), length (textLength) {}
 
     bool atEnd() const { return position >= length; }
     Gen1HexResult fault() const { return result; }
@@ -37,7 +37,7 @@ public:
 
     void expectRecordStart()
     {
-        if (! failed() && text[position++] != kRecordStart)
+        if (! failed() && text[position++] != kHexRecordStart)
             fail (Gen1HexResult::noRecordStart);
     }
 
@@ -50,8 +50,8 @@ public:
             fail (Gen1HexResult::cutShort);
             return 0;
         }
-        const auto high = hexDigitValue (text[position]);
-        const auto low = hexDigitValue (text[position + 1]);
+        const auto high = intelHexDigitValue (text[position]);
+        const auto low = intelHexDigitValue (text[position + 1]);
         position += 2;
         if (! high.has_value() || ! low.has_value())
         {
@@ -67,7 +67,7 @@ public:
     {
         if (failed() || atEnd())
             return;
-        if (text[position] != kCarriageReturn)
+        if (text[position] != kHexLineEndCR)
             fail (Gen1HexResult::noLineEnd);
         position += 2;
     }
@@ -92,7 +92,7 @@ Gen1HexResult parseGen1HexImage (const uint8_t* text, size_t length, Gen1MemoryI
         return Gen1HexResult::emptyText;
 
     std::vector<uint8_t> work (kHexWorkImageBytes, 0xFF);
-    HexRecordReader reader (text, length);
+    IntelHexRecordReader reader (text, length);
     while (! reader.atEnd() && ! reader.failed())
     {
         reader.expectRecordStart();
@@ -102,15 +102,15 @@ Gen1HexResult parseGen1HexImage (const uint8_t* text, size_t length, Gen1MemoryI
         const uint8_t type = reader.readByte();
         if (reader.failed())
             break;
-        if (type > kEndOfFileRecord)
+        if (type > kHexEndOfFileRecord)
         {
             reader.fail (Gen1HexResult::unknownRecordType);
             break;
         }
-        if (type == kEndOfFileRecord)
+        if (type == kHexEndOfFileRecord)
         {
             const uint8_t checksum = reader.readByte();
-            if (! reader.failed() && checksum != kEndOfFileChecksum)
+            if (! reader.failed() && checksum != kHexEndOfFileChecksum)
                 reader.fail (Gen1HexResult::badChecksum);
             break;
         }

@@ -8,8 +8,8 @@ namespace firmware::gen1frames
 {
 namespace
 {
-constexpr int kReadReplyOverhead = 5;   // address, status, CRC (2), end flag
-constexpr int kReadDataStart = 2;
+constexpr int kMemoryReadReplyOverhead = 5;   // address, status, CRC (2), end flag
+constexpr int kMemoryReadDataStart = 2;
 
 void appendMemoryAddress (HNetBuffer& buffer, uint32_t memoryAddress)
 {
@@ -55,9 +55,9 @@ void serialTextWrite (HNetMessage& message, uint8_t address, const std::string& 
 bool takeReadBytes (const HNetBuffer& reply, int count, uint8_t* into)
 {
     const int length = std::clamp (reply.length, 0, reply.capacity);
-    if (! hnet::isAcknowledged (reply) || count < 0 || length < kReadReplyOverhead + count)
+    if (! hnet::isAcknowledged (reply) || count < 0 || length < kMemoryReadReplyOverhead + count)
         return false;
-    std::copy_n (reply.data.begin() + kReadDataStart, count, into);
+    std::copy_n (reply.data.begin() + kMemoryReadDataStart, count, into);
     return true;
 }
 } // namespace firmware::gen1frames
