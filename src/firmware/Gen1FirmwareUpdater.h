@@ -63,8 +63,8 @@ public:
 
     // The text of the latest step (the worker's; read it after the run).
     juce::String statusText() const { return statusText_; }
+    // The image as loaded (device addresses 0x0000 to 0x7FFF).
     const firmware::Gen1MemoryImage& memoryImage() const { return image; }
-    const std::array<uint8_t, kStoredSettingsBytes>& storedSettingsRead() const { return storedSettings; }
 
 private:
     enum class BusyFlag

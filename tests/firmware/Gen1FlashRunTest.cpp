@@ -321,6 +321,7 @@ TEST_F (Gen1FlashRun, AHandlerDifferenceStillWritesAndComparesEveryBlockButReads
     EXPECT_EQ (handlerWrites, 11);
     EXPECT_EQ (handlerReads, 11);
     EXPECT_FALSE (log().has ("\tReading Stored settings..."));
+    EXPECT_EQ (updater().statusText(), "Updating firmware handler 2...");   // the window still shows "Initializing..."
 }
 
 TEST_F (Gen1FlashRun, ANodeThatNeverComesBackIsWaitedForTwoHundredPasses)
@@ -345,6 +346,7 @@ TEST_F (Gen1FlashRun, NothingIsSentWithoutAnAddressOrAGoodImage)
     flasher.run();
     EXPECT_TRUE (network().log().empty());
     EXPECT_EQ (reporter.statusMessages(), juce::StringArray ({ "Node not found!" }));
+    EXPECT_EQ (flasher.statusText(), "Node not found!");
     EXPECT_FALSE (busy.load());
     EXPECT_TRUE (flasher.hasFailed());
 
