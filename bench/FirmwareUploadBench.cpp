@@ -4,13 +4,23 @@
 // share of a 1 ms USB frame. Target: below 10%.
 // And how soon a stop request ends an upload running on its worker thread, in the settling wait
 // (real pauses) and in the data phase. Target: within 100 ms.
+// And a whole first-generation flash of a simulated U740A that answers at once: the program's
+// time per request (memory requests and broadcasts; the restart's discovery rides along), as a
+// share of a 1 ms USB frame. Target: below 10%.
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
 //   cmake --build build/bench --target FirmwareUploadBench && build/bench/bench/FirmwareUploadBench
 #include "QuietLog.h"
+#include "core/NodeListLock.h"
+#include "devices/DeviceModel.h"
+#include "devices/ModelFactory.h"
 #include "firmware/FirmwareImages.h"
+#include "firmware/Gen1FirmwareUpdater.h"
 #include "firmware/Gen2FirmwareUpdater.h"
+#include "node/NodeRecord.h"
 #include "platform/Pause.h"
+#include "sim/SimFirmwareImages.h"
+#include "sim/SimGen1Device.h"
 #include "sim/SimNetworkRig.h"
 
 #include <benchmark/benchmark.h>
@@ -183,6 +193,88 @@ void BM_StopToReturn (benchmark::State& state)
     }
 }
 BENCHMARK (BM_StopToReturn)->Arg (1)->Arg (0)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
+
+constexpr uint32_t kGen1NodeId = 0x0740B1;
+constexpr int kGen1UncountedPerFlash = 15 + 1;   // the [FF 04] broadcasts and the serial text
+
+// A U740A on the simulated network, flashed again and again with the simulator's first image;
+// its flash context holds a busy flag and a node-list lock of its own and no backup folder.
+class Gen1FlashRig
+{
+public:
+    Gen1FlashRig()
+    {
+        firmware::installImageSource ([] (const juce::String& name) {
+            const auto* image = sim::findSimFirmwareImage (name.toStdString());
+            return image != nullptr ? firmware::ImageBytes { image->bytes.data(), image->bytes.size() } : firmware::ImageBytes {};
+        });
+        platform::setPauseScale (0.0);
+        connected = rig.connect() && rig.network().addNode (kGen1NodeId, "U740A") && rig.engine().discover();
+        rig.network().setRecording (false);
+        contextSlot.set ({ &busy, juce::File(), &nodeListLock });
+        model = ModelFactory::createForModelCode ("U740A", &rig.engine(), false);
+        model->setUniqueId (kGen1NodeId);
+        node.setEngine (&rig.engine());
+        node.setModel (model.get());
+        node.setAddress (rig.engine().findAddress (kGen1NodeId));
+        connected = connected && node.initFromNetwork (kGen1NodeId);
+        updater.setEngine (&rig.engine());
+        updater.setNode (&node);
+        updater.setSerialText ("BENCH-740");
+    }
+    ~Gen1FlashRig()
+    {
+        platform::setPauseScale (1.0);
+        firmware::installImageSource ({});
+    }
+
+    bool prepare()
+    {
+        updater.clearFailed();
+        updater.fillStoredSettings();
+        busy.store (true);
+        return updater.openImageStream (sim::kSimU740AVariant0Image) && updater.loadImage();
+    }
+
+    // The memory, switch and boot requests the flash has answered so far (counted by the device).
+    int flashRequests()
+    {
+        const auto& flash = dynamic_cast<sim::SimGen1Device&> (*rig.network().findDevice (kGen1NodeId)).flash;
+        return flash.writes + flash.erases + flash.reads + flash.switches + flash.boots;
+    }
+
+    sim::SimNetworkRig rig;
+    std::atomic<bool> busy { false };
+    NodeListLock nodeListLock;
+    firmware::Gen1FlashContextSlot contextSlot;
+    std::unique_ptr<DeviceModel> model;
+    NodeRecord node;
+    Gen1FirmwareUpdater updater { &contextSlot };
+    bool connected = false;
+};
+
+void BM_Gen1FlashPerRequest (benchmark::State& state)
+{
+    Gen1FlashRig flash;
+    if (! flash.connected)
+        return state.SkipWithError ("the simulated U740A was not found");
+    const int requestsBefore = flash.flashRequests();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const bool prepared = flash.prepare();
+        state.ResumeTiming();
+        if (! prepared)
+            return state.SkipWithError ("the image did not load");
+        flash.updater.run();
+        if (flash.updater.hasFailed())
+            return state.SkipWithError ("a flash failed");
+    }
+    const double requests = (double) (flash.flashRequests() - requestsBefore) + (double) state.iterations() * kGen1UncountedPerFlash;
+    state.counters["per_request"] = benchmark::Counter (requests, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["requests"] = requests / (double) state.iterations();
+}
+BENCHMARK (BM_Gen1FlashPerRequest)->Unit (benchmark::kMillisecond);
 } // namespace
 
 TAV_BENCHMARK_MAIN();

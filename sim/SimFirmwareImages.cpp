@@ -1,4 +1,5 @@
 #include "SimFirmwareImages.h"
+#include "SimGen1ImageMaker.h"
 
 #include <sstream>
 
@@ -41,7 +42,16 @@ std::array<int, 4> versionOf (const std::string& name)
 
 SimFirmwareImage image (const std::string& name, std::vector<uint8_t> bytes)
 {
-    return { name, std::move (bytes), versionOf (name) };
+    return { name, std::move (bytes), versionOf (name), {} };
+}
+
+// A first-generation image: the memory image of these versions, as scrambled Intel HEX.
+SimFirmwareImage gen1Image (const std::string& name, uint32_t seed, const std::string& microVersion, const std::string& dspVersion)
+{
+    auto memory = makeGen1MemoryImage (seed, microVersion, dspVersion);
+    const std::string text = gen1IntelHexText (memory);
+    auto bytes = scrambleGen1Image ({ text.begin(), text.end() });
+    return { name, std::move (bytes), {}, std::move (memory) };
 }
 } // namespace
 
@@ -57,6 +67,9 @@ const std::vector<SimFirmwareImage>& simFirmwareImages()
         image ("_Z120A_sw1_3_3_hw0_0_0_bin", countingBytes (1324)),
         image ("_V820A_sw1_12_1_5027_hw0_2_0_bin", bytesWithFlags()),
         image ("_V830A_sw1_12_1_5027_hw0_0_0_bin", countingBytes (300)),
+        gen1Image (kSimU740AVariant0Image, 0x740A0300, "0300", "0300"),
+        gen1Image (kSimU740AVariant1Image, 0x740A0301, "0300", "0301"),
+        image (kSimGen1PatternName, { simGen1DescramblePattern().begin(), simGen1DescramblePattern().end() }),
     };
     return images;
 }

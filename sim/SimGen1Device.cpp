@@ -31,6 +31,8 @@ void SimGen1Device::handleCommand (const SimRequest& request, SimReply& reply)
         SimDevice::handleCommand (request, reply);
         return;
     }
+    if (flash.handle (state, request, reply))
+        return;
     switch (request.command())
     {
         case kDspParameter:

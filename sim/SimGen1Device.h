@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SimDevice.h"
+#include "SimGen1Flash.h"
 #include "SimLoudspeakerFrames.h"
 
 #include <array>
@@ -47,9 +48,10 @@ std::array<uint32_t, N> gen1FilterWords (const SimRequest& request)
 }
 
 // The frames every first-generation device takes: level, start-up level, delay, crossover,
-// input select, operating mode, activation, status, latency, store and the band readbacks.
-// Every other addressed frame goes to the plain device (acknowledged). Family classes decode
-// their own filter frames and call this one for the rest.
+// input select, operating mode, activation, status, latency, store and the band readbacks,
+// and the flash memory's requests (`flash`, sim/SimGen1Flash.h). Every other addressed frame
+// goes to the plain device (acknowledged). Family classes decode their own filter frames and
+// call this one for the rest.
 //
 // Reply layouts, chosen here:
 // - band readback: data = sub, band, 00, rate (3 bytes, big-endian), three zero bytes;
@@ -63,6 +65,7 @@ public:
     void handleCommand (const SimRequest& request, SimReply& reply) override;
 
     SimGen1Settings gen1;
+    SimGen1Flash flash;
 
 private:
     bool handleDspParameter (const SimRequest& request, SimReply& reply);

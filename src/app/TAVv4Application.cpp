@@ -9,6 +9,7 @@
 #include "RepaintRate.h"
 #include "SimulatedCalibration.h"
 #include "SimulatedFirmware.h"
+#include "adapter/Adapter.h"
 #include "core/FileAppProperties.h"
 #include "core/MainController.h"
 #include "core/MidiHandlerSeam.h"
@@ -45,6 +46,13 @@ constexpr int kBadNetworkFileExitCode = 2;
 TAVv4Application* runningApplication()
 {
     return dynamic_cast<TAVv4Application*> (juce::JUCEApplicationBase::getInstance());
+}
+
+// Outlives every node that asks it for an updater.
+firmware::UpdaterFactory& programFirmwareUpdaters()
+{
+    static firmware::UpdaterFactory factory;
+    return factory;
 }
 } // namespace
 
@@ -190,8 +198,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     Utils::installOrganizationChooser (&CloudOrganizationSelector::runModal);
     registerWindowMakers();
     registerPageMakers();
-    static firmware::UpdaterFactory firmwareUpdaters;   // outlives every node that asks it
-    FirmwareUpdaterFactory::install (&firmwareUpdaters);
+    FirmwareUpdaterFactory::install (&programFirmwareUpdaters());
     bool simulated = false;
     auto backend = backendchoice::makeBackend (choice, simulatedNetwork, makeHardwareBackend, &simulated);
     if (simulated)
@@ -219,6 +226,12 @@ void TAVv4Application::initialise (const juce::String& commandLine)
         juce::Logger::writeToLog ("Not on the simulated network: the cloud settings " + cloudSettings.getFullPathName()
                                   + " are not used.");
     mainController->initialise (kAppVersion);
+    // A first-generation flash holds the adapter busy, backs the stored settings up into the
+    // "System" folder and moves the node's address under the node-list lock.
+    if (auto* adapter = mainController->getAdapter())
+        programFirmwareUpdaters().setGen1Context ({ &adapter->busy,
+                                                    juce::File (mainController->getAppDataFolder()).getChildFile ("System"),
+                                                    &mainController->nodeListMutex });
 
     // The commands exist before the first page: the monitor control panel attaches their key
     // mappings when it is made, and with a setup open at start it is the first page.
@@ -338,6 +351,7 @@ void TAVv4Application::shutdown()
 
     // 9. Nothing waiting on a timer reaches the controller once it is gone.
     uicommon::cancelDelayedCalls();
+    programFirmwareUpdaters().clearGen1Context();
     delete mainController;
     mainController = nullptr;
     CloudHook::install (nullptr);

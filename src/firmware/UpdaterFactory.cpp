@@ -7,7 +7,7 @@ namespace firmware
 {
 std::unique_ptr<Gen1UpdaterSeam> UpdaterFactory::createGen1()
 {
-    return std::make_unique<Gen1FirmwareUpdater>();
+    return std::make_unique<Gen1FirmwareUpdater> (&gen1Context);
 }
 
 std::unique_ptr<Gen2UpdaterSeam> UpdaterFactory::createGen2()

@@ -19,6 +19,7 @@ enum class HNetCommand : uint8_t
     Control = 0x17,                // activate control, read status (first generation)
     PackedInputSelect = 0x18,      // four 2-bit input selections in one byte
     SerialText = 0x19,             // serial-number text read
+    Boot = 0x1A,                   // first generation: start the flashed firmware
     MasterLevel = 0x1F,            // master level (broadcast)
     Identity = 0x22,               // identity texts (first generation, adapter probe)
     StartupLevel = 0x23,           // startup level of the TE subwoofer
@@ -35,6 +36,7 @@ enum class HNetCommand : uint8_t
     GroupDelayCompensation = 0x43, // group-delay compensation
     InputRoutingWide = 0x44,       // routing of the eight-channel AES/EBU interfaces
     BassExtensionCrossover = 0x4B, // bass-extension crossover frequency
+    SwitchProgram = 0x32,          // first generation: restart on the newly written microcontroller program
     AdapterStore = 0x33,           // USB adapter: store its levels in its memory
     MicrophoneSerial = 0x51,       // USB adapter: serial number of the measurement microphone (sub 0x82)
     StatusGen2 = 0x55,             // status bytes of second-generation devices
@@ -50,6 +52,12 @@ constexpr uint8_t toByte (HNetCommand command)
 // A second-generation firmware upload travels as Memory (0x15) requests whose first payload
 // byte is this sub-command; the second names the step.
 constexpr uint8_t kFirmwareUploadSubCommand = 0x2F;
+
+// Memory (0x15) sub-commands of the first-generation flasher. A memory read is [07 A2 A1 A0 k]
+// (HNetCommand::FirmwareStep); A2 A1 A0 is a 24-bit byte address, most significant byte first.
+constexpr uint8_t kMemoryWriteSubCommand = 0x06;      // [15 06 A2 A1 A0 data...]
+constexpr uint8_t kSectorEraseSubCommand = 0x30;      // [15 30 A2 A1 00]: the 512-byte sector at A2 A1 00
+constexpr uint8_t kSerialTextWriteSubCommand = 0x19;  // [15 19 00 text 00]
 
 enum class FirmwareUploadStep : uint8_t
 {
