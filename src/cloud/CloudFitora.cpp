@@ -34,17 +34,6 @@ bool isLegacyRunOutcome (const juce::String& result)
 {
     return result == "FitoraDone" || result == "PreCalibrationFailed" || result == "FitoraFailed" || result == "FitoraCrashed";
 }
-
-juce::String legacyComputerWord()
-{
-#if JUCE_WINDOWS
-    return "pc";
-#elif JUCE_MAC
-    return "mac";
-#else
-    return {};
-#endif
-}
 } // namespace
 
 struct CloudFitora::Request
@@ -152,7 +141,7 @@ juce::String CloudFitora::InitTasks()
     if (! cloud::knowsJobUser (controller, loginChecked, cancelToken.current()))
         return fail ("Username or user ID is empty. Please restart TAV and try to calibrate again!");
 
-    computer = legacyComputerWord();
+    computer = MainController::getPlatformName();
     location = GetLocation();
     macAddress = controller.getMacAddress();   // the stored "MacAddress", else detected and stored
     if (macAddress == "NoMacAddress")
