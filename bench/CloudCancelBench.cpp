@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -110,7 +111,12 @@ public:
     std::unique_ptr<MainController> controller;
 };
 
-void BM_CancelToWorkerReturn (benchmark::State& state)
+// Each iteration: a job from `makeDriver` on its own worker, its run request held at `runScript`,
+// timed from the cancel to the worker's return; then what the window's completion does after a
+// cancel, less its requests, with the client left in `instance`.
+template <typename Driver, typename Client, typename DriverMaker>
+void timeCancelOfHeldRun (benchmark::State& state, const char* runScript, std::atomic<Client*>& instance,
+                          const DriverMaker& makeDriver)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     CloudJobRig rig;
@@ -120,69 +126,48 @@ void BM_CancelToWorkerReturn (benchmark::State& state)
         return;
     }
     SilentReporter reporter;
-    SilentOwner owner;
     int runs = 0;
     for (auto _ : state)
     {
-        rig.calibration->hold (kRun);
-        cloud::FitOra2JobDriver driver (reporter, [] (const juce::String&, int) {},
-                                        [&] { return std::make_unique<CloudFitOra2> (&owner, *rig.controller); }, 3, 2);
-        std::thread worker ([&driver] { (void) driver.run(); });
-        if (! rig.calibration->waitForRequests (kRun, ++runs))
+        rig.calibration->hold (runScript);
+        const std::unique_ptr<Driver> driver = makeDriver (reporter, rig);
+        std::thread worker ([&driver] { (void) driver->run(); });
+        if (! rig.calibration->waitForRequests (runScript, ++runs))
         {
-            driver.cancel();
+            driver->cancel();
             worker.join();
             state.SkipWithError ("the run request never came");
             break;
         }
 
         const auto cancelled = Clock::now();
-        driver.cancel();
+        driver->cancel();
         worker.join();
         state.SetIterationTime (std::chrono::duration<double> (Clock::now() - cancelled).count());
 
-        // What the window's completion does after a cancel, less its requests.
-        delete cloud::cloudFitOra2Instance.exchange (nullptr);
-        rig.calibration->release (kRun);
+        delete instance.exchange (nullptr);
+        rig.calibration->release (runScript);
     }
+}
+
+void BM_CancelToWorkerReturn (benchmark::State& state)
+{
+    SilentOwner owner;
+    timeCancelOfHeldRun<cloud::FitOra2JobDriver> (
+        state, kRun, cloud::cloudFitOra2Instance, [&owner] (SilentReporter& reporter, CloudJobRig& rig) {
+            return std::make_unique<cloud::FitOra2JobDriver> (
+                reporter, [] (const juce::String&, int) {}, [&] { return std::make_unique<CloudFitOra2> (&owner, *rig.controller); }, 3, 2);
+        });
 }
 BENCHMARK (BM_CancelToWorkerReturn)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
 
 void BM_CancelWooferJobToWorkerReturn (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI framework;
-    CloudJobRig rig;
-    if (! rig.started)
-    {
-        state.SkipWithError ("the cloud stand-in did not start");
-        return;
-    }
-    constexpr const char* kWooferRun = "run-rivoz.php";
-    SilentReporter reporter;
-    int runs = 0;
-    for (auto _ : state)
-    {
-        rig.calibration->hold (kWooferRun);
-        cloud::ZudovaVuzJobDriver driver (reporter, [] (const juce::String&, int) {},
-                                          [&] { return std::make_unique<CloudZudovaVuz> (nullptr, *rig.controller); }, 2, 2);
-        std::thread worker ([&driver] { (void) driver.run(); });
-        if (! rig.calibration->waitForRequests (kWooferRun, ++runs))
-        {
-            driver.cancel();
-            worker.join();
-            state.SkipWithError ("the run request never came");
-            break;
-        }
-
-        const auto cancelled = Clock::now();
-        driver.cancel();
-        worker.join();
-        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - cancelled).count());
-
-        // What the window's completion does after a cancel, less its requests.
-        delete cloud::cloudZudovaVuzInstance.exchange (nullptr);
-        rig.calibration->release (kWooferRun);
-    }
+    timeCancelOfHeldRun<cloud::ZudovaVuzJobDriver> (
+        state, "run-rivoz.php", cloud::cloudZudovaVuzInstance, [] (SilentReporter& reporter, CloudJobRig& rig) {
+            return std::make_unique<cloud::ZudovaVuzJobDriver> (
+                reporter, [] (const juce::String&, int) {}, [&rig] { return std::make_unique<CloudZudovaVuz> (nullptr, *rig.controller); }, 2, 2);
+        });
 }
 BENCHMARK (BM_CancelWooferJobToWorkerReturn)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
 

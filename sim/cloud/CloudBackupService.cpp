@@ -1,4 +1,5 @@
 #include "CloudBackupService.h"
+#include "CloudJson.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,14 +11,6 @@ namespace sim
 {
 namespace
 {
-CloudRoute jsonReply (int status, const std::string& body)
-{
-    CloudRoute route;
-    route.status = status;
-    route.body = body;
-    return route;
-}
-
 std::string quoted (const std::string& text)
 {
     return juce::JSON::toString (juce::var (juce::String::fromUTF8 (text.c_str()))).toStdString();
@@ -36,10 +29,10 @@ struct CloudBackupService::State
     std::optional<CloudRoute> refusal (const CloudRequestRecord& request) const
     {
         if (! accounts.acceptsAccessToken (request))
-            return jsonReply (401, R"({"status_code":401})");
+            return cloudjson::jsonReply (401, R"({"status_code":401})");
         const CloudLoginService::Account account = accounts.account();
         if (request.field ("user_id") != account.userId || request.field ("login_id") != std::to_string (account.loginId))
-            return jsonReply (400, R"({"status_code":400})");
+            return cloudjson::jsonReply (400, R"({"status_code":400})");
         return std::nullopt;
     }
 
@@ -55,7 +48,7 @@ struct CloudBackupService::State
             return *refused;
         const std::lock_guard<std::mutex> lock (mutex);
         const bool full = (int) setups.size() >= kMaxSetups && find (request.field ("setup_name")) == setups.end();
-        return jsonReply (200, std::string (R"({"status_code":200,"space_status":")") + (full ? "Full" : "NotFull") + "\"}");
+        return cloudjson::jsonReply (200, std::string (R"({"status_code":200,"space_status":")") + (full ? "Full" : "NotFull") + "\"}");
     }
 
     CloudRoute listSetups (const CloudRequestRecord& request)
@@ -66,7 +59,7 @@ struct CloudBackupService::State
         std::string files;
         for (const auto& setup : setups)
             files += (files.empty() ? "" : ",") + std::string (R"({"file":)") + quoted (setup.first + ".rux") + "}";
-        return jsonReply (200, R"({"status_code":200,"number_of_setups":)" + std::to_string (setups.size())
+        return cloudjson::jsonReply (200, R"({"status_code":200,"number_of_setups":)" + std::to_string (setups.size())
                                    + R"(,"setups":[)" + files + "]}");
     }
 
@@ -78,15 +71,15 @@ struct CloudBackupService::State
         const auto file = std::find_if (request.parts.begin(), request.parts.end(),
                                         [] (const CloudRequestRecord::Part& part) { return part.name == "file" && ! part.fileName.empty(); });
         if (name.empty() || file == request.parts.end())
-            return jsonReply (400, R"({"status_code":400})");
+            return cloudjson::jsonReply (400, R"({"status_code":400})");
         const std::lock_guard<std::mutex> lock (mutex);
         if (const auto stored = find (name); stored != setups.end())
             stored->second = file->data;
         else if ((int) setups.size() >= kMaxSetups)
-            return jsonReply (409, R"({"status":"SpaceFull"})");
+            return cloudjson::jsonReply (409, R"({"status":"SpaceFull"})");
         else
             setups.emplace_back (name, file->data);
-        return jsonReply (200, R"({"status":"success"})");
+        return cloudjson::jsonReply (200, R"({"status":"success"})");
     }
 
     CloudRoute downloadSetup (const CloudRequestRecord& request)
@@ -96,8 +89,8 @@ struct CloudBackupService::State
         const std::lock_guard<std::mutex> lock (mutex);
         const auto stored = find (request.field ("setup_name"));
         if (stored == setups.end())
-            return jsonReply (404, R"({"status":"NotFound"})");
-        CloudRoute route = jsonReply (200, stored->second);
+            return cloudjson::jsonReply (404, R"({"status":"NotFound"})");
+        CloudRoute route = cloudjson::jsonReply (200, stored->second);
         route.contentType = "application/zip";
         return route;
     }
@@ -109,9 +102,9 @@ struct CloudBackupService::State
         const std::lock_guard<std::mutex> lock (mutex);
         const auto stored = find (request.field ("setup_name"));
         if (stored == setups.end())
-            return jsonReply (404, R"({"status":"NotFound"})");
+            return cloudjson::jsonReply (404, R"({"status":"NotFound"})");
         setups.erase (stored);
-        return jsonReply (200, R"({"status":"success"})");
+        return cloudjson::jsonReply (200, R"({"status":"success"})");
     }
 };
 

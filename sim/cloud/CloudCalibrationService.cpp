@@ -1,9 +1,8 @@
 #include "CloudCalibrationService.h"
+#include "CloudScriptGate.h"
 
 #include <juce_core/juce_core.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -11,11 +10,6 @@ namespace sim
 {
 namespace
 {
-std::string scriptPath (const std::string& scriptName)
-{
-    return std::string (CloudServer::kFitoraRootPath) + scriptName;
-}
-
 const char* methodOf (const std::string& scriptName)
 {
     if (scriptName == "destroy-session.php")
@@ -25,16 +19,6 @@ const char* methodOf (const std::string& scriptName)
         if (scriptName == get)
             return "GET";
     return "POST";
-}
-
-CloudRoute routeOf (const CloudCalibrationService::Reply& reply)
-{
-    CloudRoute route;
-    route.status = reply.status;
-    route.body = reply.body;
-    route.contentType = reply.contentType;
-    route.dropConnection = reply.drop;
-    return route;
 }
 
 CloudCalibrationService::Reply json (const std::string& body)
@@ -71,15 +55,8 @@ CloudCalibrationService::Reply message (const std::string& text)
 }
 } // namespace
 
-struct CloudCalibrationService::State
+struct CloudCalibrationService::State : CloudScriptGate
 {
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    bool closing = false;
-    std::map<std::string, std::vector<Reply>> scripted;
-    std::map<std::string, int> counts;
-    std::map<std::string, bool> held;
-
     std::string serverStatus = "FREE";
     int turnsBeforeMyTurn = 2;
     int turnPolls = 0;
@@ -119,19 +96,7 @@ struct CloudCalibrationService::State
         return message (runMessage);
     }
 
-    // With the lock held: the scripted reply of this request, when there is one.
-    std::optional<Reply> takeScripted (const std::string& scriptName)
-    {
-        auto found = scripted.find (scriptName);
-        if (found == scripted.end() || found->second.empty())
-            return std::nullopt;
-        Reply reply = found->second.front();
-        if (found->second.size() > 1)
-            found->second.erase (found->second.begin());
-        return reply;
-    }
-
-    Reply ownReply (const std::string& scriptName, const CloudRequestRecord& request, std::unique_lock<std::mutex>& lock)
+    Reply ownReply (const std::string& scriptName, const CloudRequestRecord& request, std::unique_lock<std::mutex>& lock) override
     {
         if (scriptName == "server-status.php")
             return json (R"({"server_status":")" + serverStatus + R"("})");
@@ -177,46 +142,21 @@ struct CloudCalibrationService::State
         }
         return json (R"({"status":"success"})");
     }
-
-    CloudRoute answer (const std::string& scriptName, const CloudRequestRecord& request)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        ++counts[scriptName];
-        changed.notify_all();
-        changed.wait (lock, [&] { return closing || ! held[scriptName]; });
-        if (closing)
-            return routeOf ({ 503, "", "text/plain", true });
-        if (auto reply = takeScripted (scriptName))
-            return routeOf (*reply);
-        return routeOf (ownReply (scriptName, request, lock));
-    }
 };
 
 CloudCalibrationService::CloudCalibrationService (CloudServer& server) : state (std::make_shared<State>())
 {
-    for (const char* name : kScripts)
-    {
-        CloudRoute route;
-        route.answer = [keep = state, scriptName = std::string (name)] (const CloudRequestRecord& request) {
-            return keep->answer (scriptName, request);
-        };
-        server.setRoute (methodOf (name), scriptPath (name), route);
-    }
+    CloudScriptGate::serve (server, state, kScripts, methodOf);
 }
 
 CloudCalibrationService::~CloudCalibrationService()
 {
-    {
-        const std::lock_guard<std::mutex> lock (state->mutex);
-        state->closing = true;
-    }
-    state->changed.notify_all();
+    state->close();
 }
 
 void CloudCalibrationService::script (const std::string& scriptName, std::vector<Reply> replies)
 {
-    const std::lock_guard<std::mutex> lock (state->mutex);
-    state->scripted[scriptName] = std::move (replies);
+    state->script (scriptName, std::move (replies));
 }
 
 void CloudCalibrationService::setServerStatus (const std::string& word)
@@ -264,30 +204,22 @@ void CloudCalibrationService::setJobRunner (JobRunner runner)
 
 void CloudCalibrationService::hold (const std::string& scriptName)
 {
-    const std::lock_guard<std::mutex> lock (state->mutex);
-    state->held[scriptName] = true;
+    state->hold (scriptName);
 }
 
 void CloudCalibrationService::release (const std::string& scriptName)
 {
-    {
-        const std::lock_guard<std::mutex> lock (state->mutex);
-        state->held[scriptName] = false;
-    }
-    state->changed.notify_all();
+    state->release (scriptName);
 }
 
 bool CloudCalibrationService::waitForRequests (const std::string& scriptName, int count)
 {
-    std::unique_lock<std::mutex> lock (state->mutex);
-    return state->changed.wait_for (lock, std::chrono::minutes (1), [&] { return state->counts[scriptName] >= count; });
+    return state->waitForRequests (scriptName, count);
 }
 
 int CloudCalibrationService::requestCount (const std::string& scriptName) const
 {
-    const std::lock_guard<std::mutex> lock (state->mutex);
-    const auto found = state->counts.find (scriptName);
-    return found == state->counts.end() ? 0 : found->second;
+    return state->requestCount (scriptName);
 }
 
 std::optional<CloudCalibrationService::LastCalibration> CloudCalibrationService::lastCalibration() const

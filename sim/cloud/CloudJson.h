@@ -1,8 +1,11 @@
 #pragma once
 
+#include "CloudServer.h"
+
 #include <juce_core/juce_core.h>
 
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 namespace sim::cloudjson
@@ -14,5 +17,14 @@ inline juce::var object (std::initializer_list<std::pair<const char*, juce::var>
     for (const auto& [name, value] : members)
         made->setProperty (name, value);
     return juce::var (made);
+}
+
+// A reply of that status with a JSON body.
+inline CloudRoute jsonReply (int status, const std::string& body)
+{
+    CloudRoute route;
+    route.status = status;
+    route.body = body;
+    return route;
 }
 } // namespace sim::cloudjson

@@ -1,38 +1,20 @@
 #include "CloudLegacyCalibrationService.h"
+#include "CloudScriptGate.h"
 
 #include "platform/ZipExtraction.h"
 #include "sim/optimiser/StandinJobs.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <map>
 #include <mutex>
-#include <optional>
 
 namespace sim
 {
 namespace
 {
-std::string legacyScriptPath (const std::string& scriptName)
-{
-    return std::string (CloudServer::kFitoraRootPath) + scriptName;
-}
-
 const char* legacyMethodOf (const std::string& scriptName)
 {
     return scriptName == "sessionstart.php" || scriptName == "DbUpsertMachineAndCloudSession.php" || scriptName == "uploaduserdata.php"
                ? "POST"
                : "GET";
-}
-
-CloudRoute legacyRouteOf (const CloudLegacyCalibrationService::Reply& reply)
-{
-    CloudRoute route;
-    route.status = reply.status;
-    route.body = reply.body;
-    route.contentType = reply.contentType;
-    route.dropConnection = reply.drop;
-    return route;
 }
 
 std::string legacyJobFileBytes (const juce::File& file)
@@ -88,17 +70,10 @@ CloudLegacyCalibrationService::Reply CloudLegacyCalibrationService::text (const 
     return { 200, body, "text/plain", false };
 }
 
-struct CloudLegacyCalibrationService::State
+struct CloudLegacyCalibrationService::State : CloudScriptGate
 {
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    bool closing = false;
-    std::map<std::string, std::vector<Reply>> scripted;
-    std::map<std::string, int> counts;
-    std::map<std::string, bool> held;
-
     std::string serverState = "FREE";
-    std::string requestCount = "0";
+    std::string numberOfRequests = "0";   // the answer of "qnumberofrequests.php"
     int turnsBeforeMyTurn = 2;
     int turnPolls = 0;
     std::vector<ZipEntry> result { { "result.txt", "FitOra result", {} } };
@@ -109,17 +84,6 @@ struct CloudLegacyCalibrationService::State
     std::string lastUpload;
     std::string param1;
     std::string param2;
-
-    std::optional<Reply> takeScripted (const std::string& scriptName)
-    {
-        auto found = scripted.find (scriptName);
-        if (found == scripted.end() || found->second.empty())
-            return std::nullopt;
-        Reply reply = found->second.front();
-        if (found->second.size() > 1)
-            found->second.erase (found->second.begin());
-        return reply;
-    }
 
     Reply runJob (std::unique_lock<std::mutex>& lock)
     {
@@ -147,12 +111,12 @@ struct CloudLegacyCalibrationService::State
         return text (found.isEmpty() ? std::string() : legacyJobFileBytes (found.getFirst()));
     }
 
-    Reply ownReply (const std::string& scriptName, const CloudRequestRecord& request, std::unique_lock<std::mutex>& lock)
+    Reply ownReply (const std::string& scriptName, const CloudRequestRecord& request, std::unique_lock<std::mutex>& lock) override
     {
         if (scriptName == "qserverstatus.php")
             return text (serverState);
         if (scriptName == "qnumberofrequests.php")
-            return text (requestCount);
+            return text (numberOfRequests);
         if (scriptName == "DbUpsertMachineAndCloudSession.php")
             return text ("sessionid:L-1");
         if (scriptName == "qgetwaitingnumber.php")
@@ -191,53 +155,28 @@ struct CloudLegacyCalibrationService::State
         }
         return text ("");
     }
-
-    CloudRoute answer (const std::string& scriptName, const CloudRequestRecord& request)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        ++counts[scriptName];
-        changed.notify_all();
-        changed.wait (lock, [&] { return closing || ! held[scriptName]; });
-        if (closing)
-            return legacyRouteOf ({ 503, "", "text/plain", true });
-        if (auto reply = takeScripted (scriptName))
-            return legacyRouteOf (*reply);
-        return legacyRouteOf (ownReply (scriptName, request, lock));
-    }
 };
 
 CloudLegacyCalibrationService::CloudLegacyCalibrationService (CloudServer& server) : state (std::make_shared<State>())
 {
-    for (const char* name : kScripts)
-    {
-        CloudRoute route;
-        route.answer = [keep = state, scriptName = std::string (name)] (const CloudRequestRecord& request) {
-            return keep->answer (scriptName, request);
-        };
-        server.setRoute (legacyMethodOf (name), legacyScriptPath (name), route);
-    }
+    CloudScriptGate::serve (server, state, kScripts, legacyMethodOf);
 }
 
 CloudLegacyCalibrationService::~CloudLegacyCalibrationService()
 {
-    {
-        const std::lock_guard<std::mutex> lock (state->mutex);
-        state->closing = true;
-    }
-    state->changed.notify_all();
+    state->close();
 }
 
 void CloudLegacyCalibrationService::script (const std::string& scriptName, std::vector<Reply> replies)
 {
-    const std::lock_guard<std::mutex> lock (state->mutex);
-    state->scripted[scriptName] = std::move (replies);
+    state->script (scriptName, std::move (replies));
 }
 
 void CloudLegacyCalibrationService::setServerState (const std::string& serverState, const std::string& requestCount)
 {
     const std::lock_guard<std::mutex> lock (state->mutex);
     state->serverState = serverState;
-    state->requestCount = requestCount;
+    state->numberOfRequests = requestCount;
 }
 
 void CloudLegacyCalibrationService::setTurnsBeforeMyTurn (int count)
@@ -267,29 +206,21 @@ void CloudLegacyCalibrationService::runJobsIn (const juce::File& jobsFolder)
 
 void CloudLegacyCalibrationService::hold (const std::string& scriptName)
 {
-    const std::lock_guard<std::mutex> lock (state->mutex);
-    state->held[scriptName] = true;
+    state->hold (scriptName);
 }
 
 void CloudLegacyCalibrationService::release (const std::string& scriptName)
 {
-    {
-        const std::lock_guard<std::mutex> lock (state->mutex);
-        state->held[scriptName] = false;
-    }
-    state->changed.notify_all();
+    state->release (scriptName);
 }
 
 bool CloudLegacyCalibrationService::waitForRequests (const std::string& scriptName, int count)
 {
-    std::unique_lock<std::mutex> lock (state->mutex);
-    return state->changed.wait_for (lock, std::chrono::minutes (1), [&] { return state->counts[scriptName] >= count; });
+    return state->waitForRequests (scriptName, count);
 }
 
 int CloudLegacyCalibrationService::requestCount (const std::string& scriptName) const
 {
-    const std::lock_guard<std::mutex> lock (state->mutex);
-    const auto found = state->counts.find (scriptName);
-    return found == state->counts.end() ? 0 : found->second;
+    return state->requestCount (scriptName);
 }
 } // namespace sim

@@ -1,4 +1,5 @@
 #include "CloudProductRegistry.h"
+#include "CloudJson.h"
 
 #include <juce_core/juce_core.h>
 
@@ -7,17 +8,6 @@
 
 namespace sim
 {
-namespace
-{
-CloudRoute registryReply (int status, const std::string& body)
-{
-    CloudRoute route;
-    route.status = status;
-    route.body = body;
-    return route;
-}
-} // namespace
-
 struct CloudProductRegistry::State
 {
     explicit State (const CloudLoginService& accountService) : accounts (accountService) {}
@@ -32,23 +22,23 @@ struct CloudProductRegistry::State
         const juce::var email = body.getProperty ("email", {});
         const juce::var* list = body.getDynamicObject() != nullptr ? body.getDynamicObject()->getProperties().getVarPointer ("serial_numbers") : nullptr;
         if (! body.isObject() || ! email.isString() || list == nullptr || ! list->isArray() || list->getArray()->isEmpty())
-            return registryReply (400, R"({"message":"Bad request"})");
+            return cloudjson::jsonReply (400, R"({"message":"Bad request"})");
         std::vector<std::string> wanted;
         for (const auto& serial : *list->getArray())
         {
             if (! serial.isString())
-                return registryReply (400, R"({"message":"Bad request"})");
+                return cloudjson::jsonReply (400, R"({"message":"Bad request"})");
             wanted.push_back (serial.toString().toStdString());
         }
         const std::string address = email.toString().toStdString();
         const std::lock_guard<std::mutex> lock (mutex);
         for (const auto& serial : wanted)
             if (const auto found = serials.find (serial); found != serials.end() && found->second != address)
-                return registryReply (422, R"({"message":"Already registered"})");
+                return cloudjson::jsonReply (422, R"({"message":"Already registered"})");
         for (const auto& serial : wanted)
             serials[serial] = address;
         const bool known = address == accounts.account().emailAddress;
-        return registryReply (200, std::string (R"({"customer_exists":)") + (known ? "true" : "false") + "}");
+        return cloudjson::jsonReply (200, std::string (R"({"customer_exists":)") + (known ? "true" : "false") + "}");
     }
 };
 

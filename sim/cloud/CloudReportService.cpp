@@ -1,4 +1,5 @@
 #include "CloudReportService.h"
+#include "CloudJson.h"
 
 #include <juce_core/juce_core.h>
 
@@ -6,17 +7,6 @@
 
 namespace sim
 {
-namespace
-{
-CloudRoute reportReply (int status, const std::string& body)
-{
-    CloudRoute route;
-    route.status = status;
-    route.body = body;
-    return route;
-}
-} // namespace
-
 struct CloudReportService::State
 {
     State (const CloudLoginService& accountService, const CloudCalibrationService& calibrationService)
@@ -34,10 +24,10 @@ struct CloudReportService::State
     CloudRoute checkStatus (const CloudRequestRecord& request)
     {
         if (! accounts.acceptsAccessToken (request))
-            return reportReply (401, R"({"status_code":401})");
+            return cloudjson::jsonReply (401, R"({"status_code":401})");
         const auto calibration = lastCalibration();
         if (! calibration.has_value())
-            return reportReply (404, R"({"status_code":404})");
+            return cloudjson::jsonReply (404, R"({"status_code":404})");
         long long itemId = 0;
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -51,18 +41,18 @@ struct CloudReportService::State
         auto* reply = new juce::DynamicObject();
         reply->setProperty ("order_item_id", itemId);
         reply->setProperty ("last_cal", juce::var (last));
-        return reportReply (200, juce::JSON::toString (juce::var (reply), true).toStdString());
+        return cloudjson::jsonReply (200, juce::JSON::toString (juce::var (reply), true).toStdString());
     }
 
     CloudRoute order (const CloudRequestRecord& request)
     {
         if (! accounts.acceptsAccessToken (request))
-            return reportReply (401, R"({"status_code":401})");
+            return cloudjson::jsonReply (401, R"({"status_code":401})");
         const std::lock_guard<std::mutex> lock (mutex);
         if (lastIssued == 0 || request.field ("order_item_id") != std::to_string (lastIssued))
-            return reportReply (404, R"({"status":"NotFound"})");
+            return cloudjson::jsonReply (404, R"({"status":"NotFound"})");
         placed.push_back (lastIssued);
-        return reportReply (200, R"({"status":"success"})");
+        return cloudjson::jsonReply (200, R"({"status":"success"})");
     }
 };
 

@@ -1,4 +1,5 @@
 #include "CloudSupportService.h"
+#include "CloudJson.h"
 
 #include <algorithm>
 #include <array>
@@ -9,14 +10,6 @@ namespace sim
 {
 namespace
 {
-CloudRoute supportReply (int status, const std::string& body)
-{
-    CloudRoute route;
-    route.status = status;
-    route.body = body;
-    return route;
-}
-
 bool hasFilePart (const CloudRequestRecord& request, const std::string& name)
 {
     return std::any_of (request.parts.begin(), request.parts.end(),
@@ -46,10 +39,10 @@ struct CloudSupportService::State
     std::optional<CloudRoute> refusal (const CloudRequestRecord& request) const
     {
         if (! accounts.acceptsAccessToken (request))
-            return supportReply (401, R"({"status_code":401})");
+            return cloudjson::jsonReply (401, R"({"status_code":401})");
         const CloudLoginService::Account account = accounts.account();
         if (request.field ("user_id") != account.userId || request.field ("login_id") != std::to_string (account.loginId))
-            return supportReply (400, R"({"status_code":400})");
+            return cloudjson::jsonReply (400, R"({"status_code":400})");
         return std::nullopt;
     }
 
@@ -60,10 +53,10 @@ struct CloudSupportService::State
         const bool setupMatches = hasFilePart (request, "setupfile") == (request.field ("is_setup_attached") == "true");
         const bool imageMatches = hasFilePart (request, "imagefile") == (request.field ("is_image_attached") == "true");
         if (! setupMatches || ! imageMatches)
-            return supportReply (400, R"({"status_code":400})");
+            return cloudjson::jsonReply (400, R"({"status_code":400})");
         const std::lock_guard<std::mutex> lock (mutex);
         uploads.push_back (request);
-        return supportReply (200, R"({"message":"Uploaded"})");
+        return cloudjson::jsonReply (200, R"({"message":"Uploaded"})");
     }
 
     CloudRoute sendRequest (const CloudRequestRecord& request)
@@ -72,10 +65,10 @@ struct CloudSupportService::State
             return *refused;
         for (const char* name : kSupportRequestFields)
             if (! hasField (request, name))
-                return supportReply (400, R"({"status_code":400})");
+                return cloudjson::jsonReply (400, R"({"status_code":400})");
         const std::lock_guard<std::mutex> lock (mutex);
         requests.push_back (request);
-        return supportReply (200, R"({"message":"RequestSent"})");
+        return cloudjson::jsonReply (200, R"({"message":"RequestSent"})");
     }
 };
 

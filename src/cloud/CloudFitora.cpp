@@ -34,17 +34,6 @@ bool isLegacyRunOutcome (const juce::String& result)
 {
     return result == "FitoraDone" || result == "PreCalibrationFailed" || result == "FitoraFailed" || result == "FitoraCrashed";
 }
-
-juce::String legacyComputerWord()
-{
-#if JUCE_WINDOWS
-    return "pc";
-#elif JUCE_MAC
-    return "mac";
-#else
-    return {};
-#endif
-}
 } // namespace
 
 struct CloudFitora::Request
@@ -88,14 +77,12 @@ CloudFitora::~CloudFitora()
 
 void CloudFitora::cancelRequests()
 {
-    const std::lock_guard<std::mutex> lock (tokenMutex);
-    cancelToken->trip();
+    cancelToken.trip();
 }
 
 void CloudFitora::renewCancelToken()
 {
-    const std::lock_guard<std::mutex> lock (tokenMutex);
-    cancelToken = std::make_shared<platform::HttpCancelToken>();
+    cancelToken.renew();
 }
 
 platform::HttpRequest CloudFitora::httpRequestFor (const Request& request)
@@ -108,8 +95,7 @@ platform::HttpRequest CloudFitora::httpRequestFor (const Request& request)
     if (request.filePart.has_value())
         http.fileParts.push_back (*request.filePart);
     http.multipart = request.filePart.has_value();
-    const std::lock_guard<std::mutex> lock (tokenMutex);
-    http.cancel = cancelToken;
+    http.cancel = cancelToken.current();
     return http;
 }
 
@@ -152,26 +138,10 @@ juce::String CloudFitora::InitTasks()
     else if (serverStatus != "ServerFree")
         return fail ("Failed to get Cloud server status. Please check your Internet connection and try to calibrate again!");
 
-    if ((controller.userName().isEmpty() || controller.userId().isEmpty()) && ! loginChecked)
-    {
-        loginChecked = true;
-        std::shared_ptr<platform::HttpCancelToken> token;
-        {
-            const std::lock_guard<std::mutex> lock (tokenMutex);
-            token = cancelToken;
-        }
-        controller.checkCloudLogin (token);   // Cancel in the window ends it too
-    }
-    const juce::String userName = controller.userName();
-    const juce::String userId = controller.userId();
-    if (userName.isEmpty() || userId.isEmpty())
-    {
-        juce::Logger::writeToLog ("Username or user ID is empty. User name: " + cloudrequest::oneLine (userName)
-                                  + ", User ID: " + cloudrequest::oneLine (userId));
+    if (! cloud::knowsJobUser (controller, loginChecked, cancelToken.current()))
         return fail ("Username or user ID is empty. Please restart TAV and try to calibrate again!");
-    }
 
-    computer = legacyComputerWord();
+    computer = MainController::getPlatformName();
     location = GetLocation();
     macAddress = controller.getMacAddress();   // the stored "MacAddress", else detected and stored
     if (macAddress == "NoMacAddress")
@@ -250,27 +220,13 @@ juce::String CloudFitora::CopyAndZipMeasData()
         return kLegacyDataMissing;
     }
 
-    juce::ZipFile::Builder builder;
-    for (const auto& recording : recordings)
-        builder.addFile (recording, 0, "DSP_Cloud\\" + recording.getFileName());
-    builder.addFile (duetFile, 0, "DSP_Cloud\\" + duetFile.getFileName());
-
-    (void) uploadZip.deleteFile();
-    {
-        juce::FileOutputStream out (uploadZip);
-        // A half-written archive is not sent.
-        if (out.openedOk() && ! builder.writeToStream (out, nullptr))
-        {
-            out.setPosition (0);
-            (void) out.truncate();
-        }
-    }
-    if (uploadZip.existsAsFile() && uploadZip.getSize() > 0)
+    juce::Array<juce::File> packed (recordings);
+    packed.add (duetFile);
+    if (cloud::packUploadArchive (uploadZip, packed))
     {
         UpdateStatus ("DataZipped");
         return "DataZipped";
     }
-    (void) uploadZip.deleteFile();
     const juce::String text = "Failed to copy/compress measurement data.";
     UpdateStatus ("CopyZipFailed");
     juce::Logger::writeToLog ("In CloudFitora.CopyAndZipMeasData(), " + text);
@@ -406,18 +362,8 @@ juce::String CloudFitora::GetServerStatus()
 
 juce::String CloudFitora::GetLocation()
 {
-    platform::HttpRequest request;
-    request.address = controller.getCloudHosts().geolocationBase;
-    request.timeoutMs = kLegacyShortTimeoutMs;
-    request.allowPlainHttp = true;
-    {
-        const std::lock_guard<std::mutex> lock (tokenMutex);
-        request.cancel = cancelToken;
-    }
-    const cloudrequest::Reply reply = cloudrequest::send (transport, request);
-    if (reply.isObject() && reply.value ("status") == "success")
-        return reply.value ("country");
-    return "NotDetected";
+    return cloud::lookUpJobCountry (transport, controller.getCloudHosts().geolocationBase, kLegacyShortTimeoutMs,
+                                    cancelToken.current());
 }
 
 juce::String CloudFitora::UpsertMachineAndCloudSession()
@@ -504,10 +450,7 @@ void CloudFitora::DestroySession (const juce::String& id)
 
 void CloudFitora::WriteErrorFile (const juce::String& text)
 {
-    (void) errorFile.deleteFile();
-    juce::FileOutputStream out (errorFile);
-    if (out.openedOk())
-        (void) out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    cloud::writeJobErrorFile (errorFile, text);
 }
 
 void CloudFitora::timerCallback (int timerId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalibrationJobShared.h"
 #include "platform/HttpClient.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -109,8 +110,7 @@ private:
 
     MainController& controller;
     platform::HttpTransport& transport;
-    std::mutex tokenMutex;
-    std::shared_ptr<platform::HttpCancelToken> cancelToken = std::make_shared<platform::HttpCancelToken>();
+    cloud::RenewableCancelToken cancelToken;
     std::mutex keepAliveMutex;   // held by a keep-alive under way
     bool loginChecked = false;
 

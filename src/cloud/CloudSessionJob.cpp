@@ -156,14 +156,12 @@ void CloudSessionJob::setParams (const juce::String& measured, const juce::Strin
 
 void CloudSessionJob::cancelRequests()
 {
-    const std::lock_guard<std::mutex> lock (tokenMutex);
-    cancelToken->trip();
+    cancelToken.trip();
 }
 
 void CloudSessionJob::renewCancelToken()
 {
-    const std::lock_guard<std::mutex> lock (tokenMutex);
-    cancelToken = std::make_shared<platform::HttpCancelToken>();
+    cancelToken.renew();
 }
 
 platform::HttpReply CloudSessionJob::sendRequest (const Request& request)
@@ -175,10 +173,7 @@ platform::HttpReply CloudSessionJob::sendRequest (const Request& request)
     http.timeoutMs = request.timeoutMs;
     http.fileParts = request.fileParts;
     http.multipart = ! request.fileParts.empty();
-    {
-        const std::lock_guard<std::mutex> lock (tokenMutex);
-        http.cancel = cancelToken;
-    }
+    http.cancel = cancelToken.current();
     if (request.reportsTransfer && onTransfer)
         http.onTransfer = onTransfer;
 
@@ -221,23 +216,8 @@ juce::String CloudSessionJob::InitTasks()
     else if (serverStatus != "FREE")
         return fail (TRANS ("Failed to get Cloud status. Please check your Internet connection and try to calibrate again!"));
 
-    if ((controller.userName().isEmpty() || controller.userId().isEmpty()) && ! loginChecked)
-    {
-        loginChecked = true;
-        std::shared_ptr<platform::HttpCancelToken> token;
-        {
-            const std::lock_guard<std::mutex> lock (tokenMutex);
-            token = cancelToken;
-        }
-        controller.checkCloudLogin (token);   // Cancel in the window ends it too
-    }
-    const juce::String userName = controller.userName();
-    const juce::String userId = controller.userId();
-    if (userName.isEmpty() || userId.isEmpty())
-    {
-        juce::Logger::writeToLog ("Username or user ID is empty. User name: " + cloudrequest::oneLine (userName) + ", User ID: " + cloudrequest::oneLine (userId));
+    if (! knowsJobUser (controller, loginChecked, cancelToken.current()))
         return fail ("Username or user ID is empty. Please restart TAV and try to calibrate again!");
-    }
 
     computer = controller.platform();
     osName = GetOsName();
@@ -355,28 +335,15 @@ juce::String CloudSessionJob::CopyAndZipMeasData()
     const bool hasInput = inputFile.existsAsFile();
     if (! recordings.isEmpty() && hasInput)
     {
-        juce::ZipFile::Builder builder;
-        for (const auto& recording : recordings)
-            builder.addFile (recording, 0, "DSP_Cloud\\" + recording.getFileName());
-        builder.addFile (inputFile, 0, "DSP_Cloud\\" + inputFile.getFileName());
+        juce::Array<juce::File> packed (recordings);
+        packed.add (inputFile);
         if (optionalInputFile.existsAsFile())
-            builder.addFile (optionalInputFile, 0, "DSP_Cloud\\" + optionalInputFile.getFileName());
-
-        (void) uploadZip.deleteFile();
-        {
-            juce::FileOutputStream out (uploadZip);
-            if (out.openedOk() && ! builder.writeToStream (out, nullptr))
-            {
-                out.setPosition (0);
-                (void) out.truncate();
-            }
-        }
-        if (uploadZip.existsAsFile() && uploadZip.getSize() > 0)
+            packed.add (optionalInputFile);
+        if (packUploadArchive (uploadZip, packed))
         {
             UpdateStatus ("DataZipped");
             return "DataZipped";
         }
-        (void) uploadZip.deleteFile();
         const juce::String text = "Failed to copy/compress measurement data.";
         UpdateStatus ("CopyZipFailed");
         juce::Logger::writeToLog (logPrefix ("CopyAndZipMeasData") + text);
@@ -597,10 +564,7 @@ void CloudSessionJob::timerCallback (int timerId)
 
 void CloudSessionJob::WriteErrorFile (const juce::String& text)
 {
-    (void) errorFile.deleteFile();
-    juce::FileOutputStream out (errorFile);
-    if (out.openedOk())
-        (void) out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    writeJobErrorFile (errorFile, text);
 }
 
 juce::String CloudSessionJob::GetServerStatus()
@@ -656,18 +620,9 @@ juce::String CloudSessionJob::GetWaitingNumber()
 
 juce::String CloudSessionJob::GetLocation()
 {
-    platform::HttpRequest request;
-    request.address = controller.getCloudHosts().geolocationBase;   // the lookup's "json/" address
-    request.timeoutMs = kShortTimeoutMs;
-    request.allowPlainHttp = true;
-    {
-        const std::lock_guard<std::mutex> lock (tokenMutex);
-        request.cancel = cancelToken;
-    }
-    const cloudrequest::Reply reply = cloudrequest::send (controller.cloudTransport(), request);
-    if (reply.isObject() && reply.value ("status") == "success")
-        return reply.value ("country");
-    return "NotDetected";
+    // The lookup's "json/" address.
+    return lookUpJobCountry (controller.cloudTransport(), controller.getCloudHosts().geolocationBase, kShortTimeoutMs,
+                             cancelToken.current());
 }
 
 juce::String CloudSessionJob::GetOsName()

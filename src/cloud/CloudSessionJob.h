@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalibrationJobShared.h"
 #include "platform/HttpClient.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -121,8 +122,7 @@ private:
 
     const SessionClientValues& values;
     MainController& controller;
-    std::mutex tokenMutex;
-    std::shared_ptr<platform::HttpCancelToken> cancelToken = std::make_shared<platform::HttpCancelToken>();
+    RenewableCancelToken cancelToken;
     // Held by a progress fetch; taken once timer 1 is stopped so that no fetch outlives the run.
     std::mutex progressMutex;
     bool progressWanted = false;   // under progressMutex

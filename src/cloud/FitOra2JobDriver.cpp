@@ -1,7 +1,5 @@
 #include "FitOra2JobDriver.h"
 
-#include "platform/Pause.h"
-
 #include <algorithm>
 
 namespace cloud
@@ -22,12 +20,11 @@ bool isFailureWord (const juce::String& outcome)
 
 FitOra2JobDriver::FitOra2JobDriver (platform::ProgressReporter& progressReporter, DisplayMessage displayMessage,
                                     ClientMaker clientMaker, int measured, int positions, ClientEnd clientEnd)
-    : reporter (progressReporter),
+    : JobDriverBase (progressReporter, cloudFitOra2Instance, std::move (clientEnd)),
       display (std::move (displayMessage)),
       makeClient (std::move (clientMaker)),
       measuredCount (measured),
-      positionCount (positions),
-      endClient (std::move (clientEnd))
+      positionCount (positions)
 {
 }
 
@@ -184,51 +181,4 @@ void FitOra2JobDriver::reportTransfer (int64_t done, int64_t total)
     reporter.setProgress (start + 0.2 * share);
 }
 
-void FitOra2JobDriver::cancel()
-{
-    cancelled.store (true);
-    const std::lock_guard<std::mutex> lock (cancelLock);
-    if (cancellable != nullptr)
-        cancellable->cancelRequests();
-}
-
-void FitOra2JobDriver::adopt (std::unique_ptr<FitOra2JobClient> client)
-{
-    if (client == nullptr)
-        return;
-    const std::lock_guard<std::mutex> lock (cancelLock);
-    cancellable = client.get();
-    // A cancel that came before the client still ends its first request.
-    if (cancelled.load())
-        client->cancelRequests();
-    cloudFitOra2Instance = client.release();
-}
-
-void FitOra2JobDriver::finish (bool destroySession)
-{
-    std::unique_ptr<FitOra2JobClient> client (cloudFitOra2Instance.exchange (nullptr));
-    if (destroySession)
-        client->StopAndDestroySession();
-    {
-        const std::lock_guard<std::mutex> lock (cancelLock);
-        cancellable = nullptr;
-    }
-    if (endClient)
-        endClient (std::move (client));
-}
-
-bool FitOra2JobDriver::goOn() const
-{
-    return ! reporter.exitRequested() && ! cancelled.load();
-}
-
-bool FitOra2JobDriver::pauseUnlessStopped (int milliseconds) const
-{
-    return platform::pauseInterruptible (milliseconds) && goOn();
-}
-
-void FitOra2JobDriver::status (const juce::String& text)
-{
-    reporter.setStatusMessage (text);
-}
 } // namespace cloud

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FitOra2JobClient.h"
-#include "platform/ProgressReporter.h"
+#include "JobDriverBase.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace cloud
 {
@@ -20,14 +19,14 @@ namespace cloud
 // `endClient`, or deleted), except a failed queue wait (the client goes without ending the
 // session) and a stop request (the client stays in cloudFitOra2Instance for the completion
 // handler).
-class FitOra2JobDriver
+class FitOra2JobDriver : private JobDriverBase<FitOra2JobClient>
 {
 public:
     using ClientMaker = std::function<std::unique_ptr<FitOra2JobClient>()>;
     // A short text on the reference controller's display for `seconds`.
     using DisplayMessage = std::function<void (const juce::String& text, int seconds)>;
     // Takes the client at the end of the job; without one the worker deletes it at once.
-    using ClientEnd = std::function<void (std::unique_ptr<FitOra2JobClient> client)>;
+    using ClientEnd = JobDriverBase::ClientEnd;
 
     static constexpr int kPollPauseMs = 5000;
 
@@ -42,8 +41,7 @@ public:
 
     Outcome run();
 
-    // Any thread: the job stops at its next step, and the request in flight ends at once.
-    void cancel();
+    using JobDriverBase::cancel;
 
     // From the client, on the worker: bytes moved by the upload or download in flight move the
     // bar within that stage. Ignored outside those two stages.
@@ -57,29 +55,16 @@ private:
         download,
     };
 
-    // Continue after a step unless the job was asked to stop.
-    [[nodiscard]] bool goOn() const;
-    [[nodiscard]] bool pauseUnlessStopped (int milliseconds) const;
-    void status (const juce::String& text);
-    void adopt (std::unique_ptr<FitOra2JobClient> client);
-    // The job ends: the session goes (unless the queue wait failed), then the client.
-    void finish (bool destroySession);
     // The file to fetch after the run ("ToDownload.zip", "error.txt" or none).
     [[nodiscard]] static juce::String fileToDownload (const juce::String& outcome);
     [[nodiscard]] juce::String retrieveUntilKnown (FitOra2JobClient& client);
     // A step with transfer progress between `stage`'s bounds.
     juce::String transferring (Stage stage, const std::function<juce::String()>& step);
 
-    platform::ProgressReporter& reporter;
     const DisplayMessage display;
     const ClientMaker makeClient;
     const int measuredCount;
     const int positionCount;
-    const ClientEnd endClient;
-
-    std::mutex cancelLock;   // leaf lock: the running client while a cancel may reach it
-    FitOra2JobClient* cancellable = nullptr;
-    std::atomic<bool> cancelled { false };
     std::atomic<Stage> stage { Stage::other };
 
     JUCE_DECLARE_NON_COPYABLE (FitOra2JobDriver)

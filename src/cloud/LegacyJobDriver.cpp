@@ -1,16 +1,13 @@
 #include "LegacyJobDriver.h"
 
-#include "platform/Pause.h"
-
 namespace cloud
 {
 LegacyJobDriver::LegacyJobDriver (platform::ProgressReporter& progressReporter, ClientMaker clientMaker, int measured,
                                   int position, ClientEnd clientEnd)
-    : reporter (progressReporter),
+    : JobDriverBase (progressReporter, cloudFitoraInstance, std::move (clientEnd)),
       makeClient (std::move (clientMaker)),
       measuredCount (measured),
-      positionValue (position),
-      endClient (std::move (clientEnd))
+      positionValue (position)
 {
 }
 
@@ -118,60 +115,11 @@ juce::String LegacyJobDriver::fileToDownload (const juce::String& runResult)
     return {};
 }
 
-void LegacyJobDriver::cancel()
-{
-    cancelled.store (true);
-    const std::lock_guard<std::mutex> lock (cancelLock);
-    if (cancellable != nullptr)
-        cancellable->cancelRequests();
-}
-
-void LegacyJobDriver::adopt (std::unique_ptr<CloudFitora> client)
-{
-    if (client == nullptr)
-        return;
-    const std::lock_guard<std::mutex> lock (cancelLock);
-    cancellable = client.get();
-    // A cancel that came before the client still ends its first request.
-    if (cancelled.load())
-        client->cancelRequests();
-    cloudFitoraInstance = client.release();
-}
-
 void LegacyJobDriver::stopAfterFailure()
 {
     // A step cut short by Cancel leaves the client to the completion step, which ends the
     // session on a token of its own.
     if (goOn())
         finish (true);
-}
-
-void LegacyJobDriver::finish (bool destroySession)
-{
-    std::unique_ptr<CloudFitora> client (cloudFitoraInstance.exchange (nullptr));
-    // A cancel still ends the session's last request, so the worker returns in time.
-    if (destroySession)
-        client->StopAndDestroySession();
-    {
-        const std::lock_guard<std::mutex> lock (cancelLock);
-        cancellable = nullptr;
-    }
-    if (endClient)
-        endClient (std::move (client));
-}
-
-bool LegacyJobDriver::goOn() const
-{
-    return ! reporter.exitRequested() && ! cancelled.load();
-}
-
-bool LegacyJobDriver::pauseUnlessStopped (int milliseconds) const
-{
-    return platform::pauseInterruptible (milliseconds) && goOn();
-}
-
-void LegacyJobDriver::status (const juce::String& text)
-{
-    reporter.setStatusMessage (text);
 }
 } // namespace cloud

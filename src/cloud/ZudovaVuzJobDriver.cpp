@@ -1,7 +1,5 @@
 #include "ZudovaVuzJobDriver.h"
 
-#include "platform/Pause.h"
-
 namespace cloud
 {
 namespace
@@ -19,12 +17,11 @@ bool isWooferFailureWord (const juce::String& outcome)
 
 ZudovaVuzJobDriver::ZudovaVuzJobDriver (platform::ProgressReporter& progressReporter, DisplayMessage displayMessage,
                                         ClientMaker clientMaker, int pairTakes, int wooferMode, ClientEnd clientEnd)
-    : reporter (progressReporter),
+    : JobDriverBase (progressReporter, cloudZudovaVuzInstance, std::move (clientEnd)),
       display (std::move (displayMessage)),
       makeClient (std::move (clientMaker)),
       pairTakeCount (pairTakes),
-      wooferModeIndex (wooferMode),
-      endClient (std::move (clientEnd))
+      wooferModeIndex (wooferMode)
 {
 }
 
@@ -174,14 +171,6 @@ juce::String ZudovaVuzJobDriver::fileToDownload (const juce::String& outcome)
     return {};
 }
 
-void ZudovaVuzJobDriver::cancel()
-{
-    cancelled.store (true);
-    const std::lock_guard<std::mutex> lock (cancelLock);
-    if (cancellable != nullptr)
-        cancellable->cancelRequests();
-}
-
 void ZudovaVuzJobDriver::endCancelledJob (const ClientEnd& endClient)
 {
     std::unique_ptr<CloudZudovaVuz> client (cloudZudovaVuzInstance.exchange (nullptr));
@@ -192,47 +181,5 @@ void ZudovaVuzJobDriver::endCancelledJob (const ClientEnd& endClient)
     client->StopAndDestroySession();
     if (endClient)
         endClient (std::move (client));
-}
-
-void ZudovaVuzJobDriver::adopt (std::unique_ptr<CloudZudovaVuz> client)
-{
-    if (client == nullptr)
-        return;
-    const std::lock_guard<std::mutex> lock (cancelLock);
-    cancellable = client.get();
-    // A cancel that came before the client still ends its first request.
-    if (cancelled.load())
-        client->cancelRequests();
-    cloudZudovaVuzInstance = client.release();
-}
-
-void ZudovaVuzJobDriver::finish (bool destroySession)
-{
-    std::unique_ptr<CloudZudovaVuz> client (cloudZudovaVuzInstance.exchange (nullptr));
-    if (client == nullptr)
-        return;
-    if (destroySession)
-        client->StopAndDestroySession();
-    {
-        const std::lock_guard<std::mutex> lock (cancelLock);
-        cancellable = nullptr;
-    }
-    if (endClient)
-        endClient (std::move (client));
-}
-
-bool ZudovaVuzJobDriver::goOn() const
-{
-    return ! reporter.exitRequested() && ! cancelled.load();
-}
-
-bool ZudovaVuzJobDriver::pauseUnlessStopped (int milliseconds) const
-{
-    return platform::pauseInterruptible (milliseconds) && goOn();
-}
-
-void ZudovaVuzJobDriver::status (const juce::String& text)
-{
-    reporter.setStatusMessage (text);
 }
 } // namespace cloud

@@ -56,14 +56,7 @@ protected:
         return driver.run().resultExtracted;
     }
 
-    juce::StringArray eventsStartingWith (const juce::String& prefix) const
-    {
-        juce::StringArray found;
-        for (const auto& event : events.all())
-            if (event.startsWith (prefix))
-                found.add (event);
-        return found;
-    }
+    juce::StringArray eventsStartingWith (const juce::String& prefix) const { return events.startingWith (prefix); }
 
     std::vector<double> progressValues() const
     {

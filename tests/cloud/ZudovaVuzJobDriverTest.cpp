@@ -49,14 +49,7 @@ protected:
         return driver.run();
     }
 
-    juce::StringArray eventsStartingWith (const juce::String& prefix) const
-    {
-        juce::StringArray found;
-        for (const auto& event : events.all())
-            if (event.startsWith (prefix))
-                found.add (event);
-        return found;
-    }
+    juce::StringArray eventsStartingWith (const juce::String& prefix) const { return events.startingWith (prefix); }
 
     int requests (const std::string& script) const { return (int) rig.cloud.requestsTo (script).size(); }
 

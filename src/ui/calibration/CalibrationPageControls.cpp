@@ -3,6 +3,7 @@
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
+#include "ui/common/ButtonStyle.h"
 
 #include <mutex>
 
@@ -37,9 +38,7 @@ void styleCombo (juce::ComboBox& combo, const char* whenNothingSelected, const c
 
 void styleButton (juce::TextButton& button, const char* text, const char* tooltip)
 {
-    button.setButtonText (TRANS (text));
-    if (tooltip != nullptr)
-        button.setTooltip (TRANS (tooltip));
+    uicommon::styleTextButton (button, text, tooltip);
 }
 
 void styleCrossoverSliders (juce::Slider& lower, juce::Slider& upper)

@@ -10,6 +10,7 @@
 #include "core/SetupModel.h"
 #include "devices/DeviceModel.h"
 #include "node/NodeRecord.h"
+#include "ui/common/ButtonStyle.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/ShellHost.h"
@@ -37,13 +38,6 @@ void styleSyncoraLabel (juce::Label& label, const char* text)
     label.setFont (juce::Font (14.0f, juce::Font::plain));
     label.setJustificationType (juce::Justification::topLeft);
     label.setEditable (false);
-}
-
-void styleSyncoraButton (juce::TextButton& button, const char* text, const char* tooltip)
-{
-    button.setButtonText (TRANS (text));
-    if (tooltip != nullptr)
-        button.setTooltip (TRANS (tooltip));
 }
 
 void openSweepWindow (MainController& controller, SyncoraComponent& page)
@@ -114,11 +108,11 @@ SyncoraComponent::~SyncoraComponent()
 
 void SyncoraComponent::buildControls()
 {
-    styleSyncoraButton (skipButton, "Skip Syncora", "Skip the Syncora calibration and continue to the next phase.");
+    uicommon::styleTextButton (skipButton, "Skip Syncora", "Skip the Syncora calibration and continue to the next phase.");
     styleSyncoraLabel (instruction, "Click Start Calibration -button and follow instructions.");
-    styleSyncoraButton (previousButton, "Previous", "Back to the previous page.");
-    styleSyncoraButton (startButton, "Start Calibration", "Start the subwoofer Syncora calibration.");
-    styleSyncoraButton (cancelButton, "Cancel", nullptr);
+    uicommon::styleTextButton (previousButton, "Previous", "Back to the previous page.");
+    uicommon::styleTextButton (startButton, "Start Calibration", "Start the subwoofer Syncora calibration.");
+    uicommon::styleTextButton (cancelButton, "Cancel", nullptr);
     styleSyncoraLabel (pairInstruction,
                        "Click subwoofer and monitor icons to define a calibration pair. A pair marked [1] etc.");
     groupNameLabel.setFont (juce::Font (14.0f, juce::Font::bold));

@@ -22,19 +22,17 @@ const char* korveRefusalText (int status)
 } // namespace
 
 CloudKORVEThread::CloudKORVEThread (MainController& controllerToUse, const juce::String& user, const juce::String& login)
-    : uicommon::ReportingProgressWindow (TRANS ("KORVE Report Order"), true, false, kStopTimeoutMs),
+    : uicommon::CancelTokenProgressWindow (TRANS ("KORVE Report Order"), true, false, kStopTimeoutMs),
       controller (controllerToUse),
       userId (user),
       loginId (login)
 {
-    addListener (this);
 }
 
 CloudKORVEThread::~CloudKORVEThread()
 {
     // The worker uses this object: it ends before any member goes.
     (void) stopThread (kStopTimeoutMs);
-    removeListener (this);
 }
 
 void CloudKORVEThread::run()

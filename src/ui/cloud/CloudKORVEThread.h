@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/HttpClient.h"
 #include "ui/common/ReportingProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +12,7 @@ class MainController;
 // tells the outcome. Created with new and launched at once (launchThread); the window deletes
 // itself at the end of threadComplete. A stop request trips the order's token, so the window
 // never outlives its request for long.
-class CloudKORVEThread : public uicommon::ReportingProgressWindow, private juce::Thread::Listener
+class CloudKORVEThread : public uicommon::CancelTokenProgressWindow
 {
 public:
     static constexpr int kStopTimeoutMs = 1000;
@@ -29,12 +28,9 @@ public:
     juce::String refusalMessage() const { return message; }
 
 private:
-    void exitSignalSent() override { cancel->trip(); }
-
     MainController& controller;
     const juce::String userId;
     const juce::String loginId;
-    const std::shared_ptr<platform::HttpCancelToken> cancel = std::make_shared<platform::HttpCancelToken>();
     // Written by the worker, read after it has been joined.
     int refusal = 0;
     juce::String message;

@@ -7,18 +7,16 @@
 #include "ui/common/ShellHost.h"
 
 CloudOpenThread::CloudOpenThread (MainController& controllerToUse, const juce::String& nameToOpen)
-    : uicommon::ReportingProgressWindow (TRANS ("Open from Cloud"), true, true, kCancelTimeoutMs),
+    : uicommon::CancelTokenProgressWindow (TRANS ("Open from Cloud"), true, true, kCancelTimeoutMs),
       controller (controllerToUse),
       setupName (nameToOpen)
 {
-    addListener (this);
 }
 
 CloudOpenThread::~CloudOpenThread()
 {
     // The worker uses this object: it ends before any member goes.
     (void) stopThread (kCancelTimeoutMs);
-    removeListener (this);
 }
 
 void CloudOpenThread::run()

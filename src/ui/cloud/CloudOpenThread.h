@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/HttpClient.h"
 #include "ui/common/ReportingProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,7 +14,7 @@ class MainController;
 // Created with new and launched at once (launchThread); the window deletes itself at the end of
 // threadComplete. Cancel trips the download's token as soon as the framework asks the worker to
 // stop: the download then counts as failed and nothing local changes.
-class CloudOpenThread : public uicommon::ReportingProgressWindow, private juce::Thread::Listener
+class CloudOpenThread : public uicommon::CancelTokenProgressWindow
 {
 public:
     static constexpr int kCancelTimeoutMs = 1000;
@@ -31,11 +30,8 @@ public:
     juce::String result() const { return outcome; }
 
 private:
-    void exitSignalSent() override { cancel->trip(); }
-
     MainController& controller;
     const juce::String setupName;
-    const std::shared_ptr<platform::HttpCancelToken> cancel = std::make_shared<platform::HttpCancelToken>();
     juce::String outcome;   // written by the worker, read after it has been joined
 
     JUCE_DECLARE_NON_COPYABLE (CloudOpenThread)

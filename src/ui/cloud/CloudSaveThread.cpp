@@ -4,17 +4,15 @@
 #include "ui/common/Prompts.h"
 
 CloudSaveThread::CloudSaveThread (MainController& controllerToUse)
-    : uicommon::ReportingProgressWindow (TRANS ("Save to Cloud"), true, true, kCancelTimeoutMs),
+    : uicommon::CancelTokenProgressWindow (TRANS ("Save to Cloud"), true, true, kCancelTimeoutMs),
       controller (controllerToUse)
 {
-    addListener (this);
 }
 
 CloudSaveThread::~CloudSaveThread()
 {
     // The worker uses this object: it ends before any member goes.
     (void) stopThread (kCancelTimeoutMs);
-    removeListener (this);
 }
 
 void CloudSaveThread::run()

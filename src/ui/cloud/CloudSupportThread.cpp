@@ -6,18 +6,16 @@
 #include "ui/common/ShellHost.h"
 
 CloudSupportThread::CloudSupportThread (MainController& controllerToUse, cloud::SupportRequest request)
-    : uicommon::ReportingProgressWindow (TRANS ("Get Support"), false, false, kCancelTimeoutMs),
+    : uicommon::CancelTokenProgressWindow (TRANS ("Get Support"), false, false, kCancelTimeoutMs),
       controller (controllerToUse),
       supportRun (controllerToUse, std::move (request), cancel)
 {
-    addListener (this);
 }
 
 CloudSupportThread::~CloudSupportThread()
 {
     // The worker uses this object: it ends before any member goes.
     (void) stopThread (kCancelTimeoutMs);
-    removeListener (this);
 }
 
 void CloudSupportThread::run()

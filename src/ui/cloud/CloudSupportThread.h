@@ -15,7 +15,7 @@ class MainController;
 // Created with new and launched at once (launchThread); it deletes itself at the end of
 // threadComplete. A stop request (the program closing) trips the requests' token, so the run
 // ends well within the cancelling time-out.
-class CloudSupportThread : public uicommon::ReportingProgressWindow, private juce::Thread::Listener
+class CloudSupportThread : public uicommon::CancelTokenProgressWindow
 {
 public:
     static constexpr int kCancelTimeoutMs = 10000;
@@ -27,10 +27,7 @@ public:
     void threadComplete (bool userPressedCancel) override;
 
 private:
-    void exitSignalSent() override { cancel->trip(); }
-
     MainController& controller;
-    const std::shared_ptr<platform::HttpCancelToken> cancel = std::make_shared<platform::HttpCancelToken>();
     cloud::SupportRun supportRun;   // run by the worker, read after it has been joined
 
     JUCE_DECLARE_NON_COPYABLE (CloudSupportThread)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/HttpClient.h"
 #include "platform/ProgressReporter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <memory>
 
 namespace uicommon
 {
@@ -55,5 +57,27 @@ private:
     ProgressRelay progressRelay { *this };
 
     JUCE_DECLARE_NON_COPYABLE (ReportingProgressWindow)
+};
+
+// A progress window whose worker's requests carry `cancel`, tripped as soon as the framework asks
+// the worker to stop, so the request in flight ends within the cancel time-out and counts as
+// failed. The concrete window still stops its worker in its own destructor, before its members go.
+class CancelTokenProgressWindow : public ReportingProgressWindow, private juce::Thread::Listener
+{
+public:
+    CancelTokenProgressWindow (const juce::String& title, bool hasProgressBar, bool hasCancelButton, int cancellingTimeOutMs)
+        : ReportingProgressWindow (title, hasProgressBar, hasCancelButton, cancellingTimeOutMs)
+    {
+        addListener (this);
+    }
+    ~CancelTokenProgressWindow() override { removeListener (this); }
+
+protected:
+    const std::shared_ptr<platform::HttpCancelToken> cancel = std::make_shared<platform::HttpCancelToken>();
+
+private:
+    void exitSignalSent() override { cancel->trip(); }
+
+    JUCE_DECLARE_NON_COPYABLE (CancelTokenProgressWindow)
 };
 } // namespace uicommon

@@ -9,6 +9,7 @@
 #include "core/SetupModel.h"
 #include "devices/ModelCatalogue.h"
 #include "node/NodeRecord.h"
+#include "ui/common/ButtonStyle.h"
 #include "ui/common/HelpComponent.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
@@ -31,12 +32,6 @@ void styleLabel (juce::Label& label, const char* text, float height, juce::Justi
     label.setFont (juce::Font (height));
     label.setJustificationType (justification);
     label.setEditable (false);
-}
-
-void styleButton (juce::TextButton& button, const char* text, const char* tooltip)
-{
-    button.setButtonText (TRANS (text));
-    button.setTooltip (TRANS (tooltip));
 }
 
 // The style a name stands for, matched without regard to case; none for an unknown name.
@@ -129,10 +124,10 @@ void CreateLayoutComponent::buildControls()
     styleLabel (unplacedCounter, "0", 15.0f, juce::Justification::centred);
     styleLabel (notUsedCaption, "Not Used", 10.0f, juce::Justification::centred);
     styleLabel (notUsedCounter, "0", 15.0f, juce::Justification::centred);
-    styleButton (resetButton, "Reset Layout",
-                 "Clear the layout grid and send all the monitors and subwoofers back to the UnPlaced cell.");
-    styleButton (cancelButton, "Cancel", "Cancel the system layout definition.");
-    styleButton (confirmButton, "Confirm Layout", "Confirm the system layout and continue to the next phase.");
+    uicommon::styleTextButton (resetButton, "Reset Layout",
+                               "Clear the layout grid and send all the monitors and subwoofers back to the UnPlaced cell.");
+    uicommon::styleTextButton (cancelButton, "Cancel", "Cancel the system layout definition.");
+    uicommon::styleTextButton (confirmButton, "Confirm Layout", "Confirm the system layout and continue to the next phase.");
 
     styleLabel (titleLabel, "Edit Layout", 32.0f, juce::Justification::centredLeft);
     helpButton.setButtonText (TRANS ("Help"));

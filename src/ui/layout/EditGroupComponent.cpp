@@ -9,6 +9,7 @@
 #include "devices/DeviceModel.h"
 #include "devices/ModelCatalogue.h"
 #include "node/NodeRecord.h"
+#include "ui/common/ButtonStyle.h"
 #include "ui/common/DialogUtilities.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
@@ -140,12 +141,6 @@ void styleSlider (juce::Slider& slider, const char* tooltip)
     slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 75, 32);
     slider.setTooltip (TRANS (tooltip));
 }
-
-void styleEditGroupButton (juce::TextButton& button, const char* text, const char* tooltip)
-{
-    button.setButtonText (TRANS (text));
-    button.setTooltip (TRANS (tooltip));
-}
 } // namespace
 
 EditGroupComponent::EditGroupComponent (MainController& mainController)
@@ -250,9 +245,9 @@ void EditGroupComponent::buildControls()
     hintLabel.setFont (juce::Font (14.0f, juce::Font::plain));
     hintLabel.setJustificationType (juce::Justification::topLeft);
 
-    styleEditGroupButton (confirmButton, "Confirm Group", "Confirm the group preset definition and continue to the next phase.");
-    styleEditGroupButton (previousButton, "Previous", "Back to the previous page.");
-    styleEditGroupButton (cancelButton, "Cancel", "Cancel the group preset definition.");
+    uicommon::styleTextButton (confirmButton, "Confirm Group", "Confirm the group preset definition and continue to the next phase.");
+    uicommon::styleTextButton (previousButton, "Previous", "Back to the previous page.");
+    uicommon::styleTextButton (cancelButton, "Cancel", "Cancel the group preset definition.");
 
     for (juce::Component* child : std::initializer_list<juce::Component*> {
              &nameCaption, &nameEditor, &delayCaption, &delaySlider, &bassManagementCaption, &modeCombo,

@@ -31,6 +31,15 @@ public:
         const std::lock_guard<std::mutex> lock (mutex);
         return events;
     }
+    // The events that start with `prefix`, in order.
+    juce::StringArray startingWith (const juce::String& prefix) const
+    {
+        juce::StringArray found;
+        for (const auto& event : all())
+            if (event.startsWith (prefix))
+                found.add (event);
+        return found;
+    }
     void clear()
     {
         const std::lock_guard<std::mutex> lock (mutex);

@@ -1,20 +1,12 @@
+#include "Z120PageFixture.h"
 #include "support/ui/GraphReadings.h"
-#include "support/ui/PageRig.h"
-#include "adapter/Adapter.h"
-#include "core/GroupRecord.h"
-#include "core/MainController.h"
-#include "core/NodeListLock.h"
 #include "core/SetupModel.h"
-#include "sim/SimReferenceController.h"
-#include "ui/common/ToolWindows.h"
 #include "ui/device/FrequencyGraphComponent.h"
 #include "ui/refcontroller/PanelZ120HPSettings.h"
-#include "ui/refcontroller/WindowZ120Acu.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,30 +17,9 @@ namespace
 {
 namespace
 {
-using HeadphonePageLock = std::lock_guard<NodeListLock>;
-using HeadphonePageTexts = std::vector<std::string>;
-
-HeadphonePageTexts headphonePageSections (const HeadphonePageTexts& messages)
-{
-    HeadphonePageTexts sections;
-    for (const auto& message : messages)
-    {
-        const auto json = juce::JSON::parse (juce::String (message));
-        auto* object = json.getDynamicObject();
-        sections.push_back (object != nullptr && ! object->getProperties().isEmpty()
-                                ? object->getProperties().getName (0).toString().toStdString()
-                                : "?");
-    }
-    return sections;
-}
-
-juce::Label* headphonePageLabel (juce::Component& page, const juce::String& text)
-{
-    for (auto* child : page.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == text)
-            return label;
-    return nullptr;
-}
+using z120test::labelWithText;
+using z120test::sectionsOf;
+using z120test::Texts;
 
 // Types into the slider's value box as a user does, and presses return.
 void typeIntoValueBox (juce::Slider& slider, const juce::String& text)
@@ -62,37 +33,13 @@ void typeIntoValueBox (juce::Slider& slider, const juce::String& text)
     ADD_FAILURE() << "no value box";
 }
 
-class Z120HeadphonePage : public ::testing::Test
+class Z120HeadphonePage : public z120test::Z120PageTest<PanelZ120HPSettings>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (rig.start (uitest::PageRig::AddressOne::referenceController));
-        simulated = dynamic_cast<sim::SimReferenceController*> (&rig.controllerRig.network().device (0));
-        ASSERT_NE (simulated, nullptr);
-    }
-
-    void TearDown() override
-    {
-        uicommon::closeToolWindows ({});
-        delete frame.getComponent();
-    }
-
-    Adapter& adapter() { return *rig.controller().getAdapter(); }
-
     // The headphone page in the settings window, the window's other pages empty.
     PanelZ120HPSettings& open()
     {
-        const auto empty = [] (Adapter& a, WindowZ120Acu& w, MainController& c) -> std::unique_ptr<Z120SettingsPage> {
-            return std::make_unique<Z120SettingsPage> (a, w, c);
-        };
-        const auto headphone = [this] (Adapter& a, WindowZ120Acu& w, MainController& c) -> std::unique_ptr<Z120SettingsPage> {
-            auto made = std::make_unique<PanelZ120HPSettings> (a, w, c);
-            page = made.get();
-            return made;
-        };
-        window = new WindowZ120Acu (adapter(), rig.controller(), { headphone, empty, empty });
-        frame = new WindowWrapper ("Settings  - Z120A", window.getComponent());
+        makeWindow (makersWithPageIn (&Z120PageMakers::headphone));
         window->tabButton (WindowZ120Acu::headphoneTab).triggerClick();
         uitest::pump (50);
         return *page;
@@ -105,24 +52,12 @@ protected:
         ASSERT_EQ (window.getComponent(), nullptr);
     }
 
-    GroupRecord& activeGroup()
-    {
-        const HeadphonePageLock lock (rig.controller().nodeListMutex);
-        return *rig.controller().getActiveGroup();
-    }
-
     void changeGroupUserEq (const std::function<void (Z120UserEq&)>& change)
     {
         auto eq = activeGroup().userEq.get();
         change (eq);
         activeGroup().userEq.set (eq);
     }
-
-    uitest::PageRig rig;
-    sim::SimReferenceController* simulated = nullptr;
-    PanelZ120HPSettings* page = nullptr;
-    juce::Component::SafePointer<WindowZ120Acu> window;
-    juce::Component::SafePointer<WindowWrapper> frame;
 };
 } // namespace
 
@@ -198,14 +133,14 @@ TEST_F (Z120HeadphonePage, ControlsRangesTextsAndLayout)
     for (const auto& expected : labels)
     {
         SCOPED_TRACE (expected.text);
-        auto* label = headphonePageLabel (p, expected.text);
+        auto* label = labelWithText (p, expected.text);
         ASSERT_NE (label, nullptr);
         EXPECT_FLOAT_EQ (label->getFont().getHeight(), expected.height);
         EXPECT_EQ (label->getFont().getTypefaceStyle(), expected.bold ? "Bold" : "Regular");
         EXPECT_EQ (label->getJustificationType(), juce::Justification (juce::Justification::centredLeft));
         EXPECT_FALSE (label->isEditable());
     }
-    auto* slopeCaption = headphonePageLabel (p, "@20kHz");
+    auto* slopeCaption = labelWithText (p, "@20kHz");
     ASSERT_NE (slopeCaption, nullptr);
     EXPECT_GE (slopeCaption->getX(), p.slopeSlider().getRight()) << "to the slope's right";
 }
@@ -264,7 +199,7 @@ TEST_F (Z120HeadphonePage, ProfilerButtonShowsAndSwitchesTheProfiler)
     uitest::pump (50);
     EXPECT_FALSE (button.getToggleState());
     EXPECT_EQ (button.getButtonText(), "Profiler ON");
-    EXPECT_EQ (simulated->messages, (HeadphonePageTexts { R"({"ueq": {"enabled": true}})" }));
+    EXPECT_EQ (simulated->messages, (Texts { R"({"ueq": {"enabled": true}})" }));
     EXPECT_TRUE (activeGroup().userEq.get().enabled);
     EXPECT_TRUE (simulated->userEq.enabled);
     EXPECT_EQ (window->tabButton (WindowZ120Acu::headphoneTab).getButtonText(), "Headphone*");
@@ -281,7 +216,7 @@ TEST_F (Z120HeadphonePage, EachChangeSendsItsFieldAndMarksTheTab)
     {
         const char* name;
         std::function<void (PanelZ120HPSettings&)> act;
-        HeadphonePageTexts messages;
+        Texts messages;
     } cases[] = {
         { "band 2 Q", [] (PanelZ120HPSettings& p) { p.bandQ (1).setValue (2.5, juce::sendNotificationSync); },
           { R"({"ueq": {"filt": [{"id": "M", "sos": [{"x": 1, "owner": "DEVICE", "type": "NOTCH", "fc": 20.0, "g": 0.0, "q": 2.5}]}]}})" } },
@@ -327,7 +262,7 @@ TEST_F (Z120HeadphonePage, TrimSendsTheWholeHeadphoneSection)
     simulated->messages.clear();
     p.leftTrimSlider().setValue (-3.0, juce::sendNotificationSync);
 
-    ASSERT_EQ (headphonePageSections (simulated->messages), (HeadphonePageTexts { "hp" }));
+    ASSERT_EQ (sectionsOf (simulated->messages), (Texts { "hp" }));
     const auto hp = juce::JSON::parse (juce::String (simulated->messages[0]))["hp"];
     EXPECT_DOUBLE_EQ ((double) hp["levels"]["lGain"], -3.0);
     EXPECT_DOUBLE_EQ ((double) hp["levels"]["rGain"], -1.5);
@@ -357,7 +292,7 @@ TEST_F (Z120HeadphonePage, ClosingKeepsOrSendsBackTheSnapshots)
     open();
     simulated->messages.clear();
     closeWith (window->cancelButton());
-    ASSERT_EQ (headphonePageSections (simulated->messages), (HeadphonePageTexts { "ueq", "hp" }));
+    ASSERT_EQ (sectionsOf (simulated->messages), (Texts { "ueq", "hp" }));
     const auto ueq = juce::JSON::parse (juce::String (simulated->messages[0]))["ueq"];
     EXPECT_TRUE (ueq.hasProperty ("enabled"));
     ASSERT_NE (ueq["filt"][0]["sos"].getArray(), nullptr);
@@ -388,7 +323,7 @@ TEST_F (Z120HeadphonePage, WithoutAnActiveGroupTheAdaptersRecordsServe)
     simulated->messages.clear();
     p.bandGain (1).setValue (-5.0, juce::sendNotificationSync);
     p.rightTrimSlider().setValue (-2.0, juce::sendNotificationSync);
-    EXPECT_EQ (headphonePageSections (simulated->messages), (HeadphonePageTexts { "ueq", "hp" }));
+    EXPECT_EQ (sectionsOf (simulated->messages), (Texts { "ueq", "hp" }));
     EXPECT_DOUBLE_EQ (adapter().ueq.get().channel.bands[1].g, -5.0);
     EXPECT_DOUBLE_EQ (adapter().hp.get().rGain, -2.0);
     rig.prompts.answers = { false };

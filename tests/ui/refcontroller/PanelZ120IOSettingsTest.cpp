@@ -1,18 +1,10 @@
-#include "support/ui/PageRig.h"
-#include "adapter/Adapter.h"
-#include "core/GroupRecord.h"
-#include "core/MainController.h"
-#include "core/NodeListLock.h"
-#include "sim/SimReferenceController.h"
-#include "ui/common/ToolWindows.h"
+#include "Z120PageFixture.h"
 #include "ui/refcontroller/ComponentZ120Settings.h"
 #include "ui/refcontroller/PanelZ120IOSettings.h"
-#include "ui/refcontroller/WindowZ120Acu.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,8 +14,9 @@ namespace
 {
 namespace
 {
-using Lock = std::lock_guard<NodeListLock>;
-using Texts = std::vector<std::string>;
+using z120test::labelWithText;
+using z120test::sectionsOf;
+using z120test::Texts;
 using Kind = uitest::ScriptedPrompts::Kind;
 
 const std::string kVolumeRef0 = R"({"vol": {"ref": 0}})";
@@ -36,28 +29,6 @@ const juce::String kAnalogAdjustableText ("The analog output level is set to Adj
                                           "Vozuvodav Uruderizud volume setting. The RUX monitors on the TAV network will now mute. "
                                           "To enable level control of RUX monitors, select the TAV (fixed) output level option.");
 
-Texts sectionsOf (const Texts& messages)
-{
-    Texts sections;
-    for (const auto& message : messages)
-    {
-        const auto json = juce::JSON::parse (juce::String (message));
-        auto* object = json.getDynamicObject();
-        sections.push_back (object != nullptr && ! object->getProperties().isEmpty()
-                                ? object->getProperties().getName (0).toString().toStdString()
-                                : "?");
-    }
-    return sections;
-}
-
-juce::Label* labelWithText (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == text)
-            return label;
-    return nullptr;
-}
-
 int labelsWithText (juce::Component& parent, const juce::String& text)
 {
     int count = 0;
@@ -67,37 +38,13 @@ int labelsWithText (juce::Component& parent, const juce::String& text)
     return count;
 }
 
-class Z120IOPage : public ::testing::Test
+class Z120IOPage : public z120test::Z120PageTest<PanelZ120IOSettings>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (rig.start (uitest::PageRig::AddressOne::referenceController));
-        simulated = dynamic_cast<sim::SimReferenceController*> (&rig.controllerRig.network().device (0));
-        ASSERT_NE (simulated, nullptr);
-    }
-
-    void TearDown() override
-    {
-        uicommon::closeToolWindows ({});
-        delete frame.getComponent();
-    }
-
-    Adapter& adapter() { return *rig.controller().getAdapter(); }
-
     // The I/O page in the settings window, the window's other pages empty.
     PanelZ120IOSettings& open()
     {
-        const auto empty = [] (Adapter& a, WindowZ120Acu& w, MainController& c) -> std::unique_ptr<Z120SettingsPage> {
-            return std::make_unique<Z120SettingsPage> (a, w, c);
-        };
-        const auto io = [this] (Adapter& a, WindowZ120Acu& w, MainController& c) -> std::unique_ptr<Z120SettingsPage> {
-            auto made = std::make_unique<PanelZ120IOSettings> (a, w, c);
-            page = made.get();
-            return made;
-        };
-        window = new WindowZ120Acu (adapter(), rig.controller(), { empty, io, empty });
-        frame = new WindowWrapper ("Settings  - Z120A", window.getComponent());
+        makeWindow (makersWithPageIn (&Z120PageMakers::inputOutput));
         uitest::pump (50);
         return *page;
     }
@@ -110,24 +57,6 @@ protected:
         adapter().setConnectors (connectors, false);
         simulated->messages.clear();
     }
-
-    GroupRecord& activeGroup()
-    {
-        const Lock lock (rig.controller().nodeListMutex);
-        return *rig.controller().getActiveGroup();
-    }
-
-    static void click (juce::Button& button)
-    {
-        button.triggerClick();
-        uitest::pump (50);
-    }
-
-    uitest::PageRig rig;
-    sim::SimReferenceController* simulated = nullptr;
-    PanelZ120IOSettings* page = nullptr;
-    juce::Component::SafePointer<WindowZ120Acu> window;
-    juce::Component::SafePointer<WindowWrapper> frame;
 };
 } // namespace
 

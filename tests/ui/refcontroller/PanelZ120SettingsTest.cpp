@@ -1,25 +1,17 @@
+#include "Z120PageFixture.h"
 #include "cloud/Utils.h"
 #include "support/core/CloudStandInRig.h"
-#include "support/ui/PageRig.h"
-#include "adapter/Adapter.h"
-#include "core/GroupRecord.h"
 #include "core/MicrophoneSerial.h"
-#include "core/MainController.h"
-#include "core/NodeListLock.h"
 #include "core/SetupModel.h"
-#include "sim/SimReferenceController.h"
 #include "sim/cloud/CloudCorrectionFiles.h"
-#include "ui/common/ToolWindows.h"
 #include "ui/refcontroller/HeadphoneEqNames.h"
 #include "ui/refcontroller/PanelZ120Settings.h"
-#include "ui/refcontroller/WindowZ120Acu.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,8 +21,9 @@ namespace
 {
 namespace
 {
-using Lock = std::lock_guard<NodeListLock>;
-using Texts = std::vector<std::string>;
+using z120test::Lock;
+using z120test::sectionsOf;
+using z120test::Texts;
 using Tab = WindowZ120Acu::Tab;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -40,58 +33,15 @@ juce::var parsed (const std::string& message)
     return juce::JSON::parse (juce::String (message));
 }
 
-// The section each message sets, in order.
-Texts sectionsOf (const Texts& messages)
-{
-    Texts sections;
-    for (const auto& message : messages)
-    {
-        const auto json = parsed (message);
-        auto* object = json.getDynamicObject();
-        sections.push_back (object != nullptr && ! object->getProperties().isEmpty()
-                                ? object->getProperties().getName (0).toString().toStdString()
-                                : "?");
-    }
-    return sections;
-}
-
 // The Common page in the settings window, the window's other pages empty.
-class Z120CommonPage : public ::testing::Test
+class Z120CommonPage : public z120test::Z120PageTest<PanelZ120Settings>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (rig.start (uitest::PageRig::AddressOne::referenceController));
-        simulated = dynamic_cast<sim::SimReferenceController*> (&rig.controllerRig.network().device (0));
-        ASSERT_NE (simulated, nullptr);
-    }
+    Z120PageMakers makers() { return makersWithPageIn (&Z120PageMakers::common); }
 
-    void TearDown() override
-    {
-        uicommon::closeToolWindows ({});
-        delete frame.getComponent();
-    }
-
-    Adapter& adapter() { return *rig.controller().getAdapter(); }
-
-    Z120PageMakers makers()
-    {
-        const auto empty = [] (Adapter& a, WindowZ120Acu& w, MainController& c) -> std::unique_ptr<Z120SettingsPage> {
-            return std::make_unique<Z120SettingsPage> (a, w, c);
-        };
-        const auto common = [this] (Adapter& a, WindowZ120Acu& w, MainController& c) -> std::unique_ptr<Z120SettingsPage> {
-            auto made = std::make_unique<PanelZ120Settings> (a, w, c);
-            page = made.get();
-            return made;
-        };
-        return { empty, empty, common };
-    }
-
-    // The window in a tool window of its own, as the shell shows it.
     PanelZ120Settings& open()
     {
-        window = new WindowZ120Acu (adapter(), rig.controller(), makers());
-        frame = new WindowWrapper ("Settings  - Z120A", window.getComponent());
+        makeWindow (makers());
         uitest::pump (50);
         return *page;
     }
@@ -102,22 +52,10 @@ protected:
         simulated->queries.clear();
     }
 
-    GroupRecord& activeGroup()
-    {
-        const Lock lock (rig.controller().nodeListMutex);
-        return *rig.controller().getActiveGroup();
-    }
-
     int groupImpedance()
     {
         const Lock lock (rig.controller().nodeListMutex);
         return rig.controller().getActiveGroup()->headphoneImpedance;
-    }
-
-    static void click (juce::Button& button)
-    {
-        button.triggerClick();
-        uitest::pump (50);
     }
 
     // The slider's minus button, as the user presses it.
@@ -128,12 +66,6 @@ protected:
                 return click (*button);
         ADD_FAILURE() << "no minus button";
     }
-
-    uitest::PageRig rig;
-    sim::SimReferenceController* simulated = nullptr;
-    PanelZ120Settings* page = nullptr;
-    juce::Component::SafePointer<WindowZ120Acu> window;
-    juce::Component::SafePointer<WindowWrapper> frame;
 };
 } // namespace
 
