@@ -95,6 +95,8 @@ AcousticEditorComponent::AcousticEditorComponent (MainController& controllerIn, 
     viewport.setViewedComponent (filterList.get(), false);
     // The rows take the clicks; the viewport around them does not.
     viewport.setInterceptsMouseClicks (false, true);
+    // The rows are as wide as the viewport: they scroll up and down only.
+    viewport.setScrollBarsShown (true, false);
     addAndMakeVisible (viewport);
     setSize (kEditorWidth, kEditorHeight);
 

@@ -21,6 +21,7 @@ namespace
 constexpr int kPopupWidth = 430;
 constexpr int kPopupHeight = 370;
 constexpr int kTickMs = 500;
+constexpr float kFirmwareStateMinimumScale = 0.6f;
 constexpr int kColumnInset = 90;   // the right-hand column starts this far from the right edge
 
 const auto kCaption = juce::Justification::centredRight;
@@ -160,6 +161,8 @@ void PopupDeviceControl::buildChildren()
     r.settings.setTooltip (TRANS ("Open the Acoustic settings page."));
     infopopup::styleValue (r.firmwareState, juce::Justification::centred);
     r.firmwareState.setFont (juce::Font (12.0f, juce::Font::italic));
+    // "Update available" is wider than the column: drawn a little narrower rather than cut off.
+    r.firmwareState.setMinimumHorizontalScale (kFirmwareStateMinimumScale);
     for (juce::Component* child : std::initializer_list<juce::Component*> { &r.solo, &r.mute, &r.test, &r.firmwareState,
                                                                              &r.firmware, &r.settings })
         addAndMakeVisible (child);

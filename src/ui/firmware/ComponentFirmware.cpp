@@ -8,6 +8,7 @@ namespace
 {
 constexpr float kFirmwareRowFontHeight = 15.0f;
 const juce::Colour kFirmwareRowSeparatorColour (0xFFF0FFFF);
+constexpr float kFirmwareStatusMinimumScale = 0.6f;
 
 void setUpFirmwareRowLabel (juce::Label& label, const juce::String& text, juce::Rectangle<int> bounds)
 {
@@ -27,6 +28,9 @@ ComponentFirmware::ComponentFirmware (std::shared_ptr<NodeRecord> nodeOfRow) : r
     setUpFirmwareRowLabel (availableVersionLabel, firmware::shownImageName (firmware::availableImageName (*rowNode)),
                            { 368, 0, 182, 30 });
     setUpFirmwareRowLabel (statusLabel, TRANS ("-"), { 614, 0, 80, 30 });
+    // The status column is narrow: a long status ("Will be updated") is drawn a little narrower
+    // rather than cut off.
+    statusLabel.setMinimumHorizontalScale (kFirmwareStatusMinimumScale);
     separator.setFont (juce::Font (10.0f));
     separator.setColour (juce::Label::backgroundColourId, kFirmwareRowSeparatorColour);
     separator.setBounds (0, 0, 700, 2);

@@ -241,6 +241,8 @@ TEST_F (AcousticEditor, ShowsTheRowsOfItsClassAndLaysThemOut)
         EXPECT_EQ (editor.responseGraph().getBounds(), juce::Rectangle<int> (0, 0, 900, 300));
         EXPECT_EQ (editor.filterViewport().getBounds(), juce::Rectangle<int> (208, 308, 684, 220));
         EXPECT_EQ (editor.filterRows().getWidth(), 684);
+        // The rows take the list's whole width and scroll up and down only: no bar along the bottom.
+        EXPECT_FALSE (editor.filterViewport().getHorizontalScrollBar().isVisible());
         EXPECT_EQ (editor.cancelButton().getBounds(), juce::Rectangle<int> (10, 564, 150, 32));
         EXPECT_EQ (editor.confirmButton().getBounds(), juce::Rectangle<int> (740, 564, 150, 32));
         EXPECT_EQ (editor.levelRow().label.getBounds(), juce::Rectangle<int> (8, 308, 184, 24));

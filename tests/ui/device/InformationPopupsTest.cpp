@@ -3,6 +3,7 @@
 #include "hnet/HNetCommand.h"
 #include "sim/SimTwowayGen2.h"
 #include "support/RecordingUpdaters.h"
+#include "support/ui/DrawnText.h"
 #include "ui/common/Makers.h"
 #include "ui/device/DeviceControlComponent.h"
 #include "ui/device/DeviceSettingsDialogs.h"
@@ -255,7 +256,9 @@ TEST_F (InformationPopups, FirmwareStateFromTheUpdaters)
         firmware.configureGen2 = [&] (RecordingGen2Updater& updater) { updater.stateText = c.updaterText; };
         if (firmware.gen2 != nullptr)
             firmware.gen2->stateText = c.updaterText;
-        EXPECT_EQ (full (kMonitor)->children().firmwareState.getText(), c.label);
+        auto popup = full (kMonitor);
+        EXPECT_EQ (popup->children().firmwareState.getText(), c.label);
+        EXPECT_TRUE (uitest::drawsWholeText (popup->children().firmwareState));
         auto small = compact (kMonitor);
         EXPECT_EQ (small->children().firmware.getButtonText(), c.button);
         EXPECT_TRUE (small->children().firmware.isEnabled());

@@ -2,6 +2,7 @@
 #include "firmware/UpdaterFactory.h"
 #include "node/NodeRecord.h"
 #include "support/ScopedPauseScale.h"
+#include "support/ui/DrawnText.h"
 #include "support/firmware/SimImageSource.h"
 #include "support/ui/GuiFixture.h"
 #include "support/ui/PageRig.h"
@@ -134,6 +135,24 @@ TEST_F (FirmwareUpdatePage, ListsOnlineGroupDevicesWithAnUpdateOrTheSameBuild)
     EXPECT_EQ (row (0).statusText(), "Will be updated");
     row (0).updateToggle().setToggleState (false, juce::sendNotificationSync);
     EXPECT_EQ (row (0).statusText(), "-");
+}
+
+// A row's status is read in a column of 80 pixels: every status it can show is drawn whole.
+TEST_F (FirmwareUpdatePage, ShowsEveryStatusWhole)
+{
+    startNetwork ({ { 0x100001, "V810A", kV810AAtBuild5000 } });
+    openPage();
+    juce::Label* status = nullptr;
+    for (auto* child : row (0).getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getX() == 614)
+            status = label;
+    ASSERT_NE (status, nullptr);
+
+    for (const char* text : { "-", " - ", "Will be updated", "Waiting...", "Updating...", "Updated", "Update failed" })
+    {
+        row (0).setStatusText (text);
+        EXPECT_TRUE (uitest::drawsWholeText (*status)) << text;
+    }
 }
 
 TEST_F (FirmwareUpdatePage, PlacesItsPartsAsDesigned)
