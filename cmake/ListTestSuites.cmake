@@ -4,7 +4,11 @@
 #
 #   cmake -DEXECUTABLE=<test program> -DTEST_FILE=<file to write> -DTEST_ENVIRONMENT=<VAR=value>
 #         -DTEST_TIMEOUT=<seconds> [-DTEST_LAUNCHER=<program that runs the test program>]
-#         -P ListTestSuites.cmake
+#         [-DLONG_SUITES=<suite;suite...>] -P ListTestSuites.cmake
+#
+# CTest starts the long suites first (a cost of their own) until its own timings of a run exist:
+# on a clean checkout it would otherwise start them in the order of their numbers, last, and the
+# run would end with one of them alone on a core.
 
 cmake_minimum_required(VERSION 3.22)
 
@@ -37,6 +41,9 @@ if(count GREATER 0)
         string(APPEND content
                "add_test([==[${suite}]==] ${command}[==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
                "set_tests_properties([==[${suite}]==] PROPERTIES ENVIRONMENT [==[${TEST_ENVIRONMENT}]==] TIMEOUT ${TEST_TIMEOUT})\n")
+        if(suite IN_LIST LONG_SUITES)
+            string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES COST 1000)\n")
+        endif()
     endforeach()
 endif()
 file(WRITE "${TEST_FILE}" "${content}")
