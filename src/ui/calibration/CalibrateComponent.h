@@ -131,8 +131,6 @@ private:
     // The checks after the cloud's reachability, then the method's preparation.
     void continueStart (const juce::String& serial, int method);
     [[nodiscard]] bool passesLocalChecks();
-    [[nodiscard]] bool membersOnline();
-    [[nodiscard]] bool microphoneLevelAccepted();
     void prepareLocalMethod (const juce::String& serial);
     void prepareCloudMethod (const juce::String& serial);
     // Runs `work` (which hands the token to its requests) under the progress window, then

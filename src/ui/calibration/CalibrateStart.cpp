@@ -4,6 +4,7 @@
 #include "CalibrateComponent.h"
 
 #include "CalibrationPageControls.h"
+#include "CalibrationStartChecks.h"
 #include "CloudMicrophoneFiles.h"
 #include "FitOraDefinition.h"
 #include "adapter/Adapter.h"
@@ -11,9 +12,6 @@
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/MicrophoneSerial.h"
-#include "core/NodeListLock.h"
-#include "core/PartnerChecks.h"
-#include "devices/DeviceModel.h"
 #include "hnet/hovHNetEngine.h"
 #include "node/NodeRecord.h"
 #include "platform/SafeName.h"
@@ -28,8 +26,6 @@
 
 namespace
 {
-using Lock = std::lock_guard<NodeListLock>;
-using NodeList = std::vector<std::shared_ptr<NodeRecord>>;
 using Icon = juce::MessageBoxIconType;
 
 constexpr int kDialogWidth = 600;
@@ -105,22 +101,8 @@ bool CalibrateComponent::passesLocalChecks()
 {
     auto& prompts = uicommon::prompts();
 
-    bool pairsComplete = false;
-    {
-        NodeList nodes;
-        controller.copyNodeList (nodes);
-        const Lock lock (controller.nodeListMutex);
-        pairsComplete = areWooferSystemsComplete (nodes);
-    }
-    if (! pairsComplete)
-    {
-        // Either answer ends the click.
-        (void) prompts.askQuestion (
-            Icon::InfoIcon, TRANS ("Select the woofer extension and monitor pair(s)"),
-            TRANS ("Please select the woofer extenxsion and monitor pair(s) by clicking first the woofer extension icon and then click the monitor icon that used to calibrate the woofer system. Then click the Calibrate button again."),
-            TRANS ("OK"), TRANS ("Cancel"));
+    if (! calibrationpage::wooferSystemsCompleteOrAsk (controller))
         return false;
-    }
 
     Adapter* adapter = controller.getAdapter();
     if (adapter == nullptr || ! adapter->isUsbLinkUp())
@@ -130,13 +112,12 @@ bool CalibrateComponent::passesLocalChecks()
         return false;
     }
 
-    if (! membersOnline())
+    if (! calibrationpage::groupMembersOnlineOrTell (controller))
         return false;
 
     if (! adapter->isMicrophonePresent())
     {
-        prompts.showMessageBoxAsync (Icon::InfoIcon, TRANS ("Microphone not connected"),
-                                     TRANS ("The calibration microphone is not connected, please check the connection and re-try."));
+        calibrationpage::tellMicrophoneNotConnected();
         return false;
     }
 
@@ -147,47 +128,7 @@ bool CalibrateComponent::passesLocalChecks()
             TRANS ("Yes"), TRANS ("No")))
         return false;
 
-    return microphoneLevelAccepted();
-}
-
-bool CalibrateComponent::membersOnline()
-{
-    NodeList nodes;
-    controller.copyNodeList (nodes);
-    for (const auto& node : nodes)
-    {
-        {
-            const Lock lock (controller.nodeListMutex);
-            const DeviceModel* model = node->model();
-            if (model == nullptr || ! model->getGroupOn())
-                continue;
-            node->setState ("layout");
-            if (node->online())
-                continue;
-        }
-        // The members visited so far keep their layout state.
-        uicommon::prompts().showMessageBoxAsync (
-            Icon::InfoIcon, TRANS ("Loudspeakers Offline"),
-            TRANS ("One (or more) loudspeakers are offline and calibration cannot be started, please check the connections, power and re - try."));
-        return false;
-    }
-    return true;
-}
-
-bool CalibrateComponent::microphoneLevelAccepted()
-{
-    const int level = controller.getMeasurementLevelState();
-    if (level == MainController::kMicrophoneLevelTooLow)
-    {
-        uicommon::prompts().showMessageBoxAsync (
-            Icon::InfoIcon, TRANS ("Microphone level problem"),
-            TRANS ("The microphone level is too low! There may be a connection issue, or the microphone may be faulty."));
-        return false;
-    }
-    return level != MainController::kBackgroundNoiseHigh
-           || uicommon::prompts().askQuestion (Icon::QuestionIcon, TRANS ("High background noise level"),
-                                               TRANS ("The background noise measured by the microphone is high. Continue anyway?"),
-                                               TRANS ("Yes"), TRANS ("No"));
+    return calibrationpage::microphoneLevelAccepted (controller.getMeasurementLevelState());
 }
 
 void CalibrateComponent::prepareLocalMethod (const juce::String& serial)

@@ -1,5 +1,6 @@
 #include "RefCalComponent.h"
 
+#include "CalibrationStartChecks.h"
 #include "ReferenceLevelProgressWindow.h"
 #include "adapter/Adapter.h"
 #include "core/GroupRecord.h"
@@ -208,22 +209,10 @@ void RefCalComponent::startCalibration (int signalLevel, int targetLevel)
     const Adapter* adapter = controller.getAdapter();
     if (adapter == nullptr || ! adapter->isMicrophonePresent())
     {
-        prompts.showMessageBoxAsync (Icon::InfoIcon, TRANS ("Microphone not connected"),
-                                     TRANS ("The calibration microphone is not connected, please check the connection and re-try."));
+        calibrationpage::tellMicrophoneNotConnected();
         return;
     }
-
-    const int level = controller.getMeasurementLevelState();
-    if (level == MainController::kMicrophoneLevelTooLow)
-    {
-        prompts.showMessageBoxAsync (Icon::InfoIcon, TRANS ("Microphone level problem"),
-                                     TRANS ("The microphone level is too low! There may be a connection issue, or the microphone may be faulty."));
-        return;
-    }
-    if (level == MainController::kBackgroundNoiseHigh
-        && ! prompts.askQuestion (Icon::QuestionIcon, TRANS ("High background noise level"),
-                                  TRANS ("The background noise measured by the microphone is high. Continue anyway?"),
-                                  TRANS ("Yes"), TRANS ("No")))
+    if (! calibrationpage::microphoneLevelAccepted (controller.getMeasurementLevelState()))
         return;
 
     const juce::String question = TRANS ("The system will automatically calibrate the standard loudness SPL") + " ("

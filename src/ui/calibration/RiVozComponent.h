@@ -113,7 +113,6 @@ private:
     // of a "Start ZudovaVuz" progress window (Cancel: nothing launched); their boxes follow.
     void startCalibration();
     [[nodiscard]] bool passesPairAndDeviceChecks();
-    [[nodiscard]] bool membersOnline();
     [[nodiscard]] bool microphoneReady();
     void askCloudAndMicrophoneFile (int method, const juce::String& serial);
     void launchMeasurementWindow (bool local);

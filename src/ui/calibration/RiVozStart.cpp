@@ -4,6 +4,7 @@
 #include "RiVozComponent.h"
 
 #include "CalibrationPageControls.h"
+#include "CalibrationStartChecks.h"
 #include "CloudMicrophoneFiles.h"
 #include "RiVozMeasurementProgressWindow.h"
 #include "adapter/Adapter.h"
@@ -11,8 +12,6 @@
 #include "core/MainController.h"
 #include "core/MicrophoneSerial.h"
 #include "core/NodeListLock.h"
-#include "core/PartnerChecks.h"
-#include "devices/DeviceModel.h"
 #include "node/NodeRecord.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/RunWithProgress.h"
@@ -69,22 +68,8 @@ void RiVozComponent::startCalibration()
 bool RiVozComponent::passesPairAndDeviceChecks()
 {
     auto& prompts = uicommon::prompts();
-    bool pairsComplete = false;
-    {
-        std::vector<std::shared_ptr<NodeRecord>> nodes;
-        controller.copyNodeList (nodes);
-        const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
-        pairsComplete = areWooferSystemsComplete (nodes);
-    }
-    if (! pairsComplete)
-    {
-        // Either answer ends the click.
-        (void) prompts.askQuestion (
-            WooferStartIcon::InfoIcon, TRANS ("Select the woofer extension and monitor pair(s)"),
-            TRANS ("Please select the woofer extenxsion and monitor pair(s) by clicking first the woofer extension icon and then click the monitor icon that used to calibrate the woofer system. Then click the Calibrate button again."),
-            TRANS ("OK"), TRANS ("Cancel"));
+    if (! calibrationpage::wooferSystemsCompleteOrAsk (controller))
         return false;
-    }
 
     Adapter* adapter = controller.getAdapter();
     if (adapter == nullptr || ! adapter->isUsbLinkUp())
@@ -93,56 +78,20 @@ bool RiVozComponent::passesPairAndDeviceChecks()
                                      TRANS ("The Hnet adapter is offline, please check the USB connection and re-try."));
         return false;
     }
-    return membersOnline() && microphoneReady();
-}
-
-bool RiVozComponent::membersOnline()
-{
-    std::vector<std::shared_ptr<NodeRecord>> nodes;
-    controller.copyNodeList (nodes);
-    for (const auto& node : nodes)
-    {
-        {
-            const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
-            const DeviceModel* model = node->model();
-            if (model == nullptr || ! model->getGroupOn())
-                continue;
-            node->setState ("layout");
-            if (node->online())
-                continue;
-        }
-        // The members visited so far keep their layout state.
-        uicommon::prompts().showMessageBoxAsync (
-            WooferStartIcon::InfoIcon, TRANS ("Loudspeakers Offline"),
-            TRANS ("One (or more) loudspeakers are offline and calibration cannot be started, please check the connections, power and re - try."));
-        return false;
-    }
-    return true;
+    return calibrationpage::groupMembersOnlineOrTell (controller) && microphoneReady();
 }
 
 bool RiVozComponent::microphoneReady()
 {
-    auto& prompts = uicommon::prompts();
     // The level is read before the microphone's presence is known.
     const int level = controller.getMeasurementLevelState();
     Adapter* adapter = controller.getAdapter();
     if (adapter == nullptr || ! adapter->isMicrophonePresent())
     {
-        prompts.showMessageBoxAsync (WooferStartIcon::InfoIcon, TRANS ("Microphone not connected"),
-                                     TRANS ("The calibration microphone is not connected, please check the connection and re-try."));
+        calibrationpage::tellMicrophoneNotConnected();
         return false;
     }
-    if (level == MainController::kMicrophoneLevelTooLow)
-    {
-        prompts.showMessageBoxAsync (
-            WooferStartIcon::InfoIcon, TRANS ("Microphone level problem"),
-            TRANS ("The microphone level is too low! There may be a connection issue, or the microphone may be faulty."));
-        return false;
-    }
-    return level != MainController::kBackgroundNoiseHigh
-           || prompts.askQuestion (WooferStartIcon::QuestionIcon, TRANS ("High background noise level"),
-                                   TRANS ("The background noise measured by the microphone is high. Continue anyway?"),
-                                   TRANS ("Yes"), TRANS ("No"));
+    return calibrationpage::microphoneLevelAccepted (level);
 }
 
 void RiVozComponent::askCloudAndMicrophoneFile (int method, const juce::String& serial)

@@ -1,5 +1,6 @@
 #include "SyncoraComponent.h"
 
+#include "CalibrationStartChecks.h"
 #include "SyncoraProgressWindow.h"
 #include "WizardExit.h"
 #include "adapter/Adapter.h"
@@ -198,21 +199,10 @@ void SyncoraComponent::startSweep()
     const int level = controller.getMeasurementLevelState();
     if (! adapter->isMicrophonePresent())
     {
-        prompts.showMessageBoxAsync (Icon::InfoIcon, TRANS ("Microphone not connected"),
-                                     TRANS ("The calibration microphone is not connected, please check the connection and re-try."));
+        calibrationpage::tellMicrophoneNotConnected();
         return;
     }
-    if (level == MainController::kMicrophoneLevelTooLow)
-    {
-        prompts.showMessageBoxAsync (
-            Icon::InfoIcon, TRANS ("Microphone level problem"),
-            TRANS ("The microphone level is too low! There may be a connection issue, or the microphone may be faulty."));
-        return;
-    }
-    if (level == MainController::kBackgroundNoiseHigh
-        && ! prompts.askQuestion (Icon::QuestionIcon, TRANS ("High background noise level"),
-                                  TRANS ("The background noise measured by the microphone is high. Continue anyway?"),
-                                  TRANS ("Yes"), TRANS ("No")))
+    if (! calibrationpage::microphoneLevelAccepted (level))
         return;
 
     if (! prompts.askQuestion (
