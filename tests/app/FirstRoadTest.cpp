@@ -298,13 +298,12 @@ TEST_F (FirstRoad, StartCalibrationWaitsForTheCloudInACancellableWindow)
             count += request.method == "GET" && request.path == "/" ? 1u : 0u;
         return count;
     };
-    for (auto& step : apptest::cancelStartCalibrationWhileTheCloudIsAsked (*this, [&] {
+    apptest::appendSteps (road, apptest::cancelStartCalibrationWhileTheCloudIsAsked (*this, [&] {
              sim::CloudRoute held;
              held.held = true;
              cloud.setRoute ("GET", "/", held);
              checksBefore = rootChecks();
-         }))
-        road.push_back (std::move (step));
+         }));
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
 
@@ -334,13 +333,12 @@ TEST_F (FirstRoad, StartCalibrationBringsTheMicrophoneFilesFromTheCloud)
     road.erase (std::find_if (road.begin(), road.end(), [] (const apptest::RoadStep& step) { return step.what == "Skip FitOra"; }),
                 road.end());
     bool checked = false;
-    for (auto& step : apptest::startLocalCalibrationUpToTheSetUpDialog (*this, [&] {
+    apptest::appendSteps (road, apptest::startLocalCalibrationUpToTheSetUpDialog (*this, [&] {
              checked = true;
              for (const auto& name : names)
                  EXPECT_GT (microphones.getChildFile (name).getSize(), 10) << name;
              EXPECT_TRUE (microphones.getChildFile ("HovrinU720A102030_filter.json").loadFileAsString().contains ("\"102030\""));
-         }))
-        road.push_back (std::move (step));
+         }));
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
     EXPECT_TRUE (checked);
@@ -358,10 +356,8 @@ TEST_F (FirstRoad, TheNewSetupSavedToTheCloud)
 
     const apptest::FirstRoad first;
     auto road = first.steps (*this);
-    for (auto& step : apptest::logInFromServicesMenu (*this, standIn.emailAddress(), standIn.password()))
-        road.push_back (std::move (step));
-    for (auto& step : apptest::saveToCloudFromFileMenu (*this))
-        road.push_back (std::move (step));
+    apptest::appendSteps (road, apptest::logInFromServicesMenu (*this, standIn.emailAddress(), standIn.password()));
+    apptest::appendSteps (road, apptest::saveToCloudFromFileMenu (*this));
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
 
@@ -394,12 +390,9 @@ TEST_F (FirstRoad, TheReportOrderAndTheProductRegistration)
 
     const apptest::FirstRoad first;
     auto road = first.steps (*this);
-    for (auto& step : apptest::logInFromServicesMenu (*this, standIn.emailAddress(), standIn.password()))
-        road.push_back (std::move (step));
-    for (auto& step : apptest::reportOrderWithoutCalibration (*this))
-        road.push_back (std::move (step));
-    for (auto& step : apptest::registerProductsFromServicesMenu (*this, 4))
-        road.push_back (std::move (step));
+    apptest::appendSteps (road, apptest::logInFromServicesMenu (*this, standIn.emailAddress(), standIn.password()));
+    apptest::appendSteps (road, apptest::reportOrderWithoutCalibration (*this));
+    apptest::appendSteps (road, apptest::registerProductsFromServicesMenu (*this, 4));
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
 
@@ -444,8 +437,7 @@ TEST_F (FirstRoad, MidiMuteSetUpThroughTheSettingsDialog)
     const StopBeforeThePortsGo stopFirst { *this };
     ASSERT_TRUE (startProgram ("--simulate"));
     auto steps = apptest::FirstRoad().steps (*this);
-    for (auto& step : apptest::assignMidiMute (*this, "Keys A", 50))
-        steps.push_back (std::move (step));
+    apptest::appendSteps (steps, apptest::assignMidiMute (*this, "Keys A", 50));
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
     ASSERT_NE (mainController, nullptr);
@@ -676,8 +668,7 @@ TEST_F (FirstRoad, TheUsbKnobTurnsTheLevelAndMutes)
     ASSERT_TRUE (startProgram ("--simulate"));
     const apptest::FirstRoad road;
     auto steps = road.steps (*this);
-    for (auto& step : apptest::enableUsbControllerFromSetupMenu (*this))
-        steps.push_back (std::move (step));
+    apptest::appendSteps (steps, apptest::enableUsbControllerFromSetupMenu (*this));
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
 
@@ -711,8 +702,7 @@ TEST_F (FirstRoad, TheKnobTurnedWhileHiddenShowsALevelPanel)
     ASSERT_TRUE (startProgram (""));
 
     auto steps = apptest::FirstRoad().steps (*this);
-    for (auto& step : apptest::showLevelPanelsForThreeSecondsAndHideTheWindow (*this))
-        steps.push_back (std::move (step));
+    apptest::appendSteps (steps, apptest::showLevelPanelsForThreeSecondsAndHideTheWindow (*this));
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (steps, failure)) << failure;
 
@@ -958,8 +948,7 @@ void openSettingsOfCell (std::vector<apptest::RoadStep>& road, apptest::ProgramF
                           if (onTheDialog)
                               onTheDialog (*apptest::popupOnDesktop<Dialog>());
                       } });
-    for (auto& step : more)
-        road.push_back (std::move (step));
+    apptest::appendSteps (road, more);
     road.push_back ({ "a click beside the box closes the " + modelCode + " dialog",
                       [] { return apptest::popupOnDesktop<Dialog>() != nullptr && dynamic_cast<juce::CallOutBox*> (screen::topModal()) != nullptr; },
                       [p] {
@@ -1338,8 +1327,7 @@ TEST_F (FirstRoad, TestControlsAndSoloFromTheCellMenu)
     const auto testWindow = [] { return findOnDesktop<TestControlsComponent>(); };
 
     auto road = apptest::FirstRoad().steps (*this);
-    for (auto& step : apptest::pickFromCellMenu (*this, "V830A", "Test Controls", 6))
-        road.push_back (std::move (step));
+    apptest::appendSteps (road, apptest::pickFromCellMenu (*this, "V830A", "Test Controls", 6));
     road.push_back ({ "the test controls window, then \"Sine Tone\"", [testWindow] { return testWindow() != nullptr; },
                       [testWindow, testedId] {
                           auto* controls = testWindow();
@@ -1360,9 +1348,8 @@ TEST_F (FirstRoad, TestControlsAndSoloFromTheCellMenu)
                           return testWindow() == nullptr && lastOperatingMode() == "04 00 00 00 FF FF EA 00 01 90 00 02 DA";
                       },
                       {} });
-    for (auto& step : apptest::openInfoOfCell<PopupDeviceControl> (*this, "V830A", hasTicked,
-                                                                   [] (PopupDeviceControl& popup) { hands::click (popup.children().solo); }))
-        road.push_back (std::move (step));
+    apptest::appendSteps (road, apptest::openInfoOfCell<PopupDeviceControl> (*this, "V830A", hasTicked,
+                                                                             [] (PopupDeviceControl& popup) { hands::click (popup.children().solo); }));
     const auto soloedId = [] {
         std::vector<std::shared_ptr<NodeRecord>> nodes;
         for (const auto& node : mainController->copyNodeList (nodes))
@@ -1522,9 +1509,8 @@ TEST_F (FirstRoad, TheCentreMonitorsFirmwareUpdatedFromItsInformationPopup)
     };
 
     auto road = apptest::FirstRoad().steps (*this);
-    for (auto& step : apptest::openInfoOfCell<PopupDeviceControl> (*this, "V820A", hasTicked,
-                                                                   [] (PopupDeviceControl& popup) { hands::click (popup.children().firmware); }))
-        road.push_back (std::move (step));
+    apptest::appendSteps (road, apptest::openInfoOfCell<PopupDeviceControl> (*this, "V820A", hasTicked,
+                                                                             [] (PopupDeviceControl& popup) { hands::click (popup.children().firmware); }));
     road.push_back ({ "the firmware update window with three rows; the V820A ticked, then Update",
                       [centreRow] { return centreRow() != nullptr; },
                       [firmwarePage, centreRow] {
@@ -1815,22 +1801,20 @@ TEST_F (FirstRoad, InformationPopupsOfTheSubwoofersAndInterfaces)
                     [bassManagementBox] { return bassManagementBox() != nullptr && screen::findButton (*bassManagementBox(), "Yes") != nullptr; },
                     [bassManagementBox] { hands::click (*screen::findButton (*bassManagementBox(), "Yes")); } });
 
-    for (auto& step : apptest::showInfoOfCell<DeviceControlComponent> (
+    apptest::appendSteps (steps, apptest::showInfoOfCell<DeviceControlComponent> (
              *this, "T620A", compactHasTicked, [this] (DeviceControlComponent& popup) {
                  const auto& rows = popup.children();
                  EXPECT_EQ (rows.modelValue.getText(), "T620A");
                  EXPECT_EQ (rows.idValue.getText(), juce::String (kSubAesT620A));
                  EXPECT_EQ (rows.statusValue.getText(), "normal") << "the group's member plays";
                  EXPECT_TRUE (uitest::saveScreenshot (*mainContent(), "info-popup-compact"));
-             }))
-        steps.push_back (std::move (step));
-    for (auto& step : apptest::showInfoOfCell<DeviceControlComponent> (
+             }));
+    apptest::appendSteps (steps, apptest::showInfoOfCell<DeviceControlComponent> (
              *this, "TE Monitor", compactHasTicked, [] (DeviceControlComponent& popup) {
                  EXPECT_EQ (popup.children().modelValue.getText(), "TE Monitor");
                  EXPECT_EQ (popup.children().idValue.getText(), juce::String (kSubAesTE615A));
                  EXPECT_EQ (popup.children().statusValue.getText(), "normal");
-             }))
-        steps.push_back (std::move (step));
+             }));
     for (auto& step : apptest::showInfoOfCell<PopupDeviceControl> (*this, "Z110A", hasTicked, [] (PopupDeviceControl& popup) {
              const auto& rows = popup.children();
              EXPECT_EQ (rows.modelValue.getText(), "Z110A");
@@ -1850,11 +1834,10 @@ TEST_F (FirstRoad, InformationPopupsOfTheSubwoofersAndInterfaces)
         *launched = arguments;
         return true;
     });
-    for (auto& step : apptest::openInfoOfCell<PopupDeviceControl> (*this, "Z130A", hasTicked, [] (PopupDeviceControl& popup) {
+    apptest::appendSteps (steps, apptest::openInfoOfCell<PopupDeviceControl> (*this, "Z130A", hasTicked, [] (PopupDeviceControl& popup) {
              EXPECT_TRUE (popup.children().settings.isVisible());
              hands::click (popup.children().settings);
-         }))
-        steps.push_back (std::move (step));
+         }));
     steps.push_back ({ "the popup gone and the interface's page launched",
                        [launched] { return apptest::popupOnDesktop<PopupDeviceControl>() == nullptr && ! launched->isEmpty(); },
                        [network = subAes.network, launched] {

@@ -193,6 +193,12 @@ std::optional<int> listedRow (juce::FileChooserDialogBox& chooser, const juce::S
 }
 } // namespace
 
+void appendSteps (std::vector<RoadStep>& road, std::vector<RoadStep> more)
+{
+    for (auto& step : more)
+        road.push_back (std::move (step));
+}
+
 bool walkRoad (std::vector<RoadStep> steps, juce::String& failure, int stepLimitMs)
 {
     RoadWalker walker (std::move (steps), stepLimitMs);

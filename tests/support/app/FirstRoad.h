@@ -27,6 +27,9 @@ struct RoadStep
 // the step that never became ready (and the boxes open then) in `failure`.
 [[nodiscard]] bool walkRoad (std::vector<RoadStep> steps, juce::String& failure, int stepLimitMs = 20000);
 
+// Puts `more` at the end of `road`: a later road goes on where another ends.
+void appendSteps (std::vector<RoadStep>& road, std::vector<RoadStep> more);
+
 // The first road of a new user on the five devices of the studio: from the layout page every
 // device dragged from UnPlaced onto the grid one by one, Confirm Layout, the group named,
 // Confirm Group, Yes to "Confirm Z120A Settings", the setup named in the save chooser, Skip
