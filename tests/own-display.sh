@@ -33,4 +33,6 @@ if [ -z "$display" ]; then
     exit 1
 fi
 
-DISPLAY=":$display" "$@"
+# The framework's debug build reports every property request for an atom this bare server lacks
+# (no window manager); hundreds of those lines a test would hide what went wrong.
+DISPLAY=":$display" "$@" 2> >(grep --line-buffered -v '^ERROR: X returned BadAtom (invalid Atom parameter)' >&2)

@@ -37,6 +37,23 @@ void pump (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+ForegroundWindow::ForegroundWindow()
+{
+    setBounds (0, 0, 800, 600);
+    setWantsKeyboardFocus (true);
+    addToDesktop (0);
+    setVisible (true);
+    toFront (true);
+    grabKeyboardFocus();
+    // The focus arrives as an event from the display; a test that needs it fails on its own box.
+    (void) pumpUntil ([] { return juce::Process::isForegroundProcess(); });
+}
+
+ForegroundWindow::~ForegroundWindow()
+{
+    removeFromDesktop();
+}
+
 bool saveScreenshot (juce::Component& component, const juce::String& name)
 {
     const juce::File folder (TAV_SCREENSHOTS_DIR);

@@ -35,6 +35,18 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
 };
 
+// A window of the test's own, shown and holding the keyboard focus, so that the program counts as
+// the one in front while it lives: a call-out box closes itself within 200 ms when the program is
+// not, which a loaded machine lets happen before a test has looked at the box.
+class ForegroundWindow : public juce::Component
+{
+public:
+    ForegroundWindow();
+    ~ForegroundWindow() override;
+    ForegroundWindow (const ForegroundWindow&) = delete;
+    ForegroundWindow& operator= (const ForegroundWindow&) = delete;
+};
+
 // Writes the component as it paints to <build>/screenshots/<name>.png, for people to look at;
 // true when the file was written.
 [[nodiscard]] bool saveScreenshot (juce::Component& component, const juce::String& name);

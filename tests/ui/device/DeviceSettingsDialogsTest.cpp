@@ -1,4 +1,5 @@
 #include "SettingsDialogRig.h"
+#include "support/ui/GuiFixture.h"
 #include "ui/common/Makers.h"
 #include "ui/device/DZ110SettingsComponent.h"
 #include "ui/device/DeviceSettingsDialogs.h"
@@ -137,9 +138,7 @@ TEST_F (DeviceSettingsDialogChoice, ADialogClosesWhenAnotherGroupBecomesActive)
     {
         SCOPED_TRACE (juce::String::toHexString ((int) id));
         rig.controller().activateGroup (1);
-        juce::Component parent;
-        parent.setBounds (0, 0, 800, 600);
-        parent.addToDesktop (0);
+        uitest::ForegroundWindow parent;
         auto& box = juce::CallOutBox::launchAsynchronously (dialogFor (id), { 10, 10, 20, 20 }, &parent);
         juce::Component::SafePointer<juce::Component> shown (&box);
         uitest::pump (50);
@@ -206,9 +205,7 @@ TEST_F (TeAndWooferDialogChoice, TheirDialogsCloseWhenAnotherGroupBecomesActiveC
         ASSERT_NE (model, nullptr);
         const int calibrationGroupId = model->getCalibrationGroupId();
 
-        juce::Component parent;
-        parent.setBounds (0, 0, 800, 600);
-        parent.addToDesktop (0);
+        uitest::ForegroundWindow parent;
         auto& box = juce::CallOutBox::launchAsynchronously (dialogFor (shownNode), { 10, 10, 20, 20 }, &parent);
         juce::Component::SafePointer<juce::Component> shown (&box);
         uitest::pump (50);

@@ -1,9 +1,12 @@
 #include "SettingsDialogRig.h"
+#include "support/ui/GuiFixture.h"
 #include "core/SetupModel.h"
 #include "platform/DefaultProgram.h"
 #include "ui/common/Makers.h"
 #include "ui/device/DeviceControlComponent.h"
 #include "ui/device/PopupDeviceControl.h"
+
+#include <memory>
 
 namespace TAV_FILE_ID
 {
@@ -40,10 +43,14 @@ protected:
 
     void TearDown() override { platform::setProgramLauncher ({}); }
 
+    std::unique_ptr<uitest::ForegroundWindow> inFront;   // keeps a shown call-out box open
+
     // The popup as a cell shows it: in a call-out box on the main component, which owns it.
     template <typename Popup>
     juce::Component::SafePointer<Popup> inCallOutBox (uint32_t id)
     {
+        if (inFront == nullptr)
+            inFront = std::make_unique<uitest::ForegroundWindow>();
         auto popup = std::make_unique<Popup> (rig.controller(), node (id), &tile);
         juce::Component::SafePointer<Popup> shown (popup.get());
         juce::CallOutBox::launchAsynchronously (std::move (popup), { 100, 100, 20, 20 }, &rig.host.main);

@@ -232,6 +232,7 @@ TEST_F (AdapterPopup, YesLaunchesTheUpdateAndClosesTheBoxNoLeavesIt)
     int launched = 0;
     refcontroller::installAdapterFirmwareLauncher ([&launched] (Adapter&) { ++launched; });
 
+    const uitest::ForegroundWindow inFront;   // keeps a shown call-out box open
     const auto launch = [this] {
         auto popup = open();
         juce::Component::SafePointer<Popup> inBox (popup.get());

@@ -422,6 +422,7 @@ TEST_F (Z120Popup, SettingsAndFirmwareActOnlyInsideACallOutBox)
         EXPECT_TRUE (rig.prompts.shown.empty());
     }
 
+    const uitest::ForegroundWindow inFront;   // keeps a shown call-out box open
     auto launch = [this] {
         auto popup = open();
         juce::Component::SafePointer<Popup> shown (popup.get());
