@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <memory>
+
 namespace uitest
 {
 StandaloneProcess::StandaloneProcess() : previous (juce::JUCEApplicationBase::createInstance)
@@ -34,7 +37,17 @@ bool pumpUntil (const std::function<bool()>& done, int limitMs)
 
 void pump (int ms)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    // A click or change posted before this call must have arrived when it returns, however long a
+    // loaded machine keeps the queue from it: the queue is first in, first out, so a marker posted
+    // now arrives after them.
+    auto* messages = juce::MessageManager::getInstance();
+    auto arrived = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([arrived] { arrived->store (true); });
+    messages->runDispatchLoopUntil (ms);
+    constexpr juce::uint32 kQueueLimitMs = 10000;
+    const auto end = juce::Time::getMillisecondCounter() + kQueueLimitMs;
+    while (! arrived->load() && ! messages->hasStopMessageBeenSent() && juce::Time::getMillisecondCounter() < end)
+        messages->runDispatchLoopUntil (5);
 }
 
 ForegroundWindow::ForegroundWindow()

@@ -10,7 +10,7 @@ namespace uitest
 {
 // Runs the message loop until `done` answers true or `limitMs` passed; true when done.
 [[nodiscard]] bool pumpUntil (const std::function<bool()>& done, int limitMs = 5000);
-// Runs the message loop for `ms`.
+// Runs the message loop for `ms`, and on until what was posted before the call has arrived.
 void pump (int ms = 20);
 
 // The framework treats the process as a program (X error handling, threads) only when it knows
