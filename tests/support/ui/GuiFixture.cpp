@@ -50,6 +50,13 @@ void pump (int ms)
         messages->runDispatchLoopUntil (5);
 }
 
+bool cancelProgressWindow (juce::AlertWindow& window, int limitMs)
+{
+    juce::Component::SafePointer<juce::AlertWindow> shown (&window);
+    window.triggerButtonClick (TRANS ("Cancel"));
+    return pumpUntil ([&shown] { return shown == nullptr; }, limitMs);
+}
+
 ForegroundWindow::ForegroundWindow()
 {
     setBounds (0, 0, 800, 600);

@@ -35,6 +35,11 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
 };
 
+// Clicks a progress window's Cancel and waits until the window has gone: the framework stops the
+// worker, and the window goes, only on the window's next timer tick, which a test must not end
+// before. True when it went within `limitMs`.
+[[nodiscard]] bool cancelProgressWindow (juce::AlertWindow& window, int limitMs = 10000);
+
 // A window of the test's own, shown and holding the keyboard focus, so that the program counts as
 // the one in front while it lives: a call-out box closes itself within 200 ms when the program is
 // not, which a loaded machine lets happen before a test has looked at the box.

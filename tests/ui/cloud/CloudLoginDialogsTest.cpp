@@ -313,9 +313,7 @@ TEST_F (CloudLoginDialogs, CancelWhileTheLoginIsHeldShowsNothing)
     auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Hovrin Cloud Login");
-    window->triggerButtonClick ("Cancel");
-    EXPECT_TRUE (uitest::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr
-                                                || dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) == nullptr; }));
+    EXPECT_TRUE (uitest::cancelProgressWindow (*window));
     uitest::pump (200);
     EXPECT_TRUE (rig.prompts.shown.empty());
     EXPECT_FALSE (controller().loggedIn.load());

@@ -467,8 +467,7 @@ TEST_F (StoreDialog, AStoreCancelledBetweenDevicesStoresNoFurtherDevice)
     ASSERT_NE (progress, nullptr);
     ASSERT_EQ (progress->getNumButtons(), 1);
     ASSERT_NE (buttonOf (*progress), nullptr);
-    buttonOf (*progress)->triggerClick();
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return progressWindow() == nullptr; }, 10000));
+    ASSERT_TRUE (uitest::cancelProgressWindow (*progress));
     uitest::pump (100);
     platform::setPauseObserver (nullptr);
 
