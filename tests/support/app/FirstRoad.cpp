@@ -40,6 +40,7 @@ public:
 
 private:
     static constexpr int kTickMs = 20;
+    static constexpr int kFocusWaitMs = 3000;
 
     bool finished() const { return failed.isNotEmpty() || (next >= steps.size() && acting == 0); }
 
@@ -48,7 +49,7 @@ private:
         if (failed.isNotEmpty() || next >= steps.size())
             return;
         auto& step = steps[next];
-        if (welcomePictureShows() || ! step.ready())
+        if (welcomePictureShows() || ! step.ready() || waitsForTheProgramInFront())
         {
             if (juce::Time::getMillisecondCounter() - stepStarted > (juce::uint32) stepLimitMs)
                 giveUp ("step " + juce::String ((int) next + 1) + " (" + step.what + ") never became ready; open boxes: "
@@ -62,6 +63,14 @@ private:
         if (step.act)
             step.act();   // may run a box's modal loop, inside which the next steps run
         --acting;
+    }
+
+    // A user acts on the program once its window is the active one again (after a box closed,
+    // the display hands the focus back a little later); a menu opened before then closes at once.
+    // Should the focus not come back, the step goes on after a while.
+    bool waitsForTheProgramInFront() const
+    {
+        return ! juce::Process::isForegroundProcess() && juce::Time::getMillisecondCounter() - stepStarted < (juce::uint32) kFocusWaitMs;
     }
 
     // The program's welcome picture lies over the middle of the main window for its first
