@@ -225,6 +225,16 @@ protected:
             EXPECT_GE (placedBlocks[id], 1) << "unique id " << id << " is placed on the grid";
     }
 };
+
+// The later roads, in suites of their own so that they run side by side: the levels, the knob and
+// the devices' own windows; the group's store, calibration and editors.
+class DeviceRoads : public FirstRoad
+{
+};
+
+class GroupRoads : public FirstRoad
+{
+};
 } // namespace
 
 // The reference controller's cell on the current page's grid.
@@ -572,7 +582,7 @@ HexDeviceComponent* cellOf (juce::Component& page, uint32_t uniqueId)
 // The road continued to the reference level: Group Preset > "Standard Loudness SPL Calibration",
 // a click on the left V830A, Start Calibration, "Start"; the room's microphone hears the monitor
 // as the volume steps, the success box tells the result and Confirm writes it into the setup.
-TEST_F (FirstRoad, TheReferenceLevelCalibratedInTheStudio)
+TEST_F (DeviceRoads, TheReferenceLevelCalibratedInTheStudio)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -656,7 +666,7 @@ TEST_F (FirstRoad, TheReferenceLevelCalibratedInTheStudio)
 
 // The road continued with the USB knob plugged in: switched on from the Setup menu, it turns
 // the panel's level and mutes.
-TEST_F (FirstRoad, TheUsbKnobTurnsTheLevelAndMutes)
+TEST_F (DeviceRoads, TheUsbKnobTurnsTheLevelAndMutes)
 {
     struct PluggedKnob
     {
@@ -693,7 +703,7 @@ TEST_F (FirstRoad, TheUsbKnobTurnsTheLevelAndMutes)
 // The road continued while the user works elsewhere: with the level panel chosen for three
 // seconds and the window hidden, the reference controller's knob turns the level and one level
 // panel shows the new level. The studio is the default one, found on the USB port.
-TEST_F (FirstRoad, TheKnobTurnedWhileHiddenShowsALevelPanel)
+TEST_F (DeviceRoads, TheKnobTurnedWhileHiddenShowsALevelPanel)
 {
     const sim::SimNetworkDescription studio = backendchoice::defaultSimulatedNetwork();
     auto* referenceController = dynamic_cast<sim::SimReferenceController*> (&studio.network->device (0));
@@ -726,7 +736,7 @@ TEST_F (FirstRoad, TheKnobTurnedWhileHiddenShowsALevelPanel)
 
 // The studio's loudspeakers behind the USB adapter: after the wizard a press on the adapter's
 // picture on the monitor control panel opens its popup, online after its first tick.
-TEST_F (FirstRoad, TheUsbAdaptersPopupFromTheMonitorControlPanel)
+TEST_F (DeviceRoads, TheUsbAdaptersPopupFromTheMonitorControlPanel)
 {
     const juce::File network = juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/usb-adapter.json");
     ASSERT_TRUE (network.existsAsFile());
@@ -785,7 +795,7 @@ void openReferenceControllerSettings (std::vector<apptest::RoadStep>& road, appt
 // The road goes on from the monitor control panel to the reference controller's settings: its
 // area on the panel opens its popup, whose Settings opens the Common page; the LED brightness's
 // minus button dims the controller's LEDs, and Confirm keeps it.
-TEST_F (FirstRoad, TheReferenceControllersCommonSettings)
+TEST_F (DeviceRoads, TheReferenceControllersCommonSettings)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -829,7 +839,7 @@ TEST_F (FirstRoad, TheReferenceControllersCommonSettings)
 // The first road on a TE subwoofer, a woofer unit and a monitor, up to the group page: there a
 // click on a TE channel's cell opens its settings, showing the output and channel feeding it; a
 // click on the woofer unit's cell opens its settings, where choosing the V845B pairs the two.
-TEST_F (FirstRoad, TheTeChannelAndWooferUnitSettingsFromTheGroupPage)
+TEST_F (DeviceRoads, TheTeChannelAndWooferUnitSettingsFromTheGroupPage)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -969,7 +979,7 @@ constexpr uint32_t kSubAesZ130A = 0x50C004;
 // The first road on the subwoofers and interfaces of sub-aes.json, found on the USB port: after
 // Confirm Layout the group page opens the dialogs of the T620A, the TE615A and the Z110A from
 // their cells, and "LFE in 4B" reaches the T620A; the wizard then goes on to the panel.
-TEST_F (FirstRoad, SubwooferAndInterfaceDialogsFromTheGroupPage)
+TEST_F (DeviceRoads, SubwooferAndInterfaceDialogsFromTheGroupPage)
 {
     sim::SimNetworkDescription subAes;
     juce::String error;
@@ -1025,7 +1035,7 @@ TEST_F (FirstRoad, SubwooferAndInterfaceDialogsFromTheGroupPage)
 
 // The first road up to the group page: a click on the reference controller's cell shows its
 // block, where the output preset "Headphone" goes into the group and nothing to the controller.
-TEST_F (FirstRoad, TheReferenceControllersBlockOnTheGroupPage)
+TEST_F (DeviceRoads, TheReferenceControllersBlockOnTheGroupPage)
 {
     namespace hands = apptest::hands;
     namespace screen = apptest::screen;
@@ -1069,7 +1079,7 @@ TEST_F (FirstRoad, TheReferenceControllersBlockOnTheGroupPage)
 
 // From the monitor control panel to the reference controller's I/O page: the analog output's
 // "TAV (fixed)" goes to the controller at once with its box; Cancel and "No" put it back.
-TEST_F (FirstRoad, TheReferenceControllersIOPageFromThePanel)
+TEST_F (DeviceRoads, TheReferenceControllersIOPageFromThePanel)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1152,7 +1162,7 @@ void typeValue (juce::Slider& slider, const juce::String& value)
 // the page draws the flat user EQ; its profiler button switches the controller's user EQ on,
 // band 1 at 1000 Hz and -6 dB and a slope of -4 dB typed into their boxes reach the controller,
 // and Confirm keeps them.
-TEST_F (FirstRoad, TheReferenceControllersHeadphonePageFromThePanel)
+TEST_F (DeviceRoads, TheReferenceControllersHeadphonePageFromThePanel)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1216,7 +1226,7 @@ TEST_F (FirstRoad, TheReferenceControllersHeadphonePageFromThePanel)
 // devices are stored behind a progress window, and "Settings Stored" ends it: every loudspeaker
 // of the group and the reference controller have stored, the dialog is gone and the panel's
 // level is back.
-TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
+TEST_F (GroupRoads, StoreTheGroupIntoTheLoudspeakers)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1311,7 +1321,7 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
 // The road on the default studio continued: a V830A cell's menu opens its test controls, whose
 // "Sine Tone" makes the simulated monitor play the tone and whose Close returns it to normal
 // operation; then "Show Info" and SOLO solo it.
-TEST_F (FirstRoad, TestControlsAndSoloFromTheCellMenu)
+TEST_F (GroupRoads, TestControlsAndSoloFromTheCellMenu)
 {
     namespace hands = apptest::hands;
     const sim::SimNetworkDescription studio = backendchoice::defaultSimulatedNetwork();
@@ -1402,7 +1412,7 @@ int profilersOnDesktop()
     return count;
 }
 
-TEST_F (FirstRoad, TheTonalBalanceProfilerConfirmsAModifiedXCurve)
+TEST_F (GroupRoads, TheTonalBalanceProfilerConfirmsAModifiedXCurve)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1484,7 +1494,7 @@ TEST_F (FirstRoad, TheTonalBalanceProfilerConfirmsAModifiedXCurve)
 
 // The road on the default studio continued: the V820A's information popup opens the firmware
 // update window, which updates the ticked V820A and then gives way to the monitor control panel.
-TEST_F (FirstRoad, TheCentreMonitorsFirmwareUpdatedFromItsInformationPopup)
+TEST_F (GroupRoads, TheCentreMonitorsFirmwareUpdatedFromItsInformationPopup)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1548,7 +1558,7 @@ TEST_F (FirstRoad, TheCentreMonitorsFirmwareUpdatedFromItsInformationPopup)
 
 // The same road with the cloud stand-in running: the Common page's "Load Cal" on the studio
 // microphone's serial brings its filter from the stand-in, and the controller takes it.
-TEST_F (FirstRoad, LoadCalBringsTheMicrophoneFilterFromTheCloud)
+TEST_F (GroupRoads, LoadCalBringsTheMicrophoneFilterFromTheCloud)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1598,7 +1608,7 @@ TEST_F (FirstRoad, LoadCalBringsTheMicrophoneFilterFromTheCloud)
 // the Common page shows the "Custom Equalizer" band, where the Velvet headphone with its cable on
 // the right (item 4), the serial "1234" and "Load to Z120" bring the headphone's correction from
 // the stand-in to the controller.
-TEST_F (FirstRoad, LoadToZ120BringsTheHeadphoneCorrectionAfterARestartWithX720)
+TEST_F (GroupRoads, LoadToZ120BringsTheHeadphoneCorrectionAfterARestartWithX720)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1742,7 +1752,7 @@ bool compactHasTicked (DeviceControlComponent& popup)
 // Digital and each device switched into the group from its settings dialog; after the wizard the
 // monitor control panel's cell menus show the compact information popup of the T620A and of a TE
 // channel, and the full one of the Z110A, whose SOLO and MUTE are hidden after a tick.
-TEST_F (FirstRoad, InformationPopupsOfTheSubwoofersAndInterfaces)
+TEST_F (GroupRoads, InformationPopupsOfTheSubwoofersAndInterfaces)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1860,7 +1870,7 @@ TEST_F (FirstRoad, InformationPopupsOfTheSubwoofersAndInterfaces)
 // V830A's, Start Calibration, "Start"; the room's microphone hears the pair's tone as the
 // subwoofer's phase steps, "Syncora completed", and Confirm Syncora writes its phase into the
 // setup. Pauses are off for the sweep; each settle wait reads the microphone first.
-TEST_F (FirstRoad, TheSubwooferPhaseAlignedInTheStudio)
+TEST_F (GroupRoads, TheSubwooferPhaseAlignedInTheStudio)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1970,7 +1980,7 @@ TEST_F (FirstRoad, TheSubwooferPhaseAlignedInTheStudio)
 // The road goes on from the monitor control panel to a loudspeaker's acoustic editor: in the
 // click mode "Edit" (the panel's default) a click on a V830A's cell opens it; the level typed
 // down to -6 dB and Confirm store it in the setup file.
-TEST_F (FirstRoad, TheAcousticEditorOfALoudspeaker)
+TEST_F (GroupRoads, TheAcousticEditorOfALoudspeaker)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
