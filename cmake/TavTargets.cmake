@@ -54,7 +54,7 @@ set(TAV_THREAD_TEST_TARGETS
 set(TAV_ASAN_TEST_OPTIONS "detect_leaks=1:malloc_context_size=10:quarantine_size_mb=64")
 
 # The suites that take longest (the roads above all): CTest starts them first.
-set(TAV_LONG_TEST_SUITES FirstRoad DeviceRoads GroupRoads WooferSystemEndToEnd Application MonitorPanel MainMenusTest)
+set(TAV_LONG_TEST_SUITES FirstRoad WooferSystemEndToEnd Application MonitorPanel MainMenusTest)
 
 # One GoogleTest executable per test folder; CTest runs each of its suites as one test.
 # In the ThreadSanitizer build a folder not on the list above is built only when asked.

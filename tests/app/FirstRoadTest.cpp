@@ -225,16 +225,6 @@ protected:
             EXPECT_GE (placedBlocks[id], 1) << "unique id " << id << " is placed on the grid";
     }
 };
-
-// The later roads, in suites of their own so that they run side by side: the levels, the knob and
-// the devices' own windows; the group's store, calibration and editors.
-class DeviceRoads : public FirstRoad
-{
-};
-
-class GroupRoads : public FirstRoad
-{
-};
 } // namespace
 
 // The reference controller's cell on the current page's grid.
@@ -582,7 +572,7 @@ HexDeviceComponent* cellOf (juce::Component& page, uint32_t uniqueId)
 // The road continued to the reference level: Group Preset > "Standard Loudness SPL Calibration",
 // a click on the left V830A, Start Calibration, "Start"; the room's microphone hears the monitor
 // as the volume steps, the success box tells the result and Confirm writes it into the setup.
-TEST_F (DeviceRoads, TheReferenceLevelCalibratedInTheStudio)
+TEST_F (FirstRoad, TheReferenceLevelCalibratedInTheStudio)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -666,7 +656,7 @@ TEST_F (DeviceRoads, TheReferenceLevelCalibratedInTheStudio)
 
 // The road continued with the USB knob plugged in: switched on from the Setup menu, it turns
 // the panel's level and mutes.
-TEST_F (DeviceRoads, TheUsbKnobTurnsTheLevelAndMutes)
+TEST_F (FirstRoad, TheUsbKnobTurnsTheLevelAndMutes)
 {
     struct PluggedKnob
     {
@@ -703,7 +693,7 @@ TEST_F (DeviceRoads, TheUsbKnobTurnsTheLevelAndMutes)
 // The road continued while the user works elsewhere: with the level panel chosen for three
 // seconds and the window hidden, the reference controller's knob turns the level and one level
 // panel shows the new level. The studio is the default one, found on the USB port.
-TEST_F (DeviceRoads, TheKnobTurnedWhileHiddenShowsALevelPanel)
+TEST_F (FirstRoad, TheKnobTurnedWhileHiddenShowsALevelPanel)
 {
     const sim::SimNetworkDescription studio = backendchoice::defaultSimulatedNetwork();
     auto* referenceController = dynamic_cast<sim::SimReferenceController*> (&studio.network->device (0));
@@ -736,7 +726,7 @@ TEST_F (DeviceRoads, TheKnobTurnedWhileHiddenShowsALevelPanel)
 
 // The studio's loudspeakers behind the USB adapter: after the wizard a press on the adapter's
 // picture on the monitor control panel opens its popup, online after its first tick.
-TEST_F (DeviceRoads, TheUsbAdaptersPopupFromTheMonitorControlPanel)
+TEST_F (FirstRoad, TheUsbAdaptersPopupFromTheMonitorControlPanel)
 {
     const juce::File network = juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/usb-adapter.json");
     ASSERT_TRUE (network.existsAsFile());
@@ -795,7 +785,7 @@ void openReferenceControllerSettings (std::vector<apptest::RoadStep>& road, appt
 // The road goes on from the monitor control panel to the reference controller's settings: its
 // area on the panel opens its popup, whose Settings opens the Common page; the LED brightness's
 // minus button dims the controller's LEDs, and Confirm keeps it.
-TEST_F (DeviceRoads, TheReferenceControllersCommonSettings)
+TEST_F (FirstRoad, TheReferenceControllersCommonSettings)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -839,7 +829,7 @@ TEST_F (DeviceRoads, TheReferenceControllersCommonSettings)
 // The first road on a TE subwoofer, a woofer unit and a monitor, up to the group page: there a
 // click on a TE channel's cell opens its settings, showing the output and channel feeding it; a
 // click on the woofer unit's cell opens its settings, where choosing the V845B pairs the two.
-TEST_F (DeviceRoads, TheTeChannelAndWooferUnitSettingsFromTheGroupPage)
+TEST_F (FirstRoad, TheTeChannelAndWooferUnitSettingsFromTheGroupPage)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -979,7 +969,7 @@ constexpr uint32_t kSubAesZ130A = 0x50C004;
 // The first road on the subwoofers and interfaces of sub-aes.json, found on the USB port: after
 // Confirm Layout the group page opens the dialogs of the T620A, the TE615A and the Z110A from
 // their cells, and "LFE in 4B" reaches the T620A; the wizard then goes on to the panel.
-TEST_F (DeviceRoads, SubwooferAndInterfaceDialogsFromTheGroupPage)
+TEST_F (FirstRoad, SubwooferAndInterfaceDialogsFromTheGroupPage)
 {
     sim::SimNetworkDescription subAes;
     juce::String error;
@@ -1035,7 +1025,7 @@ TEST_F (DeviceRoads, SubwooferAndInterfaceDialogsFromTheGroupPage)
 
 // The first road up to the group page: a click on the reference controller's cell shows its
 // block, where the output preset "Headphone" goes into the group and nothing to the controller.
-TEST_F (DeviceRoads, TheReferenceControllersBlockOnTheGroupPage)
+TEST_F (FirstRoad, TheReferenceControllersBlockOnTheGroupPage)
 {
     namespace hands = apptest::hands;
     namespace screen = apptest::screen;
@@ -1079,7 +1069,7 @@ TEST_F (DeviceRoads, TheReferenceControllersBlockOnTheGroupPage)
 
 // From the monitor control panel to the reference controller's I/O page: the analog output's
 // "TAV (fixed)" goes to the controller at once with its box; Cancel and "No" put it back.
-TEST_F (DeviceRoads, TheReferenceControllersIOPageFromThePanel)
+TEST_F (FirstRoad, TheReferenceControllersIOPageFromThePanel)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1162,7 +1152,7 @@ void typeValue (juce::Slider& slider, const juce::String& value)
 // the page draws the flat user EQ; its profiler button switches the controller's user EQ on,
 // band 1 at 1000 Hz and -6 dB and a slope of -4 dB typed into their boxes reach the controller,
 // and Confirm keeps them.
-TEST_F (DeviceRoads, TheReferenceControllersHeadphonePageFromThePanel)
+TEST_F (FirstRoad, TheReferenceControllersHeadphonePageFromThePanel)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1226,7 +1216,7 @@ TEST_F (DeviceRoads, TheReferenceControllersHeadphonePageFromThePanel)
 // devices are stored behind a progress window, and "Settings Stored" ends it: every loudspeaker
 // of the group and the reference controller have stored, the dialog is gone and the panel's
 // level is back.
-TEST_F (GroupRoads, StoreTheGroupIntoTheLoudspeakers)
+TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1321,7 +1311,7 @@ TEST_F (GroupRoads, StoreTheGroupIntoTheLoudspeakers)
 // The road on the default studio continued: a V830A cell's menu opens its test controls, whose
 // "Sine Tone" makes the simulated monitor play the tone and whose Close returns it to normal
 // operation; then "Show Info" and SOLO solo it.
-TEST_F (GroupRoads, TestControlsAndSoloFromTheCellMenu)
+TEST_F (FirstRoad, TestControlsAndSoloFromTheCellMenu)
 {
     namespace hands = apptest::hands;
     const sim::SimNetworkDescription studio = backendchoice::defaultSimulatedNetwork();
@@ -1412,7 +1402,7 @@ int profilersOnDesktop()
     return count;
 }
 
-TEST_F (GroupRoads, TheTonalBalanceProfilerConfirmsAModifiedXCurve)
+TEST_F (FirstRoad, TheTonalBalanceProfilerConfirmsAModifiedXCurve)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1494,7 +1484,7 @@ TEST_F (GroupRoads, TheTonalBalanceProfilerConfirmsAModifiedXCurve)
 
 // The road on the default studio continued: the V820A's information popup opens the firmware
 // update window, which updates the ticked V820A and then gives way to the monitor control panel.
-TEST_F (GroupRoads, TheCentreMonitorsFirmwareUpdatedFromItsInformationPopup)
+TEST_F (FirstRoad, TheCentreMonitorsFirmwareUpdatedFromItsInformationPopup)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1558,7 +1548,7 @@ TEST_F (GroupRoads, TheCentreMonitorsFirmwareUpdatedFromItsInformationPopup)
 
 // The same road with the cloud stand-in running: the Common page's "Load Cal" on the studio
 // microphone's serial brings its filter from the stand-in, and the controller takes it.
-TEST_F (GroupRoads, LoadCalBringsTheMicrophoneFilterFromTheCloud)
+TEST_F (FirstRoad, LoadCalBringsTheMicrophoneFilterFromTheCloud)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1608,7 +1598,7 @@ TEST_F (GroupRoads, LoadCalBringsTheMicrophoneFilterFromTheCloud)
 // the Common page shows the "Custom Equalizer" band, where the Velvet headphone with its cable on
 // the right (item 4), the serial "1234" and "Load to Z120" bring the headphone's correction from
 // the stand-in to the controller.
-TEST_F (GroupRoads, LoadToZ120BringsTheHeadphoneCorrectionAfterARestartWithX720)
+TEST_F (FirstRoad, LoadToZ120BringsTheHeadphoneCorrectionAfterARestartWithX720)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1752,7 +1742,7 @@ bool compactHasTicked (DeviceControlComponent& popup)
 // Digital and each device switched into the group from its settings dialog; after the wizard the
 // monitor control panel's cell menus show the compact information popup of the T620A and of a TE
 // channel, and the full one of the Z110A, whose SOLO and MUTE are hidden after a tick.
-TEST_F (GroupRoads, InformationPopupsOfTheSubwoofersAndInterfaces)
+TEST_F (FirstRoad, InformationPopupsOfTheSubwoofersAndInterfaces)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1870,7 +1860,7 @@ TEST_F (GroupRoads, InformationPopupsOfTheSubwoofersAndInterfaces)
 // V830A's, Start Calibration, "Start"; the room's microphone hears the pair's tone as the
 // subwoofer's phase steps, "Syncora completed", and Confirm Syncora writes its phase into the
 // setup. Pauses are off for the sweep; each settle wait reads the microphone first.
-TEST_F (GroupRoads, TheSubwooferPhaseAlignedInTheStudio)
+TEST_F (FirstRoad, TheSubwooferPhaseAlignedInTheStudio)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
@@ -1980,7 +1970,7 @@ TEST_F (GroupRoads, TheSubwooferPhaseAlignedInTheStudio)
 // The road goes on from the monitor control panel to a loudspeaker's acoustic editor: in the
 // click mode "Edit" (the panel's default) a click on a V830A's cell opens it; the level typed
 // down to -6 dB and Confirm store it in the setup file.
-TEST_F (GroupRoads, TheAcousticEditorOfALoudspeaker)
+TEST_F (FirstRoad, TheAcousticEditorOfALoudspeaker)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
