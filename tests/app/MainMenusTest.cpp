@@ -746,15 +746,7 @@ TEST_F (MainMenusCloudTest, SaveToCloudCancelledOrUnsavedAsksNothingMore)
     auto* progress = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (progress, nullptr);
     EXPECT_EQ (progress->getName(), "Save to Cloud");
-    juce::Button* cancel = nullptr;
-    for (auto* child : progress->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child))
-            cancel = button;
-    ASSERT_NE (cancel, nullptr);
-    const juce::Component::SafePointer<juce::Component> progressWindow (progress);
-    cancel->triggerClick();
-    // The window leaves the screen at once and goes on the next tick of its own timer.
-    EXPECT_TRUE (uitest::pumpUntil ([&progressWindow] { return progressWindow == nullptr; }, 20000));
+    ASSERT_TRUE (uitest::cancelProgressWindow (*progress, 20000));
     uitest::pump (50);
     EXPECT_TRUE (rig.prompts.shown.empty());
     EXPECT_FALSE (requested ("upload-setup.php"));
@@ -855,12 +847,7 @@ TEST_F (MainMenusCloudTest, CloudDialogsOfTheListedSetups)
     auto* progress = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (progress, nullptr);
     EXPECT_EQ (progress->getName(), "Open from Cloud");
-    const juce::Component::SafePointer<juce::Component> progressWindow (progress);
-    for (auto* child : progress->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child))
-            button->triggerClick();
-    // The window leaves the screen at once and goes on the next tick of its own timer.
-    EXPECT_TRUE (uitest::pumpUntil ([&progressWindow] { return progressWindow == nullptr; }, 20000));
+    EXPECT_TRUE (uitest::cancelProgressWindow (*progress, 20000));
     uitest::pump (50);
     EXPECT_TRUE (rig.prompts.shown.empty());
     EXPECT_EQ (main->dialogs.size(), 2u);
@@ -953,12 +940,8 @@ TEST_F (MainMenusReportOrderTest, TheStatusCheckTellsWhatTheCloudAnswered)
     auto* progress = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (progress, nullptr);
     EXPECT_EQ (progress->getName(), "KORVE Order");
-    for (auto* child : progress->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child))
-            button->triggerClick();
     // The window goes only once its timer has seen the cancel; until then a reply would count.
-    const juce::Component::SafePointer<juce::Component> cancelled (progress);
-    EXPECT_TRUE (uitest::pumpUntil ([&cancelled] { return cancelled == nullptr; }, 20000));
+    EXPECT_TRUE (uitest::cancelProgressWindow (*progress, 20000));
     uitest::pump (50);
     EXPECT_TRUE (rig.prompts.shown.empty());
 

@@ -52,8 +52,14 @@ void pump (int ms)
 
 bool cancelProgressWindow (juce::AlertWindow& window, int limitMs)
 {
+    juce::Button* cancel = nullptr;
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            cancel = button;
+    if (cancel == nullptr)
+        return false;
     juce::Component::SafePointer<juce::AlertWindow> shown (&window);
-    window.triggerButtonClick (TRANS ("Cancel"));
+    cancel->triggerClick();
     return pumpUntil ([&shown] { return shown == nullptr; }, limitMs);
 }
 
@@ -67,11 +73,6 @@ ForegroundWindow::ForegroundWindow()
     grabKeyboardFocus();
     // The focus arrives as an event from the display; a test that needs it fails on its own box.
     (void) pumpUntil ([] { return juce::Process::isForegroundProcess(); });
-}
-
-ForegroundWindow::~ForegroundWindow()
-{
-    removeFromDesktop();
 }
 
 bool saveScreenshot (juce::Component& component, const juce::String& name)

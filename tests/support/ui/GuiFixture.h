@@ -35,9 +35,9 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
 };
 
-// Clicks a progress window's Cancel and waits until the window has gone: the framework stops the
-// worker, and the window goes, only on the window's next timer tick, which a test must not end
-// before. True when it went within `limitMs`.
+// Clicks a progress window's Cancel (its only button) and waits until the window has gone: the
+// framework stops the worker, and the window goes, only on the window's next timer tick, which a
+// test must not end before. True when it had the button and went within `limitMs`.
 [[nodiscard]] bool cancelProgressWindow (juce::AlertWindow& window, int limitMs = 10000);
 
 // A window of the test's own, shown and holding the keyboard focus, so that the program counts as
@@ -47,7 +47,6 @@ class ForegroundWindow : public juce::Component
 {
 public:
     ForegroundWindow();
-    ~ForegroundWindow() override;
     ForegroundWindow (const ForegroundWindow&) = delete;
     ForegroundWindow& operator= (const ForegroundWindow&) = delete;
 };
