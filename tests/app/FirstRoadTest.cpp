@@ -75,6 +75,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -1213,9 +1214,10 @@ TEST_F (FirstRoad, TheReferenceControllersHeadphonePageFromThePanel)
 
 // The road goes on to storing the group into the devices: Group Preset > Store to Loudspeakers
 // opens the store dialog, Store asks (a low start-up level first, when the setup has one), the
-// devices are stored behind a progress window, and "Settings Stored" ends it: every loudspeaker
-// of the group and the reference controller have stored, the dialog is gone and the panel's
-// level is back.
+// devices are stored behind a progress window. The first try is cancelled there: the level the
+// store muted is back on the controller and the network, and the dialog stays. The second ends
+// with "Settings Stored": every loudspeaker of the group and the reference controller have
+// stored, the dialog is gone and the panel's level is back.
 TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
 {
     namespace screen = apptest::screen;
@@ -1248,8 +1250,34 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
                           hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
                           hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
                       } });
+    // The store's worker waits in its pauses, once it has muted the system, until the user's
+    // Cancel reaches it.
+    std::atomic<bool> holdTheStore { true }, storeHeld { false };
+    platform::setPauseObserver ([&holdTheStore, &storeHeld] (int) {
+        if (! holdTheStore.load() || dynamic_cast<juce::ThreadWithProgressWindow*> (juce::Thread::getCurrentThread()) == nullptr)
+            return;
+        storeHeld.store (true);
+        for (int i = 0; i < 1000 && ! juce::Thread::currentThreadShouldExit(); ++i)
+            juce::Thread::sleep (10);
+    });
+    float levelBefore = 0.0f;
+    double gainBefore = 0.0;
+    const auto storeAndAnswerYes = [alertTitled] (std::vector<apptest::RoadStep>& steps) {
+        steps.push_back ({ "\"Yes\" to the first question",
+                           [alertTitled] { return alertTitled ("Low Startup Level") != nullptr || alertTitled ("Store Acoustic Settings") != nullptr; },
+                           [] { hands::click (*screen::findButton (*screen::topModal(), "Yes")); } });
+        steps.push_back ({ "\"Yes\" to \"Store Acoustic Settings\" unless already answered",
+                           [alertTitled] {
+                               return alertTitled ("Store Acoustic Settings") != nullptr
+                                      || alertTitled ("Store Group Settings to the Monitors") != nullptr;
+                           },
+                           [alertTitled] {
+                               if (auto* box = alertTitled ("Store Acoustic Settings"))
+                                   hands::click (*screen::findButton (*box, "Yes"));
+                           } });
+    };
     road.push_back ({ "the store dialog, then Store", [] { return findOnDesktop<StoreSettingsComponent>() != nullptr; },
-                      [] {
+                      [&levelBefore, &gainBefore, studio] {
                           auto* dialog = findOnDesktop<StoreSettingsComponent>();
                           auto* window = dialog->findParentComponentOfClass<juce::DocumentWindow>();
                           ASSERT_NE (window, nullptr);
@@ -1258,20 +1286,33 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
                           EXPECT_EQ (window->getName(), "Store Group Settings to the Monitors");
                           EXPECT_EQ (dialog->groupNameLabel.getText(), apptest::FirstRoad().groupName);
                           EXPECT_TRUE (uitest::saveScreenshot (*dialog, "store-settings"));
+                          levelBefore = mainController->getEngine()->getMasterLevel();
+                          gainBefore = studio.network->masterGain();
+                          EXPECT_GT (levelBefore, -130.0f);
                           hands::click (dialog->storeButton);
                       } });
-    road.push_back ({ "\"Yes\" to the first question",
-                      [alertTitled] { return alertTitled ("Low Startup Level") != nullptr || alertTitled ("Store Acoustic Settings") != nullptr; },
-                      [] { hands::click (*screen::findButton (*screen::topModal(), "Yes")); } });
-    road.push_back ({ "\"Yes\" to \"Store Acoustic Settings\" unless already answered",
-                      [alertTitled] {
-                          return alertTitled ("Store Acoustic Settings") != nullptr
-                                 || alertTitled ("Store Group Settings to the Monitors") != nullptr;
-                      },
-                      [alertTitled] {
-                          if (auto* box = alertTitled ("Store Acoustic Settings"))
-                              hands::click (*screen::findButton (*box, "Yes"));
+    storeAndAnswerYes (road);
+    road.push_back ({ "the progress window, muted, then its Cancel",
+                      [alertTitled, &storeHeld] { return alertTitled ("Store Group Settings to the Monitors") != nullptr && storeHeld.load(); },
+                      [alertTitled, studio] {
+                          EXPECT_EQ (mainController->getEngine()->getMasterLevel(), -130.0f);
+                          EXPECT_LT (studio.network->masterGain(), 1e-6);
+                          hands::click (*screen::findButton (*alertTitled ("Store Group Settings to the Monitors"), "Cancel"));
                       } });
+    // The Cancel ends the window's modal state at once; the window goes, and the store ends, on
+    // its next tick.
+    road.push_back ({ "the progress window gone, the level back and the dialog still open, then Store again",
+                      [] {
+                          return screen::topModal() == nullptr && findOnDesktop<juce::AlertWindow>() == nullptr
+                                 && findOnDesktop<StoreSettingsComponent>() != nullptr;
+                      },
+                      [&holdTheStore, &levelBefore, &gainBefore, studio] {
+                          holdTheStore.store (false);
+                          EXPECT_EQ (mainController->getEngine()->getMasterLevel(), levelBefore);
+                          EXPECT_NEAR (studio.network->masterGain(), gainBefore, 1e-6);
+                          hands::click (findOnDesktop<StoreSettingsComponent>()->storeButton);
+                      } });
+    storeAndAnswerYes (road);
     road.push_back ({ "the progress window", [alertTitled] { return alertTitled ("Store Group Settings to the Monitors") != nullptr; },
                       {} });
     road.push_back ({ "\"Settings Stored\"", [alertTitled] { return alertTitled ("Settings Stored") != nullptr; },
@@ -1304,7 +1345,9 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
                       },
                       {} });
     juce::String failure;
-    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    const bool walked = apptest::walkRoad (road, failure);
+    platform::setPauseObserver ({});
+    ASSERT_TRUE (walked) << failure;
     stopProgram();
 }
 

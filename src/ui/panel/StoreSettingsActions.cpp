@@ -83,6 +83,9 @@ void StoreSettingsComponent::storeSettings()
     // 13. to 16.
     auto outcome = std::make_shared<StoreOutcome>();
     juce::Component::SafePointer<StoreSettingsComponent> dialog (this);
+    MainController* const mainController = &controller;   // outlives every dialog
+    // The store muted the system first: the user's level comes back however the store ends.
+    const auto restoreLevel = [mainController] { mainController->applyVolume (mainController->getVolume()); };
     uicommon::runWithProgress (
         TRANS ("Store Group Settings to the Monitors"), true,
         [setup = controller.currentSetup(), adapter = controller.getAdapter(), outcome] (platform::ProgressReporter& reporter,
@@ -99,16 +102,18 @@ void StoreSettingsComponent::storeSettings()
             if (adapter != nullptr)
                 adapter->storeParams();
         },
-        [outcome, dialog] (bool cancelled) {
+        [outcome, dialog, restoreLevel] (bool cancelled) {
             if (cancelled || outcome->stopped)
             {
                 // Stopped by the user between two devices: no box over the user's own decision.
                 logStoreFailed();
+                restoreLevel();
                 return;
             }
             if (! outcome->stored)
             {
                 logStoreFailed();
+                restoreLevel();
                 uicommon::prompts().showMessageBoxAsync (
                     juce::MessageBoxIconType::WarningIcon, "Operation Failed",
                     TRANS ("Failed to store acoustic settings of the current group!! All RUX monitors and subwoofers not found "
@@ -139,6 +144,8 @@ void StoreSettingsComponent::storeSettings()
                 dialog->closeWindow();
             if (auto* panel = MonitorControllerComponent::shownPanel())
                 panel->reloadCurrentGroup();
+            else
+                restoreLevel();
         });
 }
 

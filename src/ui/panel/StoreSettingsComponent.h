@@ -26,7 +26,7 @@ public:
     // Sets the sliders and combo boxes from the setup, without change notification.
     void loadOptions();
     // Both confirmations, the options written into the setup, the devices stored on a progress
-    // window's worker, then the outcome.
+    // window's worker, then the outcome, with the user's level back however the store ended.
     void storeSettings();
     // The confirmation, then the devices reset on a progress window's worker (no Cancel: a
     // half-reset network is worse than a slow one), then the outcome.

@@ -170,9 +170,11 @@ void PanelZ120Settings::selectHeadphoneVariant()
 
 void PanelZ120Settings::loadOrClearHeadphoneEq()
 {
-    if (headphoneCalibration->getSelectedItemIndex() > 0)
+    // With no item selected (a stored name without a variant) there is nothing to load or clear.
+    const int item = headphoneCalibration->getSelectedItemIndex();
+    if (item > 0)
         loadHeadphoneEq();
-    else
+    else if (item == 0)
         clearHeadphoneEq();
 }
 

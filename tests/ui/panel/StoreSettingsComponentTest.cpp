@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <string>
@@ -478,6 +479,71 @@ TEST_F (StoreDialog, AStoreCancelledBetweenDevicesStoresNoFurtherDevice)
     EXPECT_TRUE (second->callsStartingWith ("storeSettings").empty());
     EXPECT_EQ (titles(), (Texts { "Store Acoustic Settings" })) << "no failure box";
     EXPECT_NE (window.getComponent(), nullptr);
+}
+
+// The store mutes the system before it writes the devices. However it ends, the user's level is
+// back on the controller and on the network: cancelled from its progress window, failed, or
+// stored with or without the monitor control panel in front.
+TEST_F (StoreDialog, HoweverTheStoreEndsTheUsersLevelComesBack)
+{
+    start();
+    constexpr float kUsersLevel = -20.0f;
+    const double usersGain = std::pow (10.0, kUsersLevel / 20.0);
+    const auto masterGain = [this] { return rig.controllerRig.network().masterGain(); };
+    enum class Ending
+    {
+        cancelled,
+        failed,
+        stored,
+        storedOnThePanel,
+    };
+    for (const Ending ending : { Ending::cancelled, Ending::failed, Ending::stored, Ending::storedOnThePanel })
+    {
+        SCOPED_TRACE ((int) ending);
+        if (ending == Ending::storedOnThePanel)
+            showPanel();
+        if (window == nullptr)
+            open();
+        rig.controller().setVolume (kUsersLevel, "");
+        ASSERT_NEAR (masterGain(), usersGain, 1e-6);
+        const bool away = ending == Ending::failed;
+        rig.controllerRig.device (kSecond).state.present = ! away;
+        rig.controllerRig.node (kSecond)->setSeen (! away);
+        rig.prompts.shown.clear();
+        rig.prompts.answers = { true };
+
+        if (ending == Ending::cancelled)
+        {
+            // The worker's first pause, after the mute, lasts until the user's Cancel reaches it.
+            std::atomic<bool> storing { false };
+            platform::setPauseObserver ([&] (int) {
+                if (dynamic_cast<juce::ThreadWithProgressWindow*> (juce::Thread::getCurrentThread()) == nullptr)
+                    return;
+                storing.store (true);
+                for (int i = 0; i < 500 && ! juce::Thread::currentThreadShouldExit(); ++i)
+                    juce::Thread::sleep (10);
+            });
+            dialog->storeButton.triggerClick();
+            ASSERT_TRUE (uitest::pumpUntil ([&] { return storing.load(); }));
+            EXPECT_EQ (rig.controller().getEngine()->getMasterLevel(), -130.0f) << "muted while storing";
+            EXPECT_LT (masterGain(), 1e-6);
+            auto* progress = progressWindow();
+            ASSERT_NE (progress, nullptr);
+            ASSERT_TRUE (uitest::cancelProgressWindow (*progress));
+            uitest::pump (100);
+            platform::setPauseObserver (nullptr);
+            EXPECT_EQ (titles(), (Texts { "Store Acoustic Settings" }));
+        }
+        else
+        {
+            ASSERT_TRUE (clickAndWait (dialog->storeButton, 1));
+            EXPECT_EQ (rig.prompts.shown.back().title, away ? "Operation Failed" : "Settings Stored");
+        }
+
+        EXPECT_EQ (rig.controller().getEngine()->getMasterLevel(), kUsersLevel);
+        EXPECT_NEAR (masterGain(), usersGain, 1e-6);
+        EXPECT_EQ (rig.controller().getVolume(), kUsersLevel);
+    }
 }
 
 TEST_F (StoreDialog, TheResetHasNoCancel)

@@ -888,6 +888,43 @@ TEST_F (Z120CorrectionFiles, ClearSendsTheDefaultRecordForced)
     EXPECT_FALSE (p.loadEqualiserButton().isEnabled());
 }
 
+// A stored name without a variant opens with no item selected; a typed serial enables the
+// button, whose click then neither loads nor clears: no question, no message, no request.
+TEST_F (Z120CorrectionFiles, LoadToZ120WithNoItemSelectedDoesNothing)
+{
+    Z120HeadphoneSettings headphone;
+    headphone.sn = "56789";
+    headphone.eqbp = false;
+    headphone.spl1vrms = 110.0;
+    headphone.trim = -3.0;
+    adapter().hp.set (headphone);
+    activeGroup().headphone.set (headphone);
+    auto& p = open();
+    ASSERT_EQ (p.headphoneCalibrationCombo().getSelectedItemIndex(), -1);
+    p.headphoneSerialBox().setText ("12345");
+    uitest::pump (50);
+    ASSERT_TRUE (p.loadEqualiserButton().isEnabled());
+    forgetMessages();
+    cloud.server->clearRequests();
+    rig.prompts.shown.clear();
+    rig.prompts.answers = { true };   // a question, were one asked, answered Yes
+
+    click (p.loadEqualiserButton());
+
+    EXPECT_TRUE (rig.prompts.shown.empty());
+    EXPECT_TRUE (simulated->messages.empty());
+    EXPECT_TRUE (requestPaths().empty());
+    const auto kept = activeGroup().headphone.get();
+    EXPECT_EQ (kept.sn, "56789");
+    EXPECT_FALSE (kept.eqbp);
+    EXPECT_EQ (kept.spl1vrms, 110.0);
+    EXPECT_EQ (kept.trim, -3.0);
+    EXPECT_EQ (adapter().hp.get().spl1vrms, 110.0);
+    EXPECT_EQ (p.headphoneCalibrationCombo().getSelectedItemIndex(), -1);
+    EXPECT_EQ (p.headphoneSerialBox().getText(), "12345");
+    EXPECT_TRUE (p.loadEqualiserButton().isEnabled());
+}
+
 TEST_F (Z120CorrectionFiles, AHeldReplyLeavesTheMessageThreadFreeAndCancelRestores)
 {
     sim::CloudRoute held;
