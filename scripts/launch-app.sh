@@ -28,7 +28,7 @@ if [ -x "$standin" ]; then
     cleanups=('kill -TERM "$standin_pid" 2>/dev/null; wait "$standin_pid" 2>/dev/null' "${cleanups[@]}")
     if read -r -t 30 ready <&"${STANDIN[0]}" && [ -s "$cloud_folder/cloud.json" ]; then
         cloud_arguments=("--cloud=$cloud_folder/cloud.json")
-        echo "The cloud stand-in runs on ${ready##* }."
+        echo "The cloud stand-in runs on ${ready##* }; the account to log in with (e-mail address and password) is in $cloud_folder/account.json."
     else
         echo "The cloud stand-in did not start: the program runs without a cloud." >&2
     fi

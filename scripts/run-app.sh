@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and runs it (see scripts/launch-app.sh for
 # which network it uses). Only the program is built; the benchmarks and tests have their own
-# build folders (see README.md). The program runs in the caller's folder, so a relative
-# --simulate=FILE names a file from there.
+# build folders (see tests/README.md and bench/README.md). The program runs in the caller's
+# folder, so a relative --simulate=FILE names a file from there.
 set -euo pipefail
 checkout="$(cd "$(dirname "$0")/.." && pwd)"
 build="$checkout/build/app"

@@ -31,7 +31,7 @@ configure() {
     cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAV_BUILD_TESTS=ON -DTAV_BUILD_BENCH=OFF "$@"
 }
 
-# The benchmarks are no test: they are built when asked (README).
+# The benchmarks are no test: they are built when asked (bench/README.md).
 configure build/test -DTAV_SANITIZE=ON
 cmake --build build/test -j"$jobs"
 (cd build/test && run_ctest)

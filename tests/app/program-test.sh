@@ -128,6 +128,9 @@ launch)
     cloud_file="$(tr '\0' '\n' < "/proc/$child/cmdline" | sed -n 's/^--cloud=//p')"
     [ -n "$cloud_file" ] || fail "the program was not given --cloud"
     grep -qF '"servicesHost"' "$cloud_file" || fail "no cloud settings in $cloud_file"
+    account_file="$(dirname "$cloud_file")/account.json"
+    grep -qF "the account to log in with (e-mail address and password) is in $account_file." "$home/launch.out" \
+        || fail "the launcher does not name the account file $account_file: $(cat "$home/launch.out")"
 
     # The launcher names the virtual display, and the window is on it.
     line="$(grep -F "No display found: the program runs on the virtual display :" "$home/launch.out")"
