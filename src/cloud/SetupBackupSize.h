@@ -9,8 +9,8 @@
 
 namespace cloud
 {
-// The largest backup archive Open from Cloud takes back, and so the largest a save may send:
-// what the archive may unpack to, since deflate never shrinks data below nothing.
+// The largest backup archive Open from Cloud takes back, and so the largest a save may send: the
+// same bound as the most an archive may unpack to, so one figure holds in both directions.
 constexpr juce::int64 kLargestSetupBackupBytes = platform::kMaxZipArchiveBytes;
 
 // How large the backup of a setup would be, measured from its files before it is packed.

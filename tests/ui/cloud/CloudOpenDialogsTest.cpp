@@ -3,6 +3,7 @@
 #include "core/MainController.h"
 #include "sim/cloud/CloudBackupService.h"
 #include "sim/cloud/CloudLoginService.h"
+#include "support/CraftedZip.h"
 #include "support/RecordingProgressReporter.h"
 #include "support/core/CloudStandInRig.h"
 #include "support/ui/PageRig.h"
@@ -274,6 +275,16 @@ TEST_F (CloudOpenDialogs, OpenFailuresTellWhichStepFailedAndKeepTheLocalSetup)
         ASSERT_TRUE (endsWithOneBox (launchOpen ("Mix")));
         EXPECT_TRUE (told (juce::MessageBoxIconType::WarningIcon, title, "Could not extract setup.zip downloaded from Cloud!"));
         EXPECT_TRUE (rig.controllerRig.capturedLog.has ("In CloudOpenThread.run(), UnzipFailed"));
+        expectLocalKept();
+    }
+    {
+        SCOPED_TRACE ("an archive without the setup file");
+        rig.prompts.shown.clear();
+        sim::CloudRoute withoutSetup;
+        withoutSetup.body = testsupport::buildZip ({ { "_Mix/Group 1/a.txt", "from the cloud" } });
+        cloud.server->setRoute ("GET", kBackupRoot + "download-setup.php", withoutSetup);
+        ASSERT_TRUE (endsWithOneBox (launchOpen ("Mix")));
+        EXPECT_TRUE (told (juce::MessageBoxIconType::WarningIcon, title, "The setup from the Cloud holds no Mix.rux, so nothing was changed."));
         expectLocalKept();
     }
     {
