@@ -427,7 +427,13 @@ TEST_F (SetupBackup, WhatASaveSendsOpenFromCloudTakesBack)
         juce::String refusal;
         EXPECT_EQ (cloud::saveSetupToCloud (controller(), reporter, nullptr, &refusal), "");
         EXPECT_EQ (refusal, row.told);
+        // The same when the space is full: the backup to give up is not even copied.
+        juce::String notice;
+        EXPECT_EQ (cloud::replaceCloudSetup (controller(), reporter, "Other.rux", true, &notice), "");
+        EXPECT_EQ (notice, row.told);
         EXPECT_TRUE (cloud.requestsTo ("upload-setup.php").empty());
+        EXPECT_TRUE (cloud.requestsTo ("download-setup.php").empty());
+        EXPECT_TRUE (cloud.requestsTo ("delete-setup.php").empty());
         EXPECT_FALSE (setupFiles().getChildFile ("setup.zip").exists());
         for (const auto& take : setupFiles().getChildFile ("_Studio/Group 1").findChildFiles (juce::File::findFiles, false, "big*"))
             ASSERT_TRUE (take.deleteFile());
