@@ -2,7 +2,8 @@
 // its own thread against the local cloud stand-in, its run request held at the stand-in's gate;
 // timed from the cancel (what the window does when the framework asks its worker to stop) to
 // the worker's return. The same for the woofer-extension job, its run held at "run-rivoz.php",
-// and for the Save to Cloud window, its upload held. The framework
+// for the Save to Cloud window, its upload held, and for the same window while it packs a setup
+// with 100 MiB of takes. The framework
 // kills a worker still running 1000 ms after Cancel. Target: within 100 ms.
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
@@ -214,6 +215,67 @@ void BM_CancelSaveToWorkerReturn (benchmark::State& state)
     }
 }
 BENCHMARK (BM_CancelSaveToWorkerReturn)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
+// Tells when the save has begun to pack.
+struct PackingReporter : SilentReporter
+{
+    void setStatusMessage (const juce::String& message) override
+    {
+        if (message == "Compressing setup file...")
+            packing = true;
+    }
+    std::atomic<bool> packing { false };
+};
+
+void BM_CancelSavePackingToWorkerReturn (benchmark::State& state)
+{
+    constexpr int kTakes = 25;
+    constexpr size_t kTakeBytes = 4 * 1024 * 1024;
+    constexpr auto kIntoThePacking = std::chrono::milliseconds (50);
+
+    const juce::ScopedJuceInitialiser_GUI framework;
+    CloudJobRig rig;
+    const juce::File folder (rig.controller->getSetupFilesFolder());
+    const juce::File setup = folder.getChildFile ("Bench.rux");
+    if (! rig.started || ! rig.controller->WriteSetup (setup.getFullPathName(), false))
+    {
+        state.SkipWithError ("no stand-in or no setup");
+        return;
+    }
+    // Takes that do not compress, as recordings do not.
+    juce::MemoryBlock noise (kTakeBytes);
+    juce::Random (5).fillBitsRandomly (noise.getData(), noise.getSize());
+    for (int i = 0; i < kTakes; ++i)
+    {
+        const juce::File take = folder.getChildFile ("_Bench/Group 1/take" + juce::String (i) + ".wav");
+        if (! take.create().wasOk() || ! take.replaceWithData (noise.getData(), noise.getSize()))
+        {
+            state.SkipWithError ("the takes could not be written");
+            return;
+        }
+    }
+
+    for (auto _ : state)
+    {
+        PackingReporter reporter;
+        const auto token = std::make_shared<platform::HttpCancelToken>();
+        juce::String result = "not returned";
+        std::thread worker ([&] { result = cloud::saveSetupToCloud (*rig.controller, reporter, token); });
+        while (! reporter.packing)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        std::this_thread::sleep_for (kIntoThePacking);
+
+        const auto cancelled = Clock::now();
+        token->trip();
+        worker.join();
+        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - cancelled).count());
+        if (result.isNotEmpty() || folder.getChildFile ("setup.zip").exists())
+        {
+            state.SkipWithError ("the save was not cancelled while it packed");
+            break;
+        }
+    }
+}
+BENCHMARK (BM_CancelSavePackingToWorkerReturn)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
 } // namespace
 
 TAV_BENCHMARK_MAIN();

@@ -47,7 +47,8 @@ struct CloudBackupService::State
         if (auto refused = refusal (request))
             return *refused;
         const std::lock_guard<std::mutex> lock (mutex);
-        const bool full = (int) setups.size() >= kMaxSetups && find (request.field ("setup_name")) == setups.end();
+        // Full whenever three are stored, the setup's own name among them or not.
+        const bool full = (int) setups.size() >= kMaxSetups;
         return cloudjson::jsonReply (200, std::string (R"({"status_code":200,"space_status":")") + (full ? "Full" : "NotFull") + "\"}");
     }
 

@@ -20,7 +20,8 @@ namespace sim
 namespace
 {
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
-constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024;
+// Room for the largest setup backup the program sends (256 MiB) with its form around it.
+constexpr size_t kMaxBodyBytes = 320 * 1024 * 1024;
 
 std::string lowerCase (std::string text)
 {

@@ -1,6 +1,7 @@
 #include "CloudSave.h"
 
 #include "CloudSteps.h"
+#include "SetupBackupSize.h"
 #include "Utils.h"
 
 #include "core/MainController.h"
@@ -8,16 +9,26 @@
 namespace cloud
 {
 juce::String saveSetupToCloud (MainController& controller, platform::ProgressReporter& reporter,
-                               std::shared_ptr<platform::HttpCancelToken> cancel)
+                               std::shared_ptr<platform::HttpCancelToken> cancel, juce::String* refusal)
 {
     const juce::File archive = juce::File (controller.getSetupFilesFolder()).getChildFile ("setup.zip");
 
     showCloudStep (reporter, TRANS ("Getting ready to start..."));
     deleteFileIfPresent (archive);
+    if (const juce::String tooLarge = refusalOfOversizedBackup (controller); tooLarge.isNotEmpty())
+    {
+        if (refusal != nullptr)
+            *refusal = tooLarge;
+        return {};
+    }
 
     showCloudStep (reporter, TRANS ("Compressing setup file..."));
-    if (! controller.exportSetupZip ("SaveToCloud"))
+    const auto stopRequested = [&reporter, &cancel] { return reporter.exitRequested() || (cancel != nullptr && cancel->tripped()); };
+    if (! controller.exportSetupZip ("SaveToCloud", stopRequested))
+    {
+        deleteFileIfPresent (archive);
         return {};
+    }
 
     showCloudStep (reporter, TRANS ("Uploading setup file to Cloud..."));
     const juce::String setupName = juce::File (controller.getCurrentSetupPath()).getFileNameWithoutExtension();

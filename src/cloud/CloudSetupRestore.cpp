@@ -2,6 +2,7 @@
 
 #include "CloudSteps.h"
 #include "SetupArchiveInstall.h"
+#include "SetupBackupSize.h"
 #include "Utils.h"
 
 #include "core/CloudRequest.h"
@@ -23,9 +24,30 @@ std::optional<juce::File> downloadedArchiveOf (const juce::File& setupFilesFolde
     return platform::childInside (setupFilesFolder, setupName + ".zip");
 }
 
-// Downloads and installs one backup: "Success", "DownloadFailed" or "UnzipFailed".
+// True when the local setup `setupName` of the folder is the open one (its setup file or its
+// data folder, whatever the case of its extension).
+bool isTheOpenSetup (const MainController& controller, const juce::File& folder, const juce::String& setupName)
+{
+    const juce::File current (controller.getCurrentSetupPath());
+    return controller.getCurrentSetupPath().isNotEmpty() && current.getParentDirectory() == folder
+           && current.getFileNameWithoutExtension() == setupName;
+}
+
+// A setup name beside `setupName` whose setup file and data folder are both free.
+juce::String nameBeside (const juce::File& folder, const juce::String& setupName)
+{
+    for (int copy = 1;; ++copy)
+    {
+        const juce::String name = setupName + " (Cloud copy" + (copy > 1 ? " " + juce::String (copy) : juce::String()) + ")";
+        if (! folder.getChildFile (name + ".rux").exists() && ! folder.getChildFile ("_" + name).exists())
+            return name;
+    }
+}
+
+// Downloads one backup and installs it as the local setup `localName`: "Success",
+// "DownloadFailed", "NoSetupFile" or "UnzipFailed".
 juce::String fetchAndInstall (MainController& controller, platform::ProgressReporter& reporter, const juce::String& setupName,
-                              std::shared_ptr<platform::HttpCancelToken> cancel)
+                              const juce::String& localName, std::shared_ptr<platform::HttpCancelToken> cancel)
 {
     const juce::File folder (controller.getSetupFilesFolder());
     const auto archive = downloadedArchiveOf (folder, setupName);
@@ -34,14 +56,21 @@ juce::String fetchAndInstall (MainController& controller, platform::ProgressRepo
         juce::Logger::writeToLog ("\tThe cloud setup's name gives no file name: " + cloudrequest::oneLine (setupName));
         return "DownloadFailed";
     }
+    const auto stopRequested = [&reporter, &cancel] { return reporter.exitRequested() || (cancel != nullptr && cancel->tripped()); };
     const bool downloaded = Utils::DownloadSetupFromCloud (controller, setupName, cancel);
     juce::String result;
-    if (! downloaded || reporter.exitRequested() || (cancel != nullptr && cancel->tripped()))
+    if (! downloaded || stopRequested())
         result = "DownloadFailed";
     else
     {
         showCloudStep (reporter, TRANS ("Extracting files..."));
-        result = installSetupArchive (*archive, folder, setupName) ? "Success" : "UnzipFailed";
+        switch (installSetupArchive (*archive, folder, setupName, localName, stopRequested))
+        {
+            case SetupInstall::installed: result = "Success"; break;
+            case SetupInstall::noSetupFile: result = "NoSetupFile"; break;
+            case SetupInstall::stopped: result = "DownloadFailed"; break;
+            case SetupInstall::failed: result = "UnzipFailed"; break;
+        }
     }
     deleteFileIfPresent (*archive);
     return result;
@@ -56,22 +85,45 @@ juce::String openSetupFromCloud (MainController& controller, platform::ProgressR
         deleteFileIfPresent (*archive);
 
     showCloudStep (reporter, TRANS ("Downloading ") + setupName + ".rux" + TRANS (" from Cloud..."));
-    const juce::String result = fetchAndInstall (controller, reporter, setupName, std::move (cancel));
+    const juce::String result = fetchAndInstall (controller, reporter, setupName, setupName, std::move (cancel));
     if (result != "Success")
         juce::Logger::writeToLog ("In CloudOpenThread.run(), " + result);
     return result;
 }
 
 juce::String replaceCloudSetup (MainController& controller, platform::ProgressReporter& reporter,
-                                const juce::String& setupFileName, bool copyFirst)
+                                const juce::String& setupFileName, bool copyFirst, juce::String* notice)
 {
+    const auto tell = [notice] (const juce::String& text) {
+        if (notice != nullptr)
+            *notice = text;
+    };
+    // Refused before anything is copied or deleted.
+    if (const juce::String tooLarge = refusalOfOversizedBackup (controller); tooLarge.isNotEmpty())
+    {
+        tell (tooLarge);
+        return {};
+    }
+
     juce::String result;
     if (copyFirst)
     {
         showCloudStep (reporter, TRANS ("Copying ") + setupFileName + TRANS (" from the Cloud..."));
-        result = fetchAndInstall (controller, reporter, setupFileName.replace (".rux", "", true), nullptr);
+        const juce::String setupName = setupFileName.replace (".rux", "", true);
+        const juce::File folder (controller.getSetupFilesFolder());
+        // The open setup's newer version is what goes up: the older copy must not land on it.
+        const bool beside = isTheOpenSetup (controller, folder, setupName);
+        const juce::String localName = beside ? nameBeside (folder, setupName) : setupName;
+        result = fetchAndInstall (controller, reporter, setupName, localName, nullptr);
+        if (result == "NoSetupFile")
+            result = "UnzipFailed";
         if (result != "Success")
             return result;
+        if (beside)
+        {
+            juce::Logger::writeToLog ("\tThe Cloud's copy of the open setup " + setupName + " was put beside it as " + localName);
+            tell (TRANS ("The Cloud's copy of ") + setupName + TRANS (" was kept beside this setup as ") + localName + ".rux.");
+        }
     }
 
     // Archived before the delete: a setup that cannot be archived must not cost the backup.

@@ -16,20 +16,26 @@ namespace cloud
 // "<name>.zip" and "setup.zip" of the Setup Files folder are gone again when a run returns.
 
 // Downloads the backup `setupName` (the listed file name without ".rux") and puts its setup
-// file and data folder in place of the local ones of that name (installSetupArchive).
-// "Success", "DownloadFailed" (no reply, a name that is no plain file name, or `cancel` tripped:
-// nothing local changed) or "UnzipFailed" (the archive could not be extracted whole: nothing
-// local changed); a failure is logged.
+// file and data folder in place of the local ones of that name (installSetupArchive: nothing
+// else of the archive is taken). "Success", "DownloadFailed" (no reply, a name that is no plain
+// file name, or `cancel` tripped during the download or the unpacking: nothing local changed),
+// "NoSetupFile" (the archive holds no "<setupName>.rux": nothing local changed) or
+// "UnzipFailed" (the archive could not be extracted whole: nothing local changed); a failure is
+// logged.
 [[nodiscard]] juce::String openSetupFromCloud (MainController& controller, platform::ProgressReporter& reporter,
                                                const juce::String& setupName,
                                                std::shared_ptr<platform::HttpCancelToken> cancel);
 
 // Gives up the backup `setupFileName` (as listed, with ".rux") for the current setup: with
-// `copyFirst` the backup is first downloaded and installed as by openSetupFromCloud; then the
-// current setup is archived, the backup deleted in the cloud and the archive uploaded in its
-// place. "success" when the upload was stored; otherwise "" or, after a local copy, "Success",
-// or "DownloadFailed" / "UnzipFailed" when the copy failed (then nothing else happened). A
-// setup that cannot be archived deletes nothing.
+// `copyFirst` the backup is first downloaded and installed as by openSetupFromCloud, except
+// that a backup of the setup being saved goes beside it under a name of its own (its newer
+// version here is what is uploaded); then the current setup is archived, the backup deleted in
+// the cloud and the archive uploaded in its place. "success" when the upload was stored;
+// otherwise "" or, after a local copy, "Success", or "DownloadFailed" / "UnzipFailed" when the
+// copy failed (then nothing else happened). A setup that cannot be archived, or whose backup
+// Open from Cloud could not take back, deletes nothing. `notice` (when given) receives what
+// the user is told beyond the outcome: where a copy went beside, or why the setup is too large.
 [[nodiscard]] juce::String replaceCloudSetup (MainController& controller, platform::ProgressReporter& reporter,
-                                              const juce::String& setupFileName, bool copyFirst);
+                                              const juce::String& setupFileName, bool copyFirst,
+                                              juce::String* notice = nullptr);
 } // namespace cloud

@@ -44,6 +44,7 @@ bool extractResultArchive (const juce::File& archive, const juce::File& folder, 
                     (void) file.deleteFile();
                 return false;
             case platform::ZipEntryOutcome::failed:
+            case platform::ZipEntryOutcome::stopped:
                 return false;
         }
     }

@@ -96,7 +96,8 @@ public:
                                             const juce::String& loginId, const juce::String& setupName,
                                             std::shared_ptr<platform::HttpCancelToken> cancel = {});
     // The stored archive into "<setup name>.zip" of the Setup Files folder, whatever the status;
-    // true when that file exists afterwards. A name that is no plain file name sends nothing.
+    // true when that file exists afterwards. A name that is no plain file name sends nothing; a
+    // body beyond the largest backup a save may send fails the download.
     static bool DownloadSetupFromCloud (MainController& controller, const juce::String& setupName,
                                         std::shared_ptr<platform::HttpCancelToken> cancel = {});
     // Whole reply of "delete-setup.php" for the listed file name, every ".rux" in it removed.

@@ -1,6 +1,7 @@
 // The backup service's requests for a setup: space check, upload, download and delete.
 
 #include "DownloadToFile.h"
+#include "SetupBackupSize.h"
 #include "Utils.h"
 
 #include "core/CloudBackupRequest.h"
@@ -64,10 +65,12 @@ bool Utils::DownloadSetupFromCloud (MainController& controller, const juce::Stri
         return false;
     }
 
-    const platform::HttpRequest request =
+    platform::HttpRequest request =
         cloudbackup::request (controller, "GET", "download-setup.php",
                               withSetupName (cloudbackup::sessionFields (controller), setupName), kBackupTransferTimeoutMs,
                               std::move (cancel));
+    // Streamed to the disk, so it takes whatever a save may send.
+    request.maxBodyBytes = cloud::kLargestSetupBackupBytes;
     if (! cloud::downloadToFile (controller, request, *target, false).opened)
     {
         juce::Logger::writeToLog (cloudrequest::failedLine (request.address));

@@ -222,6 +222,19 @@ public:
     void exportTemplateSetup();
     // "ExportToDesktop", "SaveToCloud" or "GetSupport"; true when the archive exists afterwards.
     [[nodiscard]] bool exportSetupZip (const juce::String& mode);
+    // The same; `stopRequested` is asked between the entries and between the blocks of each,
+    // and true ends the packing at once with no archive written (false).
+    [[nodiscard]] bool exportSetupZip (const juce::String& mode, const std::function<bool()>& stopRequested);
+    // One file of a setup archive and its name there.
+    struct SetupArchiveEntry
+    {
+        juce::File file;
+        juce::String storedName;
+    };
+    // What the archive of the current setup holds, in order: the setup file, then every file
+    // below its data folder (links and files outside it left out). Empty when the setup file is
+    // not on disk. With `logged`, what is missing or left out is logged.
+    [[nodiscard]] std::vector<SetupArchiveEntry> setupArchiveEntries (bool logged) const;
     juce::String getCurrentSetupPath() const { return currentSetupPath; }
     bool isSetupOpen() const { return setupOpen.load(); }
     // "lastUsedSetup" into the current path; false when there is none.

@@ -589,6 +589,86 @@ void MainController::exportTemplateSetup()
 
 bool MainController::exportSetupZip (const juce::String& mode)
 {
+    return exportSetupZip (mode, {});
+}
+
+std::vector<MainController::SetupArchiveEntry> MainController::setupArchiveEntries (bool logged) const
+{
+    const auto note = [logged] (const juce::String& line) {
+        if (logged)
+            log (line);
+    };
+    const auto document = fileAt (currentSetupPath);
+    if (! document.has_value() || ! document->existsAsFile())
+    {
+        note ("\tCould not find setup file (.rux) for zipping! - " + currentSetupPath);
+        return {};
+    }
+
+    std::vector<SetupArchiveEntry> entries { { *document, document->getFileName() } };
+    const juce::File documentFolder = document->getParentDirectory();
+    juce::String dataFolderPath;
+    getDataFolderPath (currentSetupPath, dataFolderPath);
+    const juce::File dataFolder (dataFolderPath);
+    if (! dataFolder.isDirectory())
+    {
+        note ("\t_currentSetupDir folder does not exist in Setup Files! - " + documentFolder.getFullPathName());
+        return entries;
+    }
+    // Linked folders are not walked into, but a linked file is still listed.
+    const auto files = dataFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+    if (files.isEmpty())
+        note ("\tCould not find files in _currentSetupDir folder! - " + documentFolder.getFullPathName());
+    for (const auto& file : files)
+    {
+        if (dataFolder.isSymbolicLink() || file.isSymbolicLink() || ! file.isAChildOf (dataFolder))
+        {
+            note ("\tSkipped a link or a file outside the data folder: " + file.getFullPathName());
+            continue;
+        }
+        entries.push_back ({ file, file.getRelativePathFrom (documentFolder) });
+    }
+    return entries;
+}
+
+namespace
+{
+// A file's bytes for the archive builder, opened at the first use so that a setup of many files
+// does not hold them all open at once. A read once a stop is requested fails, and with it the
+// builder's write.
+class StoppableFileSource : public juce::InputStream
+{
+public:
+    StoppableFileSource (const juce::File& source, const std::function<bool()>& stop) : file (source), stopRequested (stop) {}
+
+    juce::int64 getTotalLength() override { return open() ? in->getTotalLength() : -1; }
+    // Unopened it is not exhausted: the read that follows fails, as the builder's own would.
+    bool isExhausted() override { return open() && in->isExhausted(); }
+    int read (void* destination, int bytes) override
+    {
+        if ((stopRequested && stopRequested()) || ! open())
+            return -1;
+        return in->read (destination, bytes);
+    }
+    juce::int64 getPosition() override { return in != nullptr ? in->getPosition() : 0; }
+    bool setPosition (juce::int64 position) override { return open() && in->setPosition (position); }
+
+private:
+    bool open()
+    {
+        if (in == nullptr)
+            in = file.createInputStream();
+        return in != nullptr;
+    }
+
+    const juce::File file;
+    const std::function<bool()>& stopRequested;
+    std::unique_ptr<juce::FileInputStream> in;
+};
+} // namespace
+
+bool MainController::exportSetupZip (const juce::String& mode, const std::function<bool()>& stopRequested)
+{
     log ("Compressing setup file...");
 
     juce::String dataFolderPath;
@@ -620,38 +700,14 @@ bool MainController::exportSetupZip (const juce::String& mode)
     if (! archive.has_value())
         return false;
 
-    const auto document = fileAt (currentSetupPath);
-    if (! document.has_value() || ! document->existsAsFile())
-    {
-        log ("\tCould not find setup file (.rux) for zipping! - " + currentSetupPath);
+    const std::vector<SetupArchiveEntry> entries = setupArchiveEntries (true);
+    if (entries.empty())
         return false;
-    }
 
-    const juce::File documentFolder = document->getParentDirectory();
     juce::ZipFile::Builder builder;
-    builder.addFile (*document, kZipCompressionLevel, document->getFileName());
-
-    const juce::File dataFolder (dataFolderPath);
-    if (dataFolder.isDirectory())
-    {
-        // Linked folders are not walked into, but a linked file is still listed.
-        const auto files = dataFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
-        if (files.isEmpty())
-            log ("\tCould not find files in _currentSetupDir folder! - " + documentFolder.getFullPathName());
-        for (const auto& file : files)
-        {
-            if (dataFolder.isSymbolicLink() || file.isSymbolicLink() || ! file.isAChildOf (dataFolder))
-            {
-                log ("\tSkipped a link or a file outside the data folder: " + file.getFullPathName());
-                continue;
-            }
-            builder.addFile (file, kZipCompressionLevel, file.getRelativePathFrom (documentFolder));
-        }
-    }
-    else
-    {
-        log ("\t_currentSetupDir folder does not exist in Setup Files! - " + documentFolder.getFullPathName());
-    }
+    for (const auto& entry : entries)
+        builder.addEntry (new StoppableFileSource (entry.file, stopRequested), kZipCompressionLevel, entry.storedName,
+                          entry.file.getLastModificationTime());
 
     const juce::File logFile = platform::programLogFile();
     if ((mode == "ExportToDesktop" || mode == "GetSupport") && logFile.existsAsFile())
@@ -661,6 +717,11 @@ bool MainController::exportSetupZip (const juce::String& mode)
     const bool written = platform::writeFileAtomically (*archive, [&builder] (juce::OutputStream& out) {
         return builder.writeToStream (out, nullptr);
     });
+    if (! written && stopRequested && stopRequested())
+    {
+        log ("\tStopped compressing: no archive written");
+        return false;
+    }
     if (! written || ! archive->existsAsFile())
     {
         log ("\tCould not write the archive " + archive->getFullPathName());

@@ -29,7 +29,7 @@ struct Copied
 
 // Copies the entry's data into the target up to `limit` bytes; data that go on past it make
 // the entry too large.
-Copied copyBounded (juce::InputStream& in, const juce::File& target, juce::int64 limit)
+Copied copyBounded (juce::InputStream& in, const juce::File& target, juce::int64 limit, const ZipStopCheck& stopRequested)
 {
     juce::FileOutputStream out (target);
     if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
@@ -39,6 +39,8 @@ Copied copyBounded (juce::InputStream& in, const juce::File& target, juce::int64
     juce::int64 written = 0;
     for (;;)
     {
+        if (stopRequested && stopRequested())
+            return { ZipEntryOutcome::stopped, written };
         const int wanted = (int) std::min<juce::int64> (kZipCopyChunkBytes, limit - written + 1);
         const int got = in.read (chunk.get(), wanted);
         if (got <= 0)
@@ -55,6 +57,35 @@ Copied copyBounded (juce::InputStream& in, const juce::File& target, juce::int64
     return { ZipEntryOutcome::written, written };
 }
 
+
+// Writes the entry at `name` below the folder (a name ending in "/" makes a folder).
+ZipEntryOutcome writeEntryAt (juce::ZipFile& archive, int index, const juce::ZipFile::ZipEntry& entry, const juce::File& folder,
+                              const juce::String& name, ZipSizeBudget& budget, const ZipStopCheck& stopRequested)
+{
+    const juce::File target = folder.getChildFile (name);
+    if (! target.isAChildOf (folder))
+        return ZipEntryOutcome::failed;
+    if (name.endsWithChar ('/'))
+        return target.createDirectory() ? ZipEntryOutcome::written : ZipEntryOutcome::failed;
+
+    // Never more than the headers declare, and they may declare no more than the budget allows.
+    const auto declared = (juce::int64) entry.uncompressedSize;
+    if (declared > budget.entryBytes || declared > budget.remainingBytes)
+        return ZipEntryOutcome::tooLarge;
+
+    const std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
+    if (in == nullptr || ! target.getParentDirectory().createDirectory())
+        return ZipEntryOutcome::failed;
+
+    const Copied copied = copyBounded (*in, target, declared, stopRequested);
+    if (copied.outcome != ZipEntryOutcome::written)
+    {
+        (void) target.deleteFile();
+        return copied.outcome;
+    }
+    budget.remainingBytes -= copied.bytes;
+    return ZipEntryOutcome::written;
+}
 
 // One entry into the folder; `extensions` null takes every name and makes a folder entry's folder.
 ZipEntryOutcome extractOneZipEntry (juce::ZipFile& archive, int index, const juce::File& folder,
@@ -76,30 +107,7 @@ ZipEntryOutcome extractOneZipEntry (juce::ZipFile& archive, int index, const juc
             || extension.containsChar ('/'))
             return ZipEntryOutcome::skipped;
     }
-
-    const juce::File target = folder.getChildFile (name);
-    if (! target.isAChildOf (folder))
-        return ZipEntryOutcome::failed;
-    if (name.endsWithChar ('/'))
-        return target.createDirectory() ? ZipEntryOutcome::written : ZipEntryOutcome::failed;
-
-    // Never more than the headers declare, and they may declare no more than the budget allows.
-    const auto declared = (juce::int64) entry->uncompressedSize;
-    if (declared > budget.entryBytes || declared > budget.remainingBytes)
-        return ZipEntryOutcome::tooLarge;
-
-    const std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
-    if (in == nullptr || ! target.getParentDirectory().createDirectory())
-        return ZipEntryOutcome::failed;
-
-    const Copied copied = copyBounded (*in, target, declared);
-    if (copied.outcome != ZipEntryOutcome::written)
-    {
-        (void) target.deleteFile();
-        return copied.outcome;
-    }
-    budget.remainingBytes -= copied.bytes;
-    return ZipEntryOutcome::written;
+    return writeEntryAt (archive, index, *entry, folder, name, budget, {});
 }
 } // namespace
 
@@ -112,6 +120,26 @@ ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::
 ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::File& folder, ZipSizeBudget& budget)
 {
     return extractOneZipEntry (archive, index, folder, nullptr, budget);
+}
+
+ZipEntryOutcome extractZipEntryAs (juce::ZipFile& archive, int index, const juce::File& folder, const juce::String& relativePath,
+                                   ZipSizeBudget& budget, const ZipStopCheck& stopRequested)
+{
+    const juce::ZipFile::ZipEntry* entry = archive.getEntry (index);
+    if (entry == nullptr || entry->isSymbolicLink)
+        return ZipEntryOutcome::failed;
+    return writeEntryAt (archive, index, *entry, folder, relativePath, budget, stopRequested);
+}
+
+std::optional<juce::String> zipEntryPath (const juce::ZipFile& archive, int index)
+{
+    const juce::ZipFile::ZipEntry* entry = archive.getEntry (index);
+    if (entry == nullptr)
+        return std::nullopt;
+    const std::string nameBytes = storedNameBytes (*entry);
+    if (! isValidUtf8 (nameBytes.data(), nameBytes.size()))
+        return std::nullopt;
+    return decodeExternalText (nameBytes).replaceCharacter ('\\', '/');
 }
 
 juce::String zipEntryNameForLog (const juce::ZipFile& archive, int index)

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <optional>
+
 namespace platform
 {
 // How one entry of an archive from outside fared.
@@ -11,8 +14,12 @@ enum class ZipEntryOutcome
     skipped,    // its extension is not among the allowed ones: nothing written
     notText,    // its stored name is not valid UTF-8: nothing written
     tooLarge,   // it would pass its size limit or the archive's: what it wrote is removed
-    failed      // a symbolic link, a name leading out of the folder, or a write that failed
+    failed,     // a symbolic link, a name leading out of the folder, or a write that failed
+    stopped     // the caller's stop check said so between blocks: what it wrote is removed
 };
+
+// Asked between the blocks of an entry: true ends the extraction at once.
+using ZipStopCheck = std::function<bool()>;
 
 // An entry's files are a few kB; anything near these sizes is not one of ours.
 constexpr juce::int64 kMaxZipEntryBytes = 64 * 1024 * 1024;
@@ -36,6 +43,16 @@ struct ZipSizeBudget
 // makes its folder, every other entry is written or fails as above (never skipped).
 [[nodiscard]] ZipEntryOutcome extractZipEntry (juce::ZipFile& archive, int index, const juce::File& folder,
                                                ZipSizeBudget& budget);
+
+// The same under a name of the caller's (relative to the folder, "/" between its parts, a folder
+// entry ending in "/") in place of the stored one; `stopRequested`, when given, is asked
+// between blocks.
+[[nodiscard]] ZipEntryOutcome extractZipEntryAs (juce::ZipFile& archive, int index, const juce::File& folder,
+                                                 const juce::String& relativePath, ZipSizeBudget& budget,
+                                                 const ZipStopCheck& stopRequested = {});
+
+// The stored name of an entry with every backslash read as "/"; none when it is not valid UTF-8.
+[[nodiscard]] std::optional<juce::String> zipEntryPath (const juce::ZipFile& archive, int index);
 
 // The stored name of an entry made fit for a log line: decoded as outside text, so a name that
 // is not UTF-8 reads as Latin-1.

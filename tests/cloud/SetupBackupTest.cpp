@@ -7,11 +7,14 @@
 #include "support/CraftedZip.h"
 #include "support/core/CloudLoginRig.h"
 #include "core/SetupTestSupport.h"
+#include "platform/ZipExtraction.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace TAV_FILE_ID
@@ -242,7 +245,8 @@ TEST_F (SetupBackup, TheStandInKeepsThreeSetupsForTheAccountOnly)
     for (const char* name : { "A", "B", "C" })
         EXPECT_EQ (Utils::UploadSetupToCloud (controller(), "1207", "5001", name), R"({"status":"success"})");
     EXPECT_EQ (Utils::CheckUserSpace (controller(), "D"), R"({"status_code":200,"space_status":"Full"})");
-    EXPECT_EQ (Utils::CheckUserSpace (controller(), "B"), R"({"status_code":200,"space_status":"NotFull"})");
+    EXPECT_EQ (Utils::CheckUserSpace (controller(), "B"), R"({"status_code":200,"space_status":"Full"})")
+        << "full whenever three are stored, the setup's own name among them";
     EXPECT_EQ (Utils::UploadSetupToCloud (controller(), "1207", "5001", "D"), R"({"status":"SpaceFull"})");
     ASSERT_TRUE (archive.replaceWithText ("newer"));
     EXPECT_EQ (Utils::UploadSetupToCloud (controller(), "1207", "5001", "B"), R"({"status":"success"})");
@@ -313,7 +317,6 @@ TEST_F (SetupBackup, HostileArchivesAndNamesLeaveTheSetupFilesAsTheyWere)
     std::string withLink = testsupport::buildZip ({ { "Studio.rux", "doc" }, { "_Studio/link.txt", "/etc/passwd" } });
     testsupport::markAsLink (withLink, "_Studio/link.txt");
     const Row rows[] {
-        { "an entry leading out", testsupport::buildZip ({ { "Studio.rux", "doc" }, { "../evil.txt", "evil" } }), "Studio", "UnzipFailed" },
         { "a link entry", withLink, "Studio", "UnzipFailed" },
         { "no archive", "<html>", "Studio", "UnzipFailed" },
         { "a listed name leading out", "", "../../x", "DownloadFailed" },
@@ -333,6 +336,146 @@ TEST_F (SetupBackup, HostileArchivesAndNamesLeaveTheSetupFilesAsTheyWere)
         EXPECT_TRUE (filesBelow (setupFiles()) == before) << "nothing written, nothing removed";
         EXPECT_FALSE (setupFiles().getSiblingFile ("evil.txt").exists());
     }
+}
+
+// Every file and folder below the folder by relative path, with the names the framework's own
+// listings skip ("...") among them.
+std::set<std::string> namesBelow (const juce::File& folder)
+{
+    std::set<std::string> names;
+    const std::filesystem::path root (folder.getFullPathName().toStdString());
+    for (const auto& item : std::filesystem::recursive_directory_iterator (root))
+        names.insert (std::filesystem::relative (item.path(), root).string());
+    return names;
+}
+
+// A backup archive installs its own setup file and data folder and nothing else; without that
+// setup file it changes nothing.
+TEST_F (SetupBackup, AnArchiveInstallsOnlyTheSetupItIsNamedFor)
+{
+    ASSERT_EQ (save(), "success");
+    for (const char* name : { "Other.rux", "Keep.rux", "_Keep/Group 1/k.txt" })
+        ASSERT_TRUE (setupFiles().getChildFile (name).create().wasOk() && setupFiles().getChildFile (name).replaceWithText (name));
+    const auto before = filesBelow (setupFiles());
+    const auto serve = [this] (const std::string& archive) {
+        sim::CloudRoute route;
+        route.body = archive;
+        cloud.server().setRoute ("GET", kRoot + "download-setup.php", route);
+    };
+
+    serve (testsupport::buildZip ({ { "_Studio/Group 1/a.txt", "from the cloud" }, { "Other.rux", "not this one" } }));
+    EXPECT_EQ (cloud::openSetupFromCloud (controller(), reporter, "Studio", nullptr), "NoSetupFile");
+    EXPECT_TRUE (filesBelow (setupFiles()) == before) << "nothing written, nothing removed";
+    EXPECT_TRUE (cloud.rig.capturedLog.has ("In CloudOpenThread.run(), NoSetupFile"));
+
+    serve (testsupport::buildZip ({ { "Studio.rux", "doc" },
+                                    { "_Studio/Group 9/x.txt", "x" },
+                                    { "Other.rux", "replaced" },
+                                    { "_Keep", "a file in place of a data folder" },
+                                    { "Keep.rux/", "" },
+                                    { "../evil.txt", "evil" },
+                                    { "...", "dots" },
+                                    { "_Studio/...", "dots" },
+                                    { "_Studio/../Other.rux", "replaced" } }));
+    EXPECT_EQ (cloud::openSetupFromCloud (controller(), reporter, "Studio", nullptr), "Success");
+    auto expected = before;
+    for (auto entry = expected.begin(); entry != expected.end();)
+        entry = entry->first.startsWith ("Studio.rux") || entry->first.startsWith ("_Studio") ? expected.erase (entry) : std::next (entry);
+    expected["Studio.rux"] = juce::MemoryBlock ("doc", 3);
+    expected["_Studio/Group 9/x.txt"] = juce::MemoryBlock ("x", 1);
+    EXPECT_TRUE (filesBelow (setupFiles()) == expected) << "the setup replaced, every other file as it was";
+    EXPECT_EQ (namesBelow (setupFiles()),
+               (std::set<std::string> { "Studio.rux", "_Studio", "_Studio/Group 9", "_Studio/Group 9/x.txt", "Other.rux",
+                                        "Keep.rux", "_Keep", "_Keep/Group 1", "_Keep/Group 1/k.txt" }))
+        << "no staging folder, nothing named only with dots";
+    EXPECT_FALSE (setupFiles().getSiblingFile ("evil.txt").exists());
+    for (const char* skipped : { "Other.rux", "_Keep", "Keep.rux/", "../evil.txt", "...", "_Studio/...", "_Studio/../Other.rux" })
+        EXPECT_TRUE (cloud.rig.capturedLog.has (juce::String ("\tSkipped ") + skipped + " in Studio.zip: not part of the setup Studio"))
+            << skipped;
+}
+
+// Open from Cloud takes back whatever a save sends: a setup beyond that is refused before it is
+// packed, and one just below the old reply limit comes back whole.
+TEST_F (SetupBackup, WhatASaveSendsOpenFromCloudTakesBack)
+{
+    // Sparse files: measured by their size, never packed.
+    const auto takeOf = [this] (const juce::String& name, juce::int64 bytes) {
+        juce::FileOutputStream out (setupFiles().getChildFile ("_Studio/Group 1/" + name));
+        return out.openedOk() && out.setPosition (bytes - 1) && out.writeByte (1);
+    };
+    struct Row
+    {
+        const char* what;
+        int takes;
+        juce::int64 bytesEach;
+        const char* told;
+    };
+    const Row rows[] {
+        { "one file beyond what a file may unpack to", 1, 70 * 1024 * 1024,
+          "The setup is too large for the Cloud: its files take 70.0 MB, the largest of them, _Studio/Group 1/big0.wav, 70.0 MB. "
+          "A setup in the Cloud may take at most 256.0 MB, each of its files at most 64.0 MB." },
+        { "files beyond what an archive may unpack to", 5, 60 * 1024 * 1024,
+          "The setup is too large for the Cloud: its files take 300.0 MB, the largest of them, _Studio/Group 1/big0.wav, 60.0 MB. "
+          "A setup in the Cloud may take at most 256.0 MB, each of its files at most 64.0 MB." },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        for (int i = 0; i < row.takes; ++i)
+            ASSERT_TRUE (takeOf ("big" + juce::String (i) + ".wav", row.bytesEach + (i == 0 ? 1 : 0)));
+        cloud.server().clearRequests();
+        juce::String refusal;
+        EXPECT_EQ (cloud::saveSetupToCloud (controller(), reporter, nullptr, &refusal), "");
+        EXPECT_EQ (refusal, row.told);
+        // The same when the space is full: the backup to give up is not even copied.
+        juce::String notice;
+        EXPECT_EQ (cloud::replaceCloudSetup (controller(), reporter, "Other.rux", true, &notice), "");
+        EXPECT_EQ (notice, row.told);
+        EXPECT_TRUE (cloud.requestsTo ("upload-setup.php").empty());
+        EXPECT_TRUE (cloud.requestsTo ("download-setup.php").empty());
+        EXPECT_TRUE (cloud.requestsTo ("delete-setup.php").empty());
+        EXPECT_FALSE (setupFiles().getChildFile ("setup.zip").exists());
+        for (const auto& take : setupFiles().getChildFile ("_Studio/Group 1").findChildFiles (juce::File::findFiles, false, "big*"))
+            ASSERT_TRUE (take.deleteFile());
+    }
+
+    // 66 MiB that do not compress, in two takes: more than a reply in memory may hold.
+    juce::MemoryBlock noise (33 * 1024 * 1024);
+    juce::Random (7).fillBitsRandomly (noise.getData(), noise.getSize());
+    for (const char* name : { "_Studio/Group 1/n1.wav", "_Studio/Group 2/n2.wav" })
+        ASSERT_TRUE (setupFiles().getChildFile (name).replaceWithData (noise.getData(), noise.getSize()));
+    ASSERT_EQ (save(), "success");
+    ASSERT_GT (backups.storedSetups().at (0).second.size(), (size_t) 64 * 1024 * 1024);
+    ASSERT_TRUE (setupFiles().getChildFile ("_Studio").deleteRecursively());
+    EXPECT_EQ (cloud::openSetupFromCloud (controller(), reporter, "Studio", nullptr), "Success");
+    EXPECT_EQ (setupFiles().getChildFile ("_Studio/Group 2/n2.wav").getSize(), (juce::int64) noise.getSize());
+}
+
+// Cancel while Open from Cloud unpacks: the unpacking stops and nothing local changes.
+TEST_F (SetupBackup, CancelWhileUnpackingChangesNothing)
+{
+    juce::MemoryBlock noise (1024 * 1024);
+    juce::Random (3).fillBitsRandomly (noise.getData(), noise.getSize());
+    ASSERT_TRUE (setupFiles().getChildFile ("_Studio/Group 1/n.wav").replaceWithData (noise.getData(), noise.getSize()));
+    ASSERT_EQ (save(), "success");
+    ASSERT_TRUE (setupFile.replaceWithText ("newer here"));
+    const auto before = filesBelow (setupFiles());
+
+    // The user's Cancel as the unpacking begins.
+    struct CancelAtExtraction : testsupport::RecordingProgressReporter
+    {
+        void setStatusMessage (const juce::String& message) override
+        {
+            RecordingProgressReporter::setStatusMessage (message);
+            if (message == "Extracting files...")
+                requestExit();
+        }
+    } cancelling;
+    EXPECT_EQ (cloud::openSetupFromCloud (controller(), cancelling, "Studio", nullptr), "DownloadFailed");
+    EXPECT_TRUE (filesBelow (setupFiles()) == before);
+    EXPECT_EQ (namesBelow (setupFiles()).count ("Studio.zip"), 0u);
+    for (const auto& name : namesBelow (setupFiles()))
+        EXPECT_FALSE (juce::String (name).startsWith (".staging")) << name;
 }
 
 // The accuracy of a whole round trip: a large setup saved, removed here and opened again.

@@ -27,7 +27,9 @@ inline std::string buildZip (const std::vector<CraftedEntry>& entries)
             data.setSize (entry.zeroBytes, true);
         else
             data.append (entry.data.data(), entry.data.size());
-        builder.addEntry (new juce::MemoryInputStream (data, true), 1, juce::String::fromUTF8 (entry.name.c_str()),
+        // An empty block is not copied: the framework's copy of one passes a null pointer on.
+        auto* stream = data.isEmpty() ? new juce::MemoryInputStream (nullptr, 0, false) : new juce::MemoryInputStream (data, true);
+        builder.addEntry (stream, 1, juce::String::fromUTF8 (entry.name.c_str()),
                           juce::Time (2024, 0, 1, 0, 0));
     }
     juce::MemoryOutputStream out;

@@ -37,6 +37,10 @@ void CloudOpenThread::threadComplete (bool)
             shell->setContentComponent (
                 uicommon::makePage (uicommon::PageKind::monitorControlPanel, controller).release());
     }
+    else if (outcome == "NoSetupFile")
+        uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error opening from Cloud"),
+                                                 TRANS ("The setup from the Cloud holds no ") + setupName + ".rux"
+                                                     + TRANS (", so nothing was changed."));
     else if (outcome == "UnzipFailed")
         uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error opening from Cloud"),
                                                  TRANS ("Could not extract setup.zip downloaded from Cloud!"));

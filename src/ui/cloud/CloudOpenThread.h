@@ -13,7 +13,8 @@ class MainController;
 //
 // Created with new and launched at once (launchThread); the window deletes itself at the end of
 // threadComplete. Cancel trips the download's token as soon as the framework asks the worker to
-// stop: the download then counts as failed and nothing local changes.
+// stop, and the unpacking stops between blocks: the download then counts as failed and nothing
+// local changes.
 class CloudOpenThread : public uicommon::CancelTokenProgressWindow
 {
 public:
@@ -26,7 +27,8 @@ public:
     void run() override;
     void threadComplete (bool userPressedCancel) override;
 
-    // "Success", "DownloadFailed" or "UnzipFailed" once the worker has ended; empty until then.
+    // "Success", "DownloadFailed", "NoSetupFile" or "UnzipFailed" once the worker has ended;
+    // empty until then.
     juce::String result() const { return outcome; }
 
 private:

@@ -21,21 +21,22 @@ CloudReplaceSetupThread::~CloudReplaceSetupThread()
 
 void CloudReplaceSetupThread::run()
 {
-    outcome = cloud::replaceCloudSetup (controller, *this, setupFileName, copyFirst);
+    outcome = cloud::replaceCloudSetup (controller, *this, setupFileName, copyFirst, &notice);
 }
 
 void CloudReplaceSetupThread::threadComplete (bool)
 {
+    const auto withNotice = [this] (const juce::String& text) { return notice.isEmpty() ? text : text + "\n" + notice; };
     if (outcome == "success")
     {
         uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, {},
-                                                 TRANS ("Setup file saved to the Hovrin Cloud."));
+                                                 withNotice (TRANS ("Setup file saved to the Hovrin Cloud.")));
         if (auto* shell = getMainComponent())
             shell->setContentComponent (
                 uicommon::makePage (uicommon::PageKind::monitorControlPanel, controller).release());
     }
     else
         uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error saving to the Cloud"),
-                                                 TRANS ("Could not replace the setup file in the Cloud!"));
+                                                 withNotice (TRANS ("Could not replace the setup file in the Cloud!")));
     delete this;
 }

@@ -8,7 +8,8 @@ class MainController;
 
 // Gives up one cloud backup for the current setup behind a modal progress window without
 // Cancel (a stop between the delete and the upload would lose the backup given up), then tells
-// the outcome and shows a new monitor control panel when the current setup is stored.
+// the outcome, with a line on a copy put beside the open setup or on a setup too large for the
+// Cloud, and shows a new monitor control panel when the current setup is stored.
 //
 // Created with new and launched at once (launchThread); the window deletes itself at the end of
 // threadComplete.
@@ -33,6 +34,7 @@ private:
     const juce::String setupFileName;
     const bool copyFirst;
     juce::String outcome;   // written by the worker, read after it has been joined
+    juce::String notice;    // the same
 
     JUCE_DECLARE_NON_COPYABLE (CloudReplaceSetupThread)
 };

@@ -17,7 +17,7 @@ CloudSaveThread::~CloudSaveThread()
 
 void CloudSaveThread::run()
 {
-    outcome = cloud::saveSetupToCloud (controller, *this, cancel);
+    outcome = cloud::saveSetupToCloud (controller, *this, cancel, &refusal);
 }
 
 void CloudSaveThread::threadComplete (bool)
@@ -25,6 +25,9 @@ void CloudSaveThread::threadComplete (bool)
     if (outcome == "success")
         uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, {},
                                                  TRANS ("Setup file saved to Hovrin Cloud."));
+    else if (refusal.isNotEmpty())
+        uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error saving to the Cloud"),
+                                                 refusal);
     else
         uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error saving to the Cloud"),
                                                  TRANS ("Could not upload setup file to the Cloud!"));

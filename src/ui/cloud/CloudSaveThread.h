@@ -12,7 +12,8 @@ class MainController;
 //
 // Created with new and launched at once (launchThread); the window deletes itself at the end of
 // threadComplete. Cancel trips the upload's token as soon as the framework asks the worker to
-// stop, so the request in flight ends well within the cancel time-out and counts as failed.
+// stop, so the packing or the request in flight ends well within the cancel time-out and counts
+// as failed. A setup too large for Open from Cloud to take back is refused with its sizes.
 class CloudSaveThread : public uicommon::CancelTokenProgressWindow
 {
 public:
@@ -30,6 +31,7 @@ public:
 private:
     MainController& controller;
     juce::String outcome;   // written by the worker, read after it has been joined
+    juce::String refusal;   // the same
 
     JUCE_DECLARE_NON_COPYABLE (CloudSaveThread)
 };

@@ -3,6 +3,7 @@
 #include "core/MainController.h"
 #include "sim/cloud/CloudBackupService.h"
 #include "sim/cloud/CloudLoginService.h"
+#include "support/CraftedZip.h"
 #include "support/RecordingProgressReporter.h"
 #include "support/core/CloudStandInRig.h"
 #include "support/ui/PageRig.h"
@@ -277,6 +278,16 @@ TEST_F (CloudOpenDialogs, OpenFailuresTellWhichStepFailedAndKeepTheLocalSetup)
         expectLocalKept();
     }
     {
+        SCOPED_TRACE ("an archive without the setup file");
+        rig.prompts.shown.clear();
+        sim::CloudRoute withoutSetup;
+        withoutSetup.body = testsupport::buildZip ({ { "_Mix/Group 1/a.txt", "from the cloud" } });
+        cloud.server->setRoute ("GET", kBackupRoot + "download-setup.php", withoutSetup);
+        ASSERT_TRUE (endsWithOneBox (launchOpen ("Mix")));
+        EXPECT_TRUE (told (juce::MessageBoxIconType::WarningIcon, title, "The setup from the Cloud holds no Mix.rux, so nothing was changed."));
+        expectLocalKept();
+    }
+    {
         SCOPED_TRACE ("Cancel while the download is held");
         rig.prompts.shown.clear();
         sim::CloudRoute held;
@@ -309,6 +320,40 @@ TEST_F (CloudOpenDialogs, OpenFailuresTellWhichStepFailedAndKeepTheLocalSetup)
         EXPECT_TRUE (rig.controllerRig.capturedLog.has ("In CloudOpenThread.run(), DownloadFailed"));
         expectLocalKept();
     }
+}
+
+// Stored A, B and the open setup Studio, which is newer here: the space is full for it too, and
+// replacing its own backup with "copy first" keeps the newer setup, uploads it, and puts the
+// cloud's older copy beside it under a name of its own.
+TEST_F (CloudOpenDialogs, ReplacingTheOpenSetupsOwnBackupKeepsTheNewerSetup)
+{
+    for (const char* name : { "A", "B", "Studio" })
+        saveToCloud (name);
+    const juce::String olderDocument = at ("Studio.rux").loadFileAsString();
+    ASSERT_TRUE (at ("Studio.rux").replaceWithText ("newer document"));
+    ASSERT_TRUE (at ("_Studio/Group 1/a.txt").replaceWithText ("newer take"));
+    ASSERT_EQ (juce::File (controller().getCurrentSetupPath()), at ("Studio.rux"));
+
+    EXPECT_EQ (Utils::CheckUserSpace (controller(), "Studio"), R"({"status_code":200,"space_status":"Full"})");
+    ASSERT_TRUE (endsWithOneBox (launchReplace ("Studio.rux", true)));
+    EXPECT_TRUE (told (juce::MessageBoxIconType::InfoIcon, "",
+                       "Setup file saved to the Hovrin Cloud.\nThe Cloud's copy of Studio was kept beside this setup as "
+                       "Studio (Cloud copy).rux."));
+
+    EXPECT_EQ (at ("Studio.rux").loadFileAsString(), "newer document");
+    EXPECT_EQ (at ("_Studio/Group 1/a.txt").loadFileAsString(), "newer take");
+    EXPECT_EQ (at ("Studio (Cloud copy).rux").loadFileAsString(), olderDocument);
+    EXPECT_EQ (at ("_Studio (Cloud copy)/Group 1/a.txt").loadFileAsString(), "StudioGroup 1/a.txt");
+    EXPECT_EQ (juce::File (controller().getCurrentSetupPath()), at ("Studio.rux"));
+
+    const auto stored = backups.storedSetups();
+    ASSERT_EQ (stored.size(), 3u);
+    EXPECT_EQ (stored[2].first, "Studio");
+    juce::MemoryInputStream archive (stored[2].second.data(), stored[2].second.size(), false);
+    juce::ZipFile zip (archive);
+    const std::unique_ptr<juce::InputStream> document (zip.createStreamForEntry (zip.getIndexOfFileName ("Studio.rux")));
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->readEntireStreamAsString(), "newer document") << "the newer setup is what went up";
 }
 
 // Stored A, B and C, the current setup D: Replace gives up the chosen backup for D.

@@ -51,6 +51,14 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    bool uploaded() const
+    {
+        for (const auto& request : cloud.server->requests())
+            if (request.path == kUploadPath)
+                return true;
+        return false;
+    }
+
     void expectWarning()
     {
         ASSERT_EQ (rig.prompts.shown.size(), 1u);
@@ -80,6 +88,57 @@ TEST_F (CloudSaveWindow, TellsTheOutcomeAndGoes)
     rig.prompts.shown.clear();
     ASSERT_TRUE (endsWithOneBox (launch()));
     expectWarning();
+}
+
+// A setup that Open from Cloud could not take back is refused before it is packed, with its size.
+TEST_F (CloudSaveWindow, ASetupTooLargeForTheCloudIsRefusedWithItsSize)
+{
+    // A sparse take: measured by its size, never packed.
+    ASSERT_TRUE (setupFiles().getChildFile ("_Studio/Group 1").createDirectory());
+    {
+        juce::FileOutputStream take (setupFiles().getChildFile ("_Studio/Group 1/long.wav"));
+        ASSERT_TRUE (take.openedOk() && take.setPosition (300 * 1024 * 1024) && take.writeByte (1));
+    }
+    ASSERT_TRUE (endsWithOneBox (launch()));
+    EXPECT_EQ (rig.prompts.shown[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (rig.prompts.shown[0].title, "Error saving to the Cloud");
+    EXPECT_TRUE (rig.prompts.shown[0].text.startsWith ("The setup is too large for the Cloud: its files take 300.0 MB"))
+        << rig.prompts.shown[0].text;
+    EXPECT_FALSE (uploaded());
+    EXPECT_TRUE (backups.storedSetups().empty());
+}
+
+// Cancel while a setup of 100 MiB of takes is packed: the worker returns within the window's
+// time-out (the framework would kill it after that, and the program with it), and neither an
+// archive nor a part of one stays.
+TEST_F (CloudSaveWindow, CancelWhilePackingEndsTheSaveAtOnce)
+{
+    juce::MemoryBlock noise (4 * 1024 * 1024);
+    juce::Random (11).fillBitsRandomly (noise.getData(), noise.getSize());
+    ASSERT_TRUE (setupFiles().getChildFile ("_Studio/Group 1").createDirectory());
+    for (int i = 0; i < 25; ++i)
+        ASSERT_TRUE (setupFiles().getChildFile ("_Studio/Group 1/take" + juce::String (i) + ".wav").replaceWithData (noise.getData(), noise.getSize()));
+    const auto archivesBeingWritten = [this] {
+        return setupFiles().findChildFiles (juce::File::findFiles, false, "*.tmp").size()
+               + setupFiles().findChildFiles (juce::File::findFiles, false, "setup.zip").size();
+    };
+
+    const auto window = launch();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return archivesBeingWritten() > 0; }, 20000)) << "the packing never began";
+    auto* saveWindow = dynamic_cast<CloudSaveThread*> (window.getComponent());
+    ASSERT_NE (saveWindow, nullptr);
+    juce::Button* cancel = nullptr;
+    for (auto* child : saveWindow->getAlertWindow()->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            cancel = button;
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+
+    ASSERT_TRUE (endsWithOneBox (window));
+    expectWarning();
+    EXPECT_EQ (archivesBeingWritten(), 0);
+    EXPECT_FALSE (uploaded());
+    EXPECT_TRUE (backups.storedSetups().empty());
 }
 
 TEST_F (CloudSaveWindow, CancelDuringTheUploadEndsItAsAFailure)
