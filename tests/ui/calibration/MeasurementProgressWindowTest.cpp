@@ -1,4 +1,4 @@
-#include "MidiGroupKeys.h"
+#include "support/ui/MidiGroupKeys.h"
 #include "calibration/CalibrationOwner.h"
 #include "calibration/MeasurementPass.h"
 #include "ui/calibration/MeasurementProgressWindow.h"
@@ -645,7 +645,7 @@ TEST_F (RiVozMeasurementWindow, AGroupPickedByMidiDuringTheCountdownDiscardsTheM
     ASSERT_EQ (rig.controller().getActiveGroup(), first);
 
     // At the second countdown step the user picks the second group with a MIDI group command.
-    calibrationtest::MidiGroupKeys keys (rig);
+    uitest::MidiGroupKeys keys (rig);
     PauseGate secondCountdownStep (1000, 2);
     launch (false);
     ASSERT_TRUE (uitest::pumpUntil ([&] { return secondCountdownStep.held.load(); }));

@@ -11,7 +11,7 @@
 #include "sim/SimRoom.h"
 #include "sim/SimSubwooferGen2.h"
 #include "sim/SimTwowayGen2.h"
-#include "MidiGroupKeys.h"
+#include "support/ui/MidiGroupKeys.h"
 #include "support/ui/GuiFixture.h"
 #include "support/ui/PageRig.h"
 #include "support/ui/RecordingShellHost.h"
@@ -581,7 +581,7 @@ TEST_F (SyncoraPage, AGroupPickedByMidiMidSweepGetsNoPhase)
     ASSERT_EQ (storedPhaseIn (second), kUnswept);
 
     // At the fifth trial the user picks the second group with a MIDI group command.
-    calibrationtest::MidiGroupKeys keys (rig);
+    uitest::MidiGroupKeys keys (rig);
     std::atomic<bool> held { false }, released { false };
     observeSettleWaits ([&] (int, int settle) {
         if (settle != 5 || held.exchange (true))

@@ -2,14 +2,14 @@
 
 #include "remote/MidiHandler.h"
 #include "sim/SimMidiPorts.h"
-#include "support/ui/PageRig.h"
+#include "PageRig.h"
 
 #include <memory>
 #include <utility>
 
-namespace calibrationtest
+namespace uitest
 {
-// A MIDI controller on the simulated ports, set up as a user has it: input "Keys A" ("20:0"),
+// A MIDI controller on the simulated ports (the test executable links `remote`), set up as a user has it: input "Keys A" ("20:0"),
 // MIDI on, channel 1, the program's MIDI handler listening. Its group-change control (CC 30)
 // picks a group preset; the handler acts on the message thread. Made after the rig, so that it
 // goes first.
@@ -35,4 +35,4 @@ private:
     sim::SimMidiPorts ports;
     std::unique_ptr<MidiHandler> handler;   // before the ports go
 };
-} // namespace calibrationtest
+} // namespace uitest
