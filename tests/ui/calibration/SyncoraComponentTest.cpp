@@ -595,10 +595,15 @@ TEST_F (SyncoraPage, AGroupPickedByMidiMidSweepGetsNoPhase)
     ASSERT_TRUE (keys.pickGroup (2));
     ASSERT_TRUE (uitest::pumpUntil ([&] { return rig.controller().getActiveGroup() == second; })) << "the command was taken";
     released = true;
-    ASSERT_TRUE (boxShown ("Syncora", "The group " + first->name()
-                                          + " is no longer active: Syncora stopped. A phase found for it was stored in the group "
-                                            "without being sent to the devices."));
+    // The outcome, whichever it is; the questions of the start came before it.
+    ASSERT_TRUE (uitest::pumpUntil ([&] {
+        return ! rig.prompts.shown.empty() && rig.prompts.shown.back().title.startsWith ("Syncora");
+    }, 60000));
     platform::setPauseObserver ({});
+    EXPECT_EQ (rig.prompts.shown.back().title, "Syncora");
+    EXPECT_EQ (rig.prompts.shown.back().text, "The group " + first->name()
+                                                  + " is no longer active: Syncora stopped. A phase found for it was stored in the "
+                                                    "group without being sent to the devices.");
 
     const int firstPhase = storedPhaseIn (first);
     EXPECT_NE (firstPhase, kUnswept) << "the phase found is the swept group's";
