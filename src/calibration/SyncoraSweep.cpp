@@ -165,7 +165,9 @@ bool SyncoraSweep::alignSubwoofer (int number)
         if (stillPlaying)
             setup.prepareSyncoraPair (decision.keptOffset);
         else
-            group.with ([&setup, &decision] (GroupRecord& aligned) { (void) setup.storeSyncoraPhaseIn (aligned, decision.keptOffset); });
+            group.with ([&setup, &decision] (GroupRecord& aligned) {
+                (void) setup.storeSyncoraPhaseIn (aligned, decision.keptOffset);
+            });
     });
     if (stillPlaying)
         return true;

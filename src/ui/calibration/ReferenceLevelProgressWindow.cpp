@@ -43,7 +43,9 @@ void ReferenceLevelProgressWindow::threadComplete (bool userPressedCancel)
     if (userPressedCancel)
     {
         // The nodes keep their states: the monitor stays soloed.
-        group.with ([&] (GroupRecord& calibrating) { calibrating.setLoudness (signal, target, GroupRecord::kNoCalibratedLevel); });
+        group.with ([&] (GroupRecord& calibrating) {
+            calibrating.setLoudness (signal, target, GroupRecord::kNoCalibratedLevel);
+        });
         prompts.showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, TRANS ("Operation Canceled!"), owner);
     }
     else

@@ -53,7 +53,8 @@ void SyncoraProgressWindow::threadComplete (bool userPressedCancel)
     {
         prompts.showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Syncora"),
                                      TRANS ("The group ") + sweep_.alignedGroup().name()
-                                         + TRANS (" is no longer active: Syncora stopped. A phase found for it was stored in the group without being sent to the devices."),
+                                         + TRANS (" is no longer active: Syncora stopped. A phase found for it was stored in "
+                                                  "the group without being sent to the devices."),
                                      owner);
     }
     else if (outcome == calibration::SyncoraSweep::Outcome::phaseNotFound)

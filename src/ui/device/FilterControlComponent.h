@@ -19,9 +19,11 @@ class ProfileFilterHost;
 //
 // The device variant edits one shelf or notch of a loudspeaker (and of its woofer-system
 // partner) inside a DeviceFilterHost; the profile variant one of the two profile shelves of the
-// host's group inside a ProfileFilterHost; the host names the model or group. Outside either host a change does nothing. A change is
-// sent at once; nothing is pending. Every model and group operation runs under the
-// controller's node-list lock, and the host is told after it is released. Message thread only.
+// host's group inside a ProfileFilterHost. The host names the model or group to change (its
+// own group's, while that group plays), so a row never edits a group it was not opened for.
+// Outside either host a change does nothing. A change is sent at once; nothing is pending.
+// Every model and group operation runs under the controller's node-list lock, and the host is
+// told after it is released. Message thread only.
 class FilterControlComponent : public juce::Component, public juce::Slider::Listener
 {
 public:

@@ -237,7 +237,8 @@ void PanelZ120IOSettings::sliderValueChanged (juce::Slider* slider)
     else if (slider == analogOutTrim.get())
     {
         outputs.analogOut.trim = value;
-        putGroupRecord (&GroupRecord::analogOut, outputs.analogOut, [&] { adapter.setAnalogOutLevels (outputs.analogOut, true); });
+        putGroupRecord (&GroupRecord::analogOut, outputs.analogOut,
+                        [&] { adapter.setAnalogOutLevels (outputs.analogOut, true); });
     }
     else if (slider == digitalOutTrim.get())
     {

@@ -1,25 +1,27 @@
 #pragma once
 
+#include "PageRig.h"
 #include "remote/MidiHandler.h"
 #include "sim/SimMidiPorts.h"
-#include "PageRig.h"
 
 #include <memory>
 #include <utility>
 
 namespace uitest
 {
-// A MIDI controller on the simulated ports (the test executable links `remote`), set up as a user has it: input "Keys A" ("20:0"),
+// A MIDI controller on the simulated ports, set up as a user has it: input "Keys A" ("20:0"),
 // MIDI on, channel 1, the program's MIDI handler listening. Its group-change control (CC 30)
 // picks a group preset; the handler acts on the message thread. Made after the rig, so that it
-// goes first.
+// goes first. A test executable that uses it links `remote`.
 class MidiGroupKeys
 {
 public:
     explicit MidiGroupKeys (uitest::PageRig& rig)
     {
         ports.addInput ("Keys A", "20:0");
-        const std::pair<const char*, const char*> settings[] = { { "midiEnabled", "1" }, { "midiInputDevice", "20:0" }, { "midiChannel", "1" } };
+        const std::pair<const char*, const char*> settings[] = { { "midiEnabled", "1" },
+                                                                 { "midiInputDevice", "20:0" },
+                                                                 { "midiChannel", "1" } };
         for (const auto& [key, value] : settings)
             rig.properties.setValue (key, value);
         rig.properties.changes().dispatchPendingMessages();
