@@ -1,27 +1,22 @@
 #include "MeasuredGroup.h"
 
-#include "core/GroupRecord.h"
-#include "core/MainController.h"
-#include "core/NodeListLock.h"
-
 namespace calibration
 {
-MeasuredGroup::MeasuredGroup (MainController& mainController) : controller (mainController)
+MeasuredGroup::MeasuredGroup (MainController& controller) : group (controller)
 {
-    const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
-    group = controller.getActiveGroup();
-    if (group != nullptr)
-        name = group->name();
+}
+
+MeasuredGroup::MeasuredGroup (const OpenedGroup& measured) : group (measured)
+{
 }
 
 bool MeasuredGroup::isActive() const
 {
-    const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
-    return group != nullptr && controller.getActiveGroup() == group;
+    return group.isActive();
 }
 
 juce::String MeasuredGroup::notAppliedText() const
 {
-    return "The group " + name + " is no longer active: the calibration result was not applied.";
+    return "The group " + group.name() + " is no longer active: the calibration result was not applied.";
 }
 } // namespace calibration

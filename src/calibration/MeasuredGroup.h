@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/OpenedGroup.h"
+
 #include <juce_core/juce_core.h>
 
-class GroupRecord;
 class MainController;
 
 namespace calibration
@@ -15,6 +16,8 @@ class MeasuredGroup
 public:
     // The controller's active group now.
     explicit MeasuredGroup (MainController& controller);
+    // The group an earlier step of the run (its measurement) was made for.
+    explicit MeasuredGroup (const OpenedGroup& measured);
 
     // True while the remembered group is still the controller's active one.
     [[nodiscard]] bool isActive() const;
@@ -22,8 +25,6 @@ public:
     [[nodiscard]] juce::String notAppliedText() const;
 
 private:
-    MainController& controller;
-    const GroupRecord* group = nullptr;
-    juce::String name;
+    const OpenedGroup group;
 };
 } // namespace calibration

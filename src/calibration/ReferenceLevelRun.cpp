@@ -1,6 +1,7 @@
 #include "ReferenceLevelRun.h"
 
 #include "adapter/Adapter.h"
+#include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/SetupModel.h"
 #include "devices/DeviceModel.h"
@@ -40,7 +41,8 @@ int wholePart (double dB)
 }
 } // namespace
 
-ReferenceLevelRun::ReferenceLevelRun (MainController& c, platform::ProgressReporter& r) : controller (c), reporter (r)
+ReferenceLevelRun::ReferenceLevelRun (MainController& c, platform::ProgressReporter& r)
+    : controller (c), reporter (r), group (c)
 {
 }
 
@@ -55,7 +57,7 @@ void ReferenceLevelRun::run()
     reporter.setProgress (0.5);
     int signalLevel = -23, targetLevel = 73;
     float calibrated = kOffDb;
-    controller.getActiveGroupLoudness (signalLevel, targetLevel, calibrated);
+    group.with ([&] (GroupRecord& calibrating) { calibrating.getLoudness (signalLevel, targetLevel, calibrated); });
     controller.pollNetwork();
 
     const Node monitor = chooseMonitor();
@@ -130,7 +132,7 @@ void ReferenceLevelRun::step (NodeRecord& monitor, int signalLevel, int targetLe
                     const Lock lock (controller.nodeListMutex);
                     teMonitor = monitor.className() == ModelCatalogue::kTEMonitorGen1;
                 }
-                controller.setGroupReferenceLevel (signalLevel, targetLevel, calibratedLevel (signalLevel, (float) u, teMonitor));
+                storeLoudness (signalLevel, targetLevel, calibratedLevel (signalLevel, (float) u, teMonitor));
                 return end (Outcome::calibrated);
             }
         }
@@ -160,7 +162,7 @@ void ReferenceLevelRun::step (NodeRecord& monitor, int signalLevel, int targetLe
         }
     }
 
-    controller.setGroupReferenceLevel (signalLevel, targetLevel, kOffDb);
+    storeLoudness (signalLevel, targetLevel, kOffDb);
     controller.applyVolume (kOffDb);
     end (Outcome::outOfReach);
 }
@@ -187,6 +189,11 @@ void ReferenceLevelRun::setSignal (NodeRecord& monitor, bool on)
     const Lock lock (controller.nodeListMutex);
     if (DeviceModel* model = monitor.model())
         (void) model->setLevelCalibrationSignal (on);
+}
+
+void ReferenceLevelRun::storeLoudness (int signalLevel, int targetLevel, float calibrated)
+{
+    group.with ([&] (GroupRecord& calibrating) { calibrating.setLoudness (signalLevel, targetLevel, calibrated); });
 }
 
 void ReferenceLevelRun::end (Outcome outcome)

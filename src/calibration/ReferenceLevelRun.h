@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OpenedGroup.h"
 #include "platform/ProgressReporter.h"
 
 #include <atomic>
@@ -15,6 +16,9 @@ namespace calibration
 // microphone reads the group's target level twice, 1000 ms apart. The calibrated level
 // (-23 - LUFS) + u - 8 dB (no -8 for a TE monitor) is stored in the group; a target out of
 // reach between -50 and 0 dB stores -120 (not calibrated).
+//
+// The group is the one active when the run is made: its values are read from it and the result
+// stored in it, whichever group plays by then (the values are data only, nothing is sent).
 //
 // Runs on the calling (worker) thread and reports only to its ProgressReporter. A stop request
 // is looked for at the top of each pass and ends every wait; it leaves the monitor soloed and
@@ -38,6 +42,8 @@ public:
     Outcome outcome() const { return result.load(); }
     int passes() const { return passCount.load(); }
     float volumeDb() const { return volume.load(); }   // u where the stepping ended
+    // The group the run calibrates.
+    const OpenedGroup& calibratedGroup() const { return group; }
 
     static constexpr float kStartVolumeDb = -30.0f;
     static constexpr float kLowestVolumeDb = -50.0f;
@@ -61,9 +67,11 @@ private:
     void step (NodeRecord& monitor, int signalLevel, int targetLevel);
     void setSignal (NodeRecord& monitor, bool on);
     void end (Outcome outcome);
+    void storeLoudness (int signalLevel, int targetLevel, float calibrated);
 
     MainController& controller;
     platform::ProgressReporter& reporter;
+    const OpenedGroup group;
     std::atomic<Outcome> result { Outcome::noMonitor };
     std::atomic<int> passCount { 0 };
     std::atomic<float> volume { kStartVolumeDb };

@@ -2,6 +2,7 @@
 
 #include "PassSupport.h"
 #include "adapter/Adapter.h"
+#include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/SetupModel.h"
 #include "devices/DeviceModel.h"
@@ -43,7 +44,7 @@ void onSetup (MainController& controller, Step&& step)
 } // namespace
 
 SyncoraSweep::SyncoraSweep (MainController& c, platform::ProgressReporter& r, Z120DoseSettings dose)
-    : controller (c), reporter (r), savedDose (std::move (dose))
+    : controller (c), reporter (r), savedDose (std::move (dose)), group (c)
 {
 }
 
@@ -120,6 +121,11 @@ bool SyncoraSweep::countDown()
 
 bool SyncoraSweep::alignSubwoofer (int number)
 {
+    if (! group.isActive())
+    {
+        groupLeft.store (true);
+        return false;
+    }
     const int startValue = startValueFor (controller.getAdapter() != nullptr ? controller.getAdapter()->generation()
                                                                               : AdapterNone);
     controller.applyGroupSettings();
@@ -152,8 +158,22 @@ bool SyncoraSweep::alignSubwoofer (int number)
             firstSilent.store (number);
         return ! stopped.load();
     }
-    onSetup (controller, [&decision] (SetupModel& setup) { setup.prepareSyncoraPair (decision.keptOffset); });
-    return true;
+    // Decided and stored under one hold of the lock, so that the group cannot change in between.
+    bool stillPlaying = false;
+    onSetup (controller, [this, &decision, &stillPlaying] (SetupModel& setup) {
+        stillPlaying = group.isActive();
+        if (stillPlaying)
+            setup.prepareSyncoraPair (decision.keptOffset);
+        else
+            group.with ([&setup, &decision] (GroupRecord& aligned) {
+                (void) setup.storeSyncoraPhaseIn (aligned, decision.keptOffset);
+            });
+    });
+    if (stillPlaying)
+        return true;
+    putPairBack();
+    groupLeft.store (true);
+    return false;
 }
 
 void SyncoraSweep::putPairBack()
@@ -171,6 +191,8 @@ void SyncoraSweep::end()
 
     if (stopped.load())
         result.store (Outcome::stopped);
+    else if (groupLeft.load())
+        result.store (Outcome::groupChanged);
     else if (firstSilent.load() != 0)
         result.store (Outcome::phaseNotFound);
     else

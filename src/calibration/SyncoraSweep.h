@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapter/Z120Records.h"
+#include "core/OpenedGroup.h"
 #include "platform/ProgressReporter.h"
 
 #include <atomic>
@@ -14,6 +15,10 @@ namespace calibration
 // per subwoofer the pair plays the alignment tone while the subwoofer's trial phase steps from
 // -180 to 180 degrees; the microphone's level after each step decides, and the offset of the
 // first lowest level is prepared (turned by half a cycle) as the subwoofer's phase.
+//
+// The sweep aligns the group active when it is made. Once another group plays, the subwoofer
+// being swept gets its phase in the sweep's group only, with nothing sent, the pair goes back to
+// the playing group's settings, and no further subwoofer is swept.
 //
 // Runs on the calling (worker) thread and reports only to its ProgressReporter. A stop request
 // ends the countdown and the settle waits at once and starts no further step; the pair then
@@ -33,12 +38,15 @@ public:
         completed,
         stopped,
         phaseNotFound,   // a subwoofer's readings were all equal: nothing was heard
+        groupChanged,    // another group became active: the sweep ended early
     };
     // Read once run has returned.
     Outcome outcome() const { return result.load(); }
     // The number (1-based) of the first subwoofer whose phase was not found; 0 for none.
     int silentSubwoofer() const { return firstSilent.load(); }
     int subwooferCount() const { return count.load(); }
+    // The group the sweep aligns.
+    const OpenedGroup& alignedGroup() const { return group; }
 
     static constexpr int kFirstOffset = -180;
     static constexpr int kLastOffset = 180;
@@ -64,7 +72,7 @@ public:
     static Decision decide (const std::vector<int>& readings, int startValue);
 
 private:
-    // One subwoofer's pass; false when a stop cut it short.
+    // One subwoofer's pass; false when a stop cut it short or the group no longer plays.
     bool alignSubwoofer (int number);
     bool countDown();
     void putPairBack();
@@ -76,6 +84,8 @@ private:
     MainController& controller;
     platform::ProgressReporter& reporter;
     const Z120DoseSettings savedDose;
+    const OpenedGroup group;
+    std::atomic<bool> groupLeft { false };
     std::atomic<bool> stopped { false };
     std::atomic<Outcome> result { Outcome::completed };
     std::atomic<int> firstSilent { 0 };

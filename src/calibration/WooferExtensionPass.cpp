@@ -44,7 +44,7 @@ MuteFlags muteFlagsOf (bool front, bool back)
 
 WooferExtensionPass::WooferExtensionPass (MainController& mainController, platform::ProgressReporter& progressReporter,
                                           int measurementPosition)
-    : controller (mainController), reporter (progressReporter), position (measurementPosition)
+    : controller (mainController), reporter (progressReporter), position (measurementPosition), group (mainController)
 {
 }
 
@@ -55,6 +55,7 @@ void WooferExtensionPass::run()
     pairTakes.store (0);
     failed.store (false);
     stopped.store (false);
+    groupLeft.store (false);
     sweepLevel = 0.0;
 
     if (position == 0)
@@ -66,7 +67,7 @@ void WooferExtensionPass::run()
 
     NodeList nodes;
     controller.copyNodeList (nodes);
-    if (countDown())
+    if (! hasEnded() && countDown())
     {
         for (const auto& node : nodes)
         {
@@ -92,13 +93,22 @@ void WooferExtensionPass::run()
 void WooferExtensionPass::prepareGroup()
 {
     const Lock lock (controller.nodeListMutex);
-    GroupRecord* group = controller.getActiveGroup();
-    if (group == nullptr)
+    if (! groupStillPlays())
         return;
-    group->setRoomResponse (passes::kFlatRoomResponse);
-    int mode = 0, lowest = 0, highest = 0;
-    group->getBassExtensionRange (mode, lowest, highest);
-    wooferMode.store (mode);
+    group.with ([this] (GroupRecord& measured) {
+        measured.setRoomResponse (passes::kFlatRoomResponse);
+        int mode = 0, lowest = 0, highest = 0;
+        measured.getBassExtensionRange (mode, lowest, highest);
+        wooferMode.store (mode);
+    });
+}
+
+bool WooferExtensionPass::groupStillPlays()
+{
+    if (group.isActive())
+        return true;
+    groupLeft.store (true);
+    return false;
 }
 
 bool WooferExtensionPass::countDown()
@@ -162,12 +172,15 @@ void WooferExtensionPass::makeTake (NodeRecord& node, TakeKind kind)
 {
     for (int attemptNumber = 1; attemptNumber <= kAttempts; ++attemptNumber)
     {
-        if (failed.load() || stopRequested())
+        if (failed.load() || stopRequested() || ! groupStillPlays())
             return;
         if (kind == TakeKind::back)
             showOnReferenceController (passes::kCalibratingMessage, kCalibratingMessageSeconds);
 
         const TakeReading take = attempt (node, kind);
+        // A take that another group's settings played in is no take of this group.
+        if (! groupStillPlays())
+            return;
         if (isGoodTake (take))
         {
             countGoodTake (kind);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MeasurementTakeRules.h"
+#include "core/OpenedGroup.h"
 #include "platform/ProgressReporter.h"
 
 #include <juce_core/juce_core.h>
@@ -21,6 +22,9 @@ namespace calibration
 // then its main loudspeaker; each good take rewrites the woofer-extension optimiser input.
 // The level of a take is adapted until it is usable and carries over to the next take.
 //
+// The pass measures the group active when it is made. Once another group plays it makes no
+// further take (the devices now play that group's settings) and ends as discarded.
+//
 // Runs on the calling (worker) thread and reports only to its ProgressReporter, status texts
 // only. A stop is honoured before every attempt and in every wait; a capture under way ends
 // first, and the end steps (network silenced, members back in the layout state) still run. It
@@ -38,6 +42,10 @@ public:
     int wooferModeIndex() const { return wooferMode.load(); }
     bool measurementFailed() const { return failed.load(); }
     bool wasStopped() const { return stopped.load(); }
+    // Another group became active during the pass: its takes are not to be used.
+    bool groupChanged() const { return groupLeft.load(); }
+    // The group the pass measures.
+    const OpenedGroup& measuredGroup() const { return group; }
 
     // How an attempt's capture is read, given whether the device accepted the request; the
     // engine's capture counts and levels unless set (tests script the readings with it).
@@ -73,13 +81,16 @@ private:
     // A wait that a stop request ends; false (and the pass marked stopped) when one came.
     bool waitUnlessStopped (int milliseconds);
     bool stopRequested();
-    // A take failed or a stop came: no further take is made.
-    bool hasEnded() const { return failed.load() || stopped.load(); }
+    // A take failed, a stop came or the group no longer plays: no further take is made.
+    bool hasEnded() const { return failed.load() || stopped.load() || groupLeft.load(); }
+    // False (and the pass marked so) once the measured group no longer plays.
+    bool groupStillPlays();
     void showOnReferenceController (const juce::String& text, int seconds);
 
     MainController& controller;
     platform::ProgressReporter& reporter;
     const int position;
+    const OpenedGroup group;
     CaptureReading captureReading;
     double sweepLevel = 0.0;   // the worker's own: the level of the next attempt
     std::atomic<int> takes { 0 };
@@ -87,5 +98,6 @@ private:
     std::atomic<int> wooferMode { 0 };
     std::atomic<bool> failed { false };
     std::atomic<bool> stopped { false };
+    std::atomic<bool> groupLeft { false };
 };
 } // namespace calibration

@@ -244,6 +244,23 @@ GroupRecord* SetupModel::getActiveGroupRecord() const
     return activeGroupRecord();
 }
 
+std::weak_ptr<GroupRecord> SetupModel::activeGroupHandle() const
+{
+    const Lock lock (nodeListLock);
+    if (activeGroup < 1 || activeGroup > (int) groups.size())
+        return {};
+    return groups[(size_t) activeGroup - 1];
+}
+
+bool SetupModel::holdsGroup (const GroupRecord& group) const
+{
+    const Lock lock (nodeListLock);
+    for (const auto& each : groups)
+        if (each.get() == &group)
+            return true;
+    return false;
+}
+
 int SetupModel::getActiveGroupIndex() const
 {
     const Lock lock (nodeListLock);
@@ -353,7 +370,7 @@ void SetupModel::addGroupCopy()
     const Lock lock (nodeListLock);
     if (groups.empty())
     {
-        groups.push_back (std::make_unique<GroupRecord>());
+        groups.push_back (std::make_shared<GroupRecord>());
         GroupRecord& group = *groups.back();
         for (auto& node : nodes)
         {
@@ -367,7 +384,7 @@ void SetupModel::addGroupCopy()
         const GroupRecord* active = activeGroupRecord();
         if (active == nullptr)
             return;
-        groups.push_back (std::make_unique<GroupRecord> (*active, true));
+        groups.push_back (std::make_shared<GroupRecord> (*active, true));
         activeGroup = (int) groups.size();
         makeUniqueGroupName();
     }
@@ -384,7 +401,7 @@ void SetupModel::addGroup()
             const GroupRecord* active = activeGroupRecord();
             if (active == nullptr)
                 return;
-            groups.push_back (std::make_unique<GroupRecord> (*active, false));
+            groups.push_back (std::make_shared<GroupRecord> (*active, false));
             platform::pause (100);
             activeGroup = (int) groups.size();
             groups.back()->setEngine (engine);
@@ -393,7 +410,7 @@ void SetupModel::addGroup()
         }
         else
         {
-            auto firstGroup = std::make_unique<GroupRecord>();
+            auto firstGroup = std::make_shared<GroupRecord>();
             firstGroup->setEngine (engine);
             groups.push_back (std::move (firstGroup));
             GroupRecord& group = *groups.back();

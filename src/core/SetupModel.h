@@ -122,6 +122,9 @@ public:
     // The pair back to playback as prepareSyncoraPair leaves it, its phase untouched (a sweep
     // that ended without a phase).
     void releaseSyncoraPair();
+    // The phase prepareSyncoraPair would store, put into `group`'s member of the subwoofer only,
+    // with nothing sent: for a group that no longer plays. False without a pair or such a member.
+    bool storeSyncoraPhaseIn (GroupRecord& group, int phaseDegrees);
     // One trial phase: both silenced, the alignment signal routed again, both levels back.
     void measureSyncoraPhase (int phaseDegrees);
     // The frames that make the pair play the alignment signal, by adapter firmware and class.
@@ -155,6 +158,10 @@ public:
     // Group n (1-based), null outside the list. The caller holds the node-list lock while it
     // uses the result.
     GroupRecord* groupRecord (int n) const;
+    // The active group held weakly (expired when none is active), and whether a group is one of
+    // this setup's; for OpenedGroup. The caller holds the node-list lock.
+    std::weak_ptr<GroupRecord> activeGroupHandle() const;
+    bool holdsGroup (const GroupRecord& group) const;
     int groupCount() const;
     // Exchanges the groups at positions a and b (0-based); false, with nothing changed, unless
     // both are in the list and differ. The active number follows the active preset, so the
@@ -333,7 +340,9 @@ protected:
     Adapter* adapter = nullptr;
 
     std::unique_ptr<hovPowerMateUSB> powerMate;
-    std::vector<std::unique_ptr<GroupRecord>> groups;
+    // Shared only so that a run or window can hold its group weakly (OpenedGroup): no one else
+    // keeps a group alive.
+    std::vector<std::shared_ptr<GroupRecord>> groups;
     std::vector<std::shared_ptr<NodeRecord>> nodes;
     float volume = -60.0f;                // dB
     float volumeMaxLimit = 0.0f;          // dB, -60..0

@@ -148,6 +148,23 @@ void SetupModel::prepareSyncoraPair (int phaseDegrees)
     monitor->setGroupSensitivity (groupSensitivity);
 }
 
+bool SetupModel::storeSyncoraPhaseIn (GroupRecord& group, int phaseDegrees)
+{
+    const Lock lock (nodeListLock);
+    if (syncoraSubwoofer == nullptr || syncoraMonitor == nullptr)
+        return false;
+    const juce::String serial = syncoraSubwoofer->serialText();
+    for (const auto& member : group.getMembers())
+    {
+        if (member->getSerialText() != serial)
+            continue;
+        const int phase = phaseForPair (phaseDegrees, *syncoraMonitor);
+        member->changeStoredValuesOnly ([&member, phase] { member->setPhase (phase, false); });
+        return true;
+    }
+    return false;
+}
+
 void SetupModel::releaseSyncoraPair()
 {
     const Lock lock (nodeListLock);

@@ -34,14 +34,18 @@ void ReferenceLevelProgressWindow::threadComplete (bool userPressedCancel)
 {
     auto& prompts = uicommon::prompts();
     const juce::String title = TRANS ("Reference Level Calibration");
+    // The group the run calibrated, whichever plays now: its values are data only.
+    const OpenedGroup& group = run_.calibratedGroup();
     int signal = signalLevel, target = targetLevel;
     float calibrated = GroupRecord::kNoCalibratedLevel;
-    controller.getActiveGroupLoudness (signal, target, calibrated);
+    group.with ([&] (GroupRecord& calibrating) { calibrating.getLoudness (signal, target, calibrated); });
 
     if (userPressedCancel)
     {
         // The nodes keep their states: the monitor stays soloed.
-        controller.setGroupReferenceLevel (signal, target, GroupRecord::kNoCalibratedLevel);
+        group.with ([&] (GroupRecord& calibrating) {
+            calibrating.setLoudness (signal, target, GroupRecord::kNoCalibratedLevel);
+        });
         prompts.showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, TRANS ("Operation Canceled!"), owner);
     }
     else
@@ -54,14 +58,10 @@ void ReferenceLevelProgressWindow::threadComplete (bool userPressedCancel)
         {
             prompts.showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title,
                                          TRANS ("Reference level calibration was successfully completed."), owner);
-            {
-                const Lock lock (controller.nodeListMutex);
-                if (SetupModel* setup = controller.getSetupModel())
-                {
-                    setup->setPresetLevel (1, calibrated);
-                    setup->setReferenceLevelActive (true);
-                }
-            }
+            group.with ([calibrated] (GroupRecord& calibrating) {
+                calibrating.setPresetLevel (1, calibrated);
+                calibrating.setReferenceLevelActive (true);
+            });
             if (owner != nullptr)
                 owner->allowConfirm();
         }

@@ -32,6 +32,9 @@ void RiVozMeasurementProgressWindow::threadComplete (bool userPressedCancel)
 
     if (userPressedCancel)
         warn (TRANS ("Progress Window"), TRANS ("You pressed cancel!"));
+    else if (pass.groupChanged() || ! pass.measuredGroup().isActive())
+        warn (TRANS ("Progress window"), TRANS ("The group ") + pass.measuredGroup().name()
+                                             + TRANS (" is no longer active: the measurement was discarded."));
     else if (pass.measurementFailed())
         warn (TRANS ("Progress window"), TRANS ("Failed to measure the system, please try again!"));
     else
@@ -42,5 +45,7 @@ void RiVozMeasurementProgressWindow::threadComplete (bool userPressedCancel)
 
 void RiVozMeasurementProgressWindow::openOptimisation (int pairTakeCount, int wooferModeIndex)
 {
-    (new RiVozOptimizationProgressWindow (controller, owner, pairTakeCount, wooferModeIndex, useLocalEngine))->launchThread();
+    (new RiVozOptimizationProgressWindow (controller, owner, pairTakeCount, wooferModeIndex, useLocalEngine, {},
+                                          &pass.measuredGroup()))
+        ->launchThread();
 }

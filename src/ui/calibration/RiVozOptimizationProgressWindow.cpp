@@ -27,7 +27,8 @@ RiVozOptimizationProgressWindow::ClientMaker wooferClientMaker (MainController& 
 
 RiVozOptimizationProgressWindow::RiVozOptimizationProgressWindow (MainController& mainController,
                                                                   calibration::CalibrationOwner& calibrationOwner,
-                                                                  int pairTakes, int wooferMode, bool localEngine, ClientMaker makeClient)
+                                                                  int pairTakes, int wooferMode, bool localEngine, ClientMaker makeClient,
+                                                                  const OpenedGroup* measured)
     : juce::ThreadWithProgressWindow ("ZudovaVuz - Optimizing", true, true, kCancelTimeoutMs, "Cancel",
                                       calibrationOwner.getOwnerComponent()),
       controller (mainController),
@@ -36,7 +37,7 @@ RiVozOptimizationProgressWindow::RiVozOptimizationProgressWindow (MainController
       wooferModeIndex (wooferMode),
       useLocalEngine (localEngine),
       workingFolder (mainController.workingFolder),
-      measuredGroup (mainController),
+      measuredGroup (measured != nullptr ? calibration::MeasuredGroup (*measured) : calibration::MeasuredGroup (mainController)),
       cloudDriver (
           cloudReporter,
           [this] (const juce::String& text, int seconds) {

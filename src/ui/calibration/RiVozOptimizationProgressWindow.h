@@ -42,8 +42,10 @@ public:
     // the window.
     using ClientMaker = std::function<std::unique_ptr<CloudZudovaVuz> (RiVozOptimizationProgressWindow&)>;
 
+    // `measured`: the group the takes were made for (copied); without one, the active group now.
     RiVozOptimizationProgressWindow (MainController& controller, calibration::CalibrationOwner& owner, int pairTakeCount,
-                                     int wooferModeIndex, bool useLocalEngine, ClientMaker makeClient = {});
+                                     int wooferModeIndex, bool useLocalEngine, ClientMaker makeClient = {},
+                                     const OpenedGroup* measured = nullptr);
     ~RiVozOptimizationProgressWindow() override;
 
     void run() override;

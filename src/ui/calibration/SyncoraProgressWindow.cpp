@@ -49,6 +49,14 @@ void SyncoraProgressWindow::threadComplete (bool userPressedCancel)
         prompts.showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Syncora"), TRANS ("Syncora aborted!"),
                                      owner);
     }
+    else if (outcome == calibration::SyncoraSweep::Outcome::groupChanged)
+    {
+        prompts.showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Syncora"),
+                                     TRANS ("The group ") + sweep_.alignedGroup().name()
+                                         + TRANS (" is no longer active: Syncora stopped. A phase found for it was stored in "
+                                                  "the group without being sent to the devices."),
+                                     owner);
+    }
     else if (outcome == calibration::SyncoraSweep::Outcome::phaseNotFound)
     {
         prompts.showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Syncora"),

@@ -67,12 +67,11 @@ juce::Component* editorShownPage()
 } // namespace
 
 AcousticEditorComponent::AcousticEditorComponent (MainController& controllerIn, std::shared_ptr<NodeRecord> nodeIn)
-    : controller (controllerIn), node (std::move (nodeIn)), graph (node, &controllerIn)
+    : controller (controllerIn), node (std::move (nodeIn)), group (controllerIn), graph (node, &controllerIn)
 {
     jassert (node != nullptr);
     {
         const EditorLock lock (controller.nodeListMutex);
-        group = controller.getActiveGroup();
         windowKey = kEditorWindowKeyPrefix + node->serialText();
         if (DeviceModel* model = node->model())
         {
@@ -252,31 +251,33 @@ void AcousticEditorComponent::loadResponseCurves()
 
 bool AcousticEditorComponent::ownGroupIsActive() const
 {
-    const EditorLock lock (controller.nodeListMutex);
-    return controller.getActiveGroup() == group;
+    return group.isActive();
 }
 
 DeviceModel* AcousticEditorComponent::ownModelOf (const std::shared_ptr<NodeRecord>& target, DeviceModel* atOpening) const
 {
-    if (target == nullptr || atOpening == nullptr || controller.getActiveGroup() != group)
+    if (target == nullptr || atOpening == nullptr || ! group.isActive())
         return nullptr;
     return target->model() == atOpening ? atOpening : nullptr;
 }
 
+DeviceModel* AcousticEditorComponent::modelToEdit (const NodeRecord& target)
+{
+    if (&target == node.get())
+        return ownModelOf (node, unitAtOpening);
+    if (&target == partnerNode.get())
+        return ownModelOf (partnerNode, partnerAtOpening);
+    return nullptr;
+}
+
 DeviceModel* AcousticEditorComponent::groupModel (DeviceModel* atOpening) const
 {
-    const SetupModel* setup = controller.getSetupModel();
-    if (setup == nullptr || atOpening == nullptr)
+    const GroupRecord* each = group.lockedGroup();
+    if (each == nullptr || atOpening == nullptr)
         return nullptr;
-    for (int n = 1; n <= setup->groupCount(); ++n)
-    {
-        const GroupRecord* each = setup->groupRecord (n);
-        if (each != group || each == nullptr)
-            continue;
-        for (const auto& member : each->getMembers())
-            if (member.get() == atOpening)
-                return atOpening;
-    }
+    for (const auto& member : each->getMembers())
+        if (member.get() == atOpening)
+            return atOpening;
     return nullptr;
 }
 

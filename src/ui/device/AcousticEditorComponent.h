@@ -3,6 +3,7 @@
 #include "FilterContainerComponent.h"
 #include "FilterHosts.h"
 #include "FrequencyGraphComponent.h"
+#include "core/OpenedGroup.h"
 #include "devices/FilterBand.h"
 #include "ui/common/ToolWindows.h"
 
@@ -44,6 +45,8 @@ public:
     // The filter rows of the Low Shelf 1 and High Shelf 1 follow the profiler through here.
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void filterChanged() override;
+    // The filter rows reach the loudspeaker and its partner only through the editor's group.
+    DeviceModel* modelToEdit (const NodeRecord& target) override;
     void resized() override;
     void paint (juce::Graphics& g) override;
 
@@ -104,7 +107,7 @@ private:
     juce::String className;
     juce::String windowKey;
     // The group and models of the opening: compared by object, never used once the group is gone.
-    const GroupRecord* group = nullptr;
+    const OpenedGroup group;
     DeviceModel* unitAtOpening = nullptr;
     DeviceModel* partnerAtOpening = nullptr;
     std::vector<FilterBand> bandSnapshot;

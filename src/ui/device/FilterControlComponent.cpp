@@ -134,13 +134,13 @@ void FilterControlComponent::sliderValueChanged (juce::Slider*)
 
     if (auto* editor = findParentComponentOfClass<DeviceFilterHost>())
     {
-        if (sendToDevices (frequencyHz, gainDb, qValue))
+        if (sendToDevices (*editor, frequencyHz, gainDb, qValue))
             editor->filterChanged();
         return;
     }
     if (auto* profiler = findParentComponentOfClass<ProfileFilterHost>())
     {
-        if (! applyToActiveGroup (frequencyHz, gainDb))
+        if (! applyToGroup (*profiler, frequencyHz, gainDb))
             return;
         profiler->selectManualPreset();
         profiler->updateGraph();
@@ -148,34 +148,35 @@ void FilterControlComponent::sliderValueChanged (juce::Slider*)
     }
 }
 
-bool FilterControlComponent::sendToDevices (float frequencyHz, float gainDb, float qValue)
+bool FilterControlComponent::sendToDevices (DeviceFilterHost& editor, float frequencyHz, float gainDb, float qValue)
 {
     if (node == nullptr)
         return false;
     {
         const Lock lock (controller.nodeListMutex);
-        if (node->model() == nullptr)
+        DeviceModel* model = editor.modelToEdit (*node);
+        if (model == nullptr)
             return false;
-        sendToModel (*node, false, frequencyHz, gainDb, qValue);
+        sendToModel (*model, false, frequencyHz, gainDb, qValue);
     }
     if (partnerNode != nullptr && filterrows::isMonitor (classGroup))
     {
         const Lock lock (controller.nodeListMutex);
-        sendToModel (*partnerNode, true, frequencyHz, gainDb, qValue);
+        if (DeviceModel* model = editor.modelToEdit (*partnerNode))
+            sendToModel (*model, true, frequencyHz, gainDb, qValue);
     }
     return true;
 }
 
-void FilterControlComponent::sendToModel (NodeRecord& target, bool isPartner, float frequencyHz, float gainDb, float qValue)
+void FilterControlComponent::sendToModel (DeviceModel& model, bool isPartner, float frequencyHz, float gainDb, float qValue)
 {
-    if (DeviceModel* model = target.model())
-        filterrows::sendBand (*model, classGroup, bandCopy.type, bandCopy.id, isPartner, frequencyHz, gainDb, qValue, false);
+    filterrows::sendBand (model, classGroup, bandCopy.type, bandCopy.id, isPartner, frequencyHz, gainDb, qValue, false);
 }
 
-bool FilterControlComponent::applyToActiveGroup (float frequencyHz, float gainDb)
+bool FilterControlComponent::applyToGroup (ProfileFilterHost& profiler, float frequencyHz, float gainDb)
 {
     const Lock lock (controller.nodeListMutex);
-    GroupRecord* active = controller.getActiveGroup();
+    GroupRecord* active = profiler.groupToEdit();
     if (active == nullptr)
         return false;
     FilterBand low, high;
@@ -194,24 +195,24 @@ bool FilterControlComponent::applyToActiveGroup (float frequencyHz, float gainDb
 
 void FilterControlComponent::paint (juce::Graphics& g)
 {
-    if (findParentComponentOfClass<DeviceFilterHost>() != nullptr)
+    if (auto* editor = findParentComponentOfClass<DeviceFilterHost>())
     {
         if (filterrows::isMonitor (classGroup) && (bandCopy.id == kLowShelf1Id || bandCopy.id == kHighShelf1Id))
-            refreshSharedShelf (g);
+            refreshSharedShelf (*editor, g);
         return;
     }
-    if (findParentComponentOfClass<ProfileFilterHost>() != nullptr)
-        refreshProfileShelf();
+    if (auto* profiler = findParentComponentOfClass<ProfileFilterHost>())
+        refreshProfileShelf (*profiler);
 }
 
-void FilterControlComponent::refreshSharedShelf (juce::Graphics& g)
+void FilterControlComponent::refreshSharedShelf (DeviceFilterHost& editor, juce::Graphics& g)
 {
     int profile = 0;
     float frequencyHz = 0.0f, gainDb = 0.0f;
     {
         const Lock lock (controller.nodeListMutex);
         GroupRecord* active = controller.getActiveGroup();
-        DeviceModel* model = node != nullptr ? node->model() : nullptr;
+        DeviceModel* model = node != nullptr ? editor.modelToEdit (*node) : nullptr;
         if (active == nullptr || model == nullptr)
         {
             frequency.setEnabled (true);
@@ -240,15 +241,15 @@ void FilterControlComponent::refreshSharedShelf (juce::Graphics& g)
     gain.setValue (gainDb, juce::dontSendNotification);
 }
 
-void FilterControlComponent::refreshProfileShelf()
+void FilterControlComponent::refreshProfileShelf (ProfileFilterHost& profiler)
 {
     FilterBand low, high;
     {
         const Lock lock (controller.nodeListMutex);
-        GroupRecord* active = controller.getActiveGroup();
-        if (active == nullptr)
+        GroupRecord* shown = profiler.groupShown();
+        if (shown == nullptr)
             return;
-        active->shelves (low, high);
+        shown->shelves (low, high);
     }
     const FilterBand* shelf = bandCopy.type == kLowShelf ? &low : bandCopy.type == kHighShelf ? &high : nullptr;
     if (shelf == nullptr)

@@ -45,34 +45,29 @@ void setUpProfilerLabel (juce::Label& label, const juce::String& text, juce::Jus
 }
 } // namespace
 
-ProfilerComponent::ProfilerComponent (MainController& controllerToUse) : controller (controllerToUse)
+ProfilerComponent::ProfilerComponent (MainController& controllerToUse)
+    : controller (controllerToUse), openedGroup (controllerToUse)
 {
     setName ("Tonal Balance Profiler");
     // 1.
     buildControls();
 
-    // 2.
+    // 2. (the group remembered) and 3. Without a group the list has no rows.
     {
         const ProfilerLock lock (controller.nodeListMutex);
-        setup = controller.currentSetup();
-        group = setup != nullptr ? setup->getActiveGroupRecord() : nullptr;
+        filterList = std::make_unique<FilterContainerComponent> (controller, group());
     }
-
-    // 3. Without a group the list has no rows.
-    filterList = std::make_unique<FilterContainerComponent> (controller, group);
     filterViewport.setViewedComponent (filterList.get(), false);
     filterList->setSize (kProfilerListWidth, kProfilerListHeight);
 
     // 4. to 6.
-    if (group != nullptr)
-    {
-        const ProfilerLock lock (controller.nodeListMutex);
-        for (const auto& member : group->getMembers())
+    openedGroup.with ([this] (GroupRecord& opened) {
+        for (const auto& member : opened.getMembers())
             if (member->getGroupOn())
                 member->backupSettings();
-        openingPreset = currentPreset = group->getRoomProfile();
-        group->shelves (savedLowShelf, savedHighShelf);
-    }
+        openingPreset = currentPreset = opened.getRoomProfile();
+        opened.shelves (savedLowShelf, savedHighShelf);
+    });
 
     // 7. to 10.
     setSize (kProfilerWidth, kProfilerHeight);
@@ -128,13 +123,19 @@ ProfilerComponent::~ProfilerComponent()
 
 ProfilerComponent::GroupStanding ProfilerComponent::standingOfGroup() const
 {
-    const SetupModel* open = controller.getSetupModel();
-    if (group == nullptr || open == nullptr || open != setup.get())
+    if (group() == nullptr)
         return GroupStanding::gone;
-    for (int n = 1; n <= open->groupCount(); ++n)
-        if (open->groupRecord (n) == group)
-            return open->getActiveGroupRecord() == group ? GroupStanding::active : GroupStanding::inactive;
-    return GroupStanding::gone;
+    return openedGroup.isActive() ? GroupStanding::active : GroupStanding::inactive;
+}
+
+GroupRecord* ProfilerComponent::groupToEdit()
+{
+    return standingOfGroup() == GroupStanding::active ? group() : nullptr;
+}
+
+GroupRecord* ProfilerComponent::groupShown()
+{
+    return group();
 }
 
 void ProfilerComponent::finishProfile()
@@ -148,19 +149,19 @@ void ProfilerComponent::finishProfile()
             case GroupStanding::active:
                 if (confirmed)
                 {
-                    group->setRoomResponse (currentPreset);
+                    group()->setRoomResponse (currentPreset);
                     saveSetup = true;
                 }
                 else
                 {
-                    group->setRoomResponse (openingPreset);
-                    group->setShelves (savedLowShelf, savedHighShelf);
+                    group()->setRoomResponse (openingPreset);
+                    group()->setShelves (savedLowShelf, savedHighShelf);
                     restoredActive = true;
                 }
                 break;
             case GroupStanding::inactive:
                 // Its devices now play another group: nothing may reach them.
-                group->restoreProfileQuietly (openingPreset, savedLowShelf, savedHighShelf);
+                group()->restoreProfileQuietly (openingPreset, savedLowShelf, savedHighShelf);
                 break;
             case GroupStanding::gone:
                 break;
@@ -187,7 +188,7 @@ void ProfilerComponent::comboBoxChanged (juce::ComboBox* box)
         const ProfilerLock lock (controller.nodeListMutex);
         // Shelves go out only while the group plays.
         if (standingOfGroup() == GroupStanding::active)
-            group->setRoomResponse (currentPreset);
+            group()->setRoomResponse (currentPreset);
     }
     updateGraph();
     controller.filterSettingsChanged.sendChangeMessage();
@@ -198,8 +199,8 @@ void ProfilerComponent::updateGraph()
     std::vector<FilterBand> bands;
     {
         const ProfilerLock lock (controller.nodeListMutex);
-        if (standingOfGroup() != GroupStanding::gone)
-            bands = group->shelfList();
+        if (GroupRecord* shown = group())
+            bands = shown->shelfList();
     }
     graph.setFilters (std::move (bands));
     if (filterList != nullptr)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OpenedGroup.h"
 #include "devices/FilterBand.h"
 #include "ui/common/ToolWindows.h"
 #include "ui/device/FilterContainerComponent.h"
@@ -45,6 +46,9 @@ public:
     void updateGraph() override;
     // ProfileFilterHost: "Manual" shown without running a choice.
     void selectManualPreset() override;
+    // ProfileFilterHost: the profiler's group, to edit while it plays, to show while it is there.
+    GroupRecord* groupToEdit() override;
+    GroupRecord* groupShown() override;
 
     int getCurrentPreset() const { return currentPreset; }
     int getOpeningPreset() const { return openingPreset; }
@@ -71,6 +75,8 @@ private:
     };
     // The caller holds the node-list lock.
     GroupStanding standingOfGroup() const;
+    // The group while it is the setup's (null once gone); the caller holds the node-list lock.
+    GroupRecord* group() const { return openedGroup.lockedGroup(); }
 
     void buildControls();
     // Keeps or takes back the profile as the window closes (see the class comment).
@@ -78,9 +84,8 @@ private:
     void closeWindow();
 
     MainController& controller;
-    // Kept so that the group can be recognised by object as long as the profiler lives.
-    std::shared_ptr<SetupModel> setup;
-    GroupRecord* group = nullptr;
+    // The group the profiler was opened on, recognised by object as long as the profiler lives.
+    const OpenedGroup openedGroup;
     bool confirmed = false;
     int openingPreset = 0;
     int currentPreset = 0;

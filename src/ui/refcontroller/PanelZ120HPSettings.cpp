@@ -13,8 +13,6 @@
 
 namespace
 {
-using HeadphonePageLock = std::lock_guard<NodeListLock>;
-
 constexpr int kHpSettingsPageWidth = 790;
 constexpr int kHpSettingsPageHeight = 490;
 
@@ -70,8 +68,8 @@ PanelZ120HPSettings::~PanelZ120HPSettings()
     // Kept: every setter has stored its change in the group already.
     if (! commitOnClose)
     {
-        adapter.setUserEq (userEqSnapshot, true);
-        adapter.setHeadphone (headphoneSnapshot, true);
+        putGroupRecord (&GroupRecord::userEq, userEqSnapshot, [this] { adapter.setUserEq (userEqSnapshot, true); });
+        putGroupRecord (&GroupRecord::headphone, headphoneSnapshot, [this] { adapter.setHeadphone (headphoneSnapshot, true); });
     }
 }
 
@@ -99,22 +97,12 @@ void PanelZ120HPSettings::refreshGraph()
 
 Z120UserEq PanelZ120HPSettings::currentUserEq() const
 {
-    {
-        const HeadphonePageLock lock (controller.nodeListMutex);
-        if (GroupRecord* group = controller.getActiveGroup())
-            return group->userEq.get();
-    }
-    return adapter.ueq.get();
+    return groupRecord (&GroupRecord::userEq, adapter.ueq.get());
 }
 
 Z120HeadphoneSettings PanelZ120HPSettings::currentHeadphone() const
 {
-    {
-        const HeadphonePageLock lock (controller.nodeListMutex);
-        if (GroupRecord* group = controller.getActiveGroup())
-            return group->headphone.get();
-    }
-    return adapter.hp.get();
+    return groupRecord (&GroupRecord::headphone, adapter.hp.get());
 }
 
 void PanelZ120HPSettings::addLabel (const juce::String& text, juce::Rectangle<int> bounds, float height, bool bold)
@@ -240,7 +228,7 @@ void PanelZ120HPSettings::sliderValueChanged (juce::Slider* slider)
     {
         auto headphone = currentHeadphone();
         (slider == leftTrim.get() ? headphone.lGain : headphone.rGain) = value;
-        adapter.setHeadphone (headphone, true);
+        putGroupRecord (&GroupRecord::headphone, headphone, [&] { adapter.setHeadphone (headphone, true); });
         return;
     }
 
@@ -255,7 +243,7 @@ void PanelZ120HPSettings::sliderValueChanged (juce::Slider* slider)
     {
         return;
     }
-    adapter.setUserEq (eq, false);
+    putGroupRecord (&GroupRecord::userEq, eq, [&] { adapter.setUserEq (eq, false); });
     refreshGraph();
 }
 
@@ -267,6 +255,6 @@ void PanelZ120HPSettings::buttonClicked (juce::Button* button)
     // Toggled on means the profiler is off.
     auto eq = currentUserEq();
     eq.enabled = ! profiler->getToggleState();
-    adapter.setUserEq (eq, false);
+    putGroupRecord (&GroupRecord::userEq, eq, [&] { adapter.setUserEq (eq, false); });
     showProfilerState (eq.enabled);
 }

@@ -48,6 +48,7 @@ PanelZ120IOSettings::PanelZ120IOSettings (Adapter& adapterToUse, WindowZ120Acu& 
     setSize (kIOPageWidth, kIOPageHeight);
 
     connectorSnapshot = adapter.connectorSettings();
+    groupConnectorSnapshot = groupRecord (&GroupRecord::connector, connectorSnapshot);
     const OutputRecords outputs = currentOutputs();
     headphoneSnapshot = outputs.headphone;
     analogOutSnapshot = outputs.analogOut;
@@ -60,27 +61,39 @@ PanelZ120IOSettings::~PanelZ120IOSettings()
 {
     if (commitOnClose)
     {
-        const auto connectors = adapter.connectorSettings();
+        // The adapter's connectors are the page's group's only while that group plays; edits
+        // made after another group began to play are in the group's record already.
         const Lock lock (controller.nodeListMutex);
-        if (GroupRecord* group = controller.getActiveGroup())
-            group->connector.set (connectors);
+        if (groupPlays())
+        {
+            const auto connectors = adapter.connectorSettings();
+            openedGroup.with ([&connectors] (GroupRecord& group) { group.connector.set (connectors); });
+        }
         return;
     }
-    adapter.setConnectors (connectorSnapshot, true);
-    adapter.setHeadphone (headphoneSnapshot, true);
-    adapter.setAnalogOutLevels (analogOutSnapshot, true);
-    adapter.setDigitalOutLevels (digitalOutSnapshot, true);
+    putGroupRecord (&GroupRecord::connector, groupConnectorSnapshot, [this] { adapter.setConnectors (connectorSnapshot, true); });
+    putGroupRecord (&GroupRecord::headphone, headphoneSnapshot, [this] { adapter.setHeadphone (headphoneSnapshot, true); });
+    putGroupRecord (&GroupRecord::analogOut, analogOutSnapshot, [this] { adapter.setAnalogOutLevels (analogOutSnapshot, true); });
+    putGroupRecord (&GroupRecord::digitalOut, digitalOutSnapshot,
+                    [this] { adapter.setDigitalOutLevels (digitalOutSnapshot, true); });
 }
 
 PanelZ120IOSettings::OutputRecords PanelZ120IOSettings::currentOutputs() const
 {
-    {
-        const Lock lock (controller.nodeListMutex);
-        if (GroupRecord* group = controller.getActiveGroup())
-            return { group->headphone.get(), group->analogOut.get(), group->digitalOut.get() };
-    }
     const auto state = adapter.setupBlockState();
-    return { state.hp, state.aout, state.dout };
+    return { groupRecord (&GroupRecord::headphone, state.hp), groupRecord (&GroupRecord::analogOut, state.aout),
+             groupRecord (&GroupRecord::digitalOut, state.dout) };
+}
+
+Z120ConnectorSettings PanelZ120IOSettings::currentConnectors() const
+{
+    const auto connectors = adapter.connectorSettings();
+    return groupPlays() ? connectors : groupRecord (&GroupRecord::connector, connectors);
+}
+
+void PanelZ120IOSettings::putConnectors (const Z120ConnectorSettings& connectors)
+{
+    putGroupRecord (&GroupRecord::connector, connectors, [&] { adapter.setConnectors (connectors, false); });
 }
 
 juce::Label& PanelZ120IOSettings::addLabel (const juce::String& text, juce::Rectangle<int> bounds, float height, bool bold)
@@ -199,9 +212,9 @@ void PanelZ120IOSettings::comboBoxChanged (juce::ComboBox* combo)
     window.markSettingsChanged();
     if (combo != sensitivity.get())
         return;
-    auto connectors = adapter.connectorSettings();
+    auto connectors = currentConnectors();
     connectors.in24dBu = sensitivity->getSelectedItemIndex() != 0;
-    adapter.setConnectors (connectors, false);
+    putConnectors (connectors);
 }
 
 void PanelZ120IOSettings::sliderValueChanged (juce::Slider* slider)
@@ -210,26 +223,28 @@ void PanelZ120IOSettings::sliderValueChanged (juce::Slider* slider)
     const double value = slider->getValue();
     if (slider == analogInTrim.get() || slider == digitalInTrim.get() || slider == usbInTrim.get())
     {
-        auto connectors = adapter.connectorSettings();
+        auto connectors = currentConnectors();
         (slider == analogInTrim.get() ? connectors.ainTrim : slider == digitalInTrim.get() ? connectors.dinTrim : connectors.usbTrim) = value;
-        adapter.setConnectors (connectors, false);
+        putConnectors (connectors);
         return;
     }
     OutputRecords outputs = currentOutputs();
     if (slider == headphoneTrim.get())
     {
         outputs.headphone.trim = value;
-        adapter.setHeadphone (outputs.headphone, true);
+        putGroupRecord (&GroupRecord::headphone, outputs.headphone, [&] { adapter.setHeadphone (outputs.headphone, true); });
     }
     else if (slider == analogOutTrim.get())
     {
         outputs.analogOut.trim = value;
-        adapter.setAnalogOutLevels (outputs.analogOut, true);
+        putGroupRecord (&GroupRecord::analogOut, outputs.analogOut,
+                        [&] { adapter.setAnalogOutLevels (outputs.analogOut, true); });
     }
     else if (slider == digitalOutTrim.get())
     {
         outputs.digitalOut.trim = value;
-        adapter.setDigitalOutLevels (outputs.digitalOut, true);
+        putGroupRecord (&GroupRecord::digitalOut, outputs.digitalOut,
+                        [&] { adapter.setDigitalOutLevels (outputs.digitalOut, true); });
     }
 }
 
@@ -243,8 +258,8 @@ void PanelZ120IOSettings::buttonClicked (juce::Button* button)
     if (! analog && ! digital)
         return;
     const bool adjustable = button == analogAdjustable.get() || button == digitalAdjustable.get();
-    auto connectors = adapter.connectorSettings();
+    auto connectors = currentConnectors();
     (analog ? connectors.adjA : connectors.adjD) = adjustable;
-    adapter.setConnectors (connectors, false);
+    putConnectors (connectors);
     refcontroller::showOutputModeBox (analog ? OutputKind::analog : OutputKind::digital, adjustable);
 }

@@ -48,14 +48,19 @@ private:
                                                         juce::Rectangle<int> bounds);
 
     void refreshFromAdapter();
-    // The active group's headphone and output records; the adapter's own without a group.
+    // The page's group's headphone and output records; the adapter's own without a group.
     OutputRecords currentOutputs() const;
+    // The connectors the page edits: the adapter's while the page's group plays, else that
+    // group's own record.
+    Z120ConnectorSettings currentConnectors() const;
+    void putConnectors (const Z120ConnectorSettings& connectors);
 
     void buttonClicked (juce::Button* button) override;
     void comboBoxChanged (juce::ComboBox* combo) override;
     void sliderValueChanged (juce::Slider* slider) override;
 
     Z120ConnectorSettings connectorSnapshot;
+    Z120ConnectorSettings groupConnectorSnapshot;   // the group's own record at opening
     Z120HeadphoneSettings headphoneSnapshot;
     Z120OutputSettings analogOutSnapshot;
     Z120OutputSettings digitalOutSnapshot;

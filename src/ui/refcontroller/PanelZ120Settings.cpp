@@ -51,7 +51,7 @@ PanelZ120Settings::PanelZ120Settings (Adapter& adapterToUse, WindowZ120Acu& owne
     // The unit switch runs once the page is up: the unit label and the impedance follow it.
     sensitivityUnit->setSelectedId (kVoltUnitId, juce::sendNotificationAsync);
 
-    withActiveGroup ([this] (GroupRecord& group) { impedanceSnapshot = group.headphoneImpedance; });
+    openedGroup.with ([this] (GroupRecord& group) { impedanceSnapshot = group.headphoneImpedance; });
     impedance->setValue (impedanceSnapshot, juce::dontSendNotification);
 
     refreshFromAdapter();
@@ -99,26 +99,34 @@ void PanelZ120Settings::commit()
 {
     const auto connectors = adapter.connectorSettings();
     const int ohms = truncated (impedance->getValue());
-    withActiveGroup ([&] (GroupRecord& group) {
-        group.connector.set (connectors);
+    const Lock lock (controller.nodeListMutex);
+    // The adapter's connectors belong to the page's group only while that group plays.
+    const bool plays = groupPlays();
+    openedGroup.with ([&] (GroupRecord& group) {
+        if (plays)
+            group.connector.set (connectors);
         group.headphoneImpedance = ohms;
     });
-    const Lock lock (controller.nodeListMutex);
     if (SetupModel* setup = controller.getSetupModel())
         setup->soundDoseWarningOff = warnings->getToggleState();
 }
 
 void PanelZ120Settings::discard()
 {
-    adapter.setUi (uiSnapshot, true);
-    adapter.setConnectors (connectorSnapshot, true);
-    // The page changes no volume field, so the controller gets its present levels, mute and dim
-    // again with every key: sending the ones found at opening would undo a level or mute set
-    // meanwhile on the panel, the knob or the controller.
-    adapter.setVolume (adapter.volumeSettings(), true);
+    // Once another group plays, the controller keeps that group's records: the page's group
+    // gets its own back in data only.
+    putGroupRecord (&GroupRecord::ui, uiSnapshot, [this] {
+        adapter.setUi (uiSnapshot, true);
+        adapter.setConnectors (connectorSnapshot, true);
+        // The page changes no volume field, so the controller gets its present levels, mute and
+        // dim again with every key: sending the ones found at opening would undo a level or mute
+        // set meanwhile on the panel, the knob or the controller.
+        adapter.setVolume (adapter.volumeSettings(), true);
+    });
+    // The controller's own records, whatever group plays.
     adapter.setMicrophone (microphoneSnapshot);
     adapter.setDose (doseSnapshot, true);
-    withActiveGroup ([this] (GroupRecord& group) { group.headphoneImpedance = impedanceSnapshot; });
+    openedGroup.with ([this] (GroupRecord& group) { group.headphoneImpedance = impedanceSnapshot; });
     const Lock lock (controller.nodeListMutex);
     if (SetupModel* setup = controller.getSetupModel())
         setup->soundDoseWarningOff = doseWarningOffSnapshot;
@@ -126,9 +134,9 @@ void PanelZ120Settings::discard()
 
 void PanelZ120Settings::refreshFromAdapter()
 {
-    sensitivity->setValue (adapter.currentGroupHeadphoneSettings().spl1vrms, juce::dontSendNotification);
+    sensitivity->setValue (groupHeadphone().spl1vrms, juce::dontSendNotification);
 
-    const auto ui = adapter.currentGroupUiSettings();
+    const auto ui = groupUi();
     ledSync->setToggleState (ui.ledSync, juce::dontSendNotification);
     ledBrightness->setValue (ui.ledBr, juce::dontSendNotification);
     screenSaver->setValue (ui.screenSaverT, juce::dontSendNotification);
@@ -194,15 +202,13 @@ void PanelZ120Settings::sliderValueChanged (juce::Slider* slider)
         window.markSettingsChanged();
         const bool volts = sensitivityUnit->getSelectedId() == kVoltUnitId;
         sendHeadphoneSensitivity (volts ? sensitivity->getValue() : milliwattSensitivity (impedance->getValue()));
-        adapter.setVolume (adapter.volumeSettings(), true);
     }
     else if (slider == impedance.get())
     {
         window.markSettingsChanged();
-        sendHeadphoneSensitivity (milliwattSensitivity (impedance->getValue()));
         const int ohms = truncated (impedance->getValue());
-        withActiveGroup ([ohms] (GroupRecord& group) { group.headphoneImpedance = ohms; });
-        adapter.setVolume (adapter.volumeSettings(), true);
+        openedGroup.with ([ohms] (GroupRecord& group) { group.headphoneImpedance = ohms; });
+        sendHeadphoneSensitivity (milliwattSensitivity (impedance->getValue()));
     }
 }
 
@@ -214,16 +220,30 @@ double PanelZ120Settings::milliwattSensitivity (double ohms) const
 void PanelZ120Settings::sendUi (int Z120UiSettings::*field, int value)
 {
     window.markSettingsChanged();
-    auto ui = adapter.currentGroupUiSettings();
+    auto ui = groupUi();
     ui.*field = value;
-    adapter.setUi (ui, false);
+    putGroupRecord (&GroupRecord::ui, ui, [&] { adapter.setUi (ui, false); });
 }
 
+// Sent with the whole volume record after it, while the page's group plays.
 void PanelZ120Settings::sendHeadphoneSensitivity (double spl1vrms)
 {
-    auto headphone = adapter.currentGroupHeadphoneSettings();
+    auto headphone = groupHeadphone();
     headphone.spl1vrms = spl1vrms;
-    adapter.setHeadphone (headphone, false);
+    putGroupRecord (&GroupRecord::headphone, headphone, [&] {
+        adapter.setHeadphone (headphone, false);
+        adapter.setVolume (adapter.volumeSettings(), true);
+    });
+}
+
+Z120UiSettings PanelZ120Settings::groupUi() const
+{
+    return groupRecord (&GroupRecord::ui, adapter.currentGroupUiSettings());
+}
+
+Z120HeadphoneSettings PanelZ120Settings::groupHeadphone() const
+{
+    return groupRecord (&GroupRecord::headphone, adapter.currentGroupHeadphoneSettings());
 }
 
 void PanelZ120Settings::comboBoxChanged (juce::ComboBox* comboBox)
@@ -253,7 +273,7 @@ void PanelZ120Settings::switchSensitivityUnit()
 {
     const bool milliwatts = sensitivityUnit->getSelectedItemIndex() > 0;
     if (! milliwatts)
-        sensitivity->setValue (adapter.currentGroupHeadphoneSettings().spl1vrms, juce::dontSendNotification);
+        sensitivity->setValue (groupHeadphone().spl1vrms, juce::dontSendNotification);
     impedance->setVisible (milliwatts);
     ohmText->setVisible (milliwatts);
     sensitivityUnitText->setText (sensitivityUnit->getText(), juce::dontSendNotification);
@@ -264,9 +284,9 @@ void PanelZ120Settings::buttonClicked (juce::Button* button)
     if (button == ledSync.get())
     {
         window.markSettingsChanged();
-        auto ui = adapter.currentGroupUiSettings();
+        auto ui = groupUi();
         ui.ledSync = ledSync->getToggleState();
-        adapter.setUi (ui, false);
+        putGroupRecord (&GroupRecord::ui, ui, [&] { adapter.setUi (ui, false); });
     }
     else if (button == doseReset.get())
         resetDose();

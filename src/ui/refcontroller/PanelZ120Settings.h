@@ -81,6 +81,9 @@ private:
     void showMonitorValues (bool withSpl);
     void sendUi (int Z120UiSettings::*field, int value);
     void sendHeadphoneSensitivity (double spl1vrms);
+    // The page's group's records (the adapter's copies without a group).
+    Z120UiSettings groupUi() const;
+    Z120HeadphoneSettings groupHeadphone() const;
     void resetDose();
     void switchSensitivityUnit();
     // The sensitivity for `ohms` when the slider shows dB(1mW).

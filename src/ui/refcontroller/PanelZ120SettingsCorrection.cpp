@@ -152,7 +152,7 @@ void PanelZ120Settings::showHeadphoneEqAtOpen()
 void PanelZ120Settings::selectHeadphoneVariant()
 {
     loadEqualiser->setEnabled (true);
-    auto headphone = adapter.currentGroupHeadphoneSettings();
+    auto headphone = groupHeadphone();
     int item = headphoneCalibration->getSelectedItemIndex();
     if (item < 0)
     {
@@ -161,7 +161,7 @@ void PanelZ120Settings::selectHeadphoneVariant()
     }
     showHeadphoneSerial (item > 0);
     headphone.eqbp = item == 0;
-    adapter.setHeadphone (headphone, false);
+    putGroupRecord (&GroupRecord::headphone, headphone, [&] { adapter.setHeadphone (headphone, false); });
     if (headphoneeq::itemOfSuffix (headphone.sn) > 0)
         headphoneSerial->setText (headphoneeq::shownSerial (headphone.sn), false);
     if (item != headphoneEqStateAtOpen)

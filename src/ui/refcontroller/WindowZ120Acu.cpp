@@ -60,14 +60,10 @@ Z120PageMakers Z120PageMakers::standard()
 }
 
 WindowZ120Acu::WindowZ120Acu (Adapter& adapterToUse, MainController& controller, const Z120PageMakers& makers)
-    : adapter (adapterToUse)
+    : adapter (adapterToUse), openedGroup (controller)
 {
-    {
-        const Lock lock (controller.nodeListMutex);
-        // Without an active group there is nothing to go back to: the default equaliser.
-        if (const GroupRecord* group = controller.getActiveGroup())
-            userEqSnapshot = group->userEq.get();
-    }
+    // Without an active group there is nothing to go back to: the default equaliser.
+    openedGroup.with ([this] (GroupRecord& group) { userEqSnapshot = group.userEq.get(); });
 
     headphoneViewport = makeViewport (makers.headphone (adapter, *this, controller));
     addAndMakeVisible (*headphoneViewport);
@@ -119,7 +115,14 @@ WindowZ120Acu::~WindowZ120Acu()
         pageIn (*viewport).setCommitOnClose (confirmed);
 
     if (! confirmed && hasChanges())
-        adapter.setUserEq (userEqSnapshot, true);
+    {
+        // Sent only while the window's group plays; else put back in that group alone.
+        const Lock lock (openedGroup.getController().nodeListMutex);
+        if (openedGroup.isCurrent())
+            adapter.setUserEq (userEqSnapshot, true);
+        else
+            openedGroup.with ([this] (GroupRecord& group) { group.userEq.set (userEqSnapshot); });
+    }
 
     if (auto* shell = getMainComponent())
         if (auto* page = shell->currentPage(); page != nullptr && page->getComponentID() == kMonitorPanelId)

@@ -2,6 +2,7 @@
 
 #include "Z120SettingsPage.h"
 #include "adapter/Z120Records.h"
+#include "core/OpenedGroup.h"
 #include "ui/common/ToolWindows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,7 +32,9 @@ struct Z120PageMakers
 // tabs, with Confirm and Cancel. The pages send every change at once; when the window goes it
 // decides whether they keep the changes (Confirm, or "Yes" to the save question) or send back
 // what they found at opening. Shown in a tool window, which it deletes to close; a group change
-// leaves it open, and one settings window at a time is open.
+// leaves it open, and one settings window at a time is open. The window and its pages belong to
+// the group active when it opened: once another group plays, their edits and take-back reach
+// that group's records only.
 class WindowZ120Acu : public juce::Component,
                       public juce::Timer,
                       public juce::ChangeListener,
@@ -79,6 +82,7 @@ private:
     bool hasChanges() const { return confirm->isEnabled(); }
 
     Adapter& adapter;
+    const OpenedGroup openedGroup;
     bool confirmed = false;
     bool decided = false;
     int selectedTab = commonTab;

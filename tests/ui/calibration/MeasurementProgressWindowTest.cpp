@@ -1,3 +1,4 @@
+#include "support/ui/MidiGroupKeys.h"
 #include "calibration/CalibrationOwner.h"
 #include "calibration/MeasurementPass.h"
 #include "ui/calibration/MeasurementProgressWindow.h"
@@ -618,6 +619,52 @@ TEST_F (RiVozMeasurementWindow, AUnitThatIsNeverHeardFailsTheMeasurementAndCance
     EXPECT_FALSE (rig.controllerRig.capturedLog.has ("!! killing thread by force !!"));
     EXPECT_TRUE (noModalWindow());
 }
+TEST_F (RiVozMeasurementWindow, AGroupPickedByMidiDuringTheCountdownDiscardsTheMeasurement)
+{
+    start();
+    // The second group's woofer unit with settings a take would overwrite.
+    GroupRecord* first = nullptr;
+    GroupRecord* second = nullptr;
+    const auto unitIn = [this] (GroupRecord* group) -> DeviceModel& {
+        const juce::String serial = rig.controllerRig.node (kUnit)->serialText();
+        for (const auto& member : group->getMembers())
+            if (member->getSerialText() == serial)
+                return *member;
+        return *group->getMembers().front();
+    };
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        first = rig.controller().getActiveGroup();
+        first->setRoomResponse (2);
+        rig.setup().addGroupCopy();
+        second = rig.controller().getActiveGroup();
+        DeviceModel& unit = unitIn (second);
+        unit.changeStoredValuesOnly ([&unit] { unit.setLevelSensitivity (-7.5, false); });
+    }
+    rig.controller().activateGroup (1);
+    ASSERT_EQ (rig.controller().getActiveGroup(), first);
+
+    // At the second countdown step the user picks the second group with a MIDI group command.
+    uitest::MidiGroupKeys keys (rig);
+    PauseGate secondCountdownStep (1000, 2);
+    launch (false);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return secondCountdownStep.held.load(); }));
+    ASSERT_TRUE (keys.pickGroup (2));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return rig.controller().getActiveGroup() == second; })) << "the command was taken";
+    secondCountdownStep.release();
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return deleted.load() && noModalWindow(); }, 60000));
+
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_TRUE (shown ("Progress window", "The group " + first->name() + " is no longer active: the measurement was discarded."));
+    EXPECT_FALSE (rig.controllerRig.capturedLog.has ("Cloud ZudovaVuz started")) << "no optimisation";
+    EXPECT_FALSE (juce::File (rig.controller().workingFolder).getChildFile (juce::String ((int) kUnit) + "_3W0.wav").exists());
+
+    const Lock lock (rig.controller().nodeListMutex);
+    EXPECT_EQ (unitIn (second).getLevelSensitivity(), -7.5) << "no take in the group playing now";
+    EXPECT_EQ (second->getRoomProfile(), 2);
+    EXPECT_EQ (first->getRoomProfile(), 0) << "the measured group set flat for its takes";
+}
+
 } // namespace
 } // namespace
 } // namespace TAV_FILE_ID

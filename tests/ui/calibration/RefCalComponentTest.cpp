@@ -4,6 +4,7 @@
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
 #include "node/NodeRecord.h"
+#include "platform/Pause.h"
 #include "sim/SimReferenceController.h"
 #include "sim/SimRoom.h"
 #include "support/ui/GuiFixture.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -387,6 +389,74 @@ TEST_F (ReferenceLevelWindow, CancelLeavesTheMonitorSoloedAndTheGroupUncalibrate
     EXPECT_EQ (calibratedLevel(), -120.0f);
     EXPECT_EQ (rig.controllerRig.node (kLeft)->state(), "soloed");
     EXPECT_FALSE (page().confirmButton.isEnabled());
+}
+
+TEST_F (ReferenceLevelWindow, AGroupPickedOnTheControllerDuringTheRunKeepsItsOwnValues)
+{
+    // A second group with a calibration of its own; the run starts on the first.
+    GroupRecord* first = nullptr;
+    GroupRecord* second = nullptr;
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        first = rig.controller().getActiveGroup();
+        rig.setup().addGroupCopy();
+        second = rig.controller().getActiveGroup();
+        second->setLoudness (-20, 85, -12.5f);
+        second->setPresetLevel (1, -12.5f);
+    }
+    rig.controller().activateGroup (1);
+    ASSERT_EQ (rig.controller().getActiveGroup(), first);
+
+    // The user picks the second group on the controller while the first settle wait runs; the
+    // controller's poll meanwhile activates it.
+    std::atomic<bool> held { false }, released { false };
+    platform::setPauseObserver ([&] (int ms) {
+        if (ms != 1000 || held.exchange (true))
+            return;
+        while (! released.load() && ! juce::Thread::currentThreadShouldExit())
+            juce::Thread::sleep (1);
+    });
+    startRun();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return held.load(); }));
+    controller().pickGroup (2);
+    rig.controllerRig.passes (5);
+    ASSERT_EQ (rig.controller().getActiveGroup(), second) << "the key was taken";
+    released = true;
+    // The start question, then the outcome.
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return rig.prompts.shown.size() == 2; }, 60000));
+    platform::setPauseObserver ({});
+    const juce::String outcome = rig.prompts.shown[1].text;
+
+    int signal = 0, target = 0;
+    float calibrated = 0.0f;
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        second->getLoudness (signal, target, calibrated);
+    }
+    EXPECT_EQ (signal, -20);
+    EXPECT_EQ (target, 85);
+    EXPECT_EQ (calibrated, -12.5f);
+    EXPECT_EQ (second->getPresetLevel (1), -12.5f);
+    EXPECT_FALSE (second->isReferenceLevelActive());
+
+    // The first group holds what the run found for it.
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        first->getLoudness (signal, target, calibrated);
+    }
+    EXPECT_EQ (signal, -23);
+    EXPECT_EQ (target, 73);
+    if (outcome == "Reference level calibration was successfully completed.")
+    {
+        EXPECT_GT (calibrated, -120.0f);
+        EXPECT_EQ (first->getPresetLevel (1), calibrated);
+        EXPECT_TRUE (first->isReferenceLevelActive());
+    }
+    else
+    {
+        EXPECT_EQ (outcome, "Failed to calibrate!");
+        EXPECT_EQ (calibrated, -120.0f);
+    }
 }
 
 // What one run of the window found, kept beyond its self-deletion.

@@ -11,6 +11,7 @@
 #include "sim/SimRoom.h"
 #include "sim/SimSubwooferGen2.h"
 #include "sim/SimTwowayGen2.h"
+#include "support/ui/MidiGroupKeys.h"
 #include "support/ui/GuiFixture.h"
 #include "support/ui/PageRig.h"
 #include "support/ui/RecordingShellHost.h"
@@ -549,6 +550,69 @@ TEST_F (SyncoraPage, NothingHeardWarnsAndStoresNoPhase)
     EXPECT_EQ (subwooferPhase(), phaseBefore);
     EXPECT_EQ (page().skipButton.getButtonText(), "Skip Syncora");
     EXPECT_FALSE (rig.controllerRig.network().alignmentToneHz (kSyncoraSub).has_value());
+}
+
+TEST_F (SyncoraPage, AGroupPickedByMidiMidSweepGetsNoPhase)
+{
+    saveSetup();
+    pairSubwooferWith (kSyncoraLeft);
+    // A phase no sweep stores (not a trial offset), in the subwoofer of both groups.
+    constexpr int kUnswept = 7;
+    GroupRecord* first = nullptr;
+    GroupRecord* second = nullptr;
+    const auto storedPhaseIn = [this] (GroupRecord* group) {
+        const SyncoraTestLock lock (rig.controller().nodeListMutex);
+        const juce::String serial = rig.controllerRig.node (kSyncoraSub)->serialText();
+        for (const auto& member : group->getMembers())
+            if (member->getSerialText() == serial)
+                return member->getPhase (nullptr);
+        return -1000;
+    };
+    {
+        const SyncoraTestLock lock (rig.controller().nodeListMutex);
+        DeviceModel* subwoofer = rig.controllerRig.node (kSyncoraSub)->model();
+        subwoofer->changeStoredValuesOnly ([subwoofer] { subwoofer->setPhase (kUnswept, false); });
+        first = rig.controller().getActiveGroup();
+        rig.setup().addGroupCopy();
+        second = rig.controller().getActiveGroup();
+    }
+    rig.controller().activateGroup (1);
+    ASSERT_EQ (storedPhaseIn (first), kUnswept);
+    ASSERT_EQ (storedPhaseIn (second), kUnswept);
+
+    // At the fifth trial the user picks the second group with a MIDI group command.
+    uitest::MidiGroupKeys keys (rig);
+    std::atomic<bool> held { false }, released { false };
+    observeSettleWaits ([&] (int, int settle) {
+        if (settle != 5 || held.exchange (true))
+            return;
+        while (! released.load() && ! juce::Thread::currentThreadShouldExit())
+            juce::Thread::sleep (1);
+    });
+    openPage();
+    startSweep();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return held.load(); }, 60000));
+    ASSERT_TRUE (keys.pickGroup (2));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return rig.controller().getActiveGroup() == second; })) << "the command was taken";
+    released = true;
+    // The outcome, whichever it is; the questions of the start came before it.
+    ASSERT_TRUE (uitest::pumpUntil ([&] {
+        return ! rig.prompts.shown.empty() && rig.prompts.shown.back().title.startsWith ("Syncora");
+    }, 60000));
+    platform::setPauseObserver ({});
+    EXPECT_EQ (rig.prompts.shown.back().title, "Syncora");
+    EXPECT_EQ (rig.prompts.shown.back().text, "The group " + first->name()
+                                                  + " is no longer active: Syncora stopped. A phase found for it was stored in the "
+                                                    "group without being sent to the devices.");
+
+    const int firstPhase = storedPhaseIn (first);
+    EXPECT_NE (firstPhase, kUnswept) << "the phase found is the swept group's";
+    EXPECT_TRUE (firstPhase >= -180 && firstPhase <= 180 && firstPhase % 15 == 0) << firstPhase;
+    EXPECT_EQ (storedPhaseIn (second), kUnswept) << "the group playing now was never swept";
+    EXPECT_EQ (settleWaits.load(), 25) << "the pass ends, no further one starts";
+    EXPECT_EQ (page().skipButton.getButtonText(), "Skip Syncora");
+    EXPECT_FALSE (rig.controllerRig.network().alignmentToneHz (kSyncoraSub).has_value());
+    EXPECT_FALSE (rig.controller().measurementRunning.load());
 }
 
 // What the end-to-end run found: the stored phase and, from the simulated devices while the

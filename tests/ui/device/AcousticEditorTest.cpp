@@ -5,6 +5,7 @@
 #include "devices/DeviceModel.h"
 #include "node/NodeRecord.h"
 #include "support/ui/GuiFixture.h"
+#include "support/ui/MidiGroupKeys.h"
 #include "support/ui/PageRig.h"
 #include "ui/common/CalibrationPageView.h"
 #include "ui/common/SystemStateView.h"
@@ -538,6 +539,51 @@ TEST_F (AcousticEditor, AnotherGroupMadeActiveLeavesTheDevicesAndFileAlone)
     EXPECT_EQ (setup.loadFileAsString(), fileBefore);
     EXPECT_EQ (bandsOf (secondModel), secondBefore);
     EXPECT_EQ (bandsOf (firstModel), atOpening);
+}
+
+// Open past the monitor page, the editor sees the user pick another group with a MIDI group
+// command: its rows change neither group's models any more, and Cancel leaves both as they were.
+TEST_F (AcousticEditor, AGroupPickedByMidiWhileOpenKeepsItsRowsOffTheOtherGroup)
+{
+    rig.setup().addGroupCopy();
+    rig.controller().activateGroup (1);
+    GroupRecord* second = nullptr;
+    DeviceModel* firstModel = nullptr;
+    DeviceModel* secondModel = nullptr;
+    {
+        const EditorTestLock lock (rig.controller().nodeListMutex);
+        second = rig.setup().groupRecord (2);
+        firstModel = node (kEditedMonitor)->model();
+        for (const auto& member : second->getMembers())
+            if (member->getUniqueId() == kEditedMonitor)
+                secondModel = member.get();
+        ASSERT_NE (secondModel, nullptr);
+    }
+    const auto bandsOf = [this] (DeviceModel* model) {
+        const EditorTestLock lock (rig.controller().nodeListMutex);
+        std::vector<double> gains;
+        for (const auto& band : model->getFilterList())
+            gains.push_back (band.gain);
+        return gains;
+    };
+    const auto secondBefore = bandsOf (secondModel);
+
+    auto& editor = open (kEditedMonitor);
+    const auto atOpening = bandsOf (firstModel);
+    uitest::MidiGroupKeys keys (rig);
+    ASSERT_TRUE (keys.pickGroup (2));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return rig.controller().getActiveGroup() == second; })) << "the command was taken";
+    clearLog();
+
+    editor.filterRows().rows().back()->gainControl().setValue (-4.0, juce::sendNotificationSync);
+    EXPECT_EQ (bandsOf (secondModel), secondBefore) << "the row edits no group the editor was not opened for";
+    EXPECT_TRUE (framesTo (kEditedMonitor).empty());
+    editor.cancelButton().triggerClick();
+    ASSERT_TRUE (uitest::pumpUntil ([] { return openWindows() == 0; }));
+
+    EXPECT_EQ (bandsOf (secondModel), secondBefore);
+    EXPECT_EQ (bandsOf (firstModel), atOpening);
+    EXPECT_TRUE (framesTo (kEditedMonitor).empty());
 }
 } // namespace
 } // namespace

@@ -48,6 +48,8 @@ struct StandaloneDevice
 struct TestEditor : juce::Component, DeviceFilterHost
 {
     void filterChanged() override { ++changes; }
+    // The node's model now, as the editor names it while its group plays.
+    DeviceModel* modelToEdit (const NodeRecord& target) override { return target.model(); }
     void hold (std::unique_ptr<FilterContainerComponent> newList)
     {
         list = std::move (newList);
@@ -63,6 +65,9 @@ struct TestProfiler : juce::Component, ProfileFilterHost
 {
     void selectManualPreset() override { calls.push_back ("selectManualPreset"); }
     void updateGraph() override { calls.push_back ("updateGraph"); }
+    GroupRecord* groupToEdit() override { return named; }
+    GroupRecord* groupShown() override { return named; }
+    GroupRecord* named = nullptr;   // the group the profiler works on
     Strings calls;
 };
 
@@ -540,7 +545,7 @@ TEST_F (FilterRowsOnNetwork, SharedShelvesFollowTheProfilerPreset)
     EXPECT_DOUBLE_EQ (highShelf.gainControl().getValue(), 0.0);
 }
 
-TEST_F (FilterRowsOnNetwork, ProfileRowChangesTheActiveGroupsShelfOnItsMembers)
+TEST_F (FilterRowsOnNetwork, ProfileRowChangesItsProfilersGroupShelfOnItsMembers)
 {
     start (true);
     auto& setup = rig.setup();
@@ -561,8 +566,9 @@ TEST_F (FilterRowsOnNetwork, ProfileRowChangesTheActiveGroupsShelfOnItsMembers)
     controllertest::CountingListener broadcasts;
     rig.controller().filterSettingsChanged.addChangeListener (&broadcasts);
 
-    // Built from the second group, the rows still act on the active one.
+    // Built from the second group, the rows act on the group their profiler names.
     TestProfiler profiler;
+    profiler.named = first;
     auto list = std::make_unique<FilterContainerComponent> (rig.controller(), second);
     profiler.addAndMakeVisible (*list);
     auto& lowShelf = *list->rows()[0];

@@ -1,6 +1,7 @@
 // The tonal balance profiler on the page rig (two V830A in the group, a V820A outside it, the
 // setup saved to a file): its controls, the preset choices and what they send, the rows' hand
 // edits, and how Confirm, Cancel, the close button and a group change end it.
+#include "support/ui/MidiGroupKeys.h"
 #include "support/ui/PageRig.h"
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
@@ -409,6 +410,51 @@ TEST_F (Profiler, AGroupChangeBeforeClosingSendsNothing)
         EXPECT_EQ (frequency, left[2]);
         EXPECT_EQ (gain, left[3]);
     }
+}
+
+// Open past the monitor page, the profiler sees the user pick another group with a MIDI group
+// command: its rows no longer change any group, and Cancel takes back only its own.
+TEST_F (Profiler, AGroupPickedByMidiWhileOpenIsLeftAsItWas)
+{
+    GroupRecord* first = &group();
+    GroupRecord* second = nullptr;
+    {
+        const ProfilerTestLock lock (mutex());
+        rig.setup().addGroup();
+        second = &group();
+    }
+    rig.controller().activateGroup (1);
+    ASSERT_EQ (&group(), first);
+    const auto shelvesOf = [this] (GroupRecord* each) {
+        const ProfilerTestLock lock (mutex());
+        FilterBand low, high;
+        each->shelves (low, high);
+        std::vector<double> values { low.frequency, low.gain, high.frequency, high.gain };
+        for (const auto& member : each->getMembers())
+        {
+            float frequency = 0.0f, gain = 0.0f;
+            member->getHighShelf (0, &frequency, &gain);
+            values.push_back (frequency);
+            values.push_back (gain);
+        }
+        return values;
+    };
+    const auto firstAtOpening = shelvesOf (first);
+    const auto secondBefore = shelvesOf (second);
+
+    open();
+    uitest::MidiGroupKeys keys (rig);
+    ASSERT_TRUE (keys.pickGroup (2));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return &group() == second; })) << "the command was taken";
+    rig.controllerRig.network().clearLog();
+
+    profiler->filterList->rows()[1]->gainControl().setValue (-3.0, juce::sendNotificationSync);
+    EXPECT_EQ (shelvesOf (second), secondBefore) << "the row edits no group it was not opened for";
+    closeBy (profiler->cancelButton);
+
+    EXPECT_EQ (shelvesOf (second), secondBefore);
+    EXPECT_EQ (shelvesOf (first), firstAtOpening);
+    EXPECT_TRUE (rig.controllerRig.frames().empty()) << "nothing reaches the devices, which play the second group";
 }
 
 TEST_F (Profiler, TheMonitorPagesPresetTooltipFollowsAtClose)

@@ -3,6 +3,7 @@
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
+#include "sim/SimReferenceController.h"
 #include "ui/common/SystemStateView.h"
 #include "ui/common/ToolWindows.h"
 #include "ui/refcontroller/PanelZ120HPSettings.h"
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -409,6 +411,86 @@ TEST_F (Z120Window, WithoutAnActiveGroupDiscardingPutsTheDefaultEqualiserBack)
     click (w.cancelButton());
 
     EXPECT_EQ (log[1], "adapter gain " + juce::String (Z120UserEq().channel.bands[0].g).toStdString());
+}
+// What a group holds of the records the settings window takes back.
+struct GroupSettings
+{
+    double headphoneTrim, analogTrim, digitalTrim, userEqGain;
+    int impedance;
+
+    static GroupSettings of (MainController& controller, GroupRecord& group)
+    {
+        const Lock lock (controller.nodeListMutex);
+        return { group.headphone.get().trim, group.analogOut.get().trim, group.digitalOut.get().trim,
+                 group.userEq.get().channel.bands[0].g, group.headphoneImpedance };
+    }
+    void storeIn (MainController& controller, GroupRecord& group) const
+    {
+        const Lock lock (controller.nodeListMutex);
+        group.headphone.update ([this] (Z120HeadphoneSettings& record) { record.trim = headphoneTrim; });
+        group.analogOut.update ([this] (Z120OutputSettings& record) { record.trim = analogTrim; });
+        group.digitalOut.update ([this] (Z120OutputSettings& record) { record.trim = digitalTrim; });
+        group.userEq.update ([this] (Z120UserEq& record) { record.channel.bands[0].g = userEqGain; });
+        group.headphoneImpedance = impedance;
+    }
+    bool operator== (const GroupSettings& other) const
+    {
+        return headphoneTrim == other.headphoneTrim && analogTrim == other.analogTrim && digitalTrim == other.digitalTrim
+               && userEqGain == other.userEqGain && impedance == other.impedance;
+    }
+};
+
+std::ostream& operator<< (std::ostream& out, const GroupSettings& settings)
+{
+    return out << "hp trim " << settings.headphoneTrim << ", aout trim " << settings.analogTrim << ", dout trim "
+               << settings.digitalTrim << ", ueq gain " << settings.userEqGain << ", " << settings.impedance << " ohm";
+}
+
+TEST_F (Z120Window, AGroupPickedOnTheControllerWhileOpenIsNotGivenTheFirstGroupsSettings)
+{
+    const GroupSettings firstSettings { -3.0, -4.0, -5.0, -2.0, 32 };
+    const GroupSettings secondSettings { -8.0, -9.0, -10.0, -6.0, 250 };
+    GroupRecord* first = nullptr;
+    GroupRecord* second = nullptr;
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        first = rig.controller().getActiveGroup();
+        rig.setup().addGroupCopy();
+        second = rig.controller().getActiveGroup();
+    }
+    firstSettings.storeIn (rig.controller(), *first);
+    secondSettings.storeIn (rig.controller(), *second);
+    rig.controller().activateGroup (1);
+
+    // Opened on the first group; the user picks the second on the controller, which the
+    // controller's poll activates, and closes the window with Cancel without an edit.
+    for (const bool closeButton : { false, true })
+    {
+        SCOPED_TRACE (closeButton ? "close button" : "Cancel");
+        window = new WindowZ120Acu (adapter(), rig.controller());
+        frame = new WindowWrapper ("Settings  - Z120A", window.getComponent());
+        auto* simulated = dynamic_cast<sim::SimReferenceController*> (&rig.controllerRig.network().device (0));
+        ASSERT_NE (simulated, nullptr);
+        simulated->pickGroup (2);
+        rig.controllerRig.passes (5);
+        ASSERT_EQ (rig.controller().getActiveGroup(), second) << "the key was taken";
+        ASSERT_EQ (simulated->headphone.trim, secondSettings.headphoneTrim) << "the controller plays the second group";
+
+        if (closeButton)
+            frame->closeButtonPressed();
+        else
+            click (window->cancelButton());
+        ASSERT_EQ (window.getComponent(), nullptr);
+
+        EXPECT_EQ (GroupSettings::of (rig.controller(), *second), secondSettings);
+        EXPECT_EQ (GroupSettings::of (rig.controller(), *first), firstSettings);
+        EXPECT_EQ (simulated->headphone.trim, secondSettings.headphoneTrim) << "nothing of the first group sent";
+        EXPECT_EQ (simulated->analogOut.trim, secondSettings.analogTrim);
+        EXPECT_EQ (simulated->digitalOut.trim, secondSettings.digitalTrim);
+        EXPECT_TRUE (rig.prompts.shown.empty()) << "no edit, no question";
+
+        rig.controller().activateGroup (1);
+    }
 }
 } // namespace
 } // namespace TAV_FILE_ID
