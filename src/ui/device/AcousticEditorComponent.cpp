@@ -206,8 +206,10 @@ void AcousticEditorComponent::showCurrentValues()
     if (withPhase)
     {
         phase.control.setValue (phaseDegrees, juce::dontSendNotification);
-        phase.label.setText (TRANS ("Phase (degrees) - Crossover ") + juce::String (crossoverHz) + "Hz",
-                             juce::dontSendNotification);
+        // Crossover 1 is no frequency but the full band, as the crossover lists name it.
+        const juce::String crossoverText = crossoverHz == settingsframe::kFullBand ? TRANS ("Full Band")
+                                                                                   : juce::String (crossoverHz) + "Hz";
+        phase.label.setText (TRANS ("Phase (degrees) - Crossover ") + crossoverText, juce::dontSendNotification);
     }
 }
 
