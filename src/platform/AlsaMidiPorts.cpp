@@ -182,10 +182,10 @@ private:
 
 std::unique_ptr<MidiPorts> makeAlsaMidiPorts()
 {
-    return makeAlsaMidiPorts (juce::File (kSequencerDevice));
+    return makeAlsaMidiPortsFor (juce::File (kSequencerDevice));
 }
 
-std::unique_ptr<MidiPorts> makeAlsaMidiPorts (const juce::File& sequencerDevice)
+std::unique_ptr<MidiPorts> makeAlsaMidiPortsFor (const juce::File& sequencerDevice)
 {
     return std::make_unique<AlsaMidiPorts> (sequencerDevice);
 }

@@ -63,7 +63,7 @@ public:
 // to the log instead of the standard error.
 std::unique_ptr<MidiPorts> makeAlsaMidiPorts();
 // The same with another device node standing for the sequencer's (tests).
-std::unique_ptr<MidiPorts> makeAlsaMidiPorts (const juce::File& sequencerDevice);
+std::unique_ptr<MidiPorts> makeAlsaMidiPortsFor (const juce::File& sequencerDevice);
 
 // The text unavailableReason gives without an ALSA sequencer.
 extern const char* const kNoAlsaSequencerText;

@@ -57,7 +57,7 @@ TEST (AlsaMidiPorts, WithoutASequencerTheLogSaysItOnce)
     testsupport::CapturedLog log;
     ::testing::internal::CaptureStderr();
     {
-        auto ports = platform::makeAlsaMidiPorts (missing);
+        auto ports = platform::makeAlsaMidiPortsFor (missing);
         NoListener listener;
         for (int pass = 0; pass < 3; ++pass)
         {

@@ -90,6 +90,8 @@ AcousticEditorComponent::AcousticEditorComponent (MainController& controllerIn, 
     setUpValueRow (optionalGain, "Optional Gain (dB)", 0.0, 18.0, 6.0);
     setUpValueRow (timeOfFlight, "Time Of Flight Delay (ms)", 0.0, 80.0, 0.01);
     setUpValueRow (phase, "Phase (degrees)", -180.0, 180.0, 15.0);
+    // The caption names the crossover after it ("... - Crossover Full Band"): squeezed, not cut.
+    phase.label.setMinimumHorizontalScale (0.5f);
 
     filterList = std::make_unique<FilterContainerComponent> (controller, node, partnerNode);
     viewport.setViewedComponent (filterList.get(), false);
