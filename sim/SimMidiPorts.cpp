@@ -159,13 +159,25 @@ int SimMidiPorts::opensTried() const
 std::vector<platform::MidiDeviceEntry> SimMidiPorts::inputs()
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return inputList;
+    return unavailable.isEmpty() ? inputList : std::vector<platform::MidiDeviceEntry> {};
 }
 
 std::vector<platform::MidiDeviceEntry> SimMidiPorts::outputs()
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return outputList;
+    return unavailable.isEmpty() ? outputList : std::vector<platform::MidiDeviceEntry> {};
+}
+
+void SimMidiPorts::setUnavailable (const juce::String& reason)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    unavailable = reason;
+}
+
+juce::String SimMidiPorts::unavailableReason()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return unavailable;
 }
 
 std::unique_ptr<platform::MidiInputPort> SimMidiPorts::openInput (const juce::String& identifier,

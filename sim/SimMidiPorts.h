@@ -35,6 +35,9 @@ public:
     void removeOutput (const juce::String& identifier);
     // Opens of this identifier fail from now on (or succeed again).
     void refuseOpen (const juce::String& identifier, bool refuse = true);
+    // A machine without its MIDI service (empty: with it again): nothing is listed, and
+    // unavailableReason tells `reason`.
+    void setUnavailable (const juce::String& reason);
 
     // Delivers the bytes, stamped `stamp` seconds, to the listener of the input's open, started
     // port, on the ports' thread; returns once delivered. False when no such port listens.
@@ -54,6 +57,7 @@ public:
     std::unique_ptr<platform::MidiInputPort> openInput (const juce::String& identifier,
                                                         platform::MidiInputListener& listener) override;
     std::unique_ptr<platform::MidiOutputPort> openOutput (const juce::String& identifier) override;
+    juce::String unavailableReason() override;
 
 private:
     class InputPort;
@@ -72,6 +76,7 @@ private:
     std::vector<platform::MidiDeviceEntry> inputList;
     std::vector<platform::MidiDeviceEntry> outputList;
     std::set<juce::String> refused;
+    juce::String unavailable;
     std::map<InputPort*, juce::String> openInputs;
     std::map<OutputPort*, juce::String> openOutputs;
     std::map<juce::String, std::vector<juce::String>> sent;

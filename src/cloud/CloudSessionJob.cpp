@@ -181,7 +181,8 @@ platform::HttpReply CloudSessionJob::sendRequest (const Request& request)
                                           ? cloud::downloadToFile (controller, http, request.downloadTarget, false)
                                           : controller.cloudTransport().send (http);
     if (! reply.opened && request.logged)
-        juce::Logger::writeToLog (cloudrequest::failedLine (http.address));
+        juce::Logger::writeToLog (http.cancel->tripped() ? "Using URL " + http.address + " cancelled."
+                                                         : cloudrequest::failedLine (http.address));
     return reply;
 }
 
@@ -364,6 +365,13 @@ juce::String CloudSessionJob::UploadMeasurementData()
     request.reportsTransfer = true;
     const platform::HttpReply received = sendRequest (request);
 
+    if (! received.opened && cancelToken.current()->tripped())
+    {
+        // The user's cancel ended the upload: nothing failed, and the cancel itself tells the
+        // server.
+        juce::Logger::writeToLog (logPrefix ("UploadMeasurementData") + "cancelled by the user.");
+        return kUploadCancelled;
+    }
     if (! received.opened)
     {
         const juce::String text = fail ("An exception occurred while uploading data to the cloud. Please check your Internet connection and try to calibrate again!");

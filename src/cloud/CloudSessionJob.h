@@ -85,7 +85,10 @@ public:
     void CheckTurnStatus (const juce::String& session, const juce::String& ticket);
     juce::String TasksBeforeUpload();
     [[nodiscard]] juce::String CopyAndZipMeasData();
+    // "UploadOK"; kUploadCancelled when the user's cancel ended it (no error file, no failure
+    // reported to the server); otherwise the reason, also written into the error file.
     juce::String UploadMeasurementData();
+    static constexpr const char* kUploadCancelled = "UploadCancelled";
     juce::String RunJob();
     juce::String RetrieveCalibration (const juce::String& session);
     juce::String DownloadCalData (const juce::String& fileName);

@@ -66,13 +66,15 @@ bool ZudovaVuzJobDriver::run()
     display (kWooferOptimizing, kWooferLongDisplaySeconds);
     reporter.setProgress (0.2);
     status (TRANS ("Uploading measurement data to the Hovrin Cloud..."));
-    if (client.UploadMeasurementData() != "UploadOK")
+    const juce::String uploaded = client.UploadMeasurementData();
+    // A cancel ends the upload at once; the window's end reports the cancel and ends the session.
+    if (! goOn())
+        return false;
+    if (uploaded != "UploadOK")
     {
         finish (true);
         return false;
     }
-    if (! goOn())
-        return false;
 
     display (kWooferOptimizing, kWooferLongDisplaySeconds);
     reporter.setProgress (0.4);

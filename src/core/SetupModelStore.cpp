@@ -148,7 +148,7 @@ bool SetupModel::storeSettingsToDevices (const WalkProgress& progress)
             {
                 model->setStartupLevel (startupLevel);
                 model->setAutoStandby (zpsDelay, zpsSensitivity);
-                model->setLedEnabled (ledDisable != 0);
+                model->setLedEnabled (ledDisable);
                 const auto input = standAloneInput (inputMode, node->modelCode(), model->getAesEbuChannel (1));
                 model->setInputMode (input.type, input.flagA, input.flagB, true, true);
                 // A device that is away or keeps no stored settings is not asked to store.

@@ -66,7 +66,7 @@ public:
     // Only the delay is sent; true on its ACK.
     bool setAutoStandby (int delaySetting, int sensitivity) override;
     bool getAutoStandby (int*, int*) override { return false; }
-    bool setLedEnabled (bool) override { return false; }
+    bool setLedEnabled (int) override { return false; }
     bool reservedQuery() override { return false; }
     bool setStartupLevel (double) override { return false; }
     bool setOptionalGain (float, bool) override { return false; }

@@ -20,6 +20,17 @@ bool isNotchKey (filtertext::Key key)
     return key == filtertext::Key::NotchFrequencyHz || key == filtertext::Key::NotchGainDb || key == filtertext::Key::NotchQ;
 }
 
+// The deepest cut a notch row offers. A filter text's notch is held to it, so a cut of
+// thousands of dB cannot leave a band whose drawn filter is no number.
+constexpr float kDeepestImportedNotchGainDb = -20.0f;
+
+void holdImportedNotch (BiquadBand& notch, const std::function<void (BiquadBand&)>& holdNotch)
+{
+    if (holdNotch)
+        holdNotch (notch);
+    notch.gain = std::max (notch.gain, kDeepestImportedNotchGainDb);
+}
+
 } // namespace
 
 DeviceModel::DeviceModel() : message (std::make_unique<HNetMessage>())
@@ -326,8 +337,8 @@ void DeviceModel::importMonitorFilterText (juce::InputStream& in, BiquadBand* lo
             case Key::BassRollOff:
             case Key::Unknown: break;
         }
-        if (notch != nullptr && isNotchKey (info.key) && holdNotch)
-            holdNotch (*notch);
+        if (notch != nullptr && isNotchKey (info.key))
+            holdImportedNotch (*notch, holdNotch);
     });
 }
 
@@ -357,8 +368,8 @@ void DeviceModel::importSubwooferFilterText (juce::InputStream& in, BiquadBand* 
             case Key::ShelfGainDb:
             case Key::Unknown: break;
         }
-        if (notch != nullptr && isNotchKey (info.key) && holdNotch)
-            holdNotch (*notch);
+        if (notch != nullptr && isNotchKey (info.key))
+            holdImportedNotch (*notch, holdNotch);
     });
 }
 
@@ -892,9 +903,9 @@ bool DeviceModel::sendStartupLevelParameter (double dB)
     });
 }
 
-bool DeviceModel::sendGen2Led (bool on)
+bool DeviceModel::sendGen2Led (int value)
 {
-    return sendRequestWhenOnline (HNetCommand::Power, { kLedEnableSubCommand, (uint8_t) (on ? 1 : 0) });
+    return sendRequestWhenOnline (HNetCommand::Power, { kLedEnableSubCommand, (uint8_t) (value & 0xFF) });
 }
 
 bool DeviceModel::setUserEqBand (const FilterBand& band)

@@ -115,7 +115,8 @@ public:
     virtual bool activateControl() = 0;                                                              // 58
     virtual bool setAutoStandby (int delaySetting, int sensitivity) = 0;                            // 59
     virtual bool getAutoStandby (int* delaySetting, int* sensitivityCode) = 0;                      // 60
-    virtual bool setLedEnabled (bool on) = 0;                                                       // 61
+    // The front LED byte: the setup's "LEDDisable" value goes out as it is stored (its low byte).
+    virtual bool setLedEnabled (int value) = 0;                                                     // 61
     virtual bool reservedQuery() = 0;                                                                // 62
     virtual bool setGroupDelayCompensation (int value, bool noStore);                               // 63
     virtual bool getGroupDelayCompensation (int* value);                                            // 64
@@ -342,8 +343,8 @@ protected:
     [[nodiscard]] bool sendGen2AutoStandby (int delaySetting, int sensitivity);
     // Start-up level [10 01 05 Q23(min(dB, 0))], either generation; true on an ACK.
     [[nodiscard]] bool sendStartupLevelParameter (double dB);
-    // Front LED [3A 06 on]; true on an ACK.
-    [[nodiscard]] bool sendGen2Led (bool on);
+    // Front LED [3A 06 v], v the value's low byte; true on an ACK.
+    [[nodiscard]] bool sendGen2Led (int value);
 
     // ---- setup-file record ----
 

@@ -81,7 +81,7 @@ public:
     bool activateControl() override { return sendActivation(); }
     bool setAutoStandby (int, int) override { return false; }
     bool getAutoStandby (int*, int*) override { return false; }
-    bool setLedEnabled (bool) override { return false; }
+    bool setLedEnabled (int) override { return false; }
     bool reservedQuery() override { return false; }
     // Sent when online; the reply is not read.
     bool setStartupLevel (double dB) override;

@@ -100,7 +100,7 @@ public:
     bool storeWithLevelOffset (float offsetDb) override;
     bool setAutoStandby (int, int) override { return false; }
     bool getAutoStandby (int*, int*) override { return false; }
-    bool setLedEnabled (bool) override { return false; }
+    bool setLedEnabled (int) override { return false; }
     bool reservedQuery() override { return false; }
     bool setOptionalGain (float, bool) override { return false; }
     bool getOptionalGain (float*) override { return false; }

@@ -51,7 +51,7 @@ public:
         return sendGen2AutoStandby (delaySetting, sensitivity);
     }
     bool getAutoStandby (int*, int*) override { return false; }
-    bool setLedEnabled (bool on) override { return sendGen2Led (on); }
+    bool setLedEnabled (int value) override { return sendGen2Led (value); }
     bool reservedQuery() override { return false; }
     bool setStartupLevel (double dB) override { return sendStartupLevelParameter (dB); }
     // Stores whole dB unless noStore; sends [10 01 09 00 00 g] when online.

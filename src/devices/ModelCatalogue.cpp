@@ -39,6 +39,7 @@ constexpr uint32_t kExtendedPhaseLinearity = bit (Capability::ExtendedPhaseLinea
 constexpr uint32_t kAnalogOutputHighPass = bit (Capability::AnalogOutputHighPass);
 constexpr uint32_t kWooferSystemMainUnit = bit (Capability::WooferSystemMainUnit);
 constexpr uint32_t kCompactInfoPopup = bit (Capability::CompactInfoPopup);
+constexpr uint32_t kWooferSystemPartner = bit (Capability::WooferSystemPartner);
 
 constexpr uint32_t kStatusRecords = bit (ClassTrait::StatusRecords);
 constexpr uint32_t kStateCodeGate = bit (ClassTrait::StateCodeGate);
@@ -143,15 +144,17 @@ const std::vector<ModelCatalogue::ModelEntry>& ModelCatalogue::modelEntries()
         { "U740A", kTwowayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
 
         { "V825A", kThreewayGen2, MemberChannels::NodeChannel,
-          kKnown | kStoredSwitch | kExtendedPhaseLinearity | kWooferSystemMainUnit },
+          kKnown | kStoredSwitch | kExtendedPhaseLinearity | kWooferSystemMainUnit | kWooferSystemPartner },
         { "V835A", kThreewayGen2, MemberChannels::NodeChannel,
-          kKnown | kStoredSwitch | kExtendedPhaseLinearity | kWooferSystemMainUnit },
+          kKnown | kStoredSwitch | kExtendedPhaseLinearity | kWooferSystemMainUnit | kWooferSystemPartner },
         { "V845B", kThreewayGen2, MemberChannels::NodeChannel,
-          kKnown | kStoredSwitch | kOptionalGain | kExtendedPhaseLinearity | kWooferSystemMainUnit },
+          kKnown | kStoredSwitch | kOptionalGain | kExtendedPhaseLinearity | kWooferSystemMainUnit
+              | kWooferSystemPartner },
         { "V855A", kThreewayGen2, MemberChannels::NodeChannel,
-          kKnown | kStoredSwitch | kOptionalGain | kExtendedPhaseLinearity | kWooferSystemMainUnit },
+          kKnown | kStoredSwitch | kOptionalGain | kExtendedPhaseLinearity | kWooferSystemMainUnit
+              | kWooferSystemPartner },
         { "RIDU870Z", kThreewayGen2, MemberChannels::NodeChannel,
-          kKnown | kOptionalGain | kWooferMemberByVersion | kExtendedPhaseLinearity },
+          kKnown | kOptionalGain | kWooferMemberByVersion | kExtendedPhaseLinearity | kWooferSystemPartner },
 
         { "U750A", kThreewayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
         { "Q560CF", kThreewayGen1, MemberChannels::NodeChannel, kKnown | kStoredSwitch },
@@ -296,6 +299,11 @@ bool ModelCatalogue::namesWooferSystemFamily (const juce::String& modelCode)
 bool ModelCatalogue::isWooferSystemMainUnit (const juce::String& modelCode)
 {
     return has (modelCode, Capability::WooferSystemMainUnit);
+}
+
+bool ModelCatalogue::isWooferSystemPartnerChoice (const juce::String& modelCode)
+{
+    return has (modelCode, Capability::WooferSystemPartner);
 }
 
 bool ModelCatalogue::namesWooferCalibrationCandidate (const juce::String& modelCode)

@@ -86,6 +86,7 @@ public:
         AnalogOutputHighPass = 1u << 20,      // a subwoofer that can high-pass its analog outputs at 85 Hz
         WooferSystemMainUnit = 1u << 21,      // a monitor that pairs with a woofer extension as its main unit
         CompactInfoPopup = 1u << 22,          // its information popup is the compact one
+        WooferSystemPartner = 1u << 23,       // offered as a woofer unit's partner in its settings dialog
     };
 
     // Rules over the class name of a node's model (exact, case-sensitive).
@@ -150,6 +151,9 @@ public:
     static bool namesWooferSystemFamily (const juce::String& modelCode);
     // Exactly one of the monitor codes that form a woofer system with a woofer extension.
     static bool isWooferSystemMainUnit (const juce::String& modelCode);
+    // Exactly one of the monitor codes a woofer unit's settings dialog offers as its partner:
+    // the main units and the upper box of the two-box system.
+    static bool isWooferSystemPartnerChoice (const juce::String& modelCode);
     // Contains "N920", "V825", "V835", "V845" or "V855": a tile the calibration page offers as
     // one half of a woofer system to calibrate.
     static bool namesWooferCalibrationCandidate (const juce::String& modelCode);

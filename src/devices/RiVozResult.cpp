@@ -90,7 +90,11 @@ bool readResult (juce::InputStream& in, Result& result)
     Result read;
     read.targetUid = textOf (document, "targetuid");
     read.calibrationMode = textOf (document, "cal_mode");
-    read.crossoverToMain = DeviceModel::wholeNumber (resultNumber (document, "XO_to_main"));
+    const int crossover = DeviceModel::wholeNumber (resultNumber (document, "XO_to_main"));
+    if (crossover >= 0 && crossover <= kHighestCrossoverToMainHz)
+        read.crossoverToMain = crossover;
+    else
+        read.crossoverToMain.reset();
     read.rateFlatness = singleOf (document, "RateFlatness");
     read.rateCorrelated = singleOf (document, "RateCorrelated");
     read.filterGroups = readFilterGroups (document);

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // The result file of the woofer-system calibration: one JSON object per device ("_WS.txt" for
@@ -26,11 +27,17 @@ struct FilterGroup
     std::vector<Filter> filters;          // "filters": a list, or one object in its place
 };
 
+// The highest "XO_to_main" taken: half the devices' 48 kHz filter rate.
+constexpr int kHighestCrossoverToMainHz = 24000;
+
 struct Result
 {
     juce::String targetUid;       // "targetuid": read, not used
     juce::String calibrationMode; // "cal_mode": read, not used
-    int crossoverToMain = 0;      // "XO_to_main", Hz, truncated toward zero
+    // "XO_to_main", Hz, truncated toward zero (0 when missing); empty when the value is no
+    // crossover a device can be given (below 0 or above kHighestCrossoverToMainHz): the model
+    // then keeps its own.
+    std::optional<int> crossoverToMain = 0;
     float rateFlatness = 0.0f;    // "RateFlatness"
     float rateCorrelated = 0.0f;  // "RateCorrelated"
     std::vector<FilterGroup> filterGroups; // "filtergroups", when it is a list

@@ -87,7 +87,7 @@ public:
     bool activateControl() override { return true; }
     bool setAutoStandby (int, int) override { return false; }
     bool getAutoStandby (int*, int*) override { return false; }
-    bool setLedEnabled (bool) override { return false; }
+    bool setLedEnabled (int) override { return false; }
     bool reservedQuery() override { return false; }
     bool setStartupLevel (double) override { return false; }
     bool setOptionalGain (float, bool) override { return false; }

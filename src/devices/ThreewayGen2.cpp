@@ -222,7 +222,7 @@ bool ThreewayGen2::importRiVozJson (juce::InputStream& in)
     rivoz::Result result;
     if (! rivoz::readResult (in, result))
         return false;
-    bassExtensionXO = result.crossoverToMain;
+    bassExtensionXO = result.crossoverToMain.value_or (bassExtensionXO);
     rateFlatness = result.rateFlatness;
     rateCorrelated = result.rateCorrelated;
     setCrossoverFrequency (kThreewayFullBandCrossover, false);

@@ -705,7 +705,7 @@ bool WooferExtensionGen2::importRiVozJson (juce::InputStream& in)
 
     setCrossoverFrequency (0, false);
     setBassExtensionXO (1, false);
-    bassExtensionXO = result.crossoverToMain;
+    bassExtensionXO = result.crossoverToMain.value_or (bassExtensionXO);
     rateFlatness = result.rateFlatness;
     rateCorrelated = result.rateCorrelated;
 

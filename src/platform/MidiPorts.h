@@ -52,9 +52,19 @@ public:
     // cannot be opened. The listener outlives the port.
     virtual std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, MidiInputListener& listener) = 0;
     virtual std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) = 0;
+    // Why the machine can list no MIDI device at all, as the user reads it; empty while devices
+    // can be listed (the lists may still be empty).
+    virtual juce::String unavailableReason() { return {}; }
 };
 
-// The ALSA sequencer's devices through the framework's MIDI classes; without a sequencer both
-// lists are empty and nothing opens.
+// The ALSA sequencer's devices through the framework's MIDI classes. Without the sequencer's
+// device node both lists are empty, nothing opens, ALSA is not asked, and the first listing
+// that finds it missing says so in the log. While the ports live, ALSA's own error messages go
+// to the log instead of the standard error.
 std::unique_ptr<MidiPorts> makeAlsaMidiPorts();
+// The same with another device node standing for the sequencer's (tests).
+std::unique_ptr<MidiPorts> makeAlsaMidiPortsFor (const juce::File& sequencerDevice);
+
+// The text unavailableReason gives without an ALSA sequencer.
+extern const char* const kNoAlsaSequencerText;
 } // namespace platform

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <thread>
 
 namespace TAV_FILE_ID
@@ -435,7 +437,12 @@ TEST_F (FitOra2Job, ACancelEndsAHeldUploadAsUnanswered)
     EXPECT_TRUE (service->waitForRequests ("upload-measdata.php", 1));
     client->cancelRequests();
     worker.join();
-    EXPECT_EQ (result, "An exception occurred while uploading data to the cloud. Please check your Internet connection and try to calibrate again!");
+    // A cancel is no failure: no error text, no failed upload reported, and the log says so.
+    EXPECT_EQ (result, "UploadCancelled");
+    EXPECT_FALSE (errorFile().exists());
+    const Texts words = statusWords();
+    EXPECT_EQ (std::count (words.begin(), words.end(), "UploadFailed"), 0);
+    EXPECT_TRUE (cloud.rig.capturedLog.has ("In CloudFitora.UploadMeasurementData(): cancelled by the user."));
 
     // The calls after the worker has stopped go out again.
     client->renewCancelToken();

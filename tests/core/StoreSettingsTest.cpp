@@ -132,6 +132,25 @@ TEST_F (StoreOnTheWire, SilenceAdapterLevelsThenTwoPassesOfBroadcastsAndOneStore
     EXPECT_EQ (simDevice (kOutside).storeCount, 0);
 }
 
+// The LED frame carries the setup's "LEDDisable" value itself, "not yet chosen" (100) included.
+TEST_F (StoreOnTheWire, TheLedFrameCarriesTheSetupsValue)
+{
+    const struct
+    {
+        int ledDisable;
+        const char* byte;
+    } cases[] { { 0, "00" }, { 1, "01" }, { 100, "64" } };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.ledDisable);
+        rig.setup().ledDisable = test.ledDisable;
+        rig.network().clearLog();
+        EXPECT_TRUE (rig.setup().storeSettingsToDevices());
+        EXPECT_EQ (count (framesTo (kFirst), addressOf (kFirst) + " 3A 06 " + test.byte), 1);
+        EXPECT_EQ (simDevice (kFirst).ledEnabled, test.ledDisable);
+    }
+}
+
 TEST_F (StoreOnTheWire, AnOfflineAdapterEndsItAfterTheSilence)
 {
     rig.adapter().online.store (false);

@@ -207,6 +207,8 @@ TEST (ModelCatalogue, EachCapabilityHoldsExactlyItsCodes)
         { "AnalogOutputHighPass", Capability::AnalogOutputHighPass,
           { "T640A", "T650A", "T655A", "T660A" } },   // not T630A or T665A
         { "CompactInfoPopup", Capability::CompactInfoPopup, { "R715", "R715B", "R715R", "T610A", "T620A", "TE Monitor" } },
+        { "WooferSystemPartner", Capability::WooferSystemPartner,
+          { "V825A", "V835A", "V845B", "V855A", "RIDU870Z" } },   // not V845A or DUZI870D
     };
 
     const auto texts = allTexts();
@@ -318,6 +320,12 @@ TEST (ModelCatalogue, TwoBoxHalvesAndTheirOtherHalf)
         EXPECT_TRUE (ModelCatalogue::isWooferSystemMainUnit (code)) << code;
     for (const char* code : { "V845A", "v825a", "V825A ", "RIDU870Z", "N920A", "" })
         EXPECT_FALSE (ModelCatalogue::isWooferSystemMainUnit (code)) << code;
+
+    // The partners a woofer unit's settings dialog offers, exactly.
+    for (const char* code : { "V825A", "V835A", "V845B", "V855A", "RIDU870Z" })
+        EXPECT_TRUE (ModelCatalogue::isWooferSystemPartnerChoice (code)) << code;
+    for (const char* code : { "V845A", "DUZI870D", "TOPRIDU870Z", "v825a", "N920A", "" })
+        EXPECT_FALSE (ModelCatalogue::isWooferSystemPartnerChoice (code)) << code;
 
     // The calibration page's woofer-system tiles: any code holding one of the family parts.
     for (const char* code : { "N920A", "V825A", "V835A", "V845A", "V845B", "V855A", "xV855" })

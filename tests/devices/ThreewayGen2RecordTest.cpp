@@ -200,6 +200,13 @@ TEST (ThreewayGen2RiVoz, ResultSetsCrossoversAndRatings)
         { "no crossover", R"({"RateFlatness": 87.25})", 0, 87.25f, 0.0f, { "02 3B 00 01", "02 4B 00 00 00 00" } },
         { "fraction and overflow", R"({"XO_to_main": 95.7, "RateFlatness": 1e39, "RateCorrelated": "91"})", 95, 0.0f,
           0.0f, { "02 3B 00 01", "02 4B 00 00 00 5F" } },
+        // A crossover no device can be given is refused: the model keeps and sends its own (1).
+        { "negative crossover", R"({"XO_to_main": -85, "RateFlatness": 87.5})", 1, 87.5f, 0.0f,
+          { "02 3B 00 01", "02 4B 00 00 00 01" } },
+        { "crossover past the 24-bit word", R"({"XO_to_main": 16777301})", 1, 0.0f, 0.0f, { "02 3B 00 01", "02 4B 00 00 00 01" } },
+        { "crossover above half the filter rate", R"({"XO_to_main": 24001})", 1, 0.0f, 0.0f,
+          { "02 3B 00 01", "02 4B 00 00 00 01" } },
+        { "highest crossover", R"({"XO_to_main": 24000})", 24000, 0.0f, 0.0f, { "02 3B 00 01", "02 4B 00 00 5D C0" } },
     };
     for (const auto& c : cases)
     {

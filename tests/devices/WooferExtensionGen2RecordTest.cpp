@@ -145,6 +145,21 @@ TEST (WooferExtensionGen2RiVoz, FilterGroupsIntoTheBanks)
     EXPECT_EQ (r.frames(), Frames { "02 3B 00 00" });   // no band goes out
 }
 
+// A crossover no device can be given is refused: the unit keeps the 1 the import starts with.
+TEST (WooferExtensionGen2RiVoz, ACrossoverOutOfRangeIsRefused)
+{
+    for (const char* xo : { "-85", "16777301", "24001" })
+    {
+        SCOPED_TRACE (xo);
+        WooferRig r;
+        r.model.bassExtensionXO = 150;
+        EXPECT_TRUE (importRiVoz (r.model, (juce::String (R"({"XO_to_main": )") + xo + R"(, "RateFlatness": 80})").toRawUTF8()));
+        EXPECT_EQ (r.model.bassExtensionXO, 1);
+        EXPECT_EQ (r.model.rateFlatness, 80.0f);
+        EXPECT_EQ (r.model.calibrationStatusFlag, 3);
+    }
+}
+
 TEST (WooferExtensionGen2RiVoz, UnreadableTextChangesNothing)
 {
     WooferRig r;

@@ -392,6 +392,30 @@ TEST_F (MidiSettingsDialog, ADeviceAddedWhileOpenRebuildsTheCombosAndCancelKeeps
     EXPECT_EQ (stored ("midiInputDevice"), "20:0");
 }
 
+// A machine without its MIDI service: both device lists say why instead of "(no choices)".
+TEST_F (MidiSettingsDialog, WithoutAMidiServiceTheDeviceListsSayWhy)
+{
+    const juce::String reason = "No MIDI devices: the ALSA sequencer is not available on this computer.";
+    ports.setUnavailable (reason);
+    open();
+    for (juce::ComboBox* combo : { &inputCombo(), &outputCombo() })
+    {
+        EXPECT_EQ (combo->getTextWhenNothingSelected(), reason);
+        EXPECT_EQ (combo->getSelectedId(), 0);
+    }
+    EXPECT_EQ (inputCombo().getNumItems(), 0);
+    EXPECT_EQ (inputCombo().getTextWhenNoChoicesAvailable(), reason);
+    EXPECT_TRUE (uitest::saveScreenshot (*dialog, "midi-settings-without-sequencer"));
+
+    // With the service back, the lists are the usual ones again.
+    ports.setUnavailable ({});
+    dialog.reset();
+    open();
+    EXPECT_EQ (inputCombo().getTextWhenNothingSelected(), "");
+    EXPECT_EQ (inputCombo().getTextWhenNoChoicesAvailable(), "(no choices)");
+    EXPECT_EQ (inputCombo().getNumItems(), 2);
+}
+
 TEST_F (MidiSettingsDialog, TheLogShowsTheNewestMessageFirst)
 {
     set ("midiEnabled", "1");

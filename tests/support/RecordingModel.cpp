@@ -275,9 +275,9 @@ bool RecordingModel::setAutoStandby (int delaySetting, int sensitivity)
     return true;
 }
 
-bool RecordingModel::setLedEnabled (bool on)
+bool RecordingModel::setLedEnabled (int value)
 {
-    record ("setLedEnabled", { (double) on });
+    record ("setLedEnabled", { (double) value });
     return true;
 }
 

@@ -85,7 +85,7 @@ public:
     // The stand-alone settings and the memory commands; the two answers are set by the test.
     bool setStartupLevel (double dB) override;
     bool setAutoStandby (int delaySetting, int sensitivity) override;
-    bool setLedEnabled (bool on) override;
+    bool setLedEnabled (int value) override;
     bool storeSettings() override;
     bool factoryReset() override;
     bool storeAcknowledged = true;

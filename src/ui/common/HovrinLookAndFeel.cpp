@@ -103,6 +103,9 @@ HovrinLookAndFeel::HovrinLookAndFeel (juce::LookAndFeel_V4::ColourScheme scheme)
         buildLightTheme (scheme);
     setColour (themeAmberColourId, juce::Colour (0xffb47814));
     setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xffbebebe));
+    // The framework's scheme leaves the tooltip outline transparent; a tip is filled with the
+    // window background, so without a frame it would melt into the page under it.
+    setColour (juce::TooltipWindow::outlineColourId, getCurrentColourScheme().getUIColour (UIColour::outline));
 }
 
 HovrinLookAndFeel::~HovrinLookAndFeel() = default;

@@ -89,6 +89,8 @@ AcousticEditorComponent::AcousticEditorComponent (MainController& controllerIn, 
     setUpValueRow (optionalGain, "Optional Gain (dB)", 0.0, 18.0, 6.0);
     setUpValueRow (timeOfFlight, "Time Of Flight Delay (ms)", 0.0, 80.0, 0.01);
     setUpValueRow (phase, "Phase (degrees)", -180.0, 180.0, 15.0);
+    // The caption names the crossover after it ("... - Crossover Full Band"): squeezed, not cut.
+    phase.label.setMinimumHorizontalScale (0.5f);
 
     filterList = std::make_unique<FilterContainerComponent> (controller, node, partnerNode);
     viewport.setViewedComponent (filterList.get(), false);
@@ -205,8 +207,10 @@ void AcousticEditorComponent::showCurrentValues()
     if (withPhase)
     {
         phase.control.setValue (phaseDegrees, juce::dontSendNotification);
-        phase.label.setText (TRANS ("Phase (degrees) - Crossover ") + juce::String (crossoverHz) + "Hz",
-                             juce::dontSendNotification);
+        // Crossover 1 is no frequency but the full band, as the crossover lists name it.
+        const juce::String crossoverText = crossoverHz == settingsframe::kFullBand ? TRANS ("Full Band")
+                                                                                   : juce::String (crossoverHz) + "Hz";
+        phase.label.setText (TRANS ("Phase (degrees) - Crossover ") + crossoverText, juce::dontSendNotification);
     }
 }
 

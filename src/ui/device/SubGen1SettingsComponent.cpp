@@ -153,6 +153,10 @@ void SubGen1SettingsComponent::buildControls()
     place (rows.phaseAlignCaption, 156, 274, 136, 20);
     setUpCombo (rows.phaseAlignCombo, kPhaseAlignTooltip);
     place (rows.phaseAlignCombo, 156, 296, 136, 24);
+    // A first-generation subwoofer has no frame that takes a phase-align partner: the list
+    // shows the group's monitors but offers no choice.
+    rows.phaseAlignCaption.setEnabled (false);
+    rows.phaseAlignCombo.setEnabled (false);
     setUpToggle (rows.passThroughToggle, "Pass Through Mode", kPassThroughTooltip);
     place (rows.passThroughToggle, 8, 336, 284, 22);
 
@@ -283,7 +287,7 @@ void SubGen1SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
         applyLfeSettings();
     else if (combo == &rows.crossoverCombo)
         applyCrossoverItem();
-    // The phase-align list only shows the group's monitors: a choice changes nothing.
+    // The phase-align list is disabled: it shows the group's monitors only.
 }
 
 void SubGen1SettingsComponent::buttonClicked (juce::Button* button)

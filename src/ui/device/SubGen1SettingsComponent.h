@@ -42,7 +42,7 @@ struct SubGen1SettingsControls
 // The settings dialog of a first-generation subwoofer (and of a TE system's subwoofer): name,
 // group status, subwoofer group id, the AES/EBU channel pairs it reproduces, the LFE channel and
 // gain, the crossover and pass-through mode, and the group's monitors to phase-align with (a
-// list only). Each change goes at once to the node, its model (which sends it while the device
+// disabled list: nothing takes the choice). Each change goes at once to the node, its model (which sends it while the device
 // is online) or the setup model; closing applies nothing.
 //
 // The node's model is read again for every step under the node-list lock, and a node without

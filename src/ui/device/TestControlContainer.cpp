@@ -124,11 +124,11 @@ void TestControlContainer::sendNeutralOperatingMode()
 
 void TestControlContainer::buttonClicked (juce::Button* button)
 {
-    const bool signal = button == &c.off || button == &c.pink || button == &c.sine;
-    const bool driver = button == &c.tweeter || button == &c.middle || button == &c.woofer;
-    // The framework first tells the signal toggle it switches off: the one switched on sends.
-    if ((signal && button->getToggleState()) || driver)
-        applyTestSignal();
+    // A click on a signal toggle first tells the toggle it switches off, then the clicked one:
+    // each sends the state as it stands then, so the device leaves the old signal first.
+    for (const juce::Button* toggle : { &c.off, &c.pink, &c.sine, &c.tweeter, &c.middle, &c.woofer })
+        if (button == toggle)
+            applyTestSignal();
 }
 
 void TestControlContainer::sliderValueChanged (juce::Slider* slider)

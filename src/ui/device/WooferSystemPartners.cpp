@@ -3,6 +3,7 @@
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
 #include "devices/DeviceModel.h"
+#include "devices/ModelCatalogue.h"
 #include "node/NodeRecord.h"
 
 #include <memory>
@@ -15,15 +16,6 @@ namespace
 using Lock = std::lock_guard<NodeListLock>;
 
 const char* const kNoPartner = "0";
-
-// Compared exactly: a V845A or the lower box of a two-box monitor is never a main unit here.
-bool isMainUnitCode (const juce::String& modelCode)
-{
-    for (const char* code : { "V825A", "V835A", "V845B", "V855A", "RIDU870Z" })
-        if (modelCode == code)
-            return true;
-    return false;
-}
 } // namespace
 
 std::vector<Candidate> listCandidates (MainController& controller)
@@ -36,7 +28,7 @@ std::vector<Candidate> listCandidates (MainController& controller)
     {
         const Lock lock (controller.nodeListMutex);
         DeviceModel* model = node->model();
-        if (model == nullptr || ! model->getGroupOn() || ! isMainUnitCode (node->modelCode()))
+        if (model == nullptr || ! model->getGroupOn() || ! ModelCatalogue::isWooferSystemPartnerChoice (node->modelCode()))
             continue;
         const juce::String serial = node->serialText();
         candidates.push_back ({ node->name() + " : " + serial, serial, model->getWooferSystemSerial() });

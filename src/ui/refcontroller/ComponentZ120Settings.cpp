@@ -29,6 +29,11 @@ constexpr int kRightColumn = 168;
 constexpr int kPresetColumnWidth = 144;
 constexpr float kPresetCaptionHeight = 15.0f;
 
+// The group block names the controller in full for the analog output too, unlike the
+// controller's own output settings page.
+const char* const kAnalogAdjustableTooltip =
+    "Select Adjustable mode when no other level control is not available. Analog output level is adjusted in Z120A.";
+
 const juce::Colour kRuleFill (0xFF495358);
 const juce::Colour kRuleOutline (0xFF506060);
 
@@ -180,7 +185,7 @@ void ComponentZ120Settings::buildControls()
         return juce::Rectangle<int> (column, kModeTop + 56 + 28 * row, kPresetColumnWidth, 24);
     };
     analogFixed = makeModeButton (TRANS ("TAV (fixed)"), refcontroller::fixedModeTooltip (OutputKind::analog), 1, buttonBounds (kLeftColumn, 0));
-    analogAdjustable = makeModeButton (TRANS ("Adjustable"), refcontroller::adjustableModeTooltip (OutputKind::analog), 1,
+    analogAdjustable = makeModeButton (TRANS ("Adjustable"), TRANS (kAnalogAdjustableTooltip), 1,
                                        buttonBounds (kLeftColumn, 1));
     digitalFixed = makeModeButton (TRANS ("TAV (fixed)"), refcontroller::fixedModeTooltip (OutputKind::digital), 2,
                                    buttonBounds (kRightColumn, 0));

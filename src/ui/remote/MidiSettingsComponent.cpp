@@ -406,6 +406,14 @@ void MidiSettingsComponent::loadDeviceLists()
     auto& ports = handler.midiPorts();
     const auto inputs = ports.inputs();
     const auto outputs = ports.outputs();
+    // Without a MIDI service the empty lists say why, where the user looks for a device.
+    const juce::String unavailable = ports.unavailableReason();
+    const juce::String noDeviceText = unavailable.isNotEmpty() ? TRANS (unavailable) : juce::String();
+    for (juce::ComboBox* combo : { inputCombo, outputCombo })
+    {
+        combo->setTextWhenNothingSelected (noDeviceText);
+        combo->setTextWhenNoChoicesAvailable (unavailable.isNotEmpty() ? noDeviceText : TRANS ("(no choices)"));
+    }
     inputIdentifiers.assign (1, {});
     for (const auto& entry : inputs)
     {

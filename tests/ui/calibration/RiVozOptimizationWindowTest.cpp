@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -387,6 +388,41 @@ TEST_F (RiVozCloudWindow, ACrashedRunShowsTheFirstLineOfTheServersErrorText)
     EXPECT_EQ (owner.wooferConfirmations, 0);
     EXPECT_EQ (requests ("destroy-session.php"), 1);
     EXPECT_EQ (cloud::cloudZudovaVuzInstance, nullptr);
+}
+
+// A cancel that ends the upload is a cancel, not a failed upload: nothing is reported as failed,
+// no error text is left, and the cancel reaches the server.
+TEST_F (RiVozCloudWindow, CancelDuringTheUploadIsLoggedAsCancelled)
+{
+    auto& log = job.cloud.rig.capturedLog;
+    job.service->hold ("upload-measdata.php");
+    launch();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return job.service->requestCount ("upload-measdata.php") >= 1; }, 20000));
+
+    juce::Button* cancel = nullptr;
+    for (auto* child : static_cast<RiVozOptimizationProgressWindow*> (alive.getComponent())->getAlertWindow()->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Cancel")
+            cancel = button;
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+    ASSERT_TRUE (ended());
+
+    EXPECT_TRUE (log.has ("In CloudZudovaVuz.UploadMeasurementData(), cancelled by the user.")) << log.lines().joinIntoString ("\n");
+    for (const auto& line : log.lines())
+    {
+        EXPECT_FALSE (line.contains ("upload-measdata.php failed!")) << line;
+        EXPECT_FALSE (line.contains ("UploadMeasurementData(), response from server")) << line;
+    }
+    const auto words = job.statusWords();
+    EXPECT_EQ (std::count (words.begin(), words.end(), "UploadFailed"), 0);
+    ASSERT_FALSE (words.empty());
+    EXPECT_EQ (words.back(), "CalCanceled");
+    EXPECT_FALSE (job.working().getChildFile ("error.txt").exists());
+    EXPECT_EQ (requests ("destroy-session.php"), 1);
+    ASSERT_EQ (prompts.shown.size(), 1u);
+    EXPECT_EQ (prompts.shown[0].text, "You pressed cancel!");
+    EXPECT_EQ (cloud::cloudZudovaVuzInstance, nullptr);
+    job.service->release ("upload-measdata.php");
 }
 
 TEST_F (RiVozCloudWindow, CancelWhileQueuedEndsTheSession)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -275,6 +276,35 @@ TEST_F (LookAndFeelTest, TooltipBoundsFollowTheMouseAndStayInside)
     const auto long1000 = laf.getTooltipBounds (juce::String::repeatedString ("word ", 200), { 10, 10 }, { 0, 0, 3000, 3000 });
     EXPECT_LE (long1000.getWidth(), 414);
     EXPECT_GT (long1000.getHeight(), 100) << "wrapped into many lines";
+}
+// A tip is filled with the page's own background, so only its frame sets it apart from the page.
+TEST_F (LookAndFeelTest, TooltipHasAFrameInBothThemes)
+{
+    const struct
+    {
+        const char* what;
+        juce::LookAndFeel_V4::ColourScheme scheme;
+    } themes[] { { "dark", juce::LookAndFeel_V4::getDarkColourScheme() }, { "light", juce::LookAndFeel_V4::getLightColourScheme() } };
+    for (const auto& theme : themes)
+    {
+        SCOPED_TRACE (theme.what);
+        auto& laf = install (theme.scheme);
+        const juce::Colour page = laf.getCurrentColourScheme().getUIColour (UIColour::windowBackground);
+        juce::Image tip (juce::Image::ARGB, 120, 30, true);
+        {
+            juce::Graphics g (tip);
+            g.fillAll (page);   // the page the tip lies over
+            laf.drawTooltip (g, "Tip", tip.getWidth(), tip.getHeight());
+        }
+        for (const auto edge : { juce::Point<int> (0, 15), juce::Point<int> (60, 0), juce::Point<int> (119, 15), juce::Point<int> (60, 29) })
+        {
+            const juce::Colour drawn = tip.getPixelAt (edge.x, edge.y);
+            EXPECT_EQ (drawn.getAlpha(), 0xff) << edge.toString();
+            EXPECT_GT (std::abs (drawn.getPerceivedBrightness() - page.getPerceivedBrightness()), 0.15f)
+                << edge.toString() << " " << hex (drawn) << " on " << hex (page);
+        }
+        EXPECT_EQ (hex (tip.getPixelAt (110, 15)), hex (page)) << "inside the frame, the page's background";
+    }
 }
 } // namespace
 } // namespace TAV_FILE_ID

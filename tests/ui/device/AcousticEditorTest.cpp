@@ -257,6 +257,21 @@ TEST_F (AcousticEditor, ShowsTheRowsOfItsClassAndLaysThemOut)
     }
 }
 
+// A subwoofer crossing over at 1 plays the full band: the caption says so, not "1Hz".
+TEST_F (AcousticEditor, PhaseCaptionOfAFullBandSubwoofer)
+{
+    for (const auto& [crossover, caption] : { std::pair<int, const char*> { 1, "Phase (degrees) - Crossover Full Band" },
+                                              std::pair<int, const char*> { 120, "Phase (degrees) - Crossover 120Hz" } })
+    {
+        {
+            const EditorTestLock lock (rig.controller().nodeListMutex);
+            (void) model (kEditedSubwoofer).setCrossoverFrequency (crossover, false);
+        }
+        AcousticEditorComponent editor (rig.controller(), node (kEditedSubwoofer));
+        EXPECT_EQ (editor.phaseRow().label.getText(), caption);
+    }
+}
+
 TEST_F (AcousticEditor, WooferUnitFindsItsPartnerBySerialAndEditsAlonePartnerless)
 {
     {

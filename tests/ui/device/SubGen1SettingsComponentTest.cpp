@@ -303,6 +303,12 @@ TEST_F (SubGen1Settings, PhaseAlignListsTheGroupsMonitorsWithoutBlanksAndChooses
     EXPECT_EQ (combo.getItemText (1), "Right:" + node (kRight)->serialText());
     EXPECT_FALSE (combo.getItemText (0).contains (" "));
     EXPECT_EQ (combo.getSelectedId(), 0);
+    // Nothing takes a choice, so the list offers none.
+    EXPECT_FALSE (combo.isEnabled());
+    EXPECT_FALSE (dialog->controls().phaseAlignCaption.isEnabled());
+    dialog->refreshControls();
+    EXPECT_FALSE (combo.isEnabled()) << "after a refresh too";
+    EXPECT_EQ (combo.getNumItems(), 2);
 
     rig.controllerRig.network().clearLog();
     combo.setSelectedId (2, juce::sendNotificationSync);

@@ -162,10 +162,12 @@ TEST_F (TestControls, EachChangeSendsTheWholeOperatingModeAndTheEndTheNeutralOne
 
         c.frequency.setValue (1000.0, juce::sendNotificationSync);
         EXPECT_EQ (operatingModes (*monitor), Frames { kNeutral }) << "the frequency alone changes nothing audible";
+        // A signal click: the toggle switched off sends the state without a signal, then the
+        // clicked one its own.
         click (c.sine);
-        EXPECT_EQ (operatingModes (*monitor), Frames { "a 05 08 80 00 00 00 00 16 00 03 E8 00 02 DA" });
+        EXPECT_EQ (operatingModes (*monitor), (Frames { kNeutral, "a 05 08 80 00 00 00 00 16 00 03 E8 00 02 DA" }));
         click (c.pink);
-        EXPECT_EQ (operatingModes (*monitor), Frames { "a 05 04 80 00 00 00 00 16 00 01 90 00 02 DA" });
+        EXPECT_EQ (operatingModes (*monitor), (Frames { kNeutral, "a 05 04 80 00 00 00 00 16 00 01 90 00 02 DA" }));
         click (c.woofer);
         EXPECT_EQ (operatingModes (*monitor), Frames { "a 05 04 90 00 00 00 00 16 00 01 90 00 02 DA" });
         click (c.woofer);
@@ -173,7 +175,10 @@ TEST_F (TestControls, EachChangeSendsTheWholeOperatingModeAndTheEndTheNeutralOne
         click (c.off);
         click (c.tweeter);
         EXPECT_EQ (operatingModes (*monitor),
-                   (Frames { kNeutral, "a 05 04 04 00 00 FF FF EA 00 01 90 00 02 DA" }));
+                   (Frames { kNeutral, kNeutral, "a 05 04 04 00 00 FF FF EA 00 01 90 00 02 DA" }));
+        click (c.off);
+        EXPECT_EQ (operatingModes (*monitor), Frames { "a 05 04 04 00 00 FF FF EA 00 01 90 00 02 DA" })
+            << "a click on the signal that is on sends it again";
 
         // A typed frequency above the range is clamped.
         click (c.tweeter);
@@ -203,7 +208,7 @@ TEST_F (TestControls, CloseInARealToolWindowDeletesItAndSendsTheNeutralFrame)
     window->setVisible (true);
     operatingModes (*monitor);
     click (content->panel().controls().sine);
-    EXPECT_EQ (operatingModes (*monitor), Frames { "a 05 08 80 00 00 00 00 16 00 00 14 00 02 DA" });
+    EXPECT_EQ (operatingModes (*monitor), (Frames { kNeutral, "a 05 08 80 00 00 00 00 16 00 00 14 00 02 DA" }));
     click (content->closeButton());
     EXPECT_TRUE (uitest::pumpUntil ([&window] { return window.getComponent() == nullptr; }));
     EXPECT_EQ (operatingModes (*monitor), Frames { kNeutral });

@@ -309,6 +309,11 @@ TEST_F (Z120IOPage, BlockControlsAndOpening)
     EXPECT_EQ (block.inputPresetCombo().getTooltip(), "Select an input to be activated when a group is selected.");
     EXPECT_EQ (block.outputPresetCombo().getTooltip(), "Select an output be activated when group is selected. When using another "
                                                          "audio source than Z120A then No Output must be selected.");
+    // Both adjustable tooltips name the controller in full here.
+    EXPECT_EQ (block.analogAdjustableButton().getTooltip(),
+               "Select Adjustable mode when no other level control is not available. Analog output level is adjusted in Z120A.");
+    EXPECT_EQ (block.digitalAdjustableButton().getTooltip(),
+               "Select Adjustable mode when no other level control is not available. Digital output level is adjusted in Z120A.");
     EXPECT_TRUE (block.analogFixedButton().getToggleState()) << "the controller's mode, not the group's";
     EXPECT_TRUE (block.digitalAdjustableButton().getToggleState());
 
