@@ -62,7 +62,7 @@ std::vector<RoadStep> startLocalCalibrationUpToTheSetUpDialog (ProgramFixture& p
 
 // On the calibration page: "Local Fitora" started as above, Measure in the set-up dialog, the
 // takes and the optimisation on the studio's room, and "Save" to "Calibration Completed", up to
-// the page reading "Confirm FitOra". A walk of it needs minutes rather than seconds.
+// the page reading "Confirm FitOra".
 std::vector<RoadStep> calibrateLocallyUpToConfirmFitOra (ProgramFixture& program);
 
 // File > Open, the setup picked from the chooser's list by its file name, Open.
