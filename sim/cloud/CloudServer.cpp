@@ -6,12 +6,14 @@
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 
@@ -233,6 +235,13 @@ public:
         }
         const ssize_t got = ::recv (fd, buffer, size, 0);
         return got > 0 ? (size_t) got : 0;
+    }
+
+    // True once the client has closed its side or the connection broke: nobody waits for a reply.
+    [[nodiscard]] bool peerHungUp() const
+    {
+        pollfd watched { fd, POLLRDHUP, 0 };
+        return ::poll (&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
     }
 
     bool write (const std::string& bytes)
@@ -524,8 +533,13 @@ void CloudServer::answer (Stream& stream, bool tls)
         route = routeFor (request);
         if (route.held)
         {
-            gateChanged.wait (lock, [this] { return gateOpen || stopping; });
-            if (stopping)
+            // A client that gives up meanwhile gets no reply.
+            ++heldWaiting;
+            while (! gateChanged.wait_for (lock, std::chrono::milliseconds (kHangUpCheckMs), [this] { return gateOpen || stopping; }))
+                if (stream.peerHungUp())
+                    break;
+            --heldWaiting;
+            if (stopping || ! gateOpen)
                 return;
         }
     }
@@ -566,6 +580,12 @@ void CloudServer::setPlainRoute (const std::string& method, const std::string& p
 {
     std::lock_guard<std::mutex> lock (mutex);
     plainRoutes[{ method, path }] = std::move (route);
+}
+
+int CloudServer::heldRequestsWaiting() const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return heldWaiting;
 }
 
 void CloudServer::openGate()

@@ -102,6 +102,8 @@ public:
     // The same for the plain-HTTP listener.
     void setPlainRoute (const std::string& method, const std::string& path, CloudRoute route);
     void openGate();
+    // Held requests whose client still waits for the reply (one that hangs up is dropped).
+    [[nodiscard]] int heldRequestsWaiting() const;
 
     [[nodiscard]] std::vector<CloudRequestRecord> requests() const;
     void clearRequests();
@@ -139,6 +141,8 @@ private:
     std::condition_variable gateChanged;
     bool gateOpen = false;
     bool stopping = false;
+    int heldWaiting = 0;
+    static constexpr int kHangUpCheckMs = 20;
     std::map<std::pair<std::string, std::string>, CloudRoute> tlsRoutes;
     std::map<std::pair<std::string, std::string>, CloudRoute> plainRoutes;
     std::vector<CloudRequestRecord> log;

@@ -23,11 +23,13 @@
 #include "ui/cloud/CloudDialogMakers.h"
 #include "ui/cloud/CloudOrganizationSelector.h"
 #include "ui/common/DelayedCall.h"
+#include "ui/common/DialogUtilities.h"
+#include "ui/common/ProgressWindowList.h"
+#include "ui/common/ToolWindows.h"
 #include "ui/common/CloudDialogs.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/ShellHost.h"
-#include "ui/remote/MidiSettingsComponent.h"
 
 #include <iostream>
 #include <optional>
@@ -278,15 +280,6 @@ void TAVv4Application::onSleepSignal (bool goingToSleep)
     });
 }
 
-void TAVv4Application::closeMidiSettingsDialogs()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
-            if (dynamic_cast<MidiSettingsComponent*> (window->getContentComponent()) != nullptr)
-                delete window;
-}
-
 void TAVv4Application::shutdown()
 {
     // Nothing reports to a program that is going, and no level panel outlives the controller.
@@ -302,7 +295,18 @@ void TAVv4Application::shutdown()
         // go after its current device instead of after the whole network.
         mainController->signalThreadShouldExit();
         mainController->notify();
+    }
 
+    // What the user left open ends before the setup is written and before the controller goes:
+    // the progress windows' workers are stopped and joined, every tool window takes back what
+    // was not confirmed, as its Cancel does, and every dialog closes (an open MIDI settings
+    // dialog writes back the values it held, while the handler and the settings still exist).
+    uicommon::stopProgressWindows();
+    uicommon::closeToolWindowsTakingBackEdits();
+    uicommon::closeDialogWindows();
+
+    if (mainController != nullptr)
+    {
         // 1. and 2.
         (void) mainController->autoShutDown();
         (void) mainController->WriteSetup (mainController->getCurrentSetupPath(), false);
@@ -322,15 +326,10 @@ void TAVv4Application::shutdown()
         if (CloudHook* hook = CloudHook::installed())
             (void) hook->ClearStoredLogin();
 
-    // 5. and 6.
-    closeAllToolWindows ({});
+    // 5. (the tool windows are closed above) and 6.
     mainWindow.reset();
     if (splashScreen != nullptr)
         delete splashScreen.getComponent();
-
-    // An open MIDI settings dialog goes first: its destructor writes back the values it held and
-    // leaves the handler's broadcasters, so both the handler and the settings must still exist.
-    closeMidiSettingsDialogs();
 
     // 7. The MIDI handler, after every window that may listen to it, before the settings it listens to.
     midiHandler = nullptr;

@@ -77,8 +77,6 @@ public:
     // What the sleep listener reports (its thread): handed to the message thread as suspended
     // or resumed; the system may sleep once suspended has returned.
     void onSleepSignal (bool goingToSleep);
-    // Deletes the window of every open MIDI settings dialog (at shut-down, while the handler lives).
-    void closeMidiSettingsDialogs();
 
     MainWindow* getMainWindow() const { return mainWindow.get(); }
     SystemTrayComponent* getTrayIcon() const { return trayIcon.get(); }

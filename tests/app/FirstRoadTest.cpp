@@ -4,6 +4,7 @@
 #include "support/app/CloudStandInProcess.h"
 #include "support/app/InfoPopupRoad.h"
 #include "support/app/MidiSettingsRoad.h"
+#include "support/app/ProfilerRoad.h"
 #include "knob/hovPowerMateUSB.h"
 #include "sim/SimPowerMate.h"
 #include "support/app/KnobRoad.h"
@@ -1413,26 +1414,7 @@ TEST_F (FirstRoad, TestControlsAndSoloFromTheCellMenu)
     stopProgram();
 }
 
-// Group Preset > Tonal Balance Profiler, the sixth item from the bottom, from the keyboard.
-void profilerFromTheMenu (std::vector<apptest::RoadStep>& road, apptest::ProgramFixture& program, const juce::String& when,
-                          std::function<bool()> ready)
-{
-    namespace screen = apptest::screen;
-    auto* p = &program;
-    road.push_back ({ "open the Group Preset menu " + when,
-                      [p, ready] {
-                          return dynamic_cast<MonitorControllerComponent*> (p->currentPage()) != nullptr
-                                 && screen::topModal() == nullptr && ready();
-                      },
-                      [p] { screen::find<juce::MenuBarComponent> (*p->mainContent())->showMenu (1); } });
-    road.push_back ({ "Tonal Balance Profiler " + when, [] { return screen::topModal() != nullptr; },
-                      [] {
-                          auto* menu = screen::topModal();
-                          for (int i = 0; i < 6; ++i)
-                              apptest::hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
-                          apptest::hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
-                      } });
-}
+using apptest::profilerFromTheMenu;
 
 // The profiler's windows on the desktop.
 int profilersOnDesktop()

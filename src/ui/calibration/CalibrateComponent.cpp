@@ -344,11 +344,21 @@ void CalibrateComponent::buttonClicked (juce::Button* button)
         leaveForward();
     else if (button == &previousButton)
     {
+        if (! keepConfirmedCalibration())
+            return;
         if (auto groupPage = uicommon::makePage (uicommon::PageKind::group, controller))
             showPage (std::move (groupPage));
     }
     else if (button == &cancelButton)
-        wizardexit::showMainView();
+    {
+        if (keepConfirmedCalibration())
+            wizardexit::showMainView();
+    }
+}
+
+bool CalibrateComponent::keepConfirmedCalibration()
+{
+    return ! calibrated || wizardexit::saveSetup (controller);
 }
 
 void CalibrateComponent::leaveForward()
@@ -361,6 +371,8 @@ void CalibrateComponent::leaveForward()
     }
     if (bassManaged)
     {
+        if (! keepConfirmedCalibration())
+            return;
         if (auto syncoraPage = uicommon::makePage (uicommon::PageKind::syncora, controller))
             showPage (std::move (syncoraPage));
         return;

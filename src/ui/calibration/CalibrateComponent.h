@@ -144,7 +144,10 @@ private:
     void launchMeasurementWindow();
 
     void leaveForward();
-    void leaveToMainView();
+    // A confirmed calibration is written into the setup before the page is left for another
+    // that could read the file back (a Cancel does): its results and the group folder's files
+    // then stay together. False, with the user told, when the write failed; the page stays.
+    [[nodiscard]] bool keepConfirmedCalibration();
     // The host deletes this page inside the call: nothing of it may be touched afterwards.
     void showPage (std::unique_ptr<juce::Component> page);
 

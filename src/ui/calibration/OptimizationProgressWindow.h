@@ -6,6 +6,7 @@
 #include "cloud/LegacyJobDriver.h"
 #include "platform/ProgressReporter.h"
 #include "ui/device/FrequencyGraphComponent.h"
+#include "ui/common/ProgressWindowList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -95,6 +96,7 @@ private:
     // The client of an ended cloud job until the message thread deletes it (it is a component).
     std::unique_ptr<CloudFitora> endedCloudClient;
     std::unique_ptr<cloud::LegacyJobDriver> cloudDriver;   // method 2 only
+    uicommon::ListedProgressWindow listed { *this };   // so that a shut-down can stop the worker
 
     JUCE_DECLARE_NON_COPYABLE (OptimizationProgressWindow)
 };

@@ -3,6 +3,7 @@
 #include "calibration/CalibrationOwner.h"
 #include "calibration/MeasuredGroup.h"
 #include "cloud/ZudovaVuzJobDriver.h"
+#include "ui/common/ProgressWindowList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -91,6 +92,7 @@ private:
     CloudJobReporter cloudReporter { *this };
     cloud::ZudovaVuzJobDriver cloudDriver;
     std::unique_ptr<CloudZudovaVuz> endedClient;   // a component: deleted on the message thread
+    uicommon::ListedProgressWindow listed { *this };   // so that a shut-down can stop the worker
 
     JUCE_DECLARE_NON_COPYABLE (RiVozOptimizationProgressWindow)
 };

@@ -17,14 +17,19 @@ void reloadShownMonitorPage (ShellHost& host)
 
 namespace wizardexit
 {
+bool saveSetup (MainController& controller)
+{
+    if (controller.WriteSetup (controller.getCurrentSetupPath(), false))
+        return true;
+    uicommon::showSetupNotSavedBox();
+    return false;
+}
+
 void finishWizard (MainController& controller, bool copyCalibrationFiles)
 {
     // Unsaved, the wizard stays on its page with the run's files: leaving would look like success.
-    if (! controller.WriteSetup (controller.getCurrentSetupPath(), false))
-    {
-        uicommon::showSetupNotSavedBox();
+    if (! saveSetup (controller))
         return;
-    }
     ShellHost* host = getMainComponent();
     if (host == nullptr)
         return;

@@ -92,4 +92,23 @@ void closeDialogOf (juce::Component* content)
     if (auto* window = content->findParentComponentOfClass<juce::DialogWindow>())
         window->exitModalState (0);
 }
+
+namespace
+{
+juce::DialogWindow* topDialogWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            return window;
+    return nullptr;
+}
+} // namespace
+
+void closeDialogWindows()
+{
+    // Looked up afresh each time: a dialog's destructor may close other windows.
+    while (juce::DialogWindow* window = topDialogWindow())
+        delete window;
+}
 } // namespace uicommon

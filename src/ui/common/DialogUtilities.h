@@ -26,4 +26,8 @@ juce::DialogWindow* showDialogWindow (juce::Component* content, const juce::Stri
 // delete itself when dismissed then goes, with the content, once the message loop runs. Nothing
 // for a null `content` or one in no dialog window.
 void closeDialogOf (juce::Component* content);
+
+// Deletes every dialog window on the desktop with its content, as its close button would end it:
+// for the shut-down, while what the contents use still exists.
+void closeDialogWindows();
 } // namespace uicommon

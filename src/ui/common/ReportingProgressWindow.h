@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgressWindowList.h"
 #include "platform/HttpClient.h"
 #include "platform/ProgressReporter.h"
 
@@ -55,6 +56,7 @@ private:
     };
 
     ProgressRelay progressRelay { *this };
+    ListedProgressWindow listed { *this };   // so that a shut-down can stop the worker
 
     JUCE_DECLARE_NON_COPYABLE (ReportingProgressWindow)
 };

@@ -95,4 +95,13 @@ void closeToolWindows (const juce::String& filter)
     openToolWindows = std::move (kept);
     openToolWindows.shrink_to_fit();
 }
+
+void closeToolWindowsTakingBackEdits()
+{
+    for (auto& entry : openToolWindows)
+        if (WindowWrapper* window = entry.getComponent())
+            if (auto* content = dynamic_cast<ToolWindowContent*> (window->getContentComponent()))
+                content->takeBackUnconfirmedEdits();
+    closeToolWindows ({});
+}
 } // namespace uicommon

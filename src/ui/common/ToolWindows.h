@@ -18,6 +18,9 @@ public:
     // True for the windows a group change leaves open (the reference controller's popup and
     // settings window).
     virtual bool isSparedByGroupChange() const { return false; }
+    // The program is ending and the window goes next: what the user has not confirmed is to be
+    // taken back as Cancel takes it back, and nothing asked.
+    virtual void takeBackUnconfirmedEdits() {}
 };
 
 // A free-floating tool window owning one component.
@@ -51,4 +54,8 @@ bool bringToolWindowToFront (const juce::String& key);
 // stay open, and stay listed, so a later call (at shut-down, before the controller goes) still
 // closes them. Every other entry leaves the list.
 void closeToolWindows (const juce::String& filter);
+
+// The shut-down's close of every listed tool window: each content is told first to take back what
+// the user has not confirmed (ToolWindowContent::takeBackUnconfirmedEdits).
+void closeToolWindowsTakingBackEdits();
 } // namespace uicommon

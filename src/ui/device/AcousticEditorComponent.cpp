@@ -351,6 +351,12 @@ void AcousticEditorComponent::decideOnChanges (bool windowWhole)
                                                 TRANS ("Yes"), TRANS ("No"), windowWhole ? this : nullptr);
 }
 
+void AcousticEditorComponent::takeBackUnconfirmedEdits()
+{
+    decided = true;
+    keep = confirmed;
+}
+
 void AcousticEditorComponent::closeWindow()
 {
     delete getParentComponent();

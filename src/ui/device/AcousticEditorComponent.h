@@ -52,6 +52,8 @@ public:
 
     // One window per loudspeaker: keyed by its serial text (TE channels share a unique id).
     juce::String getToolWindowKey() const override { return windowKey; }
+    // The program is ending: the window closes as after "No" to the save question.
+    void takeBackUnconfirmedEdits() override;
 
     // One captioned value control.
     struct ValueRow

@@ -224,6 +224,11 @@ void WindowZ120Acu::decideOnChanges()
                                                      TRANS ("Yes"), TRANS ("No"), this);
 }
 
+void WindowZ120Acu::takeBackUnconfirmedEdits()
+{
+    decided = true;
+}
+
 void WindowZ120Acu::closeWindow()
 {
     delete getParentComponent();

@@ -61,6 +61,8 @@ public:
 
     juce::String getToolWindowKey() const override { return "WindowZ120Acu"; }
     bool isSparedByGroupChange() const override { return true; }
+    // The program is ending: the pages send back what they found, as after "No" to the save question.
+    void takeBackUnconfirmedEdits() override;
 
     // Called by the pages after each change the user makes: enables Confirm and stars the
     // current tab.

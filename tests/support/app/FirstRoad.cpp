@@ -304,7 +304,10 @@ std::vector<RoadStep> cancelStartCalibrationWhileTheCloudIsAsked (ProgramFixture
     return road;
 }
 
-std::vector<RoadStep> startLocalCalibrationUpToTheSetUpDialog (ProgramFixture& program, std::function<void()> atTheDialog)
+namespace
+{
+// "Local Fitora" picked, Start Calibration and Yes to "Not logged in to the MyHovrin".
+std::vector<RoadStep> startLocalCalibration (ProgramFixture& program)
 {
     std::vector<RoadStep> road;
     auto* p = &program;
@@ -330,6 +333,14 @@ std::vector<RoadStep> startLocalCalibrationUpToTheSetUpDialog (ProgramFixture& p
                       [p] { clickButton (p->currentPage(), "Start Calibration"); } });
     road.push_back ({ "Yes to \"Not logged in to the MyHovrin\"", [] { return buttonReady (boxTitledInFirstRoad ("Not logged in to the MyHovrin"), "Yes"); },
                       [] { clickButton (boxTitledInFirstRoad ("Not logged in to the MyHovrin"), "Yes"); } });
+    return road;
+}
+} // namespace
+
+std::vector<RoadStep> startLocalCalibrationUpToTheSetUpDialog (ProgramFixture& program, std::function<void()> atTheDialog)
+{
+    auto road = startLocalCalibration (program);
+    auto* p = &program;
     road.push_back ({ "the set-up dialog, then its Cancel", [] { return setUpDialog() != nullptr; },
                       [check = std::move (atTheDialog)] {
                           if (check)
@@ -339,6 +350,20 @@ std::vector<RoadStep> startLocalCalibrationUpToTheSetUpDialog (ProgramFixture& p
                       } });
     road.push_back ({ "the calibration page, nothing over it",
                       [p] { return pageIs (*p, "FitOra") && setUpDialog() == nullptr; }, {} });
+    return road;
+}
+
+std::vector<RoadStep> calibrateLocallyUpToConfirmFitOra (ProgramFixture& program)
+{
+    auto road = startLocalCalibration (program);
+    auto* p = &program;
+    road.push_back ({ "Measure in the set-up dialog", [] { return setUpDialog() != nullptr && setUpDialog()->measureButton.isShowing(); },
+                      [] { hands::click (setUpDialog()->measureButton); } });
+    road.push_back ({ "\"Save\" to \"Calibration Completed\" once measured and optimised",
+                      [] { return buttonReady (boxTitledInFirstRoad ("Calibration Completed"), "Save"); },
+                      [] { clickButton (boxTitledInFirstRoad ("Calibration Completed"), "Save"); } });
+    road.push_back ({ "the page reads \"Confirm FitOra\"", [p] { return pageIs (*p, "FitOra") && buttonReady (p->currentPage(), "Confirm FitOra"); },
+                      {} });
     return road;
 }
 

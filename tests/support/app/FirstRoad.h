@@ -60,6 +60,11 @@ std::vector<RoadStep> cancelStartCalibrationWhileTheCloudIsAsked (ProgramFixture
 // to the MyHovrin", then, once the set-up dialog shows, `atTheDialog` before its Cancel.
 std::vector<RoadStep> startLocalCalibrationUpToTheSetUpDialog (ProgramFixture& program, std::function<void()> atTheDialog);
 
+// On the calibration page: "Local Fitora" started as above, Measure in the set-up dialog, the
+// takes and the optimisation on the studio's room, and "Save" to "Calibration Completed", up to
+// the page reading "Confirm FitOra".
+std::vector<RoadStep> calibrateLocallyUpToConfirmFitOra (ProgramFixture& program);
+
 // File > Open, the setup picked from the chooser's list by its file name, Open.
 std::vector<RoadStep> openSetupFromFileMenu (ProgramFixture& program, const juce::String& fileName);
 } // namespace apptest

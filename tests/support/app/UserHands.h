@@ -43,6 +43,16 @@ Kind* find (juce::Component& root)
             return found;
     return nullptr;
 }
+// The first showing component of the kind in any window on the desktop, the topmost first.
+template <typename Kind>
+Kind* findOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* found = find<Kind> (*desktop.getComponent (i)))
+            return found;
+    return nullptr;
+}
 // The topmost modal window (a message box, a chooser); null when none is open.
 juce::Component* topModal();
 // The titles of the modal windows open now, for a failure message.

@@ -35,6 +35,23 @@ struct CloudStandInRig
         return hosts;
     }
 
+    // The hosts written as the program's --cloud settings file; false when it could not be written.
+    bool writeSettingsFile (const juce::File& file) const
+    {
+        const CloudHosts values = hosts();
+        auto* settings = new juce::DynamicObject();
+        settings->setProperty ("servicesHost", values.servicesHost);
+        settings->setProperty ("apiHost", values.apiHost);
+        settings->setProperty ("authorizationHost", values.authorizationHost);
+        settings->setProperty ("portalHost", values.portalHost);
+        settings->setProperty ("geolocationBase", values.geolocationBase);
+        settings->setProperty ("caBundle", values.caBundle.getFullPathName());
+        settings->setProperty ("identificationText", values.identificationText);
+        settings->setProperty ("supportEmail", values.supportEmail);
+        settings->setProperty ("privacyPolicyAddress", values.privacyPolicyAddress);
+        return file.getParentDirectory().createDirectory() && file.replaceWithText (juce::JSON::toString (juce::var (settings)));
+    }
+
     // Points the controller's cloud addresses at the stand-in.
     void connect (MainController& controller) const
     {

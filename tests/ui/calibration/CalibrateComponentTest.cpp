@@ -233,7 +233,7 @@ TEST_F (WooferSystemPage, UpperEdgeBelowTheLowerIsStoredAsTheGroupComputesIt)
 
 // ---- leaving the page ----
 
-TEST_F (CalibrationPage, SkipWithABassManagedSubwooferGoesToSyncoraWithoutSaving)
+TEST_F (CalibrationPage, SkipWithABassManagedSubwooferGoesToSyncoraSavingOnlyAConfirmedRun)
 {
     start ({ { kFirst, "V830A", 1, 0, true }, { kSubwoofer, "T630A", 1, 2, true } });
     {
@@ -247,6 +247,13 @@ TEST_F (CalibrationPage, SkipWithABassManagedSubwooferGoesToSyncoraWithoutSaving
     ASSERT_TRUE (uitest::pumpUntil ([&] { return syncora.made == 1; }));
     EXPECT_EQ (rig.host.page->getName(), "syncora");
     EXPECT_EQ (rig.controllerRig.capturedLog.count ("WriteSetup START"), saves);
+
+    // A confirmed calibration is in the file before the Syncora page, whose Cancel reads it back.
+    auto& confirmed = openPage();
+    confirmed.confirmFitOra();
+    confirmed.skipButton.triggerClick();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return syncora.made == 2; }));
+    EXPECT_EQ (rig.controllerRig.capturedLog.count ("WriteSetup START"), saves + 1);
 }
 
 TEST_F (CalibrationPage, SkipSavesShowsTheMonitorPageAndCopiesOnlyAConfirmedRun)
@@ -276,17 +283,34 @@ TEST_F (CalibrationPage, SkipSavesShowsTheMonitorPageAndCopiesOnlyAConfirmedRun)
     EXPECT_EQ (monitor.made, 2);
 }
 
+// Both leave without saving, unless a calibration was confirmed: that is written first.
 TEST_F (CalibrationPage, PreviousAndCancel)
 {
     start();
     openSetupFile();
     uitest::ScopedTestMaker groupPage (uicommon::PageKind::group, "group");
-    openPage().buttonClicked (&page().previousButton);
-    EXPECT_EQ (rig.host.page->getName(), "group");
-    EXPECT_EQ (groupPage.controllerPassed, &rig.controller());
+    for (const bool confirmed : { false, true })
+    {
+        SCOPED_TRACE (confirmed ? "confirmed" : "not confirmed");
+        const int saves = rig.controllerRig.capturedLog.count ("WriteSetup START");
+        const int mainViews = rig.host.mainViewShown;
+        if (confirmed)
+            openPage().confirmFitOra();
+        else
+            openPage();
+        page().buttonClicked (&page().previousButton);
+        EXPECT_EQ (rig.host.page->getName(), "group");
+        EXPECT_EQ (groupPage.controllerPassed, &rig.controller());
+        EXPECT_EQ (rig.controllerRig.capturedLog.count ("WriteSetup START"), saves + (confirmed ? 1 : 0));
 
-    openPage().buttonClicked (&page().cancelButton);
-    EXPECT_EQ (rig.host.mainViewShown, 1);
+        if (confirmed)
+            openPage().confirmFitOra();
+        else
+            openPage();
+        page().buttonClicked (&page().cancelButton);
+        EXPECT_EQ (rig.host.mainViewShown, mainViews + 1);
+        EXPECT_EQ (rig.controllerRig.capturedLog.count ("WriteSetup START"), saves + (confirmed ? 2 : 0));
+    }
 }
 
 TEST_F (CalibrationPage, SyncoraPageLeavesTheWizardOrGoesBack)

@@ -476,6 +476,26 @@ TEST_F (AcousticEditor, ClosingStoresOrTakesBackTheChanges)
     EXPECT_EQ (boxesTitled ("Error", "The setup could not be saved."), 1);
 }
 
+// The program ending with a change never confirmed: taken back as after "No", nothing asked.
+TEST_F (AcousticEditor, TheShutDownTakesAChangeBackWithoutAsking)
+{
+    const juce::File setup = saveSetup();
+    const double stored = storedLevel (kEditedMonitor);
+    const juce::String fileBefore = setup.loadFileAsString();
+    auto& editor = open (kEditedMonitor);
+    editor.levelRow().control.setValue (-6.0, juce::sendNotificationSync);
+    clearLog();
+
+    uicommon::closeToolWindowsTakingBackEdits();
+    EXPECT_EQ (openWindows(), 0);
+    EXPECT_EQ (questions(), 0);
+    const auto frames = framesTo (kEditedMonitor);
+    ASSERT_GE (frames.size(), 2u);
+    EXPECT_EQ (frames[0], "10 01 00") << "the stored level goes out again";
+    EXPECT_EQ (storedLevel (kEditedMonitor), stored);
+    EXPECT_EQ (setup.loadFileAsString(), fileBefore);
+}
+
 TEST_F (AcousticEditor, ConfirmOnAnUnsavedSetupWritesNothingAndTellsNothing)
 {
     ASSERT_TRUE (rig.controller().getCurrentSetupPath().isEmpty());

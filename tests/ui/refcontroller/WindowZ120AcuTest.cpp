@@ -234,6 +234,7 @@ TEST_F (Z120Window, ClosingDecidesWhetherThePagesKeepTheirChanges)
         confirm,
         cancel,
         closeButton,
+        shutDown,
     };
     const struct
     {
@@ -244,6 +245,7 @@ TEST_F (Z120Window, ClosingDecidesWhetherThePagesKeepTheirChanges)
         bool questionShown;
         bool commit;
     } cases[] = {
+        { "the program ending after a change: no question, restored", How::shutDown, true, true, false, false },
         { "confirm after a change", How::confirm, true, false, false, true },
         { "cancel without a change", How::cancel, false, true, false, false },
         { "cancel after a change, yes", How::cancel, true, true, true, true },
@@ -267,6 +269,10 @@ TEST_F (Z120Window, ClosingDecidesWhetherThePagesKeepTheirChanges)
             case How::confirm: click (w.confirmButton()); break;
             case How::cancel: click (w.cancelButton()); break;
             case How::closeButton: frame->closeButtonPressed(); break;
+            case How::shutDown:
+                w.takeBackUnconfirmedEdits();
+                frame->closeButtonPressed();
+                break;
         }
 
         EXPECT_EQ (window.getComponent(), nullptr);

@@ -1,0 +1,42 @@
+#include "ProgressWindowList.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace uicommon
+{
+namespace
+{
+std::vector<juce::ThreadWithProgressWindow*>& listedWindows()   // message thread only
+{
+    static std::vector<juce::ThreadWithProgressWindow*> windows;
+    return windows;
+}
+} // namespace
+
+ListedProgressWindow::ListedProgressWindow (juce::ThreadWithProgressWindow& windowToList) : window (windowToList)
+{
+    listedWindows().push_back (&window);
+}
+
+ListedProgressWindow::~ListedProgressWindow()
+{
+    auto& windows = listedWindows();
+    windows.erase (std::remove (windows.begin(), windows.end(), &window), windows.end());
+}
+
+void stopProgressWindows()
+{
+    // Taken out first: each window unlists itself as it goes.
+    const auto windows = std::exchange (listedWindows(), {});
+    // All are asked before any is waited for, so their stops overlap.
+    for (auto* window : windows)
+        window->signalThreadShouldExit();
+    for (auto* window : windows)
+    {
+        (void) window->waitForThreadToExit (-1);
+        delete window;
+    }
+}
+} // namespace uicommon

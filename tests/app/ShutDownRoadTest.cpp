@@ -1,0 +1,119 @@
+// The program quit as a user quits it (the close button's question, Ctrl+C, SIGTERM and a
+// log-out all end in the same shut-down) while windows and workers are still open: what was
+// never confirmed stays out of the setup, and nothing outlives the controller it uses.
+#include "app/AppGlobals.h"
+#include "app/TAVv4Application.h"
+#include "core/MainController.h"
+#include "sim/SimNetwork.h"
+#include "sim/SimTwowayGen2.h"
+#include "sim/cloud/CloudLoginService.h"
+#include "sim/cloud/CloudServer.h"
+#include "support/app/CloudRoad.h"
+#include "support/app/FirstRoad.h"
+#include "support/app/ProfilerRoad.h"
+#include "support/app/UserHands.h"
+#include "support/core/CloudStandInRig.h"
+#include "support/ui/GuiFixture.h"
+#include "ui/cloud/CloudLogin.h"
+#include "ui/panel/ProfilerComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+namespace TAV_FILE_ID
+{
+namespace
+{
+namespace
+{
+using namespace apptest;
+
+int dialogWindowsOpen()
+{
+    int open = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        open += dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
+    return open;
+}
+
+class ShutDownRoad : public ProgramFixture
+{
+};
+} // namespace
+
+// The profiler left open with a preset the user never confirmed: the setup keeps the profile it
+// had, and the monitors play their shelves as before.
+TEST_F (ShutDownRoad, AnUnconfirmedProfilerEditStaysOutOfTheSetup)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const std::shared_ptr<sim::SimNetwork> devices = program()->getSimulatedNetwork();
+    ASSERT_NE (devices, nullptr);
+    const auto highShelfFlat = [devices] (uint32_t id) {
+        auto* monitor = dynamic_cast<sim::SimTwowayGen2*> (devices->findDevice (id));
+        return monitor != nullptr && monitor->settings.bands[2] == std::array<float, 5> { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    };
+    const FirstRoad first;
+    auto road = first.steps (*this);
+    profilerFromTheMenu (road, *this, "", [] { return true; });
+    appendSteps (road, pickModifiedXCurveInTheProfiler());
+    juce::String failure;
+    ASSERT_TRUE (walkRoad (road, failure)) << failure;
+    ASSERT_FALSE (highShelfFlat (0x10A001)) << "the monitors play the edit";
+
+    const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+    stopProgram();
+    const auto lines = juce::StringArray::fromLines (setup.loadFileAsString());
+    EXPECT_TRUE (lines.contains ("Group_RoomProfile:0")) << "the profile the group had";
+    EXPECT_FALSE (lines.contains ("Group_RoomProfile:4"));
+    for (const uint32_t id : { 0x10A001u, 0x10A002u })
+        EXPECT_TRUE (highShelfFlat (id)) << std::hex << id << ": the shelf taken back";
+}
+
+// The login dialog left open: it closes while the controller it tells still exists.
+TEST_F (ShutDownRoad, TheLoginDialogClosesBeforeTheController)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    auto road = logInFromServicesMenu (*this, "user@localhost", "secret");
+    road.resize (3);   // the Services menu, its login item, the account typed into the dialog
+    juce::String failure;
+    ASSERT_TRUE (walkRoad (road, failure)) << failure;
+    ASSERT_EQ (dialogWindowsOpen(), 1);
+
+    stopProgram();
+    EXPECT_EQ (dialogWindowsOpen(), 0);
+}
+
+// Login pressed while the cloud holds its answer: the shut-down cancels the request and joins
+// the login's worker before the controller goes.
+TEST_F (ShutDownRoad, ALoginRequestHeldAtTheCloudEndsWithTheProgram)
+{
+    controllertest::CloudStandInRig cloud { root.at ("cloud-standin") };
+    ASSERT_TRUE (cloud.started);
+    const sim::CloudLoginService accounts (*cloud.server);
+    const std::string loginPath = std::string (sim::CloudLoginService::kLoginRootPath) + "/user-login.php";
+    sim::CloudRoute held;
+    held.held = true;
+    held.status = 500;
+    cloud.server->setRoute ("POST", loginPath, held);
+    const juce::File settings = root.at ("cloud-standin/cloud.json");
+    ASSERT_TRUE (cloud.writeSettingsFile (settings));
+    ASSERT_TRUE (startProgram ("--simulate --cloud=" + settings.getFullPathName()));
+
+    auto road = logInFromServicesMenu (*this, accounts.account().emailAddress, accounts.account().password);
+    road.resize (4);   // up to Login pressed
+    road.push_back ({ "the login request waits at the cloud", [&cloud] { return cloud.server->heldRequestsWaiting() == 1; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (walkRoad (road, failure)) << failure;
+
+    stopProgram();
+    // The request runs on for its time-out unless the shut-down cancels it.
+    EXPECT_TRUE (uitest::pumpUntil ([&cloud] { return cloud.server->heldRequestsWaiting() == 0; }))
+        << "the login still waits for the cloud";
+    EXPECT_EQ (dialogWindowsOpen(), 0);
+    cloud.server->openGate();
+}
+} // namespace
+} // namespace TAV_FILE_ID
