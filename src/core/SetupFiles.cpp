@@ -397,11 +397,7 @@ void MainController::openLastUsedSetup()
         if (openBefore && pathBefore.isNotEmpty() && currentSetupPath == pathBefore)
             reloadLevelCeiling = levelBefore;
     };
-    const struct CeilingEnd
-    {
-        std::optional<float>& ceiling;
-        ~CeilingEnd() { ceiling.reset(); }
-    } ceilingEnd { reloadLevelCeiling };
+    const juce::ScopeGuard ceilingEnd { [this] { reloadLevelCeiling.reset(); } };
 
     if (appProperties != nullptr && appProperties->getBoolValue ("configFileImported", false))
     {
