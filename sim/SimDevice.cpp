@@ -167,7 +167,10 @@ SimDeviceState makeAdapterState (int generation)
     s.uniqueId = (uint32_t) (0x00A000 + generation);
     s.modelCode = model;
     s.identityText = std::string (model) + " 1 0003 0120 0110";
-    s.versionText = std::string ("T-1;M-") + model + ";S-1.2.0.0;H-0003;D-0110";
+    // The USB adapter names itself as its firmware images do and runs an older build than the
+    // simulator's image, so its update is offered.
+    s.versionText = generation == 5 ? std::string ("T-1;M-TAV Adapter;S-1.3.2.5000;H-0.0.0;D-0110")
+                                    : std::string ("T-1;M-") + model + ";S-1.2.0.0;H-0003;D-0110";
     s.serialNumber = std::string (model) + "-" + idHex (s.uniqueId);
     s.address = kAdapterAddress;
     return s;

@@ -7,12 +7,13 @@ namespace sim
 {
 namespace
 {
-// Bytes i mod 124: never a frame's flag or escape byte.
-std::vector<uint8_t> countingBytes (size_t size)
+// Bytes (i + start) mod 124: never a frame's flag or escape byte. A flashed device reports the
+// version of the image whose bytes it received, so no two images of one size may share a start.
+std::vector<uint8_t> countingBytes (size_t size, size_t start = 0)
 {
     std::vector<uint8_t> bytes (size);
     for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t> (i % 124);
+        bytes[i] = static_cast<uint8_t> ((i + start) % 124);
     return bytes;
 }
 
@@ -59,14 +60,15 @@ const std::vector<SimFirmwareImage>& simFirmwareImages()
 {
     static const std::vector<SimFirmwareImage> images {
         image ("_V810A_sw1_12_2_5047_hw0_2_0_bin", countingBytes (300)),
-        image ("_V845B_sw1_20_2_5009_hw0_0_0_bin", countingBytes (300)),
-        image ("_T650A_sw1_12_2_5047_hw0_1_0_bin", countingBytes (300)),
-        image ("RIDU870Z_sw1_22_2_5331_hw0_1_0_bin", countingBytes (300)),
-        image ("_R715_sw1_12_1_5027_hw0_0_0_bin", countingBytes (300)),
-        image ("TAVAdapter_sw1_3_2_5053_hw0_0_0_bin", countingBytes (300)),
+        image ("_V845B_sw1_20_2_5009_hw0_0_0_bin", countingBytes (300, 1)),
+        image ("_T650A_sw1_12_2_5047_hw0_1_0_bin", countingBytes (300, 2)),
+        image ("RIDU870Z_sw1_22_2_5331_hw0_1_0_bin", countingBytes (300, 3)),
+        image ("_R715_sw1_12_1_5027_hw0_0_0_bin", countingBytes (300, 4)),
+        image ("TAVAdapter_sw1_3_2_5053_hw0_0_0_bin", countingBytes (300, 5)),
         image ("_Z120A_sw1_3_3_hw0_0_0_bin", countingBytes (1324)),
         image ("_V820A_sw1_12_1_5027_hw0_2_0_bin", bytesWithFlags()),
-        image ("_V830A_sw1_12_1_5027_hw0_0_0_bin", countingBytes (300)),
+        image ("_V830A_sw1_12_1_5027_hw0_0_0_bin", countingBytes (300, 6)),
+        image ("_T630A_sw1_12_1_5027_hw0_0_0_bin", countingBytes (300, 7)),
         gen1Image (kSimU740AVariant0Image, 0x740A0300, "0300", "0300"),
         gen1Image (kSimU740AVariant1Image, 0x740A0301, "0300", "0301"),
         image (kSimGen1PatternName, { simGen1DescramblePattern().begin(), simGen1DescramblePattern().end() }),

@@ -26,24 +26,45 @@ CloudCalibrationService::Reply json (const std::string& body)
     return { 200, body, "application/json", false };
 }
 
-// The calibration an uploaded archive describes: its "tofitora.json", wherever it lies.
-std::optional<CloudCalibrationService::LastCalibration> calibrationOfUpload (const std::string& upload)
+// True when the entry's name is `fileName` in any folder. The program names its entries with
+// the backslash ("DSP_Cloud\tofitora.json"); other archivers use "/".
+bool entryNames (const juce::String& entryName, const juce::String& fileName)
+{
+    return entryName.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false) == fileName;
+}
+
+// Where a job's input names its calibration: "tofitora.json" at its top, "wext_cal_config.txt"
+// in its first measurement.
+juce::var fitOraHeader (const juce::var& document)
+{
+    return document;
+}
+
+juce::var wooferExtensionHeader (const juce::var& document)
+{
+    const juce::var measurements = document.getProperty ("Measurement", {});
+    return measurements.isArray() && measurements.size() > 0 ? measurements[0] : juce::var();
+}
+
+// The calibration an uploaded archive describes: its input file `inputName`, wherever it lies.
+std::optional<CloudCalibrationService::LastCalibration> calibrationOfUpload (const std::string& upload, const char* inputName,
+                                                                             juce::var (*headerOf) (const juce::var&))
 {
     constexpr juce::int64 kLargestInputBytes = 16 * 1024 * 1024;
     juce::ZipFile archive (new juce::MemoryInputStream (upload.data(), upload.size(), false), true);
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {
         const juce::ZipFile::ZipEntry* entry = archive.getEntry (i);
-        if (entry == nullptr || ! (entry->filename == "tofitora.json" || entry->filename.endsWith ("/tofitora.json"))
-            || entry->uncompressedSize > kLargestInputBytes)
+        if (entry == nullptr || ! entryNames (entry->filename, inputName) || entry->uncompressedSize > kLargestInputBytes)
             continue;
         std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (i));
         if (stream == nullptr)
             return std::nullopt;
         const juce::var document = juce::JSON::parse (stream->readEntireStreamAsString());
-        if (! document.isObject())
+        const juce::var header = document.isObject() ? headerOf (document) : juce::var();
+        if (! header.isObject())
             return std::nullopt;
-        const auto text = [&document] (const char* key) { return document.getProperty (key, {}).toString().toStdString(); };
+        const auto text = [&header] (const char* key) { return header.getProperty (key, {}).toString().toStdString(); };
         return CloudCalibrationService::LastCalibration { text ("date"), text ("time"), text ("setupname"), text ("groupname") };
     }
     return std::nullopt;
@@ -70,6 +91,13 @@ struct CloudCalibrationService::State : CloudScriptGate
     std::optional<LastCalibration> lastCalibration;
     std::map<std::string, std::string> sessionCalTypes;   // by session id
     Reply zudovaVuzProgress = json (R"({"CurrentStep":"2","TotalSteps":"4","StepString":"Fitting the extension","StepPercent":25})");
+
+    // With the lock held: a job that went through is the user's last calibration.
+    void recordCalibration (const char* inputName, juce::var (*headerOf) (const juce::var&))
+    {
+        if (auto calibration = calibrationOfUpload (lastUpload, inputName, headerOf))
+            lastCalibration = std::move (calibration);
+    }
 
     bool isZudovaVuzSession (const CloudRequestRecord& request) const
     {
@@ -121,12 +149,16 @@ struct CloudCalibrationService::State : CloudScriptGate
         {
             const Reply reply = runner ? runWith (runner, runMessage, lock) : message (runMessage);
             if (runMessage == "FitoraDone")
-                if (auto calibration = calibrationOfUpload (lastUpload))
-                    lastCalibration = std::move (calibration);
+                recordCalibration ("tofitora.json", fitOraHeader);
             return reply;
         }
         if (scriptName == "run-rivoz.php")
-            return runWith (zudovaVuzRunner, "ZudovavuzDone", lock);
+        {
+            const Reply reply = runWith (zudovaVuzRunner, "ZudovavuzDone", lock);
+            if (runMessage == "ZudovavuzDone")
+                recordCalibration ("wext_cal_config.txt", wooferExtensionHeader);
+            return reply;
+        }
         if (scriptName == "download-calprogress-file.php")
             return isZudovaVuzSession (request) ? zudovaVuzProgress : progress;
         if (scriptName == "retrieve-calibration.php")

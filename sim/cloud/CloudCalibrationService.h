@@ -54,8 +54,10 @@ public:
     };
     using JobRunner = std::function<JobOutcome (const std::string& uploadedArchive)>;
 
-    // The user's last calibration as the report service tells it: from the "tofitora.json" of
-    // the last job whose run answered "FitoraDone".
+    // The user's last calibration as the report service tells it: from the optimiser input of
+    // the last job that went through, the "tofitora.json" of a run that answered "FitoraDone" or
+    // the "wext_cal_config.txt" of a woofer-extension run that answered "ZudovavuzDone", in any
+    // folder of the upload ("DSP_Cloud\\" as the program names them, or "/").
     struct LastCalibration
     {
         std::string date;

@@ -29,13 +29,13 @@ struct StudioDevice
 std::vector<StudioDevice> studioDevices()
 {
     const sim::SimRoomEntry::Peak roomMode { 62.5, 8.0, 5.0 };
-    // The monitors run firmware the simulator has an image for: the centre an older build (an
+    // The loudspeakers run firmware the simulator has an image for: the centre an older build (an
     // update available), the others the image's own build (offered again).
     const std::string sameBuild = "T-2;M-V830A;S-1.12.1.5027;H-0.0.0;D-0004";
     return { { 0x10A001, "V830A", { 4.0, -18.0, { roomMode } }, sameBuild },                                  // left
              { 0x10A002, "V830A", { 4.5, -22.0, { roomMode } }, sameBuild },                                  // right
              { 0x10A003, "V820A", { 3.0, -2.0, {} }, "T-2;M-V820A;S-1.12.1.5000;H-0.2.0;D-0004" },   // centre
-             { 0x10B004, "T630A", { 5.0, -12.0, {} }, {} } };                                                  // subwoofer
+             { 0x10B004, "T630A", { 5.0, -12.0, {} }, "T-1;M-T630A;S-1.12.1.5027;H-0.0.0;D-0004" } };   // subwoofer
 }
 
 bool listsAdapter (platform::HidBackend& backend)

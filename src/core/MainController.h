@@ -245,7 +245,8 @@ public:
     // Replaces the setup with a fresh one holding its first group.
     void newSetup();
     // The setup's start-up level, or the wired knob's level when the start-up level is off and
-    // a knob is wired, as the volume.
+    // a knob is wired, as the volume; while the open setup is reloaded, at most the level the
+    // user had before.
     void applyStartupVolume();
 
     // ---- program folders and file helpers ----
@@ -512,6 +513,9 @@ public:
     std::atomic<int> potentiometerNotifications { 0 };
 
 private:
+    // Set by openLastUsedSetup while it reloads the setup that is open (on the thread that opens
+    // setups): the level the start-up level may not exceed then.
+    std::optional<float> reloadLevelCeiling;
     CloudHosts cloudHosts;
     std::unique_ptr<platform::HttpTransport> cloudHttp;
     MachineIdentity machineIdentity = MachineIdentity::operatingSystem();

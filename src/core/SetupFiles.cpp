@@ -354,6 +354,8 @@ void MainController::applyStartupVolume()
         if (const auto knobLevel = adapter->readWiredPotentiometerAfterLoad (kStartupVolumePolls))
             level = *knobLevel;
     }
+    if (reloadLevelCeiling.has_value())
+        level = std::min (level, *reloadLevelCeiling);
     setVolume (level, {});
 }
 
@@ -384,23 +386,36 @@ bool MainController::setLastUsedSetup()
 // the setup that is still open over it.
 void MainController::openLastUsedSetup()
 {
+    // Taken before the network is reset: the level the user listens at now.
+    const float levelBefore = getVolume();
     resetNetwork();
     const juce::String pathBefore = currentSetupPath;
+    const bool openBefore = setupOpen.load();
+    // The start-up level is for a setup being opened; coming back to the open one (a page's
+    // Cancel or Confirm) must never make it louder than the user has it.
+    const auto limitIfReloading = [this, &pathBefore, openBefore, levelBefore] {
+        if (openBefore && pathBefore.isNotEmpty() && currentSetupPath == pathBefore)
+            reloadLevelCeiling = levelBefore;
+    };
+    const juce::ScopeGuard ceilingEnd { [this] { reloadLevelCeiling.reset(); } };
 
     if (appProperties != nullptr && appProperties->getBoolValue ("configFileImported", false))
     {
         currentSetupPath = appProperties->getValue (kLastUsedSetupKey, {});
+        limitIfReloading();
         if (currentSetupPath.isNotEmpty() && importSetup (currentSetupPath))
         {
             applyStartupVolume();
             return;
         }
+        reloadLevelCeiling.reset();
         currentSetupPath = pathBefore;
     }
 
     bool opened = false;
     if (getLastUsedSetup())
     {
+        limitIfReloading();
         opened = ReadSetup (currentSetupPath);
         if (opened)
             applyStartupVolume();

@@ -1536,11 +1536,11 @@ TEST_F (FirstRoad, TheCentreMonitorsFirmwareUpdatedFromItsInformationPopup)
     auto road = apptest::FirstRoad().steps (*this);
     apptest::appendSteps (road, apptest::openInfoOfCell<PopupDeviceControl> (*this, "V820A", hasTicked,
                                                                              [] (PopupDeviceControl& popup) { hands::click (popup.children().firmware); }));
-    road.push_back ({ "the firmware update window with three rows; the V820A ticked, then Update",
+    road.push_back ({ "the firmware update window with four rows; the V820A ticked, then Update",
                       [centreRow] { return centreRow() != nullptr; },
                       [firmwarePage, centreRow] {
                           auto* page = firmwarePage();
-                          EXPECT_EQ (page->list().rows().size(), 3u);
+                          EXPECT_EQ (page->list().rows().size(), 4u) << "the studio's four loudspeakers";
                           EXPECT_TRUE (uitest::saveScreenshot (*page, "firmware-update-window-studio"));
                           hands::click (centreRow()->updateToggle());
                           hands::click (page->updateButton());

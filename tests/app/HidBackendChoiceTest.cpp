@@ -293,9 +293,9 @@ TEST (BackendChoice, TheProgramsSimulatorKeepsNoRecordOverManyPollPasses)
     EXPECT_TRUE (referenceController->messages.empty());
 }
 
-// The studio offers a firmware update on the centre, the same build again on the two V830A and
-// nothing on the subwoofer.
-TEST (BackendChoice, TheStudiosMonitorsCanBeGivenFirmware)
+// The studio offers a firmware update on the centre and the same build again on the two V830A
+// and on the subwoofer.
+TEST (BackendChoice, TheStudiosLoudspeakersCanBeGivenFirmware)
 {
     testsupport::TemporaryRoot folders;
     testsupport::ScopedPauseScale noPauses;
@@ -328,7 +328,7 @@ TEST (BackendChoice, TheStudiosMonitorsCanBeGivenFirmware)
         }
         EXPECT_EQ (statesByModel["V820A"], std::vector<int> { 1 });
         EXPECT_EQ (statesByModel["V830A"], (std::vector<int> { 0, 0 }));
-        EXPECT_EQ (statesByModel["T630A"], std::vector<int> { -1 });
+        EXPECT_EQ (statesByModel["T630A"], std::vector<int> { 0 }) << "the subwoofer too runs an image's build";
     }
     simulatedfirmware::uninstall();
     FirmwareUpdaterFactory::install (nullptr);

@@ -216,6 +216,7 @@ TEST_F (FitOra2Job, AFreeJobRunsFromTheStatusQueryToTheDestroyedSession)
     EXPECT_EQ (entries[2].data, kInput);
     for (const auto& entry : entries)
         EXPECT_EQ (entry.method, 0) << entry.name;
+    EXPECT_TRUE (service->lastCalibration().has_value()) << "the job that went through is the user's last calibration";
 }
 
 TEST_F (FitOra2Job, ABusyJobWaitsItsTurnBeforeTheUpload)

@@ -98,6 +98,26 @@ TEST_F (ZudovaVuzJob, PacksTheTakesAndTheConfigurationAndStartsARiVozSession)
     EXPECT_EQ (withInput[3], "DSP_Cloud\\toZudovaVuz.json");
 }
 
+// The stand-in's report service asks for the last calibration: a woofer-extension job that went
+// through is one, named by its configuration's first measurement as the program packs it.
+TEST_F (ZudovaVuzJob, AJobThatWentThroughIsTheLastCalibration)
+{
+    ASSERT_TRUE (config().replaceWithText (
+        R"({"FileVersion":1,"Measurement":[{"setupname":"Studio","groupname":"Mix","date":"2026-3-4","time":"10:5:7","Pairs":[]},{"Positions":1}]})"));
+    ASSERT_EQ (client->InitTasks(), "InitTasksOK");
+    ASSERT_EQ (client->TasksBeforeUpload(), "TasksBeforeUploadOK");
+    ASSERT_EQ (client->UploadMeasurementData(), "UploadOK");
+    EXPECT_FALSE (job.service->lastCalibration().has_value()) << "not before the run";
+    ASSERT_EQ (client->RunCloudZudovaVuz(), "ZudovavuzDone");
+
+    const auto last = job.service->lastCalibration();
+    ASSERT_TRUE (last.has_value());
+    EXPECT_EQ (last->setupName, "Studio");
+    EXPECT_EQ (last->groupName, "Mix");
+    EXPECT_EQ (last->date, "2026-3-4");
+    EXPECT_EQ (last->time, "10:5:7");
+}
+
 TEST_F (ZudovaVuzJob, MissingTakesOrConfigurationNameWhatIsMissing)
 {
     struct Row

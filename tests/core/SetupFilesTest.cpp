@@ -523,6 +523,34 @@ TEST_F (SetupFiles, StartUpOpensTheLastUsedSetupOrANewOne)
     EXPECT_FLOAT_EQ (rig.controller->getVolume(), -30.0f) << "the start-up volume";
 }
 
+// A page's Cancel or Confirm reloads the open setup: its start-up level (-30 dB) never raises
+// the level the user has; another setup opened takes its start-up level as it is.
+TEST_F (SetupFiles, AReloadOfTheOpenSetupNeverRaisesTheLevel)
+{
+    put (at ("S/A.rux"), golden());
+    put (at ("S/B.rux"), golden());
+    settings.properties.setValue ("lastUsedSetup", path ("S/A.rux"));
+    start (5);
+    ASSERT_FLOAT_EQ (rig.controller->getVolume(), -30.0f) << "opened at its start-up level";
+
+    struct Case
+    {
+        const char* setup;
+        float userLevel;
+        float after;
+    };
+    const Case cases[] = { { "S/A.rux", -80.0f, -80.0f }, { "S/A.rux", -10.0f, -30.0f }, { "S/B.rux", -80.0f, -30.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.setup) + " at " + juce::String (c.userLevel));
+        rig.controller->setVolume (c.userLevel, "tav");
+        settings.properties.setValue ("lastUsedSetup", path (c.setup));
+        rig.controller->openLastUsedSetup();
+        ASSERT_TRUE (rig.controller->isSetupOpen());
+        EXPECT_FLOAT_EQ (rig.controller->getVolume(), c.after);
+    }
+}
+
 TEST_F (SetupFiles, AnUnreadableLastUsedSetupIsNotKeptAsThePath)
 {
     start (5);

@@ -10,6 +10,8 @@
 #include "ui/common/Prompts.h"
 #include "ui/common/ShellHost.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr float kFirmwarePageFontHeight = 15.0f;
@@ -114,6 +116,7 @@ void WndFirmwareUpdate::startSequence()
     awaitingOutcome = false;
     lastOutcome = false;
     notUpdated.clear();
+    sequencing = true;
     // One sequence at a time: a second would share the counters and could run two updates.
     updateButtonComponent.setEnabled (false);
     scheduleNextStep();
@@ -182,6 +185,7 @@ void WndFirmwareUpdate::finishRow (ComponentFirmware& row)
 
 void WndFirmwareUpdate::finishSequence()
 {
+    sequencing = false;
     for (const auto& row : container->rows())
         row->untick();
     updateButtonComponent.setEnabled (true);
@@ -194,8 +198,36 @@ void WndFirmwareUpdate::finishSequence()
                                                  completed + "\n" + TRANS ("Not updated: ") + notUpdated.joinIntoString (", "));
 }
 
+juce::StringArray WndFirmwareUpdate::devicesLeftByClose() const
+{
+    juce::StringArray names = notUpdated;
+    const auto& rows = container->rows();
+    const int end = std::min (rowCount, (int) rows.size());
+    for (int index = std::max (stepIndex, 0); index < end; ++index)
+    {
+        const ComponentFirmware& row = *rows[(size_t) index];
+        if (! row.isTicked())
+            continue;
+        // The row the last step started: left out while it runs and once it went through.
+        if (index == stepIndex && (awaitingOutcome || lastOutcome))
+            continue;
+        names.add (row.node()->name());
+    }
+    return names;
+}
+
 void WndFirmwareUpdate::closePage()
 {
+    // Close between two updates ends the sequence; the user is told which devices it leaves.
+    if (sequencing)
+    {
+        sequencing = false;
+        const juce::StringArray left = devicesLeftByClose();
+        if (! left.isEmpty())
+            uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Firmware Update"),
+                                                     TRANS ("Firmware update stopped.") + "\n" + TRANS ("Not updated: ")
+                                                         + left.joinIntoString (", "));
+    }
     if (auto page = uicommon::makePage (uicommon::PageKind::monitorControlPanel, controller))
         if (auto* host = getMainComponent())
             host->setContentComponent (page.release());

@@ -35,6 +35,9 @@ private:
     void scheduleNextStep();
     void finishRow (ComponentFirmware& row);
     void finishSequence();
+    // The devices of the running sequence that Close leaves not updated: those that failed,
+    // and the ticked rows not started yet (or started and failed, their step not yet taken).
+    juce::StringArray devicesLeftByClose() const;
     void closePage();
 
     MainController& controller;
@@ -48,6 +51,8 @@ private:
     // The started row's update has not told its outcome yet.
     bool awaitingOutcome = false;
     bool lastOutcome = false;
+    // From Yes until the sequence ends or the page is closed.
+    bool sequencing = false;
     juce::StringArray notUpdated;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WndFirmwareUpdate)

@@ -13,8 +13,6 @@
 
 #include <mutex>
 
-std::atomic<bool> controlPageAlive { false };
-
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
@@ -154,7 +152,7 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
 
 MonitorControllerComponent::~MonitorControllerComponent()
 {
-    controlPageAlive.store (false);
+    delayedCallsLive.store (false);
     versionCheck.reset();   // its request cancelled, its thread joined
     controller.signalDetectionArmed.store (false);
     controller.resetSignalDetection();
@@ -289,15 +287,16 @@ void MonitorControllerComponent::selectStoredClickMode()
 
 void MonitorControllerComponent::scheduleDelayedCalls()
 {
-    controlPageAlive.store (true);
-    // A call that runs after the page is gone finds the pointer cleared.
+    delayedCallsLive.store (true);
+    // A call that runs after the page is gone finds the pointer cleared. The liveness is the
+    // page's own: a page made before this one and deleted after it must not silence this one.
     juce::Component::SafePointer<MonitorControllerComponent> page (this);
     uicommon::callAfterDelay (kSoftwareUpdateDelayMs, [page] {
-        if (controlPageAlive.load() && page != nullptr)
+        if (page != nullptr)
             page->askSoftwareUpdate();
     });
     uicommon::callAfterDelay (kIpcClientDelayMs, [page] {
-        if (controlPageAlive.load() && page != nullptr)
+        if (page != nullptr)
             page->startIpcClient();
     });
     // The controller outlives every page.

@@ -19,10 +19,6 @@
 
 class MainController;
 
-// Set while a monitor control panel exists; the panel's delayed start-up calls do nothing
-// once it is clear.
-extern std::atomic<bool> controlPageAlive;
-
 // The monitor control panel, the main page of daily use: the room layout of the active group
 // preset, the master volume slider with its level read-out, the system mute, dim, preset-level,
 // bass-management-bypass and calibration-bypass buttons, the cells' click mode, the microphone
@@ -188,4 +184,7 @@ private:
     juce::Colour pictureFirstColour { 0xFFD7D7D7 };
     juce::Colour pictureSecondColour { 0xFF3C3C3C };
     std::unique_ptr<LatestVersionCheck> versionCheck;   // ended first in the destructor
+    // Set from the start-up calls' scheduling until this panel's destructor begins; each panel
+    // has its own, so a panel replaced by a newer one never silences the newer one's calls.
+    std::atomic<bool> delayedCallsLive { false };
 };

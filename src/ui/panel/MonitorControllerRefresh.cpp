@@ -373,7 +373,7 @@ void MonitorControllerComponent::updateTesselIdStatus()
 
 void MonitorControllerComponent::startIpcClient()
 {
-    if (! controlPageAlive.load())
+    if (! delayedCallsLive.load())
         return;
     if (CompanionLinkHook* link = CompanionLinkHook::installed(); link != nullptr && ! link->clientExists())
         link->createClient();
@@ -382,14 +382,14 @@ void MonitorControllerComponent::startIpcClient()
 
 void MonitorControllerComponent::askSoftwareUpdate()
 {
-    if (! controlPageAlive.load())
+    if (! delayedCallsLive.load())
         return;
     // The answer may take seconds: it is asked off the message thread by a worker the page owns
     // (ended and joined with the page), and the question shows only while this page still exists.
     juce::Component::SafePointer<MonitorControllerComponent> page (this);
     versionCheck.reset();
     versionCheck = std::make_unique<LatestVersionCheck> (CloudHook::installed(), [page] {
-        if (page != nullptr && controlPageAlive.load())
+        if (page != nullptr && page->delayedCallsLive.load())
             page->offerSoftwareUpdate();
     });
 }

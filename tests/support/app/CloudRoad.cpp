@@ -111,6 +111,34 @@ std::vector<RoadStep> reportOrderWithoutCalibration (ProgramFixture& program)
     return road;
 }
 
+std::vector<RoadStep> reportOrderPlaced (ProgramFixture& program)
+{
+    auto road = servicesItem (program, "MyHovrin (the user)", "its \"KORVE Report Order\"", 2);
+    road.front().ready = [p = &program] { return screen::topModal() == nullptr && loggedInServices (*p); };
+    // A failed status check warns under the same title; the question is what a calibration brings.
+    road.push_back ({ "\"Yes\" to the question \"KORVE Order\"",
+                      [] {
+                          auto* box = boxTitled ("KORVE Order");
+                          return box != nullptr && box->getAlertType() != juce::MessageBoxIconType::WarningIcon
+                                 && screen::findButton (*box, "Yes") != nullptr;
+                      },
+                      [] {
+                          auto* box = boxTitled ("KORVE Order");
+                          EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
+                          hands::click (*screen::findButton (*box, "Yes"));
+                      } });
+    road.push_back ({ "the information box \"KORVE order\"",
+                      [] {
+                          if (auto* refused = boxTitled ("KORVE Order"); refused != nullptr && refused->getAlertType() == juce::MessageBoxIconType::WarningIcon)
+                              return true;   // the step after fails on it
+                          auto* box = boxTitled ("KORVE order");
+                          return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::InfoIcon;
+                      },
+                      [] { EXPECT_EQ (boxTitled ("KORVE Order"), nullptr) << "the order was refused"; } });
+    road.push_back (okOnBox ("KORVE order"));
+    return road;
+}
+
 std::vector<RoadStep> registerProductsFromServicesMenu (ProgramFixture& program, size_t rowCount)
 {
     auto road = servicesItem (program, "MyHovrin (the user)", "its \"Product Registration\"", 3);

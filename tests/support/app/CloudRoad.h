@@ -27,6 +27,11 @@ std::vector<RoadStep> logInFromServicesMenu (ProgramFixture& program, const juce
 // "KORVE Order", and OK on it.
 std::vector<RoadStep> reportOrderWithoutCalibration (ProgramFixture& program);
 
+// Services > "KORVE Report Order" after a calibration: "Yes" to its question "KORVE Order", the
+// "KORVE Report Order" progress window, and OK on the information box "KORVE order" that tells
+// the order placed.
+std::vector<RoadStep> reportOrderPlaced (ProgramFixture& program);
+
 // Services > "Product Registration": the dialog lists `rowCount` devices, all ticked; Register,
 // and OK on the "Product Registration" box, after which the dialog has closed.
 std::vector<RoadStep> registerProductsFromServicesMenu (ProgramFixture& program, size_t rowCount);

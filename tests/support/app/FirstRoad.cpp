@@ -11,6 +11,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <cstdlib>
 #include <optional>
 
 namespace apptest
@@ -364,6 +365,99 @@ std::vector<RoadStep> calibrateLocallyUpToConfirmFitOra (ProgramFixture& program
                       [] { clickButton (boxTitledInFirstRoad ("Calibration Completed"), "Save"); } });
     road.push_back ({ "the page reads \"Confirm FitOra\"", [p] { return pageIs (*p, "FitOra") && buttonReady (p->currentPage(), "Confirm FitOra"); },
                       {} });
+    return road;
+}
+
+std::vector<RoadStep> menuBarItem (ProgramFixture& program, int menuIndex, int presses, const juce::String& item)
+{
+    auto* p = &program;
+    std::vector<RoadStep> road;
+    road.push_back ({ "open the menu bar's menu " + juce::String (menuIndex),
+                      [p] { return p->currentPage() != nullptr && screen::topModal() == nullptr; },
+                      [p, menuIndex] {
+                          auto* bar = screen::find<juce::MenuBarComponent> (*p->mainContent());
+                          if (bar == nullptr)
+                              { ADD_FAILURE() << "no menu bar"; return; }
+                          bar->showMenu (menuIndex);
+                      } });
+    road.push_back ({ item, [] { return screen::topModal() != nullptr; },
+                      [presses] {
+                          auto* menu = screen::topModal();
+                          const int key = presses < 0 ? juce::KeyPress::upKey : juce::KeyPress::downKey;
+                          for (int i = 0; i < std::abs (presses); ++i)
+                              hands::press (*menu, juce::KeyPress (key));
+                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    return road;
+}
+
+std::vector<RoadStep> editLayoutThenCancel (ProgramFixture& program)
+{
+    auto* p = &program;
+    constexpr int kSetupMenu = 2;
+    auto road = menuBarItem (program, kSetupMenu, -1, "Setup > \"Edit Layout\", its last item");
+    road.push_back ({ "Cancel on the layout page",
+                      [p] { return layoutPage (*p) != nullptr && buttonReady (p->currentPage(), "Cancel"); },
+                      [p] { clickButton (p->currentPage(), "Cancel"); } });
+    road.push_back ({ "the monitor control panel again", [p] { return pageIs (*p, "MonitorController"); }, {} });
+    return road;
+}
+
+std::vector<RoadStep> calibrateInTheCloudFromGroupMenu (ProgramFixture& program)
+{
+    auto* p = &program;
+    constexpr int kGroupPresetMenu = 1;
+    constexpr int kCalibrateItem = 4;   // Add, Duplicate, Edit, Calibrate
+    auto road = menuBarItem (program, kGroupPresetMenu, kCalibrateItem, "Group Preset > \"Calibrate\"");
+    road.push_back ({ "the calibration page with \"Cloud FitOra 2\", then Start Calibration",
+                      [p] {
+                          auto* page = dynamic_cast<CalibrateComponent*> (p->currentPage());
+                          return pageIs (*p, "FitOra") && page != nullptr && buttonReady (page, "Start Calibration");
+                      },
+                      [p] {
+                          auto* page = dynamic_cast<CalibrateComponent*> (p->currentPage());
+                          EXPECT_EQ (page->methodCombo.getText(), "Cloud FitOra 2") << "the method a new group starts with";
+                          clickButton (page, "Start Calibration");
+                      } });
+    road.push_back ({ "the set-up dialog (Yes to \"Not logged in to the MyHovrin\" when asked), then Measure",
+                      [] {
+                          if (buttonReady (boxTitledInFirstRoad ("Not logged in to the MyHovrin"), "Yes"))
+                              return true;
+                          auto* dialog = setUpDialog();
+                          return dialog != nullptr && dialog->measureButton.isShowing() && dialog->measureButton.isEnabled();
+                      },
+                      [] {
+                          if (auto* box = boxTitledInFirstRoad ("Not logged in to the MyHovrin"))
+                          {
+                              clickButton (box, "Yes");
+                              return;
+                          }
+                          hands::click (setUpDialog()->measureButton);
+                      } });
+    road.push_back ({ "Measure in the set-up dialog when the question came first",
+                      [] {
+                          auto* dialog = setUpDialog();
+                          return dialog == nullptr || (dialog->measureButton.isShowing() && dialog->measureButton.isEnabled());
+                      },
+                      [] {
+                          if (auto* dialog = setUpDialog())
+                              hands::click (dialog->measureButton);
+                      } });
+    road.push_back ({ "\"Save\" to \"Calibration Completed\" once the measurement and the cloud job ended",
+                      [] { return buttonReady (boxTitledInFirstRoad ("Calibration Completed"), "Save"); },
+                      [] { clickButton (boxTitledInFirstRoad ("Calibration Completed"), "Save"); } });
+    road.push_back ({ "Confirm FitOra", [p] { return pageIs (*p, "FitOra") && buttonReady (p->currentPage(), "Confirm FitOra"); },
+                      [p] { clickButton (p->currentPage(), "Confirm FitOra"); } });
+    road.push_back ({ "Skip Syncora when that page follows",
+                      [p] {
+                          return (pageIs (*p, "Syncora") && buttonReady (p->currentPage(), "Skip Syncora"))
+                                 || pageIs (*p, "MonitorController");
+                      },
+                      [p] {
+                          if (pageIs (*p, "Syncora"))
+                              clickButton (p->currentPage(), "Skip Syncora");
+                      } });
+    road.push_back ({ "the monitor control panel", [p] { return pageIs (*p, "MonitorController"); }, {} });
     return road;
 }
 

@@ -67,4 +67,19 @@ std::vector<RoadStep> calibrateLocallyUpToConfirmFitOra (ProgramFixture& program
 
 // File > Open, the setup picked from the chooser's list by its file name, Open.
 std::vector<RoadStep> openSetupFromFileMenu (ProgramFixture& program, const juce::String& fileName);
+
+// With no box open: the menu bar's menu `menuIndex` (File 0, Group Preset 1, Setup 2, Settings 3,
+// Services 4, Help 5) opened, and the item `presses` key presses down into it taken (separators
+// are passed over); negative `presses` count up from its last item (-1: the last).
+std::vector<RoadStep> menuBarItem (ProgramFixture& program, int menuIndex, int presses, const juce::String& item);
+
+// On the monitor control panel: Setup > "Edit Layout", then Cancel on the layout page, back to a
+// new monitor control panel.
+std::vector<RoadStep> editLayoutThenCancel (ProgramFixture& program);
+
+// On the monitor control panel: Group Preset > "Calibrate", "Cloud FitOra 2" as the method,
+// Start Calibration (Yes to "Not logged in to the MyHovrin" when asked), Measure in the set-up
+// dialog, the measurement and the cloud job on their own windows, "Save" to "Calibration
+// Completed", Confirm FitOra (and Skip Syncora when that page follows), up to the panel.
+std::vector<RoadStep> calibrateInTheCloudFromGroupMenu (ProgramFixture& program);
 } // namespace apptest

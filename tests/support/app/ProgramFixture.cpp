@@ -47,6 +47,8 @@ bool ProgramFixture::startProgram (const juce::String& commandLine)
         application->makeMidiPorts = [ports = midiPorts] { return std::make_unique<BorrowedMidiPorts> (*ports); };
     if (hardware)
         application->makeHardwareBackend = hardware;
+    if (companionPort != 0)
+        application->companionPort = companionPort;
     application->initialise (commandLine);
     const bool up = application->getMainWindow() != nullptr && mainContent() != nullptr;
     EXPECT_TRUE (up) << "the program did not show its main window for: " << commandLine;

@@ -49,6 +49,9 @@ public:
     // What the program finds on the USB port when started without --simulate, for the programs
     // started from here on (empty: hidapi).
     void useHardware (std::function<std::unique_ptr<platform::HidBackend>()> makeBackend) { hardware = std::move (makeBackend); }
+    // The loopback port where the programs started from here on look for the companion
+    // application (0: the program's own), so that a test's listener does not meet another's.
+    void useCompanionPort (int port) { companionPort = port; }
 
 protected:
     ProgramFixture();
@@ -63,6 +66,7 @@ protected:
 
 private:
     sim::SimMidiPorts* midiPorts = nullptr;
+    int companionPort = 0;
     std::function<std::unique_ptr<platform::HidBackend>()> hardware;
     std::unique_ptr<TAVv4Application> application;
 };

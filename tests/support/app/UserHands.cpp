@@ -75,17 +75,29 @@ void rightClick (juce::Component& target)
     mouse (window, at, {});
 }
 
-void drag (juce::Component& from, juce::Component& to)
+namespace
 {
-    auto& window = windowOf (from);
-    const auto start = centreInWindow (from);
-    const auto end = window.getLocalPoint (&to, to.getLocalBounds().getCentre()).toFloat();
+void dragInWindow (juce::Component& window, juce::Point<float> start, juce::Point<float> end)
+{
     mouse (window, start, {});
     mouse (window, start, juce::ModifierKeys::leftButtonModifier);
     constexpr int kSteps = 8;
     for (int step = 1; step <= kSteps; ++step)
         mouse (window, start + (end - start) * ((float) step / (float) kSteps), juce::ModifierKeys::leftButtonModifier);
     mouse (window, end, {});
+}
+} // namespace
+
+void drag (juce::Component& from, juce::Component& to)
+{
+    auto& window = windowOf (from);
+    dragInWindow (window, centreInWindow (from), window.getLocalPoint (&to, to.getLocalBounds().getCentre()).toFloat());
+}
+
+void dragWithin (juce::Component& target, juce::Point<int> from, juce::Point<int> to)
+{
+    auto& window = windowOf (target);
+    dragInWindow (window, window.getLocalPoint (&target, from).toFloat(), window.getLocalPoint (&target, to).toFloat());
 }
 
 void typeInto (juce::Component& editor, const juce::String& text)

@@ -20,6 +20,8 @@ void wheel (juce::Component& over, float deltaY);
 void rightClick (juce::Component& target);
 // Presses on `from`, moves in steps onto `to` and lets go there.
 void drag (juce::Component& from, juce::Component& to);
+// Presses on the component at `from`, moves in steps to `to` and lets go there (its own coordinates).
+void dragWithin (juce::Component& target, juce::Point<int> from, juce::Point<int> to);
 // Clicks into the editor (or an editable label, with a click quick enough to open it), selects
 // what it holds and types the text over it.
 void typeInto (juce::Component& editor, const juce::String& text);

@@ -10,6 +10,7 @@
 #include "sim/cloud/CloudCorrectionFiles.h"
 #include "sim/cloud/CloudLoginService.h"
 #include "sim/cloud/CloudReportService.h"
+#include "cloud/CalibrationJobShared.h"
 #include "cloud/ServiceRequests.h"
 #include "cloud/Utils.h"
 #include "support/core/CloudStandInRig.h"
@@ -344,12 +345,7 @@ TEST (CalibrationEndToEnd, SimulatedRoomWithTheCloudMethod)
     const sim::CloudReportService reports (*cloud.server, accounts, calibrations);
     const juce::File input = studio.working().getChildFile ("tofitora.json");
     const juce::File upload = studio.working().getChildFile ("report-upload.zip");
-    {
-        juce::ZipFile::Builder builder;
-        builder.addFile (input, 9, "tofitora.json");
-        juce::FileOutputStream out (upload);
-        ASSERT_TRUE (out.openedOk() && builder.writeToStream (out, nullptr));
-    }
+    ASSERT_TRUE (cloud::packUploadArchive (upload, { input })) << "packed as the job client packs its upload";
     MainController& controller = studio.rig.controller();
     for (const char* script : { "upload-measdata.php", "run-fo2.php" })
     {

@@ -344,6 +344,51 @@ TEST_F (FirmwareSequence, CloseShowsANewMonitorControlPanel)
     EXPECT_EQ (panel.made, 1);
     ASSERT_NE (rig.host.page, nullptr);
     EXPECT_EQ (rig.host.page->getName(), "panel");
+    EXPECT_TRUE (rig.prompts.shown.empty()) << "no sequence ran: nothing to tell";
+}
+
+// Close between two updates ends the sequence; the box names every ticked device it leaves.
+TEST_F (FirmwareSequence, CloseBetweenTwoUpdatesNamesTheDevicesNotUpdated)
+{
+    struct Case
+    {
+        const char* what;
+        int steps;           // steps run before Close
+        int firstOutcome;    // -1: none yet, else the first update's outcome
+        const char* named;   // "" for no box
+    };
+    const Case cases[] = {
+        { "before the first step", 0, -1, "DevA, DevC" },
+        { "the first one updated, its step not yet taken", 1, 1, "DevC" },
+        { "the first one failed, its step not yet taken", 1, 0, "DevA, DevC" },
+        { "the first one updated and marked", 2, 1, "DevC" },
+        { "the first one failed and marked", 2, 0, "DevA, DevC" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        openPage();
+        for (int index = 0; index < 3; ++index)
+            row (index).node()->setName ("Dev" + juce::String::charToString ((juce::juce_wchar) ('A' + index)));
+        started.clear();
+        completions.clear();
+        rig.delayedCalls.calls.clear();
+        startWith ({ 0, 2 });
+        for (int step = 0; step < c.steps; ++step)
+        {
+            runStep();
+            if (step == 0 && c.firstOutcome >= 0)
+                completions[0](c.firstOutcome == 1);
+        }
+        uitest::ScopedTestMaker panel (uicommon::PageKind::monitorControlPanel, "panel");
+        page->buttonClicked (&page->closeButton());
+        ASSERT_EQ (rig.prompts.shown.size(), 1u);
+        EXPECT_EQ (rig.prompts.shown[0].icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (rig.prompts.shown[0].title, "Firmware Update");
+        EXPECT_EQ (rig.prompts.shown[0].text, juce::String ("Firmware update stopped.\nNot updated: ") + c.named);
+        rig.prompts.shown.clear();
+        page.reset();
+    }
 }
 // The real progress windows, one after another, on two V810A of the simulator.
 class FirmwareSequenceEndToEnd : public FirmwareUpdatePage

@@ -554,7 +554,6 @@ TEST_F (MonitorPanel, DelayedCallsOutliveThePage)
     rig.controller().signalDetectionArmed.store (true);
     openPage();
     EXPECT_FALSE (rig.controller().signalDetectionArmed.load()) << "disarmed until the delayed call";
-    EXPECT_TRUE (controlPageAlive.load());
 
     std::vector<int> delays;
     for (const auto& call : rig.delayedCalls.calls)
@@ -563,7 +562,6 @@ TEST_F (MonitorPanel, DelayedCallsOutliveThePage)
 
     rig.controller().signalDetectionArmed.store (true);
     page.reset();
-    EXPECT_FALSE (controlPageAlive.load());
     EXPECT_FALSE (rig.controller().signalDetectionArmed.load());
     EXPECT_EQ (rig.host.versionTextMade, 1);
 
@@ -970,6 +968,32 @@ TEST_F (MonitorPanel, CompanionClientIsMadeOnlyWhileThePageLives)
     openPage();
     rig.delayedCalls.runAll();
     EXPECT_EQ (link.created, 1);
+}
+
+// The main view makes the new panel before the old one goes: the old one's end deletes the
+// client and must leave the new one's start-up calls alive.
+TEST_F (MonitorPanel, APanelThatReplacesAnotherStillMakesTheCompanionClient)
+{
+    start();
+    RecordingCompanionLink link;
+    AnsweringCloud cloud ("yes");
+    openPage();
+    rig.delayedCalls.runAll();
+    ASSERT_EQ (link.created, 1);
+
+    rig.delayedCalls.calls.clear();
+    auto newer = std::make_unique<MonitorControllerComponent> (rig.controller());
+    page.reset();
+    EXPECT_FALSE (link.client) << "the old panel deleted its client";
+    const int askedBefore = cloud.asked.load();
+    rig.delayedCalls.runAll();
+    EXPECT_EQ (link.created, 2) << "the new panel's call made the client again";
+    EXPECT_TRUE (link.client);
+    for (int i = 0; i < 200 && cloud.asked.load() == askedBefore; ++i)
+        uitest::pump (10);
+    EXPECT_GT (cloud.asked.load(), askedBefore) << "the new panel asks for a newer version too";
+    newer.reset();
+    EXPECT_FALSE (link.client);
 }
 
 TEST_F (MonitorPanel, SoftwareUpdateQuestion)

@@ -1,0 +1,340 @@
+// Roads that leave the monitor control panel and come back to a new one (a page's Cancel, the
+// firmware window's Close), and the roads that end in the cloud's report order and in the
+// firmware of every studio device: each from the program's start on a simulated network.
+#include "support/app/CloudRoad.h"
+#include "support/app/CloudStandInProcess.h"
+#include "support/app/FirstRoad.h"
+#include "support/app/InfoPopupRoad.h"
+#include "support/app/UserHands.h"
+#include "support/ui/GuiFixture.h"
+
+#include "adapter/Adapter.h"
+#include "app/AppGlobals.h"
+#include "app/TAVv4Application.h"
+#include "core/MainController.h"
+#include "core/NodeListLock.h"
+#include "core/SetupModel.h"
+#include "node/NodeRecord.h"
+#include "sim/SimCompanion.h"
+#include "sim/SimNetwork.h"
+#include "ui/device/PopupDeviceControl.h"
+#include "ui/firmware/WndFirmwareUpdate.h"
+#include "ui/panel/MonitorControllerComponent.h"
+#include "ui/refcontroller/AdapterInfoComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace TAV_FILE_ID
+{
+namespace
+{
+namespace screen = apptest::screen;
+namespace hands = apptest::hands;
+
+// The studio's devices by their unique ids, in the order the firmware window lists them.
+constexpr uint32_t kLeftMonitor = 0x10A001, kSubwoofer = 0x10B004;
+
+class PanelReplacedRoad : public apptest::ProgramFixture
+{
+protected:
+    // The first showing component of the kind in any window on the desktop.
+    template <typename Kind>
+    static Kind* onDesktop()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* found = screen::find<Kind> (*desktop.getComponent (i)))
+                return found;
+        return nullptr;
+    }
+
+    // No box or progress window over the windows (the firmware window is itself modal).
+    static bool noBoxOpen() { return dynamic_cast<juce::AlertWindow*> (screen::topModal()) == nullptr; }
+
+    static juce::AlertWindow* alertTitled (const juce::String& title)
+    {
+        auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
+        return box != nullptr && box->getName() == title ? box : nullptr;
+    }
+
+    // The program's node of the unique id; null when it has none.
+    static std::shared_ptr<NodeRecord> nodeOf (uint32_t uniqueId)
+    {
+        std::vector<std::shared_ptr<NodeRecord>> nodes;
+        if (mainController != nullptr)
+            (void) mainController->copyNodeList (nodes);
+        for (const auto& node : nodes)
+            if (node->uniqueId() == (int64_t) uniqueId)
+                return node;
+        return nullptr;
+    }
+
+    sim::SimDevice* simulated (uint32_t uniqueId) const
+    {
+        const auto network = program() != nullptr ? program()->getSimulatedNetwork() : nullptr;
+        return network != nullptr ? network->findDevice (uniqueId) : nullptr;
+    }
+
+    // The device at address 1: the USB adapter or the reference controller.
+    sim::SimDevice* simulatedAdapter() const
+    {
+        const auto network = program() != nullptr ? program()->getSimulatedNetwork() : nullptr;
+        return network != nullptr ? &network->device (0) : nullptr;
+    }
+
+    // The firmware window's row of the device; null while the window or its row is not there.
+    static ComponentFirmware* firmwareRow (uint32_t uniqueId)
+    {
+        if (auto* page = onDesktop<WndFirmwareUpdate>())
+            for (const auto& row : page->list().rows())
+                if (row->node()->uniqueId() == (int64_t) uniqueId)
+                    return row.get();
+        return nullptr;
+    }
+
+    // From the monitor control panel: the V820A's information popup, whose firmware button opens
+    // the firmware update window.
+    void openFirmwareWindow (std::vector<apptest::RoadStep>& road)
+    {
+        apptest::appendSteps (road, apptest::openInfoOfCell<PopupDeviceControl> (
+                                        *this, "V820A", [] (PopupDeviceControl& popup) { return popup.children().statusValue.getText().isNotEmpty(); },
+                                        [] (PopupDeviceControl& popup) { hands::click (popup.children().firmware); }));
+    }
+
+    // The rows of `ticked` ticked in the firmware window, Update, and Yes to the question.
+    static void tickAndUpdate (std::vector<apptest::RoadStep>& road, std::vector<uint32_t> ticked)
+    {
+        road.push_back ({ "the firmware window lists the four loudspeakers; the chosen ones ticked, then Update",
+                          [] {
+                              auto* page = onDesktop<WndFirmwareUpdate>();
+                              return page != nullptr && page->list().rows().size() == 4 && noBoxOpen();
+                          },
+                          [ticked] {
+                              for (const uint32_t id : ticked)
+                                  if (auto* row = firmwareRow (id))
+                                      hands::click (row->updateToggle());
+                                  else
+                                      ADD_FAILURE() << "no row for " << juce::String::toHexString ((int) id);
+                              hands::click (onDesktop<WndFirmwareUpdate>()->updateButton());
+                          } });
+        road.push_back ({ "\"Yes\" to the update", [] { return alertTitled ("Firmware update") != nullptr; },
+                          [] { hands::click (*screen::findButton (*alertTitled ("Firmware update"), "Yes")); } });
+    }
+
+    static apptest::RoadStep closeFirmwareWindowWhen (const juce::String& what, std::function<bool()> ready)
+    {
+        return { what, std::move (ready), [] { hands::click (onDesktop<WndFirmwareUpdate>()->closeButton()); } };
+    }
+
+    apptest::RoadStep backOnThePanel()
+    {
+        return { "a new monitor control panel",
+                 [this] { return onDesktop<WndFirmwareUpdate>() == nullptr && dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr; },
+                 {} };
+    }
+};
+
+// The companion application listens; the panel's link reaches it. Setup > Edit Layout > Cancel
+// makes a new panel after the old one, whose end closes the link: the new panel links again.
+TEST_F (PanelReplacedRoad, TheCompanionLinkComesBackOnTheNewPanel)
+{
+    sim::SimCompanion companion;
+    ASSERT_TRUE (companion.isListening());
+    useCompanionPort (companion.port());
+    ASSERT_TRUE (startProgram ("--simulate"));
+
+    auto road = apptest::FirstRoad().steps (*this);
+    road.push_back ({ "the panel's link reaches the companion", [&companion] { return companion.isConnected(); }, {} });
+    apptest::appendSteps (road, apptest::editLayoutThenCancel (*this));
+    road.push_back ({ "the new panel's link reaches the companion again",
+                      [&companion] { return companion.connectionCount() == 2 && companion.isConnected(); }, {} });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    EXPECT_TRUE (mainController->getAdapter()->audioSettings().tid) << "the reference controller hears of the link";
+    stopProgram();
+}
+
+// The user drags the level down to -100 dB; Setup > Edit Layout > Cancel reloads
+// the open setup: the level stays, though the setup's start-up level is above it.
+TEST_F (PanelReplacedRoad, EditLayoutCancelLeavesTheLevelAsItWas)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    float levelBefore = 0.0f;
+    float startupLevel = 0.0f;
+    auto road = apptest::FirstRoad().steps (*this);
+    road.push_back ({ "the level slider's knob dragged to its bottom",
+                      [this] {
+                          auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+                          return panel != nullptr && panel->volumeSlider.isShowing() && screen::topModal() == nullptr;
+                      },
+                      [this] {
+                          auto& slider = dynamic_cast<MonitorControllerComponent*> (currentPage())->volumeSlider;
+                          const int x = slider.getWidth() / 2;
+                          const int knob = juce::roundToInt (slider.getPositionOfValue (slider.getValue()));
+                          hands::dragWithin (slider, { x, knob }, { x, slider.getHeight() + 20 });
+                      } });
+    road.push_back ({ "the level at -100 dB", [] { return mainController->getVolume() == -100.0f; },
+                      [&] {
+                          levelBefore = mainController->getVolume();
+                          const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+                          const SetupModel* setup = mainController->getSetupModel();
+                          ASSERT_NE (setup, nullptr);
+                          startupLevel = setup->startupLevel;
+                          EXPECT_TRUE (setup->startupLevelEnabled);
+                      } });
+    apptest::appendSteps (road, apptest::editLayoutThenCancel (*this));
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    uitest::pump (300);
+
+    ASSERT_GT (startupLevel, levelBefore) << "a start-up level that would raise it";
+    EXPECT_EQ (mainController->getVolume(), levelBefore);
+    auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->volumeSlider.getValue(), (double) levelBefore);
+    stopProgram();
+}
+
+// With the cloud stand-in: logged in from the Services menu, the group calibrated in the cloud
+// from the Group Preset menu, and then the report order of that calibration placed.
+TEST_F (PanelReplacedRoad, TheReportOrderIsPlacedAfterACloudCalibration)
+{
+    const apptest::CloudStandInProcess standIn (juce::File (CLOUD_STANDIN), root.at ("cloud-standin"));
+    ASSERT_TRUE (standIn.isReady()) << "the cloud stand-in did not start";
+    ASSERT_TRUE (startProgram ("--simulate --cloud=" + standIn.cloudSettings().getFullPathName()));
+
+    auto road = apptest::FirstRoad().steps (*this);
+    apptest::appendSteps (road, apptest::logInFromServicesMenu (*this, standIn.emailAddress(), standIn.password()));
+    apptest::appendSteps (road, apptest::calibrateInTheCloudFromGroupMenu (*this));
+    apptest::appendSteps (road, apptest::reportOrderPlaced (*this));
+    juce::String failure;
+    constexpr int kCalibrationLimitMs = 240000;
+    ASSERT_TRUE (apptest::walkRoad (road, failure, kCalibrationLimitMs)) << failure;
+    stopProgram();
+}
+
+// The V830A on the left and the T630A ticked in the firmware window: both are flashed with the
+// images of their own models, report those images' versions, and are listed again afterwards.
+TEST_F (PanelReplacedRoad, EachModelIsFlashedWithItsOwnImage)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    auto road = apptest::FirstRoad().steps (*this);
+    openFirmwareWindow (road);
+    tickAndUpdate (road, { kLeftMonitor, kSubwoofer });
+    road.push_back ({ "the box that tells both updated", [] {
+                          auto* box = alertTitled ("Firmware Update");
+                          return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::InfoIcon;
+                      },
+                      [] {
+                          EXPECT_EQ (firmwareRow (kLeftMonitor)->statusText(), "Updated");
+                          EXPECT_EQ (firmwareRow (kSubwoofer)->statusText(), "Updated");
+                          hands::click (*screen::findButton (*alertTitled ("Firmware Update"), "OK"));
+                      } });
+    road.push_back (closeFirmwareWindowWhen ("Close", [] { return noBoxOpen(); }));
+    road.push_back (backOnThePanel());
+    road.push_back ({ "both flashed devices found again", [] {
+                          const auto left = nodeOf (kLeftMonitor), subwoofer = nodeOf (kSubwoofer);
+                          return left != nullptr && left->online() && subwoofer != nullptr && subwoofer->online();
+                      },
+                      {} });
+    openFirmwareWindow (road);
+    road.push_back ({ "the window lists the flashed devices again", [] {
+                          return onDesktop<WndFirmwareUpdate>() != nullptr && noBoxOpen();
+                      },
+                      [] {
+                          EXPECT_NE (firmwareRow (kLeftMonitor), nullptr);
+                          EXPECT_NE (firmwareRow (kSubwoofer), nullptr);
+                          EXPECT_EQ (onDesktop<WndFirmwareUpdate>()->list().rows().size(), 4u);
+                      } });
+    road.push_back (closeFirmwareWindowWhen ("Close again", [] { return true; }));
+    road.push_back (backOnThePanel());
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure, 30000)) << failure;
+
+    for (const uint32_t id : { kLeftMonitor, kSubwoofer })
+    {
+        auto* device = simulated (id);
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->firmware.flashes, 1) << id;
+        EXPECT_NE (device->state.versionText.find ("S-1.12.1.5027;"), std::string::npos) << device->state.versionText;
+    }
+    stopProgram();
+}
+
+// Close in the firmware window after the first of two ticked devices was updated: the window
+// says that the second was not, and the second is left as it was.
+TEST_F (PanelReplacedRoad, CloseBetweenTwoUpdatesTellsWhatWasLeft)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    auto road = apptest::FirstRoad().steps (*this);
+    openFirmwareWindow (road);
+    tickAndUpdate (road, { kLeftMonitor, kSubwoofer });
+    road.push_back (closeFirmwareWindowWhen ("Close once the V830A is updated, before the T630A starts", [] {
+        auto* left = firmwareRow (kLeftMonitor);
+        auto* subwoofer = firmwareRow (kSubwoofer);
+        return noBoxOpen() && left != nullptr && subwoofer != nullptr && left->statusText() == "Updated"
+               && subwoofer->statusText() == "Waiting...";
+    }));
+    road.push_back ({ "the warning that the T630A was not updated", [] {
+                          auto* box = alertTitled ("Firmware Update");
+                          return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::WarningIcon;
+                      },
+                      [] { hands::click (*screen::findButton (*alertTitled ("Firmware Update"), "OK")); } });
+    road.push_back (backOnThePanel());
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure, 30000)) << failure;
+    uitest::pump (2500);   // longer than a step of the sequencer: none comes
+
+    ASSERT_NE (simulated (kLeftMonitor), nullptr);
+    ASSERT_NE (simulated (kSubwoofer), nullptr);
+    EXPECT_EQ (simulated (kLeftMonitor)->firmware.flashes, 1);
+    EXPECT_EQ (simulated (kSubwoofer)->firmware.flashes, 0);
+    stopProgram();
+}
+
+// The studio's loudspeakers behind the USB adapter: the adapter's popup offers its update, and
+// the adapter then runs the version of the simulator's image.
+TEST_F (PanelReplacedRoad, TheUsbAdapterIsOfferedItsUpdate)
+{
+    const juce::File network = juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/usb-adapter.json");
+    ASSERT_TRUE (startProgram ("--simulate=" + network.getFullPathName()));
+    apptest::FirstRoad first;
+    first.referenceController = false;
+    auto road = first.steps (*this);
+    road.push_back ({ "a press on the adapter's picture",
+                      [this] {
+                          auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+                          return panel != nullptr && panel->isShowing() && screen::topModal() == nullptr;
+                      },
+                      [this] {
+                          auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+                          hands::clickAt (*panel, panel->adapterPictureArea().getCentre().roundToInt());
+                      } });
+    road.push_back ({ "\"update\" in the adapter's popup", [] {
+                          auto* popup = onDesktop<AdapterInfoComponent>();
+                          return popup != nullptr && popup->value (AdapterInfoComponent::statusRow).getText() == "Online";
+                      },
+                      [] {
+                          auto& update = onDesktop<AdapterInfoComponent>()->updateButton();
+                          EXPECT_EQ (update.getButtonText(), "update");
+                          EXPECT_TRUE (update.isEnabled());
+                          hands::click (update);
+                      } });
+    road.push_back ({ "\"Yes\" to the update", [] { return alertTitled ("Firmware update") != nullptr; },
+                      [] { hands::click (*screen::findButton (*alertTitled ("Firmware update"), "Yes")); } });
+    road.push_back ({ "the update's window came and went", [this] {
+                          auto* adapter = simulatedAdapter();
+                          return adapter != nullptr && adapter->firmware.flashes == 1 && screen::topModal() == nullptr;
+                      },
+                      {} });
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure, 30000)) << failure;
+    EXPECT_NE (simulatedAdapter()->state.versionText.find ("S-1.3.2.5053;"), std::string::npos) << simulatedAdapter()->state.versionText;
+    stopProgram();
+}
+} // namespace
+} // namespace TAV_FILE_ID
