@@ -14,8 +14,8 @@ class CalibrationOwner;
 // were made for (the window copies it: its result goes to that group only).
 
 // The local engine's window (methods 1 and 2): positions measured, loudspeakers measured, method.
-using LocalOptimisationLauncher = std::function<void (CalibrationOwner& owner, int positionCount, int loudspeakerCount, int method,
-                                                      const OpenedGroup& measured)>;
+using LocalOptimisationLauncher = std::function<void (CalibrationOwner& owner, int positionCount, int loudspeakerCount,
+                                                      int method, const OpenedGroup& measured)>;
 // The cloud window (method 0): positions measured, loudspeakers measured.
 using CloudOptimisationLauncher = std::function<void (CalibrationOwner& owner, int positionCount, int measuredCount,
                                                       const OpenedGroup& measured)>;

@@ -332,7 +332,8 @@ TEST (CalibrationEndToEnd, SimulatedRoomWithTheCloudMethod)
     ASSERT_TRUE (cloud.started);
     ASSERT_TRUE (studio.startStudio());
     cloud.connect (studio.rig.controller());
-    calibration::installCloudOptimisationLauncher ([&studio] (calibration::CalibrationOwner& owner, int, int, const OpenedGroup&) {
+    calibration::installCloudOptimisationLauncher ([&studio] (calibration::CalibrationOwner& owner, int, int,
+                                                              const OpenedGroup&) {
         runCloudStandIn (studio.rig.controller(), owner);
     });
 

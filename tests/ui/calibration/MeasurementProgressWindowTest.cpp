@@ -521,7 +521,10 @@ TEST_F (MeasurementWindow, AGroupPickedByMidiAtAnOptionalPositionDiscardsTheMeas
     ASSERT_TRUE (uitest::pumpUntil ([&] { return activeGroupName() != measured; })) << "the command was taken";
     optionalPositionCountdown.release();
     ASSERT_TRUE (uitest::pumpUntil (
-        [this] { return rig.prompts.shown.size() == 2u && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
+        [this] {
+            return rig.prompts.shown.size() == 2u
+                   && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+        },
         60000));
 
     EXPECT_EQ (rig.prompts.shown[0].title, "Primary position measurement completed.");
