@@ -24,14 +24,17 @@
 void registerPageMakers()
 {
     // A finished measurement opens the optimisation window of its method; the window deletes itself.
+    // The window's result goes to the group measured only.
     calibration::installLocalOptimisationLauncher ([] (calibration::CalibrationOwner& owner, int positionCount,
-                                                       int loudspeakerCount, int method) {
+                                                       int loudspeakerCount, int method, const OpenedGroup& measured) {
         if (mainController != nullptr)
-            (new OptimizationProgressWindow (*mainController, owner, positionCount, loudspeakerCount, method))->launchThread();
+            (new OptimizationProgressWindow (*mainController, owner, positionCount, loudspeakerCount, method, &measured))
+                ->launchThread();
     });
-    calibration::installCloudOptimisationLauncher ([] (calibration::CalibrationOwner& owner, int positionCount, int measuredCount) {
+    calibration::installCloudOptimisationLauncher ([] (calibration::CalibrationOwner& owner, int positionCount,
+                                                       int measuredCount, const OpenedGroup& measured) {
         if (mainController != nullptr)
-            (new FitOra2ProgressWindow (*mainController, owner, positionCount, measuredCount))->launchThread();
+            (new FitOra2ProgressWindow (*mainController, owner, positionCount, measuredCount, {}, &measured))->launchThread();
     });
     // A cloud result on a group with a woofer extension goes on to the woofer-extension takes.
     calibration::installWooferExtensionMeasurementLauncher ([] (calibration::CalibrationOwner& owner, int position, int method) {

@@ -49,7 +49,14 @@ juce::String lowerUnitSerialNumber (const juce::String& upperSerialNumber)
 
 MeasurementPass::MeasurementPass (MainController& mainController, platform::ProgressReporter& progressReporter,
                                   int position, int fitOraMethod)
-    : controller (mainController), reporter (progressReporter), positionIndex (position), method (fitOraMethod)
+    : MeasurementPass (mainController, progressReporter, position, fitOraMethod, OpenedGroup (mainController))
+{
+}
+
+MeasurementPass::MeasurementPass (MainController& mainController, platform::ProgressReporter& progressReporter,
+                                  int position, int fitOraMethod, const OpenedGroup& measuredFor)
+    : controller (mainController), reporter (progressReporter), positionIndex (position), method (fitOraMethod),
+      group (measuredFor)
 {
 }
 
@@ -60,6 +67,7 @@ void MeasurementPass::run()
     measured.store (0);
     failed.store (false);
     stopped.store (false);
+    groupLeft.store (false);
     NodeList nodes;
     controller.copyNodeList (nodes);
 
@@ -72,10 +80,10 @@ void MeasurementPass::run()
     const NodeList selected = selectLoudspeakers (nodes);
     loudspeakers.store ((int) selected.size());
 
-    if (selected.empty() || countDown ((int) selected.size()))
+    if (groupStillPlays() && (selected.empty() || countDown ((int) selected.size())))
         measureLoudspeakers (selected);
 
-    if (positionIndex == 0 && ! stopped.load())
+    if (positionIndex == 0 && ! stopped.load() && ! groupLeft.load())
         measureTwoBoxWithFactorySettings();
 
     controller.measurementRunning.store (false);
@@ -128,7 +136,7 @@ void MeasurementPass::measureLoudspeakers (const NodeList& selected)
                                              + node.name() + counter);
         measureLoudspeaker (node);
         controller.applyVolume (passes::kSilenceDb);
-        if (failed.load() || stopped.load())
+        if (failed.load() || stopped.load() || groupLeft.load())
             return;
     }
 }
@@ -138,10 +146,13 @@ void MeasurementPass::measureLoudspeaker (NodeRecord& node)
     double sweepLevel = 0.0;
     for (int attempt = 1; attempt <= kAttempts; ++attempt)
     {
-        if (failed.load() || (attempt > 1 && stopRequested()))
+        if (failed.load() || (attempt > 1 && stopRequested()) || ! groupStillPlays())
             return;
 
         const TakeReading take = takeOnce (node, sweepLevel);
+        // A take that another group's settings played in is no take of this group.
+        if (! groupStillPlays())
+            return;
         if (isGoodTake (take))
         {
             ++measured;
@@ -206,11 +217,9 @@ juce::String MeasurementPass::takeFileName (NodeRecord& node)
 void MeasurementPass::measureTwoBoxWithFactorySettings()
 {
     failed.store (false);
-    {
-        const Lock lock (controller.nodeListMutex);
-        if (GroupRecord* group = controller.getActiveGroup())
-            group->setRoomResponse (passes::kFlatRoomResponse);
-    }
+    if (! groupStillPlays())
+        return;
+    group.with ([] (GroupRecord& measuring) { measuring.setRoomResponse (passes::kFlatRoomResponse); });
     showOnReferenceController (passes::kCalibratingMessage, kPassMessageSeconds);
 
     NodeList nodes;
@@ -247,7 +256,7 @@ bool MeasurementPass::factoryTake (NodeRecord& top, const NodeList& nodes)
 {
     for (int attempt = 1; attempt <= kAttempts; ++attempt)
     {
-        if (failed.load() || (attempt > 1 && stopRequested()))
+        if (failed.load() || (attempt > 1 && stopRequested()) || ! groupStillPlays())
             return false;
 
         showOnReferenceController (passes::kCalibratingMessage, kPassMessageSeconds);
@@ -333,6 +342,15 @@ void MeasurementPass::returnMembersToLayout (const NodeList& nodes)
 bool MeasurementPass::stopRequested()
 {
     return passes::stopRequested (reporter, stopped);
+}
+
+bool MeasurementPass::groupStillPlays()
+{
+    // Still the group the pass was made for (or still none, as then).
+    if (group.isCurrent())
+        return true;
+    groupLeft.store (true);
+    return false;
 }
 
 bool MeasurementPass::waitUnlessStopped (int milliseconds)

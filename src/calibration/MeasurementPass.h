@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MeasurementTakeRules.h"
+#include "core/OpenedGroup.h"
 #include "platform/ProgressReporter.h"
 
 #include <juce_core/juce_core.h>
@@ -28,6 +29,10 @@ enum FitOraMethod : int
 // method. At the primary position the working folder is emptied first and the two-box
 // loudspeakers get their factory-settings take afterwards.
 //
+// The pass measures one group: the group active when it is made, or at an optional position the
+// group the primary position measured. Once another group plays it makes no further take (the
+// devices now play that group's settings) and ends as discarded.
+//
 // Runs on the calling (worker) thread and reports only to its ProgressReporter; a cancel is
 // honoured between two attempts and in every wait, a capture under way ends first. Device and
 // node calls take the controller's node-list lock one at a time.
@@ -35,6 +40,9 @@ class MeasurementPass
 {
 public:
     MeasurementPass (MainController& controller, platform::ProgressReporter& reporter, int positionIndex, int method);
+    // `measuredFor`: the group an earlier position of the same calibration measured (copied).
+    MeasurementPass (MainController& controller, platform::ProgressReporter& reporter, int positionIndex, int method,
+                     const OpenedGroup& measuredFor);
 
     void run();
     // The factory-settings take of every two-box loudspeaker of the group; run calls it at the
@@ -47,6 +55,10 @@ public:
     bool measurementFailed() const { return failed.load(); }
     // The pass ended early because it was asked to stop.
     bool wasStopped() const { return stopped.load(); }
+    // Another group became active during the pass: its takes are not to be used.
+    bool groupChanged() const { return groupLeft.load(); }
+    // The group the pass measures.
+    const OpenedGroup& measuredGroup() const { return group; }
 
     static constexpr int kAttempts = 5;
 
@@ -72,6 +84,8 @@ private:
     // A wait that a stop request ends; false (and the pass marked stopped) when one came.
     bool waitUnlessStopped (int milliseconds);
     bool stopRequested();
+    // False (and the pass marked so) once the measured group no longer plays.
+    bool groupStillPlays();
     void showOnReferenceController (const juce::String& text, int seconds);
     juce::String takeFileName (NodeRecord& node);
 
@@ -79,10 +93,12 @@ private:
     platform::ProgressReporter& reporter;
     const int positionIndex;
     const int method;
+    const OpenedGroup group;
     std::atomic<int> loudspeakers { 0 };
     std::atomic<int> measured { 0 };
     std::atomic<bool> failed { false };
     std::atomic<bool> stopped { false };
+    std::atomic<bool> groupLeft { false };
 };
 
 // The printed serial number of a two-box loudspeaker's lower unit for its upper unit's: "TOP"

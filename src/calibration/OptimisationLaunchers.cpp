@@ -53,16 +53,19 @@ void installWooferExtensionMeasurementLauncher (WooferExtensionMeasurementLaunch
     wooferExtensionLauncher() = std::move (launcher);
 }
 
-void launchLocalOptimisation (CalibrationOwner& owner, int positionCount, int loudspeakerCount, int method)
+void launchLocalOptimisation (CalibrationOwner& owner, int positionCount, int loudspeakerCount, int method,
+                              const OpenedGroup& measured)
 {
-    launch<LocalOptimisationLauncher, CalibrationOwner&> (localLauncher(), "Local optimisation: no optimisation window installed.",
-                                                          owner, positionCount, loudspeakerCount, method);
+    launch<LocalOptimisationLauncher, CalibrationOwner&, int, int, int, const OpenedGroup&> (
+        localLauncher(), "Local optimisation: no optimisation window installed.", owner, positionCount, loudspeakerCount,
+        method, measured);
 }
 
-void launchCloudOptimisation (CalibrationOwner& owner, int positionCount, int measuredCount)
+void launchCloudOptimisation (CalibrationOwner& owner, int positionCount, int measuredCount, const OpenedGroup& measured)
 {
-    launch<CloudOptimisationLauncher, CalibrationOwner&> (cloudLauncher(), "Cloud optimisation: no optimisation window installed.",
-                                                          owner, positionCount, measuredCount);
+    launch<CloudOptimisationLauncher, CalibrationOwner&, int, int, const OpenedGroup&> (
+        cloudLauncher(), "Cloud optimisation: no optimisation window installed.", owner, positionCount, measuredCount,
+        measured);
 }
 
 void launchWooferExtensionMeasurement (CalibrationOwner& owner, int position, int method)

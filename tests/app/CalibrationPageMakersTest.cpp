@@ -55,7 +55,7 @@ TEST_F (CalibrationPageMakers, AFinishedMeasurementOpensTheLocalOptimisationWind
     ASSERT_FALSE (juce::File (rig.controller().workingFolder).getChildFile ("duet.exe").exists());
     uitest::RecordingCalibrationOwner owner;
 
-    calibration::launchLocalOptimisation (owner, 1, 2, calibration::kLocalEngine);
+    calibration::launchLocalOptimisation (owner, 1, 2, calibration::kLocalEngine, OpenedGroup (rig.controller()));
 
     auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
     ASSERT_NE (modal, nullptr);
@@ -74,7 +74,7 @@ TEST_F (CalibrationPageMakers, AFinishedMeasurementOpensTheCloudOptimisationWind
     start();
     uitest::RecordingCalibrationOwner owner;
 
-    calibration::launchCloudOptimisation (owner, 1, 2);
+    calibration::launchCloudOptimisation (owner, 1, 2, OpenedGroup (rig.controller()));
 
     auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
     ASSERT_NE (modal, nullptr);

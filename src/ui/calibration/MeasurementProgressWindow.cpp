@@ -12,14 +12,15 @@
 #include <vector>
 
 MeasurementProgressWindow::MeasurementProgressWindow (MainController& mainController, calibration::CalibrationOwner& calibrationOwner,
-                                                      int position, int calibrationMode, int fitOraMethod)
+                                                      int position, int calibrationMode, int fitOraMethod,
+                                                      const OpenedGroup* measured)
     : uicommon::ReportingProgressWindow ("FitOra - Measuring", true, true, kStopTimeoutMs, calibrationOwner.getOwnerComponent()),
       controller (mainController),
       owner (calibrationOwner),
       positionIndex (position),
       multiPoint (calibrationMode),
       method (fitOraMethod),
-      pass (mainController, *this, position, fitOraMethod)
+      pass (mainController, *this, position, fitOraMethod, measured != nullptr ? *measured : OpenedGroup (mainController))
 {
     setStatusMessage (TRANS ("Preparing..."));
 }
@@ -41,6 +42,8 @@ void MeasurementProgressWindow::threadComplete (bool userPressedCancel)
 
     if (userPressedCancel)
         warn (TRANS ("Progress Window"), TRANS ("Measurement canceled!"));
+    else if (pass.groupChanged() || ! pass.measuredGroup().isCurrent())
+        tellDiscarded();
     else if (pass.loudspeakerCount() == 0)
         warn (TRANS ("Progress window"), TRANS ("There is no monitor/subwoofer in the system to be measured!"));
     else if (pass.measuredCount() != pass.loudspeakerCount() || pass.measurementFailed())
@@ -72,15 +75,30 @@ void MeasurementProgressWindow::continueAfterPass (int positionCount)
         return;
     }
     if (readyForNextPosition())
-        (new MeasurementProgressWindow (controller, owner, positionCount, multiPoint, method))->launchThread();
+        (new MeasurementProgressWindow (controller, owner, positionCount, multiPoint, method, &pass.measuredGroup()))
+            ->launchThread();
+}
+
+void MeasurementProgressWindow::tellDiscarded()
+{
+    uicommon::prompts().showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Progress window"),
+                                             TRANS ("The group ") + pass.measuredGroup().name()
+                                                 + TRANS (" is no longer active: the measurement was discarded."),
+                                             owner.getOwnerComponent());
 }
 
 void MeasurementProgressWindow::openOptimisation (int positionCount)
 {
+    // The group may have changed while the user was asked whether to measure further.
+    if (! pass.measuredGroup().isCurrent())
+    {
+        tellDiscarded();
+        return;
+    }
     if (method == calibration::kLocalEngine || method == calibration::kFirstGenerationCloud)
-        calibration::launchLocalOptimisation (owner, positionCount, pass.measuredCount(), method);
+        calibration::launchLocalOptimisation (owner, positionCount, pass.measuredCount(), method, pass.measuredGroup());
     else
-        calibration::launchCloudOptimisation (owner, positionCount, pass.measuredCount());
+        calibration::launchCloudOptimisation (owner, positionCount, pass.measuredCount(), pass.measuredGroup());
 }
 
 bool MeasurementProgressWindow::readyForNextPosition()

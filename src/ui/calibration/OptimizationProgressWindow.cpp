@@ -14,7 +14,8 @@ constexpr const char* kEngineName = "duet.exe";
 
 OptimizationProgressWindow::OptimizationProgressWindow (MainController& mainController,
                                                         calibration::CalibrationOwner& calibrationOwner,
-                                                        int positions, int loudspeakers, int fitOraMethod)
+                                                        int positions, int loudspeakers, int fitOraMethod,
+                                                        const OpenedGroup* measured)
     : juce::ThreadWithProgressWindow ("Optimizing", true, true, kCancelTimeoutMs, "Cancel",
                                       calibrationOwner.getOwnerComponent()),
       controller (mainController),
@@ -23,7 +24,7 @@ OptimizationProgressWindow::OptimizationProgressWindow (MainController& mainCont
       loudspeakerCount (loudspeakers),
       method (fitOraMethod),
       workingFolder (mainController.workingFolder),
-      measuredGroup (mainController)
+      measuredGroup (measured != nullptr ? calibration::MeasuredGroup (*measured) : calibration::MeasuredGroup (mainController))
 {
     if (method == kCloudLegacyMethod)
     {

@@ -42,9 +42,10 @@ public:
     static constexpr int kProgressRelayMs = 30;
 
     // `owner` outlives the window. `loudspeakerCount` and `positionCount` are the engine's two
-    // numbers, and the cloud job's param1 and param2.
+    // numbers, and the cloud job's param1 and param2. `measured`: the group the takes were made
+    // for (copied); without one, the active group now.
     OptimizationProgressWindow (MainController& controller, calibration::CalibrationOwner& owner, int positionCount,
-                                int loudspeakerCount, int method);
+                                int loudspeakerCount, int method, const OpenedGroup* measured = nullptr);
     ~OptimizationProgressWindow() override;
 
     void run() override;

@@ -17,13 +17,15 @@ FitOra2ProgressWindow::ClientMaker programClientMaker (MainController& controlle
 } // namespace
 
 FitOra2ProgressWindow::FitOra2ProgressWindow (MainController& mainController, calibration::CalibrationOwner& ownerPage,
-                                              int positions, int measured, ClientMaker makeClient)
+                                              int positions, int measured, ClientMaker makeClient,
+                                              const OpenedGroup* measuredFor)
     : uicommon::ReportingProgressWindow ("FitOra - Optimizing", true, true, kCancelTimeoutMs, ownerPage.getOwnerComponent()),
       controller (mainController),
       owner (ownerPage),
       positionCount (positions),
       workingFolder (mainController.workingFolder),
-      measuredGroup (mainController),
+      measuredGroup (measuredFor != nullptr ? calibration::MeasuredGroup (*measuredFor)
+                                            : calibration::MeasuredGroup (mainController)),
       driver (*this, [this] (const juce::String& text, int seconds) { showOnReferenceController (text, seconds); },
               [this, maker = makeClient ? std::move (makeClient) : programClientMaker (mainController)] { return maker (*this); },
               measured, positions,

@@ -33,8 +33,9 @@ public:
     using ClientMaker = std::function<std::unique_ptr<cloud::FitOra2JobClient> (FitOra2ProgressWindow& owner)>;
 
     // `owner` outlives the window. Without a client maker the program's own client runs the job.
+    // `measured`: the group the takes were made for (copied); without one, the active group now.
     FitOra2ProgressWindow (MainController& controller, calibration::CalibrationOwner& owner, int positionCount,
-                           int measuredCount, ClientMaker makeClient = {});
+                           int measuredCount, ClientMaker makeClient = {}, const OpenedGroup* measured = nullptr);
     ~FitOra2ProgressWindow() override;
 
     void run() override;

@@ -82,8 +82,10 @@ public:
     {
         CalibrateComponent::setMeasurementLauncher ({});
         calibration::installLocalOptimisationLauncher (
-            [this] (calibration::CalibrationOwner& owner, int positionCount, int loudspeakerCount, int method) {
-                (new OptimizationProgressWindow (rig.controller(), owner, positionCount, loudspeakerCount, method))->launchThread();
+            [this] (calibration::CalibrationOwner& owner, int positionCount, int loudspeakerCount, int method,
+                    const OpenedGroup& measured) {
+                (new OptimizationProgressWindow (rig.controller(), owner, positionCount, loudspeakerCount, method, &measured))
+                    ->launchThread();
             });
         setupstamp::setClock ([] { return juce::Time (2025, 0, 5, 12, 0); });
     }
@@ -331,7 +333,8 @@ TEST (CalibrationEndToEnd, SimulatedRoomWithTheCloudMethod)
     ASSERT_TRUE (cloud.started);
     ASSERT_TRUE (studio.startStudio());
     cloud.connect (studio.rig.controller());
-    calibration::installCloudOptimisationLauncher ([&studio] (calibration::CalibrationOwner& owner, int, int) {
+    calibration::installCloudOptimisationLauncher ([&studio] (calibration::CalibrationOwner& owner, int, int,
+                                                              const OpenedGroup&) {
         runCloudStandIn (studio.rig.controller(), owner);
     });
 

@@ -1,6 +1,7 @@
 #include "support/ui/MidiGroupKeys.h"
 #include "calibration/CalibrationOwner.h"
 #include "calibration/MeasurementPass.h"
+#include "calibration/PassSupport.h"
 #include "ui/calibration/MeasurementProgressWindow.h"
 #include "ui/calibration/RiVozMeasurementProgressWindow.h"
 #include "core/GroupRecord.h"
@@ -59,15 +60,19 @@ struct RecordingLaunchers
         int positionCount;
         int loudspeakerCount;
         int method;
+        juce::String groupName;   // of the measured group handed over
+        bool groupActive;         // it is the active group at the launch
     };
 
     RecordingLaunchers()
     {
-        calibration::installLocalOptimisationLauncher ([this] (calibration::CalibrationOwner& owner, int positions, int count, int method) {
-            launches.push_back ({ true, &owner, positions, count, method });
+        calibration::installLocalOptimisationLauncher ([this] (calibration::CalibrationOwner& owner, int positions, int count,
+                                                               int method, const OpenedGroup& measured) {
+            launches.push_back ({ true, &owner, positions, count, method, measured.name(), measured.isActive() });
         });
-        calibration::installCloudOptimisationLauncher ([this] (calibration::CalibrationOwner& owner, int positions, int count) {
-            launches.push_back ({ false, &owner, positions, count, -1 });
+        calibration::installCloudOptimisationLauncher ([this] (calibration::CalibrationOwner& owner, int positions, int count,
+                                                               const OpenedGroup& measured) {
+            launches.push_back ({ false, &owner, positions, count, -1, measured.name(), measured.isActive() });
         });
     }
     ~RecordingLaunchers()
@@ -215,6 +220,24 @@ protected:
 
     juce::File working() { return juce::File (rig.controller().workingFolder); }
 
+    juce::String activeGroupName()
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        const GroupRecord* group = rig.controller().getActiveGroup();
+        return group != nullptr ? group->name() : juce::String();
+    }
+
+    // A copy of the active group as the second group, the first one active again; its name.
+    juce::String addSecondGroup()
+    {
+        {
+            const Lock lock (rig.controller().nodeListMutex);
+            rig.setup().addGroupCopy();
+        }
+        rig.controller().activateGroup (1);
+        return activeGroupName();
+    }
+
     // The sweep levels (each once) of the duet.txt lines naming the take file.
     juce::StringArray duetLevels (const juce::String& takeFile)
     {
@@ -273,6 +296,8 @@ TEST_F (MeasurementWindow, APrimaryPassMeasuresEachMonitorAtAUsableLevelAndHands
     EXPECT_EQ (launched.positionCount, 1);
     EXPECT_EQ (launched.loudspeakerCount, 3);
     EXPECT_EQ (launched.method, 1);
+    EXPECT_EQ (launched.groupName, activeGroupName());
+    EXPECT_TRUE (launched.groupActive);
     EXPECT_TRUE (rig.prompts.shown.empty());
 
     // The factory step leaves every device silenced through its level, the models as they were.
@@ -405,6 +430,8 @@ TEST_F (MeasurementWindow, TheCloudMethodWritesItsJsonInputAndOpensTheCloudWindo
     EXPECT_EQ (launchers.launches[0].owner, &owner);
     EXPECT_EQ (launchers.launches[0].positionCount, 1);
     EXPECT_EQ (launchers.launches[0].loudspeakerCount, 3);
+    EXPECT_EQ (launchers.launches[0].groupName, activeGroupName());
+    EXPECT_TRUE (launchers.launches[0].groupActive);
     EXPECT_TRUE (working().getChildFile ("tofitora.json").existsAsFile());
     EXPECT_FALSE (working().getChildFile ("duet.txt").exists());
 }
@@ -448,6 +475,62 @@ TEST_F (MeasurementWindow, CancelInTheCountdownEndsItAtThatPause)
     EXPECT_TRUE (rig.controllerRig.frames (0x05).empty());
     EXPECT_TRUE (shown ("Progress Window", "Measurement canceled!"));
     EXPECT_FALSE (rig.controller().measurementRunning.load());
+}
+
+// The user picks another group with a MIDI group command while the measurement runs: the takes
+// are the first group's, so the measurement is discarded with one box and nothing is optimised.
+TEST_F (MeasurementWindow, AGroupPickedByMidiDuringTheCountdownDiscardsTheMeasurement)
+{
+    start();
+    const juce::String measured = addSecondGroup();
+    uitest::MidiGroupKeys keys (rig);
+    rig.controllerRig.network().clearLog();
+    PauseGate secondCountdownStep (1000, 2);
+    launch (0, 0, calibration::kCloudFitOra2);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return secondCountdownStep.held.load(); }));
+
+    ASSERT_TRUE (keys.pickGroup (2));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return activeGroupName() != measured; })) << "the command was taken";
+    secondCountdownStep.release();
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return record.deleted.load(); }, 60000));
+
+    ASSERT_EQ (rig.prompts.shown.size(), 1u);
+    EXPECT_TRUE (shown ("Progress window", "The group " + measured + " is no longer active: the measurement was discarded."));
+    EXPECT_TRUE (launchers.launches.empty()) << "no optimisation";
+    for (const uint32_t id : kMonitors)
+        EXPECT_EQ (measurementFramesTo (id), 0) << "no take with the other group's settings";
+    EXPECT_TRUE (rig.controllerRig.broadcasts (0x05).empty()) << "no factory take";
+    EXPECT_FALSE (working().getChildFile ("tofitora.json").exists());
+    EXPECT_FALSE (rig.controller().measurementRunning.load());
+}
+
+// At an optional position the pass measures the group of the primary one; a group picked there
+// ends the chain the same way, the earlier takes going to no optimisation.
+TEST_F (MeasurementWindow, AGroupPickedByMidiAtAnOptionalPositionDiscardsTheMeasurement)
+{
+    start();
+    plugMicrophone (true);
+    const juce::String measured = addSecondGroup();
+    uitest::MidiGroupKeys keys (rig);
+    rig.prompts.answers = { true };   // Measure
+    PauseGate optionalPositionCountdown (1000, calibration::passes::kCountdownSeconds + 1);
+    launch (0, 1, calibration::kLocalEngine);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return optionalPositionCountdown.held.load(); }, 60000));
+
+    ASSERT_TRUE (keys.pickGroup (2));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return activeGroupName() != measured; })) << "the command was taken";
+    optionalPositionCountdown.release();
+    ASSERT_TRUE (uitest::pumpUntil (
+        [this] {
+            return rig.prompts.shown.size() == 2u
+                   && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+        },
+        60000));
+
+    EXPECT_EQ (rig.prompts.shown[0].title, "Primary position measurement completed.");
+    EXPECT_TRUE (shown ("Progress window", "The group " + measured + " is no longer active: the measurement was discarded."));
+    EXPECT_TRUE (launchers.launches.empty()) << "no optimisation";
+    EXPECT_FALSE (working().getChildFile (juce::String (kLeft) + "_1.wav").exists());
 }
 
 // ---- the two-box factory take, run headless ----

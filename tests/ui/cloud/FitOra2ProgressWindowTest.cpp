@@ -157,9 +157,10 @@ private:
 class FitOra2WindowOnTheService : public uitest::GuiFixture
 {
 protected:
-    FitOra2ProgressWindow* launch (int positionCount, FitOra2ProgressWindow::ClientMaker makeClient = {})
+    FitOra2ProgressWindow* launch (int positionCount, FitOra2ProgressWindow::ClientMaker makeClient = {},
+                                   const OpenedGroup* measured = nullptr)
     {
-        auto* window = new FitOra2ProgressWindow (job.controller(), owner, positionCount, 3, std::move (makeClient));
+        auto* window = new FitOra2ProgressWindow (job.controller(), owner, positionCount, 3, std::move (makeClient), measured);
         alive = window;
         window->launchThread();
         return window;
@@ -290,6 +291,38 @@ TEST_F (FitOra2WindowOnTheService, AGroupPickedDuringTheRunGetsNothing)
     EXPECT_EQ (texts (2), before2);
     for (const auto& box : prompts.shown)
         EXPECT_NE (box.title, "Calibration Completed");
+}
+
+// The measurement hands over the group it measured: a run opened after another group became
+// active still belongs to the measured one, and the group active now gets nothing.
+TEST_F (FitOra2WindowOnTheService, ARunForTheMeasuredGroupAppliesNothingToTheGroupActiveAtItsOpening)
+{
+    ASSERT_TRUE (job.start());
+    const auto texts = [this] (int group) {
+        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
+        juce::String user, date;
+        job.cloud.rig.setup().groupRecord (group)->getCalibrationTexts (user, date);
+        return user + "|" + date;
+    };
+    {
+        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
+        job.cloud.rig.setup().addGroupCopy();
+        job.cloud.rig.setup().activateGroup (1);
+    }
+    const OpenedGroup measured (job.controller());
+    job.controller().activateGroup (2);
+    const juce::String before1 = texts (1), before2 = texts (2);
+    prompts.answers = { true };
+
+    (void) launch (2, {}, &measured);
+    ASSERT_TRUE (gone (alive));
+
+    ASSERT_FALSE (prompts.shown.empty());
+    EXPECT_EQ (prompts.shown.back().text,
+               "The group " + measured.name() + " is no longer active: the calibration result was not applied.");
+    EXPECT_EQ (owner.confirmations, 0);
+    EXPECT_EQ (texts (1), before1);
+    EXPECT_EQ (texts (2), before2);
 }
 
 TEST_F (FitOra2WindowOnTheService, CancelWhileQueuedReportsTheWaitingJob)
