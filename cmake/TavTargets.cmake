@@ -38,13 +38,14 @@ endfunction()
 
 # The test folders whose programs the ThreadSanitizer build runs: the layers where threads meet
 # (the transport's and the controller's threads, the knob reader, the services' workers) and the
-# windows that start workers. The pages that run on the message thread alone are left to the
+# windows that start workers (the monitor panel's store and profiler among them). The pages that
+# run on the message thread alone are left to the
 # first build, and so are the platform and simulator folders, whose threads the layers above
 # them run under this build too.
 set(TAV_THREAD_TEST_TARGETS
     hnet_tests node_tests knob_tests adapter_tests core_tests
     calibration_tests cloud_tests firmware_tests remote_tests
-    ui_common_tests ui_calibration_tests ui_cloud_tests ui_firmware_tests ui_remote_tests)
+    ui_common_tests ui_panel_tests ui_calibration_tests ui_cloud_tests ui_firmware_tests ui_remote_tests)
 
 # How the sanitized tests run: leaks fail them too. The windows allocate and free at every step,
 # and each allocation records its call stack and each freed block waits in a quarantine: ten

@@ -29,6 +29,7 @@
 #include "ui/common/CloudDialogs.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
+#include "ui/common/RunWithProgress.h"
 #include "ui/common/ShellHost.h"
 
 #include <iostream>
@@ -348,8 +349,10 @@ void TAVv4Application::shutdown()
     delete appProperties;
     appProperties = nullptr;
 
-    // 9. Nothing waiting on a timer reaches the controller once it is gone.
+    // 9. Nothing waiting on a timer reaches the controller once it is gone, and no worker of a
+    // progress window still runs (one cancelled just now ends at its window's next timer tick).
     uicommon::cancelDelayedCalls();
+    uicommon::endProgressWork();
     programFirmwareUpdaters().clearGen1Context();
     delete mainController;
     mainController = nullptr;

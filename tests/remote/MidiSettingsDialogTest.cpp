@@ -416,6 +416,26 @@ TEST_F (MidiSettingsDialog, WithoutAMidiServiceTheDeviceListsSayWhy)
     EXPECT_EQ (inputCombo().getNumItems(), 2);
 }
 
+// The device watch reads the lists again while the user's pick is still on its way to be
+// stored (its first look after MIDI is enabled, or a device plugged in): the pick stays.
+TEST_F (MidiSettingsDialog, APickNotYetStoredSurvivesTheListsBeingReadAgain)
+{
+    set ("midiEnabled", "1");
+    open();
+    settle();
+    inputCombo().setSelectedId (1, juce::sendNotificationAsync);   // "Keys A", as a list's closing picks it
+    outputCombo().setSelectedId (2, juce::sendNotificationAsync);  // "Lights"
+    ports.addInput ("Keys B", "32:0");
+    handler->timerCallback();
+    handler->deviceListChanged.dispatchPendingMessages();
+    settle();
+    EXPECT_EQ (inputCombo().getNumItems(), 3);
+    EXPECT_EQ (inputCombo().getText(), "Keys A");
+    EXPECT_EQ (outputCombo().getText(), "Lights");
+    EXPECT_EQ (stored ("midiInputDevice"), "20:0");
+    EXPECT_EQ (stored ("midiOutputDevice"), "28:0");
+}
+
 TEST_F (MidiSettingsDialog, TheLogShowsTheNewestMessageFirst)
 {
     set ("midiEnabled", "1");

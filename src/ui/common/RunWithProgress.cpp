@@ -2,10 +2,22 @@
 
 #include "ReportingProgressWindow.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace uicommon
 {
 namespace
 {
+class WorkProgressWindow;
+
+// The windows alive now; touched on the message thread only.
+std::vector<WorkProgressWindow*>& liveWindows()
+{
+    static std::vector<WorkProgressWindow*> windows;
+    return windows;
+}
+
 // The window behind runWithProgress: made with new, launched at once, deleted at the end of its
 // threadComplete.
 class WorkProgressWindow final : public ReportingProgressWindow, private juce::Thread::Listener
@@ -19,10 +31,13 @@ public:
           done (std::move (whenDone))
     {
         addListener (this);
+        liveWindows().push_back (this);
     }
 
     ~WorkProgressWindow() override
     {
+        auto& windows = liveWindows();
+        windows.erase (std::remove (windows.begin(), windows.end(), this), windows.end());
         // The worker uses this object: it ends before any member goes.
         (void) stopThread (kCancelTimeoutMs);
         removeListener (this);
@@ -58,5 +73,11 @@ private:
 void runWithProgress (const juce::String& title, bool cancellable, ProgressWork work, ProgressDone done)
 {
     (new WorkProgressWindow (title, cancellable, std::move (work), std::move (done)))->launchThread();
+}
+
+void endProgressWork()
+{
+    while (! liveWindows().empty())
+        delete liveWindows().back();
 }
 } // namespace uicommon

@@ -21,4 +21,9 @@ using ProgressDone = std::function<void (bool cancelled)>;
 // when `cancellable`, a Cancel button that trips the work's token as the worker is asked to stop.
 // Returns at once; the window deletes itself before `done` runs. Message thread only.
 void runWithProgress (const juce::String& title, bool cancellable, ProgressWork work, ProgressDone done);
+
+// For shut-down, before what the workers use goes: deletes every window of runWithProgress still
+// there (a cancelled one stays until its next timer tick), each joining its worker; their `done`
+// does not run. Message thread only.
+void endProgressWork();
 } // namespace uicommon

@@ -95,6 +95,14 @@ int readInt (const juce::String& key, int defaultValue)
     return appProperties != nullptr ? appProperties->getIntValue (key, defaultValue) : defaultValue;
 }
 
+// The device the combo shows, by its identifier; the stored one while it shows none (its
+// device unlisted).
+juce::String deviceOf (const juce::ComboBox& combo, const std::vector<juce::String>& identifiers, const char* key)
+{
+    const int id = combo.getSelectedId();
+    return id > 0 && id < (int) identifiers.size() ? identifiers[(size_t) id] : readText (key);
+}
+
 bool readBool (const juce::String& key, bool defaultValue)
 {
     return appProperties != nullptr ? appProperties->getBoolValue (key, defaultValue) : defaultValue;
@@ -400,6 +408,11 @@ void MidiSettingsComponent::loadSettings()
 
 void MidiSettingsComponent::loadDeviceLists()
 {
+    // A device the user has just picked stays picked while its change is still on its way to be
+    // stored (the lists are read again when a device comes or goes, and at the device watch's
+    // first look after MIDI is enabled).
+    const juce::String shownInput = deviceOf (*inputCombo, inputIdentifiers, "midiInputDevice");
+    const juce::String shownOutput = deviceOf (*outputCombo, outputIdentifiers, "midiOutputDevice");
     outputCombo->clear (juce::dontSendNotification);
     inputCombo->clear (juce::dontSendNotification);
 
@@ -428,29 +441,25 @@ void MidiSettingsComponent::loadDeviceLists()
         outputCombo->addItem (entry.name, (int) outputIdentifiers.size() - 1);
     }
 
-    // The stored device's own entry, found by its identifier (never by a name inside another).
-    auto select = [] (juce::ComboBox& combo, const std::vector<juce::String>& identifiers, const juce::String& stored,
+    // The device's own entry, found by its identifier (never by a name inside another).
+    auto select = [] (juce::ComboBox& combo, const std::vector<juce::String>& identifiers, const juce::String& wanted,
                       int firstDeviceId) {
-        if (stored.isEmpty())
+        if (wanted.isEmpty())
             return;
         for (int id = firstDeviceId; id < (int) identifiers.size(); ++id)
-            if (identifiers[(size_t) id] == stored)
+            if (identifiers[(size_t) id] == wanted)
             {
                 combo.setSelectedId (id, juce::sendNotificationAsync);
                 return;
             }
     };
-    select (*inputCombo, inputIdentifiers, readText ("midiInputDevice"), 1);
-    select (*outputCombo, outputIdentifiers, readText ("midiOutputDevice"), 2);
+    select (*inputCombo, inputIdentifiers, shownInput, 1);
+    select (*outputCombo, outputIdentifiers, shownOutput, 2);
 }
 
 void MidiSettingsComponent::saveSettings()
 {
     // A combo without a selection (its device unlisted) leaves its key as it is.
-    auto deviceOf = [] (const juce::ComboBox& combo, const std::vector<juce::String>& identifiers, const char* key) {
-        const int id = combo.getSelectedId();
-        return id > 0 && id < (int) identifiers.size() ? identifiers[(size_t) id] : readText (key);
-    };
     write ("midiInputDevice", deviceOf (*inputCombo, inputIdentifiers, "midiInputDevice"));
     write ("midiOutputDevice", deviceOf (*outputCombo, outputIdentifiers, "midiOutputDevice"));
     write ("midiEnabled", enableToggle->getToggleState());

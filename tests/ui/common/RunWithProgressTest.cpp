@@ -128,6 +128,31 @@ TEST_F (RunWithProgress, CancelTripsTheTokenOfTheHeldRequestAndDoneFollowsTheWor
     EXPECT_EQ (shownProgressWindow(), nullptr);
 }
 
+// A shut-down just after a Cancel, before the window's next timer tick has stopped the worker:
+// the worker has returned once endProgressWork does, the window is gone, and `done` never runs.
+TEST_F (RunWithProgress, ShutDownRightAfterACancelJoinsTheWorker)
+{
+    uicommon::runWithProgress (
+        "Working", true,
+        [&] (platform::ProgressReporter&, std::shared_ptr<platform::HttpCancelToken> token) {
+            while (! token->tripped())
+                (void) platform::pauseInterruptible (1000);
+            outcome.workReturned.store (true);
+        },
+        recordDone());
+    juce::AlertWindow* window = shownProgressWindow();
+    ASSERT_NE (window, nullptr);
+    window->exitModalState (0);   // what its Cancel does, at once
+    EXPECT_EQ (shownProgressWindow(), nullptr) << "no longer modal, still there";
+    EXPECT_EQ (alertWindowsOnScreen(), 1);
+
+    uicommon::endProgressWork();
+    EXPECT_TRUE (outcome.workReturned.load());
+    EXPECT_EQ (alertWindowsOnScreen(), 0);
+    uitest::pump (300);
+    EXPECT_TRUE (outcome.doneCalls.empty());
+}
+
 TEST_F (RunWithProgress, FinishedWorkShowsItsStatusAndProgressThenDoneRunsOnce)
 {
     std::atomic<bool> release { false };

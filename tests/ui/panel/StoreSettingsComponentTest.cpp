@@ -256,8 +256,9 @@ TEST_F (StoreDialog, OptionsLoadedByTheTableAndStoredBack)
         EXPECT_EQ (page.maxLevelSlider.getValue(), -3.0);
 
         rig.prompts.answers = { true };
-        const size_t before = rig.prompts.shown.size();
-        ASSERT_TRUE (clickAndWait (page.storeButton, before));
+        // The question and then the outcome: the store has ended once the outcome shows.
+        const size_t question = rig.prompts.shown.size();
+        ASSERT_TRUE (clickAndWait (page.storeButton, question + 1));
         const Lock lock (mutex());
         EXPECT_EQ ((int) rig.setup().getZpsDelay(), c.delayStored);
         EXPECT_EQ ((int) rig.setup().getZpsSensitivity(), c.sensitivityStored);
