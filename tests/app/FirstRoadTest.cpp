@@ -127,16 +127,7 @@ int devicesShownOn (juce::Component& page)
     return shown;
 }
 
-// The first showing component of the kind in any window on the desktop.
-template <typename Kind>
-Kind* findOnDesktop()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* found = apptest::screen::find<Kind> (*desktop.getComponent (i)))
-            return found;
-    return nullptr;
-}
+using apptest::screen::findOnDesktop;
 
 // The mouse resting over one component at a scripted time.
 struct RestingMouse : TAVTooltip::Probe
@@ -1464,27 +1455,8 @@ TEST_F (FirstRoad, TheTonalBalanceProfilerConfirmsAModifiedXCurve)
                           EXPECT_EQ (profilersOnDesktop(), 1);
                           EXPECT_EQ (findOnDesktop<ProfilerComponent>(), first);
                       } });
-    road.push_back ({ "open the preset list", [] { return findOnDesktop<ProfilerComponent>() != nullptr; },
-                      [] { hands::click (findOnDesktop<ProfilerComponent>()->presetList); } });
-    road.push_back ({ "\"Modified X-Curve\", four below \"None\"", [] { return screen::topModal() != nullptr; },
-                      [] {
-                          auto* menu = screen::topModal();
-                          for (int i = 0; i < 4; ++i)
-                              hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
-                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
-                      } });
-    road.push_back ({ "Confirm",
-                      [] {
-                          auto* profiler = findOnDesktop<ProfilerComponent>();
-                          if (screen::topModal() != nullptr || profiler == nullptr
-                              || profiler->presetList.getText() != "Modified X-Curve")
-                              return false;
-                          // The combo tells its change after the list closes: the choice is made once
-                          // the group holds it.
-                          const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
-                          auto* group = mainController->getActiveGroup();
-                          return group != nullptr && group->getRoomProfile() == 4;
-                      },
+    apptest::appendSteps (road, apptest::pickModifiedXCurveInTheProfiler());
+    road.push_back ({ "Confirm", [] { return findOnDesktop<ProfilerComponent>() != nullptr; },
                       [] {
                           auto* profiler = findOnDesktop<ProfilerComponent>();
                           EXPECT_TRUE (uitest::saveScreenshot (*profiler, "profiler"));

@@ -217,6 +217,28 @@ bool walkRoad (std::vector<RoadStep> steps, juce::String& failure, int stepLimit
 
 // ---- the first road ----
 
+namespace
+{
+// After the calibration page: Skip Syncora when that page follows (a bass-managed subwoofer),
+// then the monitor control panel.
+std::vector<RoadStep> skipSyncoraToThePanel (ProgramFixture& program)
+{
+    auto* p = &program;
+    std::vector<RoadStep> road;
+    road.push_back ({ "Skip Syncora when that page follows",
+                      [p] {
+                          return (pageIs (*p, "Syncora") && buttonReady (p->currentPage(), "Skip Syncora"))
+                                 || pageIs (*p, "MonitorController");
+                      },
+                      [p] {
+                          if (pageIs (*p, "Syncora"))
+                              clickButton (p->currentPage(), "Skip Syncora");
+                      } });
+    road.push_back ({ "the monitor control panel", [p] { return pageIs (*p, "MonitorController"); }, {} });
+    return road;
+}
+} // namespace
+
 std::vector<RoadStep> FirstRoad::steps (ProgramFixture& program) const
 {
     std::vector<RoadStep> road;
@@ -276,16 +298,7 @@ std::vector<RoadStep> FirstRoad::steps (ProgramFixture& program) const
 
     road.push_back ({ "Skip FitOra", [p] { return pageIs (*p, "FitOra") && buttonReady (p->currentPage(), "Skip FitOra"); },
                       [p] { clickButton (p->currentPage(), "Skip FitOra"); } });
-    road.push_back ({ "Skip Syncora when that page follows",
-                      [p] {
-                          return (pageIs (*p, "Syncora") && buttonReady (p->currentPage(), "Skip Syncora"))
-                                 || pageIs (*p, "MonitorController");
-                      },
-                      [p] {
-                          if (pageIs (*p, "Syncora"))
-                              clickButton (p->currentPage(), "Skip Syncora");
-                      } });
-    road.push_back ({ "the monitor control panel", [p] { return pageIs (*p, "MonitorController"); }, {} });
+    appendSteps (road, skipSyncoraToThePanel (*p));
     return road;
 }
 
@@ -448,16 +461,7 @@ std::vector<RoadStep> calibrateInTheCloudFromGroupMenu (ProgramFixture& program)
                       [] { clickButton (boxTitledInFirstRoad ("Calibration Completed"), "Save"); } });
     road.push_back ({ "Confirm FitOra", [p] { return pageIs (*p, "FitOra") && buttonReady (p->currentPage(), "Confirm FitOra"); },
                       [p] { clickButton (p->currentPage(), "Confirm FitOra"); } });
-    road.push_back ({ "Skip Syncora when that page follows",
-                      [p] {
-                          return (pageIs (*p, "Syncora") && buttonReady (p->currentPage(), "Skip Syncora"))
-                                 || pageIs (*p, "MonitorController");
-                      },
-                      [p] {
-                          if (pageIs (*p, "Syncora"))
-                              clickButton (p->currentPage(), "Skip Syncora");
-                      } });
-    road.push_back ({ "the monitor control panel", [p] { return pageIs (*p, "MonitorController"); }, {} });
+    appendSteps (road, skipSyncoraToThePanel (*p));
     return road;
 }
 

@@ -105,6 +105,25 @@ protected:
     // The caller holds the node-list lock.
     DeviceModel& model (uint32_t id) { return *node (id)->model(); }
 
+    // The group's own model of the device (the caller holds the node-list lock); null when absent.
+    static DeviceModel* memberModel (const GroupRecord& group, uint32_t id)
+    {
+        for (const auto& member : group.getMembers())
+            if (member->getUniqueId() == id)
+                return member.get();
+        return nullptr;
+    }
+
+    // The gains of the model's filter bands.
+    std::vector<double> bandGains (DeviceModel* model)
+    {
+        const EditorTestLock lock (rig.controller().nodeListMutex);
+        std::vector<double> gains;
+        for (const auto& band : model->getFilterList())
+            gains.push_back (band.gain);
+        return gains;
+    }
+
     double storedLevel (uint32_t id)
     {
         const EditorTestLock lock (rig.controller().nodeListMutex);
@@ -544,25 +563,16 @@ TEST_F (AcousticEditor, AnotherGroupMadeActiveLeavesTheDevicesAndFileAlone)
         second = rig.setup().groupRecord (2);
         ASSERT_EQ (rig.controller().getActiveGroup(), first);
         firstModel = node (kEditedMonitor)->model();
-        for (const auto& member : second->getMembers())
-            if (member->getUniqueId() == kEditedMonitor)
-                secondModel = member.get();
+        secondModel = memberModel (*second, kEditedMonitor);
         ASSERT_NE (secondModel, nullptr);
     }
-    const auto bandsOf = [this] (DeviceModel* model) {
-        const EditorTestLock lock (rig.controller().nodeListMutex);
-        std::vector<double> gains;
-        for (const auto& band : model->getFilterList())
-            gains.push_back (band.gain);
-        return gains;
-    };
-    const auto secondBefore = bandsOf (secondModel);
+    const auto secondBefore = bandGains (secondModel);
 
     auto& editor = open (kEditedMonitor);
-    const auto atOpening = bandsOf (firstModel);
+    const auto atOpening = bandGains (firstModel);
     editor.filterRows().rows().back()->gainControl().setValue (-4.0, juce::sendNotificationSync);
     editor.levelRow().control.setValue (-6.0, juce::sendNotificationSync);
-    ASSERT_NE (bandsOf (firstModel), atOpening) << "a row stores its change";
+    ASSERT_NE (bandGains (firstModel), atOpening) << "a row stores its change";
     const juce::String fileBefore = setup.loadFileAsString();
 
     rig.controller().activateGroup (2);
@@ -572,8 +582,8 @@ TEST_F (AcousticEditor, AnotherGroupMadeActiveLeavesTheDevicesAndFileAlone)
     EXPECT_EQ (questions(), 0);
     EXPECT_TRUE (framesTo (kEditedMonitor).empty());
     EXPECT_EQ (setup.loadFileAsString(), fileBefore);
-    EXPECT_EQ (bandsOf (secondModel), secondBefore);
-    EXPECT_EQ (bandsOf (firstModel), atOpening);
+    EXPECT_EQ (bandGains (secondModel), secondBefore);
+    EXPECT_EQ (bandGains (firstModel), atOpening);
 }
 
 // Open past the monitor page, the editor sees the user pick another group with a MIDI group
@@ -589,35 +599,26 @@ TEST_F (AcousticEditor, AGroupPickedByMidiWhileOpenKeepsItsRowsOffTheOtherGroup)
         const EditorTestLock lock (rig.controller().nodeListMutex);
         second = rig.setup().groupRecord (2);
         firstModel = node (kEditedMonitor)->model();
-        for (const auto& member : second->getMembers())
-            if (member->getUniqueId() == kEditedMonitor)
-                secondModel = member.get();
+        secondModel = memberModel (*second, kEditedMonitor);
         ASSERT_NE (secondModel, nullptr);
     }
-    const auto bandsOf = [this] (DeviceModel* model) {
-        const EditorTestLock lock (rig.controller().nodeListMutex);
-        std::vector<double> gains;
-        for (const auto& band : model->getFilterList())
-            gains.push_back (band.gain);
-        return gains;
-    };
-    const auto secondBefore = bandsOf (secondModel);
+    const auto secondBefore = bandGains (secondModel);
 
     auto& editor = open (kEditedMonitor);
-    const auto atOpening = bandsOf (firstModel);
+    const auto atOpening = bandGains (firstModel);
     uitest::MidiGroupKeys keys (rig);
     ASSERT_TRUE (keys.pickGroup (2));
     ASSERT_TRUE (uitest::pumpUntil ([&] { return rig.controller().getActiveGroup() == second; })) << "the command was taken";
     clearLog();
 
     editor.filterRows().rows().back()->gainControl().setValue (-4.0, juce::sendNotificationSync);
-    EXPECT_EQ (bandsOf (secondModel), secondBefore) << "the row edits no group the editor was not opened for";
+    EXPECT_EQ (bandGains (secondModel), secondBefore) << "the row edits no group the editor was not opened for";
     EXPECT_TRUE (framesTo (kEditedMonitor).empty());
     editor.cancelButton().triggerClick();
     ASSERT_TRUE (uitest::pumpUntil ([] { return openWindows() == 0; }));
 
-    EXPECT_EQ (bandsOf (secondModel), secondBefore);
-    EXPECT_EQ (bandsOf (firstModel), atOpening);
+    EXPECT_EQ (bandGains (secondModel), secondBefore);
+    EXPECT_EQ (bandGains (firstModel), atOpening);
     EXPECT_TRUE (framesTo (kEditedMonitor).empty());
 }
 } // namespace
