@@ -363,15 +363,22 @@ TEST_F (ReferenceLevelWindow, ATargetOutOfReachFails)
     EXPECT_EQ (rig.controllerRig.node (kLeft)->state(), "normal");
 }
 
-TEST_F (ReferenceLevelWindow, CancelLeavesTheMonitorSoloedAndTheGroupUncalibrated)
+// The run's first one-second settle wait holds until `released` (or the worker is asked to stop);
+// `held` tells that it has been reached.
+void holdTheFirstSettleWait (std::atomic<bool>& held, std::atomic<bool>& released)
 {
-    std::atomic<bool> held { false }, released { false };
-    platform::setPauseObserver ([&] (int ms) {
+    platform::setPauseObserver ([&held, &released] (int ms) {
         if (ms != 1000 || held.exchange (true))
             return;
         while (! released.load() && ! juce::Thread::currentThreadShouldExit())
             juce::Thread::sleep (1);
     });
+}
+
+TEST_F (ReferenceLevelWindow, CancelLeavesTheMonitorSoloedAndTheGroupUncalibrated)
+{
+    std::atomic<bool> held { false }, released { false };
+    holdTheFirstSettleWait (held, released);
     startRun();
     ASSERT_TRUE (uitest::pumpUntil ([&] { return held.load(); }));
     auto* window = dynamic_cast<juce::ThreadWithProgressWindow*> (juce::Component::getCurrentlyModalComponent());
@@ -410,12 +417,7 @@ TEST_F (ReferenceLevelWindow, AGroupPickedOnTheControllerDuringTheRunKeepsItsOwn
     // The user picks the second group on the controller while the first settle wait runs; the
     // controller's poll meanwhile activates it.
     std::atomic<bool> held { false }, released { false };
-    platform::setPauseObserver ([&] (int ms) {
-        if (ms != 1000 || held.exchange (true))
-            return;
-        while (! released.load() && ! juce::Thread::currentThreadShouldExit())
-            juce::Thread::sleep (1);
-    });
+    holdTheFirstSettleWait (held, released);
     startRun();
     ASSERT_TRUE (uitest::pumpUntil ([&] { return held.load(); }));
     controller().pickGroup (2);

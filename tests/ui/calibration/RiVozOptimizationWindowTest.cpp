@@ -318,6 +318,15 @@ TEST_F (RiVozOptimizationWindow, AnotherGroupActiveAtTheEndGetsNothing)
     EXPECT_EQ (simMain().settings.bassExtensionXO, mainCrossover);
 }
 
+// The progress window's own Cancel button; null when it has none.
+juce::Button* cancelButtonOf (RiVozOptimizationProgressWindow& window)
+{
+    for (auto* child : window.getAlertWindow()->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Cancel")
+            return button;
+    return nullptr;
+}
+
 TEST_F (RiVozOptimizationWindow, CancelEndsTheEngine)
 {
     setSwitches ("step=1");
@@ -327,10 +336,7 @@ TEST_F (RiVozOptimizationWindow, CancelEndsTheEngine)
     ASSERT_TRUE (uitest::pumpUntil ([&] { return working().getChildFile ("wext_cal_progress.txt").existsAsFile(); }, 60000));
     ASSERT_TRUE (programRuns (engine()));
 
-    juce::Button* cancel = nullptr;
-    for (auto* child : window->getAlertWindow()->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Cancel")
-            cancel = button;
+    juce::Button* cancel = cancelButtonOf (*window);
     ASSERT_NE (cancel, nullptr);
     cancel->triggerClick();
     ASSERT_TRUE (uitest::pumpUntil ([&] { return alive == nullptr; }, 10000));
@@ -399,10 +405,7 @@ TEST_F (RiVozCloudWindow, CancelDuringTheUploadIsLoggedAsCancelled)
     launch();
     ASSERT_TRUE (uitest::pumpUntil ([&] { return job.service->requestCount ("upload-measdata.php") >= 1; }, 20000));
 
-    juce::Button* cancel = nullptr;
-    for (auto* child : static_cast<RiVozOptimizationProgressWindow*> (alive.getComponent())->getAlertWindow()->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Cancel")
-            cancel = button;
+    juce::Button* cancel = cancelButtonOf (*static_cast<RiVozOptimizationProgressWindow*> (alive.getComponent()));
     ASSERT_NE (cancel, nullptr);
     cancel->triggerClick();
     ASSERT_TRUE (ended());
@@ -432,10 +435,7 @@ TEST_F (RiVozCloudWindow, CancelWhileQueuedEndsTheSession)
     launch();
     ASSERT_TRUE (uitest::pumpUntil ([&] { return job.service->requestCount ("q-check-turnstatus.php") >= 1; }, 20000));
 
-    juce::Button* cancel = nullptr;
-    for (auto* child : static_cast<RiVozOptimizationProgressWindow*> (alive.getComponent())->getAlertWindow()->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Cancel")
-            cancel = button;
+    juce::Button* cancel = cancelButtonOf (*static_cast<RiVozOptimizationProgressWindow*> (alive.getComponent()));
     ASSERT_NE (cancel, nullptr);
     cancel->triggerClick();
     ASSERT_TRUE (ended());

@@ -175,6 +175,15 @@ protected:
 
     int requests (const std::string& script) const { return (int) job.cloud.requestsTo (script).size(); }
 
+    // The group's calibration user and date, as "user|date".
+    juce::String texts (int group)
+    {
+        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
+        juce::String user, date;
+        job.cloud.rig.setup().groupRecord (group)->getCalibrationTexts (user, date);
+        return user + "|" + date;
+    }
+
     cloudtest::FitOra2ServiceRig job;
     ScriptedPrompts prompts;
     uitest::RecordingCalibrationOwner owner;
@@ -255,12 +264,6 @@ TEST_F (FitOra2WindowOnTheService, CancelDuringTheLoginCheckEndsTheWorkerAndTheP
 TEST_F (FitOra2WindowOnTheService, AGroupPickedDuringTheRunGetsNothing)
 {
     ASSERT_TRUE (job.start());
-    const auto texts = [this] (int group) {
-        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
-        juce::String user, date;
-        job.cloud.rig.setup().groupRecord (group)->getCalibrationTexts (user, date);
-        return user + "|" + date;
-    };
     juce::String measuredName;
     {
         const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
@@ -298,12 +301,6 @@ TEST_F (FitOra2WindowOnTheService, AGroupPickedDuringTheRunGetsNothing)
 TEST_F (FitOra2WindowOnTheService, ARunForTheMeasuredGroupAppliesNothingToTheGroupActiveAtItsOpening)
 {
     ASSERT_TRUE (job.start());
-    const auto texts = [this] (int group) {
-        const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
-        juce::String user, date;
-        job.cloud.rig.setup().groupRecord (group)->getCalibrationTexts (user, date);
-        return user + "|" + date;
-    };
     {
         const std::lock_guard<NodeListLock> lock (job.controller().nodeListMutex);
         job.cloud.rig.setup().addGroupCopy();
