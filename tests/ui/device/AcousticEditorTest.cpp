@@ -114,6 +114,28 @@ protected:
         return nullptr;
     }
 
+    struct TwoGroups
+    {
+        GroupRecord* first = nullptr;
+        GroupRecord* second = nullptr;
+        DeviceModel* firstModel = nullptr;    // the edited monitor's model, the first group playing
+        DeviceModel* secondModel = nullptr;   // its model in the second group; null when absent
+    };
+
+    // A copy of the group made and the first one activated.
+    TwoGroups twoGroupsOfTheEditedMonitor()
+    {
+        rig.setup().addGroupCopy();
+        rig.controller().activateGroup (1);
+        const EditorTestLock lock (rig.controller().nodeListMutex);
+        TwoGroups groups;
+        groups.first = rig.setup().groupRecord (1);
+        groups.second = rig.setup().groupRecord (2);
+        groups.firstModel = node (kEditedMonitor)->model();
+        groups.secondModel = memberModel (*groups.second, kEditedMonitor);
+        return groups;
+    }
+
     // The gains of the model's filter bands.
     std::vector<double> bandGains (DeviceModel* model)
     {
@@ -551,21 +573,12 @@ TEST_F (AcousticEditor, EditorsOfOneNodeShareAWindow)
 TEST_F (AcousticEditor, AnotherGroupMadeActiveLeavesTheDevicesAndFileAlone)
 {
     const juce::File setup = saveSetup();
-    rig.setup().addGroupCopy();
-    rig.controller().activateGroup (1);
-    GroupRecord* first = nullptr;
-    GroupRecord* second = nullptr;
-    DeviceModel* firstModel = nullptr;
-    DeviceModel* secondModel = nullptr;
-    {
-        const EditorTestLock lock (rig.controller().nodeListMutex);
-        first = rig.setup().groupRecord (1);
-        second = rig.setup().groupRecord (2);
-        ASSERT_EQ (rig.controller().getActiveGroup(), first);
-        firstModel = node (kEditedMonitor)->model();
-        secondModel = memberModel (*second, kEditedMonitor);
-        ASSERT_NE (secondModel, nullptr);
-    }
+    const TwoGroups groups = twoGroupsOfTheEditedMonitor();
+    GroupRecord* const first = groups.first;
+    DeviceModel* const firstModel = groups.firstModel;
+    DeviceModel* const secondModel = groups.secondModel;
+    ASSERT_EQ (rig.controller().getActiveGroup(), first);
+    ASSERT_NE (secondModel, nullptr);
     const auto secondBefore = bandGains (secondModel);
 
     auto& editor = open (kEditedMonitor);
@@ -590,18 +603,11 @@ TEST_F (AcousticEditor, AnotherGroupMadeActiveLeavesTheDevicesAndFileAlone)
 // command: its rows change neither group's models any more, and Cancel leaves both as they were.
 TEST_F (AcousticEditor, AGroupPickedByMidiWhileOpenKeepsItsRowsOffTheOtherGroup)
 {
-    rig.setup().addGroupCopy();
-    rig.controller().activateGroup (1);
-    GroupRecord* second = nullptr;
-    DeviceModel* firstModel = nullptr;
-    DeviceModel* secondModel = nullptr;
-    {
-        const EditorTestLock lock (rig.controller().nodeListMutex);
-        second = rig.setup().groupRecord (2);
-        firstModel = node (kEditedMonitor)->model();
-        secondModel = memberModel (*second, kEditedMonitor);
-        ASSERT_NE (secondModel, nullptr);
-    }
+    const TwoGroups groups = twoGroupsOfTheEditedMonitor();
+    GroupRecord* const second = groups.second;
+    DeviceModel* const firstModel = groups.firstModel;
+    DeviceModel* const secondModel = groups.secondModel;
+    ASSERT_NE (secondModel, nullptr);
     const auto secondBefore = bandGains (secondModel);
 
     auto& editor = open (kEditedMonitor);
