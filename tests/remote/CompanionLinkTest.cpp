@@ -155,9 +155,12 @@ TEST_F (CompanionLinkTest, TheReferenceControllerHearsWhetherTheCompanionIsThere
 TEST_F (CompanionLinkTest, ReceivedObjectsAreKeptAndAnythingElseIgnored)
 {
     HoIPCClient client (rig.controller(), companion.port());
-    connect (client);
     CountingListener changes;
     client.addChangeListener (&changes);
+    connect (client);
+    // The connection's own change message comes first; only what the messages change is counted.
+    ASSERT_TRUE (pumpUntil ([&] { return changes.count >= 1; }));
+    changes.count = 0;
 
     auto hello = bytesOf ("{\"message\":\"Hello\",\"connectedToKVD\":true}");
     hello.push_back (0);
