@@ -4,7 +4,7 @@
 #
 #   cmake -DEXECUTABLE=<test program> -DTEST_FILE=<file to write> -DTEST_ENVIRONMENT=<VAR=value>
 #         -DTEST_TIMEOUT=<seconds> [-DTEST_LAUNCHER=<program that runs the test program>]
-#         [-DLONG_SUITES=<suite;suite...>] -P ListTestSuites.cmake
+#         [-DLONG_SUITES=<suite;suite...>] [-DSPLIT_SUITES=<suite;suite...>] -P ListTestSuites.cmake
 #
 # CTest starts the long suites first (a cost of their own) until its own timings of a run exist:
 # on a clean checkout it would otherwise start them in the order of their numbers, last, and the
@@ -34,15 +34,33 @@ if(TEST_LAUNCHER)
     set(command "[==[${TEST_LAUNCHER}]==] ")
 endif()
 set(content "")
+# One CTest test: a name, the GoogleTest filter it runs, and its rank among the long ones (-1: none).
+macro(add_one name filter rank)
+    string(APPEND content
+           "add_test([==[${name}]==] ${command}[==[${EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+           "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT [==[${TEST_ENVIRONMENT}]==] TIMEOUT ${TEST_TIMEOUT})\n")
+    if(NOT ${rank} EQUAL -1)
+        math(EXPR cost "1000 - ${rank} * 10")
+        string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES COST ${cost})\n")
+    endif()
+endmacro()
 if(count GREATER 0)
     math(EXPR last "${count} - 1")
     foreach(index RANGE ${last})
         string(JSON suite GET "${json}" testsuites ${index} name)
-        string(APPEND content
-               "add_test([==[${suite}]==] ${command}[==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-               "set_tests_properties([==[${suite}]==] PROPERTIES ENVIRONMENT [==[${TEST_ENVIRONMENT}]==] TIMEOUT ${TEST_TIMEOUT})\n")
-        if(suite IN_LIST LONG_SUITES)
-            string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES COST 1000)\n")
+        # The longest first: the list names them in that order.
+        list(FIND LONG_SUITES "${suite}" rank)
+        if(suite IN_LIST SPLIT_SUITES)
+            # A suite of many long tests, each waiting on the simulated studio most of its time:
+            # run test by test, they fill the cores a single program would leave idle.
+            string(JSON tests_count LENGTH "${json}" testsuites ${index} testsuite)
+            math(EXPR last_test "${tests_count} - 1")
+            foreach(test_index RANGE ${last_test})
+                string(JSON test GET "${json}" testsuites ${index} testsuite ${test_index} name)
+                add_one("${suite}.${test}" "${suite}.${test}" "${rank}")
+            endforeach()
+        else()
+            add_one("${suite}" "${suite}.*" "${rank}")
         endif()
     endforeach()
 endif()

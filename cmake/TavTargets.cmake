@@ -54,8 +54,12 @@ set(TAV_THREAD_TEST_TARGETS
 # to four times slower.
 set(TAV_ASAN_TEST_OPTIONS "detect_leaks=1:malloc_context_size=10:quarantine_size_mb=64")
 
-# The suites that take longest (the roads above all): CTest starts them first.
-set(TAV_LONG_TEST_SUITES FirstRoad WooferSystemEndToEnd Application MonitorPanel MainMenusTest)
+# The suites that take longest, longest first (the roads above all): CTest starts them first.
+set(TAV_LONG_TEST_SUITES
+    FirstRoad PanelReplacedRoad WooferSystemEndToEnd Application MonitorPanel MainMenusTest
+    ConfirmedCalibrationRoad ShutDownRoad SetupBackup MeasurementWindow CloudLoginDialogs)
+# Of those, the suites CTest runs test by test (each test a program run of its own).
+set(TAV_SPLIT_TEST_SUITES FirstRoad PanelReplacedRoad)
 
 # One GoogleTest executable per test folder; CTest runs each of its suites as one test.
 # In the ThreadSanitizer build a folder not on the list above is built only when asked.
@@ -106,7 +110,7 @@ function(tav_add_test_folder target folder)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND "${CMAKE_COMMAND}" -DEXECUTABLE=$<TARGET_FILE:${target}> -DTEST_FILE=${suites_file}
                 "-DTEST_ENVIRONMENT=${environment}" -DTEST_TIMEOUT=900 "-DTEST_LAUNCHER=${launcher}"
-                "-DLONG_SUITES=${TAV_LONG_TEST_SUITES}"
+                "-DLONG_SUITES=${TAV_LONG_TEST_SUITES}" "-DSPLIT_SUITES=${TAV_SPLIT_TEST_SUITES}"
                 -P "${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake"
         BYPRODUCTS "${suites_file}"
         VERBATIM)

@@ -9,15 +9,18 @@ scripts/install-deps.sh
 # Let ccache share objects between checkouts in different folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 jobs="$(nproc)"
+# Many window and road tests wait on the simulated studio's timing part of their time: two tests
+# more than there are cores keep the cores busy meanwhile.
+test_jobs=$((jobs + 2))
 
 # GUI tests need a display; a virtual one is started when none is there.
 run_ctest() {
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
         # -noreset: the server stays up while no test is connected, so a test connecting just
         # as the last one leaves never meets a server that is resetting.
-        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j"$jobs" "$@"
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j"$test_jobs" "$@"
     else
-        ctest --output-on-failure -j"$jobs" "$@"
+        ctest --output-on-failure -j"$test_jobs" "$@"
     fi
 }
 
