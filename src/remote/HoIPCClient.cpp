@@ -59,8 +59,9 @@ void HoIPCClient::messageReceived (const juce::MemoryBlock& message)
     if (size > 0 && message[(int) size - 1] == 0)
         --size;
     juce::var parsed;
+    // Only an object is a message: the framework counts an array as an object too.
     if (platform::parseExternalJson (static_cast<const char*> (message.getData()), size, parsed).failed()
-        || ! parsed.isObject())
+        || parsed.getDynamicObject() == nullptr)
         return;
     if (parsed.hasProperty ("message"))
         lastMessageText = parsed["message"].toString();

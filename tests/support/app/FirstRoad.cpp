@@ -41,7 +41,8 @@ public:
 
 private:
     static constexpr int kTickMs = 20;
-    static constexpr int kFocusWaitMs = 3000;
+    // On a loaded machine the display took over three seconds to hand the focus back.
+    static constexpr int kFocusWaitMs = 10000;
 
     bool finished() const { return failed.isNotEmpty() || (next >= steps.size() && acting == 0); }
 
