@@ -9,12 +9,12 @@ scripts/install-deps.sh
 # Let ccache share objects between checkouts in different folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 jobs="$(nproc)"
-# Many window and road tests wait on the simulated studio's timing part of their time: two tests
-# more than there are cores keep the cores busy meanwhile.
-test_jobs=$((jobs + 2))
 
-# GUI tests need a display; a virtual one is started when none is there.
+# GUI tests need a display; a virtual one is started when none is there. The first argument is
+# how many tests run at once.
 run_ctest() {
+    local test_jobs="$1"
+    shift
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
         # -noreset: the server stays up while no test is connected, so a test connecting just
         # as the last one leaves never meets a server that is resetting.
@@ -62,10 +62,11 @@ end_stage() {
 ctest_log="$(mktemp)"
 trap 'rm -f "$ctest_log" "$times_file"' EXIT
 
-# Runs ctest in the build folder, its output also kept for the closing lines.
+# Runs ctest in the build folder with that many tests at once, its output also kept for the
+# closing lines.
 run_stage_tests() {
     local status=0
-    (cd "$1" && run_ctest) 2>&1 | tee "$ctest_log" || status=$?
+    (cd "$1" && run_ctest "$2") 2>&1 | tee "$ctest_log" || status=$?
     return "$status"
 }
 
@@ -90,7 +91,9 @@ configure build/test -DTAV_SANITIZE=ON
 cmake --build build/test -j"$jobs"
 end_stage "AddressSanitizer build"
 status=0
-run_stage_tests build/test || status=$?
+# Many window and road tests wait on the simulated studio's timing part of their time: two tests
+# more than there are cores keep the cores busy meanwhile.
+run_stage_tests build/test $((jobs + 2)) || status=$?
 end_stage "its tests"
 [ "$status" -eq 0 ] || finish "$status"
 
@@ -100,6 +103,7 @@ end_stage "its tests"
 configure build/tsan -DTAV_THREAD_SANITIZER=ON
 cmake --build build/tsan -j"$jobs" --target thread_tests
 end_stage "ThreadSanitizer build"
-run_stage_tests build/tsan || status=$?
+# The thread sanitizer's runtime keeps its tests busy throughout: one test a core.
+run_stage_tests build/tsan "$jobs" || status=$?
 end_stage "its tests"
 finish "$status"
