@@ -69,7 +69,12 @@ std::vector<MeasurementPoint> readCurveRows (juce::InputStream& in, bool wooferE
     float lastFrequency = 0.0f;
     while (! in.isExhausted())
     {
+        // A file replaced by a longer one while open is "not exhausted" past its own end: a read
+        // that moves no further ends the rows.
+        const auto lineStart = in.getPosition();
         const auto fields = juce::StringArray::fromTokens (platform::readExternalLine (in), "\t", "");
+        if (in.getPosition() == lineStart)
+            break;
         if (fields.size() != kCurveFieldCount)
             continue;
         std::optional<float> values[kCurveFieldCount];
