@@ -69,12 +69,7 @@ std::vector<MeasurementPoint> readCurveRows (juce::InputStream& in, bool wooferE
     float lastFrequency = 0.0f;
     while (! in.isExhausted())
     {
-        // A file replaced by a longer one while open is "not exhausted" past its own end: a read
-        // that moves no further ends the rows.
-        const auto lineStart = in.getPosition();
         const auto fields = juce::StringArray::fromTokens (platform::readExternalLine (in), "\t", "");
-        if (in.getPosition() == lineStart)
-            break;
         if (fields.size() != kCurveFieldCount)
             continue;
         std::optional<float> values[kCurveFieldCount];
@@ -117,9 +112,12 @@ std::vector<MeasurementPoint> MainController::readFitOraTextCurves (NodeRecord* 
 
     if (! file.has_value() || ! file->existsAsFile())
         return flatCurve();
-    juce::FileInputStream in (*file);
-    if (! in.openedOk())
+    // Read at once: the optimiser may replace the file while the progress window reads it, and
+    // a stream on the file reads it byte by byte with a system call each.
+    juce::MemoryBlock bytes;
+    if (! file->loadFileAsData (bytes))
         return {};
+    juce::MemoryInputStream in (bytes, false);
 
     const juce::String named = platform::readExternalLine (in).upToLastOccurrenceOf (".", false, false);
 
