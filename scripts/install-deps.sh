@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config ccache git lld
+    build-essential clang libclang-rt-14-dev cmake ninja-build pkg-config ccache git lld
     juce-modules-source
     libhidapi-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev

@@ -25,14 +25,18 @@ run_ctest() {
 }
 
 # Ninja starts a target's compiling before the libraries it links are done, which keeps both
-# cores of a small machine busy. A build folder made earlier with another generator is made anew.
+# cores of a small machine busy. Clang compiles the sanitized code in about 60% of GCC's time
+# (the release program is still built by GCC). A build folder made earlier with another
+# generator or compiler is made anew.
 configure() {
     local folder="$1"
     shift
-    if [ -f "$folder/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$folder/CMakeCache.txt"; then
+    if [ -f "$folder/CMakeCache.txt" ] && { ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$folder/CMakeCache.txt" \
+        || ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$folder/CMakeCache.txt"; }; then
         rm -rf "$folder"
     fi
-    cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAV_BUILD_TESTS=ON -DTAV_BUILD_BENCH=OFF "$@"
+    cmake -S . -B "$folder" -G Ninja -DCMAKE_C_COMPILER="$(command -v clang)" -DCMAKE_CXX_COMPILER="$(command -v clang++)" \
+        -DCMAKE_BUILD_TYPE=Debug -DTAV_BUILD_TESTS=ON -DTAV_BUILD_BENCH=OFF "$@"
 }
 
 # ---- processor time ----

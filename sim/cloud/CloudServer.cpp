@@ -199,11 +199,11 @@ struct CloudServer::TlsContext
 class CloudServer::Stream
 {
 public:
-    Stream (int socket, SSL_CTX* tlsContext) : fd (socket)
+    Stream (int socket, SSL_CTX* serverContext) : fd (socket)
     {
-        if (tlsContext != nullptr)
+        if (serverContext != nullptr)
         {
-            ssl = SSL_new (tlsContext);
+            ssl = SSL_new (serverContext);
             if (ssl != nullptr && (SSL_set_fd (ssl, fd) != 1 || SSL_accept (ssl) != 1))
             {
                 SSL_free (ssl);

@@ -60,8 +60,8 @@ void TAVAbout::paint (juce::Graphics& g)
     if (logo == nullptr)
         return;
     const auto picture = logo->getDrawableBounds();
-    logo->drawAt (g, (float) juce::roundToInt ((getWidth() - picture.getWidth()) / 2.0f),
-                  (float) juce::roundToInt ((getHeight() - picture.getHeight()) / 2.0f), 1.0f);
+    logo->drawAt (g, (float) juce::roundToInt (((float) getWidth() - picture.getWidth()) / 2.0f),
+                  (float) juce::roundToInt (((float) getHeight() - picture.getHeight()) / 2.0f), 1.0f);
 }
 
 void TAVAbout::resized()

@@ -173,7 +173,7 @@ juce::String ZudovaVuzJobDriver::fileToDownload (const juce::String& outcome)
     return {};
 }
 
-void ZudovaVuzJobDriver::endCancelledJob (const ClientEnd& endClient)
+void ZudovaVuzJobDriver::endCancelledJob (const ClientEnd& giveClientTo)
 {
     std::unique_ptr<CloudZudovaVuz> client (cloudZudovaVuzInstance.exchange (nullptr));
     if (client == nullptr)
@@ -181,7 +181,7 @@ void ZudovaVuzJobDriver::endCancelledJob (const ClientEnd& endClient)
     client->renewCancelToken();
     client->UpdateStatus (client->waiting.load() ? "WaitingCanceled" : "CalCanceled");
     client->StopAndDestroySession();
-    if (endClient)
-        endClient (std::move (client));
+    if (giveClientTo)
+        giveClientTo (std::move (client));
 }
 } // namespace cloud

@@ -37,8 +37,8 @@ public:
 
     // After a cancelled run's worker ended: the client left in cloudZudovaVuzInstance, if any,
     // reports "WaitingCanceled" (queued) or "CalCanceled", ends its session on a fresh cancel
-    // token and goes (to `endClient`, or deleted).
-    static void endCancelledJob (const ClientEnd& endClient = {});
+    // token and goes (to `giveClientTo`, or deleted).
+    static void endCancelledJob (const ClientEnd& giveClientTo = {});
 
 private:
     [[nodiscard]] bool waitForTurn (CloudZudovaVuz& client);

@@ -17,6 +17,8 @@ struct sigaction previousInt {};
 constexpr char kQuit = 'q';
 constexpr char kStop = 's';
 
+extern "C" void onQuitSignal (int);
+
 extern "C" void onQuitSignal (int)
 {
     const int savedErrno = errno;

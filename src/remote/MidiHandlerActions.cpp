@@ -94,17 +94,17 @@ bool MidiHandler::potentiometerInControl() const
 
 void MidiHandler::actOnControlChange (MidiFunction function, int value)
 {
-    const bool toggle = current.row (function).isToggle();
+    const bool isToggleRow = current.row (function).isToggle();
     switch (function)
     {
         case MidiFunction::mute:
-            if (toggle)
+            if (isToggleRow)
                 controller.setMute (value != 0, kSource);
             else if (value > 0)
                 controller.setMute (! controller.isMuteActive(), kSource);
             break;
         case MidiFunction::bmBypass:
-            if (toggle)
+            if (isToggleRow)
             {
                 bool bassManaged = false;
                 {
@@ -121,13 +121,13 @@ void MidiHandler::actOnControlChange (MidiFunction function, int value)
             }
             break;
         case MidiFunction::dim:
-            if (toggle)
+            if (isToggleRow)
                 controller.setDim (value != 0, kSource);
             else if (value > 0)
                 controller.setDim (! controller.isDimActive(), kSource);
             break;
         case MidiFunction::power:
-            if (toggle)
+            if (isToggleRow)
                 controller.setPower (value > 0, kSource);
             else if (value > 0)
                 togglePower();

@@ -119,8 +119,10 @@ TEST (EncoderNonFinite, FirstGenerationFilterWords)
         { "TE monitor notch", [] (HNetMessage& m, double f, double g, double q) { encodeTeMonitorNotch (m, kAddress, 1, f, g, q, 48000); } },
         { "subwoofer notch", [] (HNetMessage& m, double f, double g, double q) { encodeSubwooferNotch (m, kAddress, 1, f, g, q, 48000); } },
     };
-    for (const auto& [name, encode] : notches)
+    for (const auto& [name, encoder] : notches)
     {
+        // A lambda may not capture a structured binding before C++20.
+        const auto& encode = encoder;
         const int wordCount = name == "subwoofer notch" ? 4 : 6;
         for (size_t i = 0; i < kSpecials.size(); ++i)
         {

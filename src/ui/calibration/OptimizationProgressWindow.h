@@ -50,7 +50,10 @@ public:
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
+    // The multi-timer's callback; the progress window's own timer callback stays as it is.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Woverloaded-virtual")
     void timerCallback (int timerId) override;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
     // The local run never advances the bar; the cloud job does.
     void setProgress (double newProgress) override;

@@ -51,7 +51,10 @@ public:
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
+    // The multi-timer's callback; the progress window's own timer callback stays as it is.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Woverloaded-virtual")
     void timerCallback (int timerId) override;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
     // The engine's progress file as status text and bar; "Initializing..." without one.
     void readProgressFile() override;

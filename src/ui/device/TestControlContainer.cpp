@@ -144,15 +144,15 @@ void TestControlContainer::paint (juce::Graphics& g)
 
 void TestControlContainer::resized()
 {
-    constexpr int kLeftColumnX = 16, kRightColumnX = 216, kColumnWidth = 170, kRowHeight = 24, kFirstRowY = 44;
-    c.signalsCaption.setBounds (kLeftColumnX, 12, kColumnWidth, kRowHeight);
-    c.driversCaption.setBounds (kRightColumnX, 12, kColumnWidth, kRowHeight);
+    constexpr int kLeftColumnX = 16, kRightColumnX = 216, kColumnWidth = 170, kButtonHeight = 24, kFirstRowY = 44;
+    c.signalsCaption.setBounds (kLeftColumnX, 12, kColumnWidth, kButtonHeight);
+    c.driversCaption.setBounds (kRightColumnX, 12, kColumnWidth, kButtonHeight);
     juce::ToggleButton* const signals[] { &c.off, &c.pink, &c.sine };
     juce::ToggleButton* const drivers[] { &c.tweeter, &c.middle, &c.woofer };
     for (int row = 0; row < 3; ++row)
     {
-        signals[row]->setBounds (kLeftColumnX, kFirstRowY + row * 30, kColumnWidth, kRowHeight);
-        drivers[row]->setBounds (kRightColumnX, kFirstRowY + row * 30, kColumnWidth, kRowHeight);
+        signals[row]->setBounds (kLeftColumnX, kFirstRowY + row * 30, kColumnWidth, kButtonHeight);
+        drivers[row]->setBounds (kRightColumnX, kFirstRowY + row * 30, kColumnWidth, kButtonHeight);
     }
     c.frequency.setBounds (kLeftColumnX, kFirstRowY + 3 * 30 + 6, kColumnWidth, 48);
 }

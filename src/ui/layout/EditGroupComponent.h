@@ -106,7 +106,7 @@ private:
     std::unique_ptr<HexLayoutComponent> layoutGrid;
     // The page edits the group active when it opened: when another one becomes active it gives
     // way to the main view, as Cancel does.
-    uicommon::ActiveGroupWatch groupWatch { controller, *this, [this] {
+    uicommon::ActiveGroupWatch groupWatch { controller, *this, [] {
         if (auto* host = getMainComponent())
             host->showMainView();
     } };

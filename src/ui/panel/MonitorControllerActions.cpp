@@ -169,12 +169,19 @@ void MonitorControllerComponent::comboBoxChanged (juce::ComboBox* combo)
     }
     playAllButton.setVisible (true);
 
+    if (! giveCellsTheClickMode())
+        return;
+    if (appProperties != nullptr)
+        appProperties->setValue ("clickmode", kClickModes[clickModeCombo.getSelectedItemIndex()]);
+}
+
+bool MonitorControllerComponent::giveCellsTheClickMode()
+{
     const int position = clickModeCombo.getSelectedItemIndex();
     if (position < 0 || position >= (int) std::size (kClickModes))
-        return;
+        return false;
     layoutGrid->setCellMode (kClickModes[position]);
-    if (appProperties != nullptr)
-        appProperties->setValue ("clickmode", kClickModes[position]);
+    return true;
 }
 
 bool MonitorControllerComponent::referenceLevelOffset (double& offset) const
@@ -186,7 +193,7 @@ bool MonitorControllerComponent::referenceLevelOffset (double& offset) const
     offset = 0.0;
     if (! referenceLevelButton.getToggleState() || calibrated <= GroupRecord::kNoCalibratedLevel)
         return false;
-    offset = target - calibrated;
+    offset = (double) target - (double) calibrated;
     return true;
 }
 

@@ -281,8 +281,12 @@ void MonitorControllerComponent::selectStoredClickMode()
         position = 2;
     else if (stored.equalsIgnoreCase ("edit"))
         position = 3;
-    if (position >= 0)
-        clickModeCombo.setSelectedItemIndex (position, juce::sendNotificationAsync);
+    if (position < 0)
+        return;
+    clickModeCombo.setSelectedItemIndex (position, juce::sendNotificationAsync);
+    // The change itself is handled later, but a click on a cell before that already acts in the
+    // mode the box shows.
+    giveCellsTheClickMode();
 }
 
 void MonitorControllerComponent::scheduleDelayedCalls()

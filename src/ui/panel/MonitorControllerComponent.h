@@ -141,6 +141,8 @@ private:
     void registerListeners();
     void unregisterListeners();
     void selectStoredClickMode();
+    // The cells act in the mode the combo box shows; false when it shows none.
+    bool giveCellsTheClickMode();
     void scheduleDelayedCalls();
     // Fresh adapter and microphone drawings in the theme's picture colours.
     void loadPictures();

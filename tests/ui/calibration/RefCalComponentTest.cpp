@@ -302,7 +302,7 @@ TEST_F (RefCalPage, AMonitorTileClickSolosIt)
     auto* cell = p.grid().cellAt (1, 1);
     ASSERT_NE (cell, nullptr);
     const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> at (cell->getWidth() / 2.0f, cell->getHeight() / 2.0f);
+    const juce::Point<float> at ((float) cell->getWidth() / 2.0f, (float) cell->getHeight() / 2.0f);
     cell->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
                                        1.0f, 0.0f, 0.0f, 0.0f, 0.0f, cell, cell, now, at, now, 1, false));
     EXPECT_EQ (rig.controllerRig.node (kRight)->state(), "soloed");

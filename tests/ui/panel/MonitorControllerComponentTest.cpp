@@ -262,6 +262,8 @@ TEST_F (MonitorPanel, StoredClickModeIsSelectedAndApplied)
     {
         rig.properties.setValue ("clickmode", row.stored);
         auto& p = openPage();
+        // A click as soon as the page shows acts in the mode the box shows.
+        EXPECT_EQ (p.grid().cellAt (1, 0)->clickMode(), row.cellMode) << row.stored << " before any message";
         uitest::pump (50);
         EXPECT_EQ (p.clickModeCombo.getSelectedItemIndex(), row.position) << row.stored;
         EXPECT_EQ (rig.properties.getValue ("clickmode", "?"), row.savedAs) << row.stored;
