@@ -12,6 +12,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace apptest
@@ -48,8 +49,18 @@ private:
 
     void timerCallback() override
     {
-        if (failed.isNotEmpty() || next >= steps.size())
+        if (failed.isNotEmpty() || next >= steps.size() || *markerPending)
             return;
+        // A late timer fires again within the same pass of the timers: without this, the next
+        // step could act before the program has taken in the messages the last action posted
+        // (a group reload's notice closing the editor a click has just opened).
+        if (drainBeforeNextStep)
+        {
+            drainBeforeNextStep = false;
+            *markerPending = true;
+            juce::MessageManager::callAsync ([pending = markerPending] { *pending = false; });
+            return;
+        }
         auto& step = steps[next];
         if (welcomePictureShows() || ! step.ready() || waitsForTheProgramInFront())
         {
@@ -61,6 +72,8 @@ private:
         done.add (step.what);
         ++next;
         stepStarted = juce::Time::getMillisecondCounter();
+        // Set before acting: an action may run a box's modal loop, inside which the next steps run.
+        drainBeforeNextStep = true;
         ++acting;
         if (step.act)
             step.act();   // may run a box's modal loop, inside which the next steps run
@@ -103,6 +116,10 @@ private:
     int acting = 0;
     juce::uint32 stepStarted = 0;
     juce::String failed;
+    // The next step waits until a message posted after the last action has been delivered, and
+    // with it every message posted before. Shared: the message may outlive the walk.
+    bool drainBeforeNextStep = false;
+    std::shared_ptr<bool> markerPending = std::make_shared<bool> (false);
 };
 
 bool pageIs (ProgramFixture& program, const char* id)
