@@ -253,7 +253,8 @@ TEST_F (InformationPopups, FirmwareStateFromTheUpdaters)
                            Case { "No image.", "Up-to-date", "update" } })
     {
         SCOPED_TRACE (c.updaterText);
-        firmware.configureGen2 = [&] (RecordingGen2Updater& updater) { updater.stateText = c.updaterText; };
+        // By value: an updater can be made after the loop (the list of cases is gone by then).
+        firmware.configureGen2 = [text = c.updaterText] (RecordingGen2Updater& updater) { updater.stateText = text; };
         if (firmware.gen2 != nullptr)
             firmware.gen2->stateText = c.updaterText;
         auto popup = full (kMonitor);
