@@ -240,7 +240,6 @@ TEST_F (InformationPopups, CalibratedReadsYesOnlyForACalibration)
 
 TEST_F (InformationPopups, FirmwareStateFromTheUpdaters)
 {
-    RecordingFactory firmware;
     node (kMonitor)->setFirmwareUpdaterFactory (&firmware);
     struct Case
     {

@@ -6,6 +6,7 @@
 #include "devices/DeviceModel.h"
 #include "node/NodeRecord.h"
 #include "support/RecordingModel.h"
+#include "support/RecordingUpdaters.h"
 #include "support/ui/PageRig.h"
 #include "ui/device/MonitorSettingsDialog.h"
 
@@ -92,6 +93,9 @@ protected:
 
     std::unique_lock<NodeListLock> lockNodes() { return std::unique_lock<NodeListLock> (rig.controller().nodeListMutex); }
 
+    // For a node's firmware updaters: outlives the rig, whose nodes keep the updaters it made
+    // (they log into it until they are deleted).
+    RecordingFactory firmware;
     uitest::PageRig rig;
     std::optional<RecordingModel::FactoryHook> recordingModels;
     RecordingTile tile;
