@@ -139,26 +139,6 @@ struct RestingMouse : TAVTooltip::Probe
     juce::uint32 now() override { return time; }
 };
 
-// Opens menu `index` of the menu bar and picks its last item from the keyboard.
-void lastItemOfMenu (std::vector<apptest::RoadStep>& road, apptest::ProgramFixture& program, int index, const juce::String& what)
-{
-    namespace screen = apptest::screen;
-    auto* p = &program;
-    road.push_back ({ "open the menu of " + what, [p] { return p->currentPage() != nullptr && screen::topModal() == nullptr; },
-                      [p, index] {
-                          auto* bar = screen::find<juce::MenuBarComponent> (*p->mainContent());
-                          if (bar == nullptr)
-                              { ADD_FAILURE() << "no menu bar"; return; }
-                          bar->showMenu (index);
-                      } });
-    road.push_back ({ what + ", the last item", [] { return screen::topModal() != nullptr; },
-                      [] {
-                          auto* menu = screen::topModal();
-                          apptest::hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
-                          apptest::hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
-                      } });
-}
-
 class FirstRoad : public apptest::ProgramFixture
 {
 protected:
@@ -486,7 +466,8 @@ TEST_F (FirstRoad, SummaryAboutAndTooltipsWithTheCloudStandIn)
     const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
     const juce::String description ("Microphone at the mix position");
 
-    lastItemOfMenu (road, *this, 1, "Group Preset > View Summary");
+    for (auto& step : apptest::menuBarItem (*this, 1, -1, "Group Preset > View Summary, the last item"))
+        road.push_back (std::move (step));
     road.push_back ({ "the summary names the setup and the group", [] { return findOnDesktop<GroupPresetInfo>() != nullptr; },
                       [first] {
                           auto* summary = screen::find<juce::TextEditor> (*findOnDesktop<GroupPresetInfo>());
@@ -515,7 +496,8 @@ TEST_F (FirstRoad, SummaryAboutAndTooltipsWithTheCloudStandIn)
                           EXPECT_TRUE (uitest::saveScreenshot (*info, "group-summary"));
                           hands::click (*screen::findButton (*info, "Close"));
                       } });
-    lastItemOfMenu (road, *this, 5, "Help > About");
+    for (auto& step : apptest::menuBarItem (*this, 5, -1, "Help > About, the last item"))
+        road.push_back (std::move (step));
     road.push_back ({ "About reads the running version, up to date",
                       [] {
                           auto* about = findOnDesktop<TAVAbout>();
@@ -585,7 +567,7 @@ TEST_F (FirstRoad, TheReferenceLevelCalibratedInTheStudio)
                           ASSERT_NE (bar, nullptr);
                           bar->showMenu (1);
                       } });
-    road.push_back ({ "\"Standard Loudness SPL Calibration\"", [] { return screen::topModal() != nullptr; },
+    road.push_back ({ "\"Standard Loudness SPL Calibration\"", [p] { return apptest::menuShownOrOpenedAgain (*p, 1); },
                       [] {
                           auto* menu = screen::topModal();
                           for (int i = 0; i < kLoudnessCalibrationItem; ++i)
@@ -1235,7 +1217,8 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
     road.push_back ({ "open the Group Preset menu",
                       [this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr && screen::topModal() == nullptr; },
                       [this] { screen::find<juce::MenuBarComponent> (*mainContent())->showMenu (1); } });
-    road.push_back ({ "Store to Loudspeakers (above the separator before View Summary)", [] { return screen::topModal() != nullptr; },
+    road.push_back ({ "Store to Loudspeakers (above the separator before View Summary)",
+                      [this] { return apptest::menuShownOrOpenedAgain (*this, 1); },
                       [] {
                           auto* menu = screen::topModal();
                           hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
@@ -1880,7 +1863,7 @@ TEST_F (FirstRoad, TheSubwooferPhaseAlignedInTheStudio)
                           ASSERT_NE (bar, nullptr);
                           bar->showMenu (1);
                       } });
-    road.push_back ({ "\"Calibrate\"", [] { return screen::topModal() != nullptr; },
+    road.push_back ({ "\"Calibrate\"", [p] { return apptest::menuShownOrOpenedAgain (*p, 1); },
                       [] {
                           auto* menu = screen::topModal();
                           for (int i = 0; i < kCalibrateItem; ++i)
@@ -2183,7 +2166,7 @@ void calibrateWooferSystems (std::vector<apptest::RoadStep>& road, apptest::Prog
                           ASSERT_NE (bar, nullptr);
                           bar->showMenu (1);
                       } });
-    road.push_back ({ "\"Woofer System Calibration\"", [] { return screen::topModal() != nullptr; },
+    road.push_back ({ "\"Woofer System Calibration\"", [p] { return apptest::menuShownOrOpenedAgain (*p, 1); },
                       [] {
                           auto* menu = screen::topModal();
                           for (int i = 0; i < kWooferCalibrationItem; ++i)

@@ -399,6 +399,18 @@ std::vector<RoadStep> calibrateLocallyUpToConfirmFitOra (ProgramFixture& program
     return road;
 }
 
+bool menuShownOrOpenedAgain (ProgramFixture& program, int menuIndex)
+{
+    if (screen::topModal() != nullptr)
+        return true;
+    // A menu opened as the display was handing the focus back closes at once (the framework's
+    // menus close whenever the program loses the focus): the user opens it again.
+    if (juce::Process::isForegroundProcess())
+        if (auto* bar = screen::find<juce::MenuBarComponent> (*program.mainContent()))
+            bar->showMenu (menuIndex);
+    return false;
+}
+
 std::vector<RoadStep> menuBarItem (ProgramFixture& program, int menuIndex, int presses, const juce::String& item)
 {
     auto* p = &program;
@@ -411,7 +423,7 @@ std::vector<RoadStep> menuBarItem (ProgramFixture& program, int menuIndex, int p
                               { ADD_FAILURE() << "no menu bar"; return; }
                           bar->showMenu (menuIndex);
                       } });
-    road.push_back ({ item, [] { return screen::topModal() != nullptr; },
+    road.push_back ({ item, [p, menuIndex] { return menuShownOrOpenedAgain (*p, menuIndex); },
                       [presses] {
                           auto* menu = screen::topModal();
                           const int key = presses < 0 ? juce::KeyPress::upKey : juce::KeyPress::downKey;

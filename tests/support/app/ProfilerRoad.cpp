@@ -22,7 +22,7 @@ void profilerFromTheMenu (std::vector<RoadStep>& road, ProgramFixture& program, 
                                  && screen::topModal() == nullptr && ready();
                       },
                       [p] { screen::find<juce::MenuBarComponent> (*p->mainContent())->showMenu (1); } });
-    road.push_back ({ "Tonal Balance Profiler " + when, [] { return screen::topModal() != nullptr; },
+    road.push_back ({ "Tonal Balance Profiler " + when, [p] { return menuShownOrOpenedAgain (*p, 1); },
                       [] {
                           auto* menu = screen::topModal();
                           for (int i = 0; i < 6; ++i)
