@@ -240,7 +240,7 @@ TEST_F (InformationPopups, CalibratedReadsYesOnlyForACalibration)
 
 TEST_F (InformationPopups, FirmwareStateFromTheUpdaters)
 {
-    node (kMonitor)->setFirmwareUpdaterFactory (&firmware);
+    node (kMonitor)->setFirmwareUpdaterFactory (&firmwareUpdaters);
     struct Case
     {
         const char* updaterText;
@@ -253,9 +253,9 @@ TEST_F (InformationPopups, FirmwareStateFromTheUpdaters)
     {
         SCOPED_TRACE (c.updaterText);
         // By value: an updater can be made after the loop (the list of cases is gone by then).
-        firmware.configureGen2 = [text = c.updaterText] (RecordingGen2Updater& updater) { updater.stateText = text; };
-        if (firmware.gen2 != nullptr)
-            firmware.gen2->stateText = c.updaterText;
+        firmwareUpdaters.configureGen2 = [text = c.updaterText] (RecordingGen2Updater& updater) { updater.stateText = text; };
+        if (firmwareUpdaters.gen2 != nullptr)
+            firmwareUpdaters.gen2->stateText = c.updaterText;
         auto popup = full (kMonitor);
         EXPECT_EQ (popup->children().firmwareState.getText(), c.label);
         EXPECT_TRUE (uitest::drawsWholeText (popup->children().firmwareState));

@@ -95,7 +95,7 @@ protected:
 
     // For a node's firmware updaters: outlives the rig, whose nodes keep the updaters it made
     // (they log into it until they are deleted).
-    RecordingFactory firmware;
+    RecordingFactory firmwareUpdaters;
     uitest::PageRig rig;
     std::optional<RecordingModel::FactoryHook> recordingModels;
     RecordingTile tile;
