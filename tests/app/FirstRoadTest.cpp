@@ -135,7 +135,7 @@ struct RestingMouse : TAVTooltip::Probe
     juce::Component* over = nullptr;
     juce::uint32 time = 100000;
     juce::Component* componentUnderMouse() override { return over; }
-    juce::Point<float> mouseScreenPosition() override { return over->getScreenBounds().getCentre().toFloat(); }
+    juce::Point<float> mouseScreenPosition() override { return over != nullptr ? over->getScreenBounds().getCentre().toFloat() : juce::Point<float>(); }
     juce::uint32 now() override { return time; }
 };
 
@@ -517,8 +517,12 @@ TEST_F (FirstRoad, SummaryAboutAndTooltipsWithTheCloudStandIn)
                           juce::SharedResourcePointer<TAVTooltip> tooltip;   // the main window's own
                           auto probe = std::make_unique<RestingMouse>();
                           auto* mouse = probe.get();
-                          mouse->over = button;
                           tooltip->setProbe (std::move (probe));
+                          // The mouse comes onto the button from elsewhere: where the last click
+                          // left it may be over the button already, which would be no change.
+                          tooltip->tick();
+                          mouse->over = button;
+                          mouse->time += 100;
                           tooltip->tick();
                           mouse->time += 800;
                           tooltip->tick();

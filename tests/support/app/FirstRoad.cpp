@@ -403,11 +403,17 @@ bool menuShownOrOpenedAgain (ProgramFixture& program, int menuIndex)
 {
     if (screen::topModal() != nullptr)
         return true;
-    // A menu opened as the display was handing the focus back closes at once (the framework's
-    // menus close whenever the program loses the focus): the user opens it again.
-    if (juce::Process::isForegroundProcess())
-        if (auto* bar = screen::find<juce::MenuBarComponent> (*program.mainContent()))
-            bar->showMenu (menuIndex);
+    // A menu opened while the program is not in front closes at once (the framework's menus
+    // close whenever the program loses the focus), as happens when the display is slow to hand
+    // the focus back after a box closed, or does not: the user clicks the program's window and
+    // opens the menu again.
+    auto* content = program.mainContent();
+    if (content == nullptr)
+        return false;
+    if (! juce::Process::isForegroundProcess())
+        content->getTopLevelComponent()->toFront (true);
+    else if (auto* bar = screen::find<juce::MenuBarComponent> (*content))
+        bar->showMenu (menuIndex);
     return false;
 }
 
