@@ -17,9 +17,7 @@ struct sigaction previousInt {};
 constexpr char kQuit = 'q';
 constexpr char kStop = 's';
 
-extern "C" void onQuitSignal (int);
-
-extern "C" void onQuitSignal (int)
+void onQuitSignal (int)
 {
     const int savedErrno = errno;
     const int fd = signalPipe.load();

@@ -466,8 +466,8 @@ TEST_F (FirstRoad, SummaryAboutAndTooltipsWithTheCloudStandIn)
     const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
     const juce::String description ("Microphone at the mix position");
 
-    for (auto& step : apptest::menuBarItem (*this, 1, -1, "Group Preset > View Summary, the last item"))
-        road.push_back (std::move (step));
+    const auto menuStepsSummary = apptest::menuBarItem (*this, 1, -1, "Group Preset > View Summary, the last item");
+    road.insert (road.end(), menuStepsSummary.begin(), menuStepsSummary.end());
     road.push_back ({ "the summary names the setup and the group", [] { return findOnDesktop<GroupPresetInfo>() != nullptr; },
                       [first] {
                           auto* summary = screen::find<juce::TextEditor> (*findOnDesktop<GroupPresetInfo>());
@@ -496,8 +496,8 @@ TEST_F (FirstRoad, SummaryAboutAndTooltipsWithTheCloudStandIn)
                           EXPECT_TRUE (uitest::saveScreenshot (*info, "group-summary"));
                           hands::click (*screen::findButton (*info, "Close"));
                       } });
-    for (auto& step : apptest::menuBarItem (*this, 5, -1, "Help > About, the last item"))
-        road.push_back (std::move (step));
+    const auto menuStepsAbout = apptest::menuBarItem (*this, 5, -1, "Help > About, the last item");
+    road.insert (road.end(), menuStepsAbout.begin(), menuStepsAbout.end());
     road.push_back ({ "About reads the running version, up to date",
                       [] {
                           auto* about = findOnDesktop<TAVAbout>();
