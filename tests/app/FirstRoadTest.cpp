@@ -565,19 +565,8 @@ TEST_F (FirstRoad, TheReferenceLevelCalibratedInTheStudio)
     const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
     auto* p = this;
 
-    road.push_back ({ "open the Group Preset menu", [p] { return p->currentPage() != nullptr && screen::topModal() == nullptr; },
-                      [p] {
-                          auto* bar = screen::find<juce::MenuBarComponent> (*p->mainContent());
-                          ASSERT_NE (bar, nullptr);
-                          bar->showMenu (1);
-                      } });
-    road.push_back ({ "\"Standard Loudness SPL Calibration\"", [p] { return apptest::menuShownOrOpenedAgain (*p, 1); },
-                      [] {
-                          auto* menu = screen::topModal();
-                          for (int i = 0; i < kLoudnessCalibrationItem; ++i)
-                              hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
-                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
-                      } });
+    const auto loudnessCalibration = apptest::menuBarItem (*this, 1, kLoudnessCalibrationItem, "\"Standard Loudness SPL Calibration\"");
+    road.insert (road.end(), loudnessCalibration.begin(), loudnessCalibration.end());
     road.push_back ({ "a click on the left V830A",
                       [p] {
                           auto* page = p->currentPage();
@@ -1218,17 +1207,10 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
     };
 
     auto road = apptest::FirstRoad().steps (*this);
-    road.push_back ({ "open the Group Preset menu",
-                      [this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr && screen::topModal() == nullptr; },
-                      [this] { screen::find<juce::MenuBarComponent> (*mainContent())->showMenu (1); } });
-    road.push_back ({ "Store to Loudspeakers (above the separator before View Summary)",
-                      [this] { return apptest::menuShownOrOpenedAgain (*this, 1); },
-                      [] {
-                          auto* menu = screen::topModal();
-                          hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
-                          hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
-                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
-                      } });
+    road.push_back ({ "the monitor control panel",
+                      [this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr; }, {} });
+    const auto store = apptest::menuBarItem (*this, 1, -2, "Store to Loudspeakers (above the separator before View Summary)");
+    road.insert (road.end(), store.begin(), store.end());
     // The store's worker waits in its pauses, once it has muted the system, until the user's
     // Cancel reaches it.
     std::atomic<bool> holdTheStore { true }, storeHeld { false };
@@ -1861,19 +1843,8 @@ TEST_F (FirstRoad, TheSubwooferPhaseAlignedInTheStudio)
         return page != nullptr && page->getComponentID() == "Syncora" && screen::topModal() == nullptr;
     };
 
-    road.push_back ({ "open the Group Preset menu", [p] { return p->currentPage() != nullptr && screen::topModal() == nullptr; },
-                      [p] {
-                          auto* bar = screen::find<juce::MenuBarComponent> (*p->mainContent());
-                          ASSERT_NE (bar, nullptr);
-                          bar->showMenu (1);
-                      } });
-    road.push_back ({ "\"Calibrate\"", [p] { return apptest::menuShownOrOpenedAgain (*p, 1); },
-                      [] {
-                          auto* menu = screen::topModal();
-                          for (int i = 0; i < kCalibrateItem; ++i)
-                              hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
-                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
-                      } });
+    const auto calibrate = apptest::menuBarItem (*this, 1, kCalibrateItem, "\"Calibrate\"");
+    road.insert (road.end(), calibrate.begin(), calibrate.end());
     road.push_back ({ "Skip FitOra",
                       [p] {
                           auto* page = p->currentPage();
@@ -2164,19 +2135,9 @@ void calibrateWooferSystems (std::vector<apptest::RoadStep>& road, apptest::Prog
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
     auto* p = &program;
-    road.push_back ({ "open the Group Preset menu", [p] { return pageShown (*p, "MonitorController"); },
-                      [p] {
-                          auto* bar = screen::find<juce::MenuBarComponent> (*p->mainContent());
-                          ASSERT_NE (bar, nullptr);
-                          bar->showMenu (1);
-                      } });
-    road.push_back ({ "\"Woofer System Calibration\"", [p] { return apptest::menuShownOrOpenedAgain (*p, 1); },
-                      [] {
-                          auto* menu = screen::topModal();
-                          for (int i = 0; i < kWooferCalibrationItem; ++i)
-                              hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
-                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
-                      } });
+    road.push_back ({ "the monitor control panel", [p] { return pageShown (*p, "MonitorController"); }, {} });
+    const auto wooferCalibration = apptest::menuBarItem (program, 1, kWooferCalibrationItem, "\"Woofer System Calibration\"");
+    road.insert (road.end(), wooferCalibration.begin(), wooferCalibration.end());
     for (const auto& pair : { std::pair<uint32_t, uint32_t> { kUnitLeft, kMainLeft }, { kUnitRight, kMainRight } })
     {
         const uint32_t unit = pair.first, main = pair.second;
