@@ -510,7 +510,9 @@ TEST_F (FirstRoad, SummaryAboutAndTooltipsWithTheCloudStandIn)
                           if (auto* window = about->findParentComponentOfClass<juce::DialogWindow>())
                               window->exitModalState (0);
                       } });
-    road.push_back ({ "a tip over a panel button", [] { return findOnDesktop<TAVAbout>() == nullptr && screen::topModal() == nullptr; },
+    // Tips show only while the program is in front, as the framework has it.
+    road.push_back ({ "a tip over a panel button",
+                      [this] { return findOnDesktop<TAVAbout>() == nullptr && screen::topModal() == nullptr && apptest::programInFront (*this); },
                       [this, first] {
                           auto* button = screen::findButton (*currentPage(), first.groupName);
                           ASSERT_NE (button, nullptr);

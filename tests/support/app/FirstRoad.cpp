@@ -399,6 +399,15 @@ std::vector<RoadStep> calibrateLocallyUpToConfirmFitOra (ProgramFixture& program
     return road;
 }
 
+bool programInFront (ProgramFixture& program)
+{
+    if (juce::Process::isForegroundProcess())
+        return true;
+    if (auto* content = program.mainContent())
+        content->getTopLevelComponent()->toFront (true);
+    return false;
+}
+
 bool menuShownOrOpenedAgain (ProgramFixture& program, int menuIndex)
 {
     if (screen::topModal() != nullptr)
@@ -408,11 +417,9 @@ bool menuShownOrOpenedAgain (ProgramFixture& program, int menuIndex)
     // the focus back after a box closed, or does not: the user clicks the program's window and
     // opens the menu again.
     auto* content = program.mainContent();
-    if (content == nullptr)
+    if (content == nullptr || ! programInFront (program))
         return false;
-    if (! juce::Process::isForegroundProcess())
-        content->getTopLevelComponent()->toFront (true);
-    else if (auto* bar = screen::find<juce::MenuBarComponent> (*content))
+    if (auto* bar = screen::find<juce::MenuBarComponent> (*content))
         bar->showMenu (menuIndex);
     return false;
 }

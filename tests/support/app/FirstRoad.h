@@ -72,6 +72,9 @@ std::vector<RoadStep> openSetupFromFileMenu (ProgramFixture& program, const juce
 // Services 4, Help 5) opened, and the item `presses` key presses down into it taken (separators
 // are passed over); negative `presses` count up from its last item (-1: the last).
 std::vector<RoadStep> menuBarItem (ProgramFixture& program, int menuIndex, int presses, const juce::String& item);
+// True once the program is in front; a program the display left behind another window (slow to
+// hand the focus back after a box closed) is clicked to the front, as the user would.
+[[nodiscard]] bool programInFront (ProgramFixture& program);
 // For the step after a menu of the menu bar was opened: true once a menu shows; a menu the
 // display closed at once (the focus coming back late) is opened again.
 [[nodiscard]] bool menuShownOrOpenedAgain (ProgramFixture& program, int menuIndex);
