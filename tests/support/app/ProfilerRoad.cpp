@@ -16,19 +16,10 @@ void profilerFromTheMenu (std::vector<RoadStep>& road, ProgramFixture& program, 
                           std::function<bool()> ready)
 {
     auto* p = &program;
-    road.push_back ({ "open the Group Preset menu " + when,
-                      [p, ready] {
-                          return dynamic_cast<MonitorControllerComponent*> (p->currentPage()) != nullptr
-                                 && screen::topModal() == nullptr && ready();
-                      },
-                      [p] { screen::find<juce::MenuBarComponent> (*p->mainContent())->showMenu (1); } });
-    road.push_back ({ "Tonal Balance Profiler " + when, [p] { return menuShownOrOpenedAgain (*p, 1); },
-                      [] {
-                          auto* menu = screen::topModal();
-                          for (int i = 0; i < 6; ++i)
-                              hands::press (*menu, juce::KeyPress (juce::KeyPress::upKey));
-                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
-                      } });
+    road.push_back ({ "the monitor control panel " + when,
+                      [p, ready] { return dynamic_cast<MonitorControllerComponent*> (p->currentPage()) != nullptr && ready(); }, {} });
+    const auto profiler = menuBarItem (program, 1, -6, "Tonal Balance Profiler " + when);
+    road.insert (road.end(), profiler.begin(), profiler.end());
 }
 
 std::vector<RoadStep> pickModifiedXCurveInTheProfiler()
