@@ -436,6 +436,33 @@ TEST_F (MidiSettingsDialog, APickNotYetStoredSurvivesTheListsBeingReadAgain)
     EXPECT_EQ (stored ("midiOutputDevice"), "28:0");
 }
 
+// "No output" is a pick too, though its identifier is empty: the lists read again keep it and
+// Confirm stores no output, not the device stored before.
+TEST_F (MidiSettingsDialog, NoOutputPickedJustBeforeTheListsAreReadAgainStaysPicked)
+{
+    set ("midiEnabled", "1");
+    set ("midiOutputDevice", "28:0");
+    open();
+    settle();
+    ASSERT_EQ (outputCombo().getText(), "Lights");
+    outputCombo().setSelectedId (1, juce::sendNotificationAsync);   // "No output", as the list's closing picks it
+    ports.addInput ("Keys B", "32:0");
+    handler->timerCallback();
+    handler->deviceListChanged.dispatchPendingMessages();
+    settle();
+    EXPECT_EQ (inputCombo().getNumItems(), 3) << "the lists were read again";
+    EXPECT_EQ (outputCombo().getText(), "No output");
+    EXPECT_EQ (stored ("midiOutputDevice"), "");
+
+    auto& confirm = button ("Confirm");
+    auto* content = dialog.release();
+    juce::Component::SafePointer<juce::Component> alive (content);
+    ASSERT_NE (uicommon::showDialogWindow (content, "TAV MIDI Settings", 900, 750), nullptr);
+    confirm.triggerClick();
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return alive == nullptr; }));
+    EXPECT_EQ (stored ("midiOutputDevice"), "");
+}
+
 TEST_F (MidiSettingsDialog, TheLogShowsTheNewestMessageFirst)
 {
     set ("midiEnabled", "1");

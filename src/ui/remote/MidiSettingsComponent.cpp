@@ -410,9 +410,12 @@ void MidiSettingsComponent::loadDeviceLists()
 {
     // A device the user has just picked stays picked while its change is still on its way to be
     // stored (the lists are read again when a device comes or goes, and at the device watch's
-    // first look after MIDI is enabled).
+    // first look after MIDI is enabled). "No output" is such a pick although its identifier is
+    // empty.
     const juce::String shownInput = deviceOf (*inputCombo, inputIdentifiers, "midiInputDevice");
     const juce::String shownOutput = deviceOf (*outputCombo, outputIdentifiers, "midiOutputDevice");
+    const bool inputPicked = inputCombo->getSelectedId() != 0;
+    const bool outputPicked = outputCombo->getSelectedId() != 0;
     outputCombo->clear (juce::dontSendNotification);
     inputCombo->clear (juce::dontSendNotification);
 
@@ -441,20 +444,21 @@ void MidiSettingsComponent::loadDeviceLists()
         outputCombo->addItem (entry.name, (int) outputIdentifiers.size() - 1);
     }
 
-    // The device's own entry, found by its identifier (never by a name inside another).
+    // The device's own entry, found by its identifier (never by a name inside another). An
+    // empty identifier is looked for only when it was picked: stored alone it selects nothing.
     auto select = [] (juce::ComboBox& combo, const std::vector<juce::String>& identifiers, const juce::String& wanted,
-                      int firstDeviceId) {
-        if (wanted.isEmpty())
+                      bool picked) {
+        if (wanted.isEmpty() && ! picked)
             return;
-        for (int id = firstDeviceId; id < (int) identifiers.size(); ++id)
+        for (int id = 1; id < (int) identifiers.size(); ++id)
             if (identifiers[(size_t) id] == wanted)
             {
                 combo.setSelectedId (id, juce::sendNotificationAsync);
                 return;
             }
     };
-    select (*inputCombo, inputIdentifiers, shownInput, 1);
-    select (*outputCombo, outputIdentifiers, shownOutput, 2);
+    select (*inputCombo, inputIdentifiers, shownInput, inputPicked);
+    select (*outputCombo, outputIdentifiers, shownOutput, outputPicked);
 }
 
 void MidiSettingsComponent::saveSettings()
