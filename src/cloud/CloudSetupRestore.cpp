@@ -33,13 +33,28 @@ bool isTheOpenSetup (const MainController& controller, const juce::File& folder,
            && current.getFileNameWithoutExtension() == setupName;
 }
 
-// A setup name beside `setupName` whose setup file and data folder are both free.
+// True when the folder holds the local setup `setupName`: its setup file (whatever the case of
+// its extension) or its data folder.
+bool localSetupExists (const juce::File& folder, const juce::String& setupName)
+{
+    const auto dataFolder = platform::childInside (folder, "_" + setupName);
+    if (! dataFolder.has_value())
+        return false;
+    if (dataFolder->exists())
+        return true;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        if (entry.getFile().getFileNameWithoutExtension() == setupName && entry.getFile().hasFileExtension ("rux"))
+            return true;
+    return false;
+}
+
+// A setup name beside `setupName` that no local setup has.
 juce::String nameBeside (const juce::File& folder, const juce::String& setupName)
 {
     for (int copy = 1;; ++copy)
     {
         const juce::String name = setupName + " (Cloud copy" + (copy > 1 ? " " + juce::String (copy) : juce::String()) + ")";
-        if (! folder.getChildFile (name + ".rux").exists() && ! folder.getChildFile ("_" + name).exists())
+        if (! localSetupExists (folder, name))
             return name;
     }
 }
@@ -111,8 +126,10 @@ juce::String replaceCloudSetup (MainController& controller, platform::ProgressRe
         showCloudStep (reporter, TRANS ("Copying ") + setupFileName + TRANS (" from the Cloud..."));
         const juce::String setupName = setupFileName.replace (".rux", "", true);
         const juce::File folder (controller.getSetupFilesFolder());
-        // The open setup's newer version is what goes up: the older copy must not land on it.
-        const bool beside = isTheOpenSetup (controller, folder, setupName);
+        // The older copy lands on no local setup: the open one's newer version is what goes up,
+        // and another of that name may hold work the backup lacks.
+        const bool open = isTheOpenSetup (controller, folder, setupName);
+        const bool beside = open || localSetupExists (folder, setupName);
         const juce::String localName = beside ? nameBeside (folder, setupName) : setupName;
         result = fetchAndInstall (controller, reporter, setupName, localName, nullptr);
         if (result == "NoSetupFile")
@@ -121,8 +138,11 @@ juce::String replaceCloudSetup (MainController& controller, platform::ProgressRe
             return result;
         if (beside)
         {
-            juce::Logger::writeToLog ("\tThe Cloud's copy of the open setup " + setupName + " was put beside it as " + localName);
-            tell (TRANS ("The Cloud's copy of ") + setupName + TRANS (" was kept beside this setup as ") + localName + ".rux.");
+            juce::Logger::writeToLog ("\tThe Cloud's copy of " + juce::String (open ? "the open setup " : "") + setupName
+                                      + " was put beside it as " + localName);
+            tell (TRANS ("The Cloud's copy of ") + setupName
+                  + (open ? TRANS (" was kept beside this setup as ") : TRANS (" was kept beside the local setup of that name as "))
+                  + localName + ".rux.");
         }
     }
 

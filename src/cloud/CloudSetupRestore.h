@@ -28,11 +28,11 @@ namespace cloud
 
 // Gives up the backup `setupFileName` (as listed, with ".rux") for the current setup: with
 // `copyFirst` the backup is first downloaded and installed as by openSetupFromCloud, except
-// that a backup of the setup being saved goes beside it under a name of its own (its newer
-// version here is what is uploaded); then the current setup is archived, the backup deleted in
-// the cloud and the archive uploaded in its place. "success" when the upload was stored;
-// otherwise "" or, after a local copy, "Success", or "DownloadFailed" / "UnzipFailed" when the
-// copy failed (then nothing else happened). A setup that cannot be archived, or whose backup
+// that it goes beside a local setup of its name under a name of its own (the setup being saved:
+// its newer version here is what is uploaded; any other: it may hold newer work); then the
+// current setup is archived, the backup deleted in the cloud and the archive uploaded in its
+// place. "success" when the upload was stored; otherwise "" or, after a local copy, "Success",
+// or "DownloadFailed" / "UnzipFailed" when the copy failed (then nothing else happened). A setup that cannot be archived, or whose backup
 // Open from Cloud could not take back, deletes nothing. `notice` (when given) receives what
 // the user is told beyond the outcome: where a copy went beside, or why the setup is too large.
 [[nodiscard]] juce::String replaceCloudSetup (MainController& controller, platform::ProgressReporter& reporter,

@@ -8,8 +8,8 @@ class MainController;
 
 // Gives up one cloud backup for the current setup behind a modal progress window without
 // Cancel (a stop between the delete and the upload would lose the backup given up), then tells
-// the outcome, with a line on a copy put beside the open setup or on a setup too large for the
-// Cloud, and shows a new monitor control panel when the current setup is stored.
+// the outcome, with a line on a copy put beside a local setup of its name or on a setup too
+// large for the Cloud, and shows a new monitor control panel when the current setup is stored.
 //
 // Created with new and launched at once (launchThread); the window deletes itself at the end of
 // threadComplete.

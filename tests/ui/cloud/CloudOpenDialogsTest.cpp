@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace TAV_FILE_ID
 {
 namespace
@@ -354,6 +356,69 @@ TEST_F (CloudOpenDialogs, ReplacingTheOpenSetupsOwnBackupKeepsTheNewerSetup)
     const std::unique_ptr<juce::InputStream> document (zip.createStreamForEntry (zip.getIndexOfFileName ("Studio.rux")));
     ASSERT_NE (document, nullptr);
     EXPECT_EQ (document->readEntireStreamAsString(), "newer document") << "the newer setup is what went up";
+}
+
+// Stored A, B and C, the current setup D. Replacing B or C with "copy first" while a local
+// setup of that name holds newer work (its setup file, or only its data folder) keeps it as it
+// is: the cloud's copy goes beside it, past a copy the user kept before, and the box says where.
+TEST_F (CloudOpenDialogs, ACopyFirstReplaceKeepsTheLocalSetupOfThatName)
+{
+    for (const char* name : { "A", "B", "C" })
+        saveToCloud (name);
+    const std::map<juce::String, juce::String> olderDocuments { { "B", at ("B.rux").loadFileAsString() },
+                                                                { "C", at ("C.rux").loadFileAsString() } };
+    ASSERT_TRUE (controller().WriteSetup (at ("D.rux").getFullPathName(), false));
+    ASSERT_TRUE (at ("B.rux").replaceWithText ("newer B document"));
+    ASSERT_TRUE (at ("_B/Group 1/a.txt").replaceWithText ("newer take"));
+    ASSERT_TRUE (at ("_B/Group 3/new.txt").create().wasOk() && at ("_B/Group 3/new.txt").replaceWithText ("new take"));
+    ASSERT_TRUE (at ("B (Cloud copy).rux").replaceWithText ("the user's earlier copy"));
+    ASSERT_TRUE (at ("C.rux").deleteFile());
+    ASSERT_TRUE (at ("_C/Group 1/a.txt").replaceWithText ("newer C take"));
+
+    // Every file of the folder with its bytes.
+    const auto folderFiles = [this] {
+        std::map<juce::String, juce::MemoryBlock> files;
+        for (const auto& entry : juce::RangedDirectoryIterator (setupFiles(), true, "*", juce::File::findFiles))
+        {
+            juce::MemoryBlock bytes;
+            EXPECT_TRUE (entry.getFile().loadFileAsData (bytes));
+            files[entry.getFile().getRelativePathFrom (setupFiles())] = bytes;
+        }
+        return files;
+    };
+    struct Case
+    {
+        const char* replaced;
+        const char* copyName;
+    };
+    for (const Case c : { Case { "B", "B (Cloud copy 2)" }, Case { "C", "C (Cloud copy)" } })
+    {
+        SCOPED_TRACE (c.replaced);
+        const juce::String name (c.replaced), copyName (c.copyName);
+        rig.prompts.shown.clear();
+        const auto before = folderFiles();
+        ASSERT_TRUE (endsWithOneBox (launchReplace (name + ".rux", true)));
+        EXPECT_TRUE (told (juce::MessageBoxIconType::InfoIcon, "",
+                           "Setup file saved to the Hovrin Cloud.\nThe Cloud's copy of " + name
+                               + " was kept beside the local setup of that name as " + copyName + ".rux."));
+
+        const auto after = folderFiles();
+        const auto textOf = [&after] (const juce::String& path) {
+            const auto file = after.find (path);
+            return file != after.end() ? file->second.toString() : juce::String ("(none)");
+        };
+        EXPECT_EQ (textOf (copyName + ".rux"), olderDocuments.at (name));
+        EXPECT_EQ (textOf ("_" + copyName + "/Group 1/a.txt"), name + "Group 1/a.txt");
+        EXPECT_EQ (textOf ("_" + copyName + "/Group 2/b.cal"), name + "Group 2/b.cal");
+        for (const auto& [path, bytes] : before)
+        {
+            const auto kept = after.find (path);
+            EXPECT_TRUE (kept != after.end() && kept->second == bytes) << path << " kept as it was";
+        }
+        EXPECT_EQ (after.size(), before.size() + 3) << "only the copy's three files are new";
+        EXPECT_EQ (juce::File (controller().getCurrentSetupPath()), at ("D.rux"));
+    }
+    EXPECT_FALSE (at ("C.rux").exists());
 }
 
 // Stored A, B and C, the current setup D: Replace gives up the chosen backup for D.
