@@ -43,13 +43,18 @@ declare -A before=()
 for task in /proc/"$pid"/task/*; do before[${task##*/}]="$(cpu_ticks "$task/stat")"; done
 total_before="$(cpu_ticks /proc/"$pid"/stat)"
 sleep "$seconds"
+kill -0 "$pid" 2>/dev/null || { echo "The program ended during the measurement." >&2; exit 1; }
 total_after="$(cpu_ticks /proc/"$pid"/stat)"
 
 awk -v t="$((total_after - total_before))" -v hz="$ticks_per_second" -v s="$seconds" \
     'BEGIN { printf "Idle CPU over %d s on the default simulated network: %.2f%% of one core\n", s, 100 * t / hz / s }'
+# The threads' list is told after the measurement: a thread that used no time (or ended since)
+# is left out, and none of it changes the script's status.
 for task in /proc/"$pid"/task/*; do
     id="${task##*/}"
-    used=$(( $(cpu_ticks "$task/stat") - ${before[$id]:-0} ))
-    [ "$used" -gt 0 ] && printf '%8d %s\n' "$used" "$(cat "$task/comm")"
-done | sort -rn | head -n 5 | awk -v hz="$ticks_per_second" -v s="$seconds" \
-    '{ name = $2; for (i = 3; i <= NF; ++i) name = name " " $i; printf "  %-18s %.2f%%\n", name, 100 * $1 / hz / s }'
+    now="$(cpu_ticks "$task/stat" 2>/dev/null)" || continue
+    name="$(cat "$task/comm" 2>/dev/null)" || continue
+    used=$(( now - ${before[$id]:-0} ))
+    if [ "$used" -gt 0 ]; then printf '%8d %s\n' "$used" "$name"; fi
+done | sort -rn | awk -v hz="$ticks_per_second" -v s="$seconds" \
+    'NR <= 5 { name = $2; for (i = 3; i <= NF; ++i) name = name " " $i; printf "  %-18s %.2f%%\n", name, 100 * $1 / hz / s }'

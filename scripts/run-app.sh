@@ -10,10 +10,15 @@ build="$checkout/build/app"
 "$checkout/scripts/install-deps.sh"
 # Let ccache share objects between checkouts in different folders.
 export CCACHE_BASEDIR="$checkout" CCACHE_NOHASHDIR=true
-# Configured once; later the build tool itself configures again when a CMake file changed.
+# Configured once, for Ninja, whose check of an up-to-date build takes a fraction of a second;
+# later the build tool itself configures again when a CMake file changed. A build folder made
+# earlier with another generator is made anew.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
+    rm -rf "$build"
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
     echo "Configuring the build in $build"
-    cmake -S "$checkout" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF \
+    cmake -S "$checkout" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF \
           -DTAV_BUILD_BENCH=OFF
 fi
 if [ ! -x "$build/src/app/TAVv5" ]; then

@@ -99,16 +99,15 @@ bool TAVv4Application::initialiseApp()
     return juce::JUCEApplicationBase::initialiseApp();   // the framework part adds nothing on Linux
 }
 
-bool TAVv4Application::importPreviousSettings()
+TAVv4Application::PreviousSettings TAVv4Application::importPreviousSettings()
 {
     const juce::File userFile = FileAppProperties::userSettingsFile();
     if (userFile.exists())
-        return false;
+        return {};
     const juce::File previous = userFile.getSiblingFile ("tavv4.cfg");
     if (! previous.existsAsFile())
-        return false;
-    (void) previous.copyFileTo (userFile);   // a failed copy is not reported
-    return true;
+        return {};
+    return { true, previous.copyFileTo (userFile), previous };
 }
 
 void TAVv4Application::initialise (const juce::String& commandLine)
@@ -161,7 +160,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
 
     // 2. and 3. Log file path; first-run migration of the previous version's settings.
     logFilePath = platform::programLogFile().getFullPathName();
-    const bool imported = importPreviousSettings();
+    const auto previousSettings = importPreviousSettings();
 
     // 4. Logger.
     fileLogger = new juce::FileLogger (juce::File (logFilePath), "TAV starting...", kMaxInitialLogBytes);
@@ -177,6 +176,11 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     // 7. Each settings file that is read, by its role: every read and write goes to the user's
     // file; the common one, when there is one, only answers keys the user's file lacks.
     juce::Logger::writeToLog ("Using TAV version: " + juce::String (kAppVersion));
+    if (previousSettings.imported)
+        juce::Logger::writeToLog ("Settings " + juce::String (previousSettings.copied ? "taken over: " : "not taken over: ")
+                                  + previousSettings.file.getFullPathName()
+                                  + (previousSettings.copied ? " copied to " : " could not be copied to ")
+                                  + userFile.getFullPathName());
     juce::Logger::writeToLog ("Using config file: " + userFile.getFullPathName() + " (user settings)");
     if (commonFile.existsAsFile())
         juce::Logger::writeToLog ("Using config file: " + commonFile.getFullPathName()
@@ -185,7 +189,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     // 8. to 10.
     if (! userFileExisted)
         appProperties->setValue ("created", juce::Time::getCurrentTime().formatted ("%d.%m.%y %H:%M:%S"));
-    appProperties->setValue ("configFileImported", imported);
+    appProperties->setValue ("configFileImported", previousSettings.imported);
     if (commandLine.contains ("X720"))
         appProperties->setValue ("configX720", true);
     else

@@ -93,8 +93,14 @@ public:
 
 private:
     // The first-run migration: without a user settings file, the previous version's file
-    // becomes it. True when that file existed.
-    static bool importPreviousSettings();
+    // becomes it. `imported` when that file existed, whether or not the copy succeeded.
+    struct PreviousSettings
+    {
+        bool imported = false;
+        bool copied = false;
+        juce::File file;
+    };
+    static PreviousSettings importPreviousSettings();
     void hideUi();
     void resumeUi();
     std::unique_ptr<MainWindow> makeMainWindow() const;

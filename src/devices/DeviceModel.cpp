@@ -20,15 +20,15 @@ bool isNotchKey (filtertext::Key key)
     return key == filtertext::Key::NotchFrequencyHz || key == filtertext::Key::NotchGainDb || key == filtertext::Key::NotchQ;
 }
 
-// The deepest cut a notch row offers. A filter text's notch is held to it, so a cut of
-// thousands of dB cannot leave a band whose drawn filter is no number.
-constexpr float kDeepestImportedNotchGainDb = -20.0f;
+// The deepest cut a filter row offers, notch or shelf. A filter text's notches and shelves are
+// held to it, so a cut of thousands of dB cannot leave a band whose drawn filter is no number.
+constexpr float kDeepestImportedCutDb = -20.0f;
 
 void holdImportedNotch (BiquadBand& notch, const std::function<void (BiquadBand&)>& holdNotch)
 {
     if (holdNotch)
         holdNotch (notch);
-    notch.gain = std::max (notch.gain, kDeepestImportedNotchGainDb);
+    notch.gain = std::max (notch.gain, kDeepestImportedCutDb);
 }
 
 } // namespace
@@ -302,25 +302,27 @@ void DeviceModel::readFilterTextLines (
 }
 
 void DeviceModel::importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
-                                           int shelfCount, BiquadBand* notches, int notchCount, const NotchHold& holdNotch)
+                                           int shelfCount, const ShelfGainCeiling& shelfCeiling, BiquadBand* notches,
+                                           int notchCount, const NotchHold& holdNotch)
 {
-    importMonitorFilterText (in, lowShelves, highShelves, shelfCount, [notches, notchCount] (int number) {
+    importMonitorFilterText (in, lowShelves, highShelves, shelfCount, shelfCeiling, [notches, notchCount] (int number) {
         const int n = number - 1;
         return n >= 0 && n < notchCount ? &notches[n] : nullptr;
     }, holdNotch);
 }
 
 void DeviceModel::importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
-                                           int shelfCount, const FilterTextNotch& notchOf, const NotchHold& holdNotch)
+                                           int shelfCount, const ShelfGainCeiling& shelfCeiling,
+                                           const FilterTextNotch& notchOf, const NotchHold& holdNotch)
 {
     using filtertext::Key;
     readFilterTextLines (in, [&] (const filtertext::KeyInfo& info, const juce::String& value) {
         const float number = hnet::toSingle (parseLocaleFloat (value));
         // Shelves 1 and 2 of the text are the high shelves, 3 and 4 the low ones.
         const int n = info.number - 1;
-        BiquadBand* shelf = n >= 0 && n < shelfCount ? &highShelves[n]
-                          : n >= shelfCount && n < 2 * shelfCount ? &lowShelves[n - shelfCount]
-                                                                   : nullptr;
+        const bool low = n >= shelfCount;
+        const int shelfIndex = low ? n - shelfCount : n;
+        BiquadBand* shelf = n >= 0 && n < 2 * shelfCount ? &(low ? lowShelves : highShelves)[shelfIndex] : nullptr;
         BiquadBand* notch = notchOf (info.number);
 
         switch (info.key)
@@ -328,7 +330,10 @@ void DeviceModel::importMonitorFilterText (juce::InputStream& in, BiquadBand* lo
             case Key::TimeOfFlightS: timeOfFlight = parseLocaleFloat (value) * 1000.0; break;
             case Key::LevelDb: levelSensitivity = parseLocaleFloat (value); break;
             case Key::ShelfFrequencyHz: if (shelf != nullptr) shelf->frequency = number; break;
-            case Key::ShelfGainDb: if (shelf != nullptr) shelf->gain = number; break;
+            case Key::ShelfGainDb:
+                if (shelf != nullptr)
+                    shelf->gain = std::clamp (number, kDeepestImportedCutDb, shelfCeiling (low, shelfIndex));
+                break;
             case Key::NotchFrequencyHz: if (notch != nullptr) notch->frequency = number; break;
             case Key::NotchGainDb: if (notch != nullptr) notch->gain = number; break;
             case Key::NotchQ: if (notch != nullptr) notch->q = number; break;

@@ -450,15 +450,20 @@ protected:
     // Holds a notch's gain and Q to what the class sends, as its setter does, so a value read
     // from a filter text is stored as it will be drawn and sent.
     using NotchHold = std::function<void (BiquadBand& notch)>;
+    // The most a shelf's gain may be (dB), as the class's shelf setter holds it.
+    using ShelfGainCeiling = std::function<float (bool low, int index)>;
     // A monitor's filter text: time of flight (s), level, shelves 1 and 2 of the text into the
-    // high shelves and 3 and 4 into the low ones, and the text's first notchCount notches.
+    // high shelves and 3 and 4 into the low ones (each gain held between the deepest cut a row
+    // offers and the class's ceiling), and the text's first notchCount notches.
     void importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
-                                  int shelfCount, BiquadBand* notches, int notchCount, const NotchHold& holdNotch);
+                                  int shelfCount, const ShelfGainCeiling& shelfCeiling, BiquadBand* notches,
+                                  int notchCount, const NotchHold& holdNotch);
     // The same with the class's own choice of band for the text's notch `number` (from 1;
     // nullptr for a notch the class does not take).
     using FilterTextNotch = std::function<BiquadBand* (int number)>;
     void importMonitorFilterText (juce::InputStream& in, BiquadBand* lowShelves, BiquadBand* highShelves,
-                                  int shelfCount, const FilterTextNotch& notchOf, const NotchHold& holdNotch);
+                                  int shelfCount, const ShelfGainCeiling& shelfCeiling, const FilterTextNotch& notchOf,
+                                  const NotchHold& holdNotch);
     // A subwoofer's filter text: no delay kept, the level (plus the class's offset, where it has
     // one) less the shelf offset, the text's first notchCount notches, and the bass roll-off into
     // `rollOff` (ignored when null).

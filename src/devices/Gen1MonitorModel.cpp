@@ -15,6 +15,10 @@ constexpr int kFirstHighShelfByte = 0x81;
 
 constexpr float kLowShelfGainLimit = 0.0f;
 constexpr float kHighShelfGainLimit[Gen1MonitorModel::kShelfCount] { 3.0f, 0.0f };
+float shelfGainCeiling (bool low, int index)
+{
+    return low ? kLowShelfGainLimit : kHighShelfGainLimit[index];
+}
 constexpr float kGen1MonitorNotchGainLimit = 0.0f;   // cut only
 constexpr float kGen1MonitorMaxQ = 30.0f;
 constexpr float kGen1MonitorQForNonPositive = 0.1f;
@@ -292,7 +296,7 @@ void Gen1MonitorModel::readBandRate (BiquadBand& band, uint8_t subCommand, int b
 
 void Gen1MonitorModel::storeAndSendShelf (bool low, int index, float* freqHz, float* gainDb, bool noStore)
 {
-    *gainDb = std::min (*gainDb, low ? kLowShelfGainLimit : kHighShelfGainLimit[index]);
+    *gainDb = std::min (*gainDb, shelfGainCeiling (low, index));
     auto& shelf = (low ? lowShelves : highShelves)[(size_t) index];
     if (! noStore)
         shelf = { *freqHz, *gainDb, shelf.q, shelf.rate };
@@ -386,7 +390,8 @@ std::vector<FilterBand> Gen1MonitorModel::getFilterList()
 
 bool Gen1MonitorModel::importFilterText (juce::InputStream& in)
 {
-    importMonitorFilterText (in, lowShelves.data(), highShelves.data(), kShelfCount, notches.data(), notchCount,
+    importMonitorFilterText (in, lowShelves.data(), highShelves.data(), kShelfCount, shelfGainCeiling, notches.data(),
+                             notchCount,
                              [] (BiquadBand& notch) { holdGen1MonitorNotchValues (notch.gain, notch.q); });
     return false;
 }

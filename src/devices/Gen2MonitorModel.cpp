@@ -273,8 +273,9 @@ std::vector<FilterBand> Gen2MonitorModel::getFilterList()
 
 bool Gen2MonitorModel::importFilterText (juce::InputStream& in)
 {
-    importMonitorFilterText (in, lowShelves.data(), highShelves.data(), kShelfCount, notches.data(),
-                             kFilterTextNotchCount, [] (BiquadBand& notch) { holdGen2MonitorNotchValues (notch.gain, notch.q); });
+    importMonitorFilterText (in, lowShelves.data(), highShelves.data(), kShelfCount, biquad::gen2ShelfGainLimit,
+                             notches.data(), kFilterTextNotchCount,
+                             [] (BiquadBand& notch) { holdGen2MonitorNotchValues (notch.gain, notch.q); });
     // Notches the text cannot set are switched off.
     for (size_t i = (size_t) kFilterTextNotchCount; i < (size_t) kNotchCount; ++i)
         notches[i].gain = 0.0f;

@@ -255,7 +255,7 @@ bool TEMonitorGen1::importFilterText (juce::InputStream& in)
 {
     // The text's notches 1 and 3 are this output's two notches; it has no shelves.
     importMonitorFilterText (
-        in, nullptr, nullptr, 0,
+        in, nullptr, nullptr, 0, {},
         [this] (int number) -> BiquadBand* { return number == 1 ? &notches[0] : (number == 3 ? &notches[1] : nullptr); },
         [] (BiquadBand& notch) {
             // Stored as it is sent: a gain the notch word cannot carry would wrap on the wire.

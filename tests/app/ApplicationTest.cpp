@@ -188,6 +188,10 @@ TEST_F (Application, FirstRunIsDecidedByTheUserSettingsFile)
         EXPECT_EQ (stamped, row.created) << created;
         EXPECT_EQ (created.isEmpty(), ! row.created) << created;
         app->shutdown();
+        // The file taken over is named in the log, as every settings file read is.
+        EXPECT_EQ (logLines().contains ("Settings taken over: " + previousFile().getFullPathName() + " copied to "
+                                        + userFile().getFullPathName()),
+                   row.imported);
     }
 }
 

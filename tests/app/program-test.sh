@@ -152,7 +152,7 @@ run)
     cp "$launcher/run-app.sh" "$launcher/launch-app.sh" "$checkout/scripts/"
     printf '#!/bin/sh\n' > "$checkout/scripts/install-deps.sh"
     ln -s "$program" "$checkout/build/app/src/app/TAVv5"
-    touch "$checkout/build/app/CMakeCache.txt"
+    echo "CMAKE_GENERATOR:INTERNAL=Ninja" > "$checkout/build/app/CMakeCache.txt"
     printf '#!/bin/sh\necho "$*" >> "%s"\n' "$home/cmake-calls" > "$home/bin/cmake"
     chmod +x "$checkout/scripts/install-deps.sh" "$home/bin/cmake"
     cp "$network_file" "$home/elsewhere/net.json"

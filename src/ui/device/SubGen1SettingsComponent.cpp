@@ -41,7 +41,9 @@ using devicedialog::kPlus10Tooltip;
 const char* const kPassThroughTooltip = "Check if audio needs to be passed through the outputs without HP filtering "
                                         "at bass management crossover frequency. ";
 using devicedialog::kCrossoverTooltip;
-using devicedialog::kPhaseAlignTooltip;
+// The phase-align list is disabled here, so its tip says why.
+const char* const kPhaseAlignUnavailableTooltip =
+    "Not available: a first-generation subwoofer takes no phase-align partner.";
 using devicedialog::kSubwooferGroupTooltip;
 
 const char* const kChannelNames[] { "1A", "1B", "2A", "2B", "3A", "3B", "4A", "4B" };
@@ -151,7 +153,7 @@ void SubGen1SettingsComponent::buildControls()
     place (rows.globalNote, 8, 322, 136, 12);
     setUpCaption (rows.phaseAlignCaption, "Phase Align");
     place (rows.phaseAlignCaption, 156, 274, 136, 20);
-    setUpCombo (rows.phaseAlignCombo, kPhaseAlignTooltip);
+    setUpCombo (rows.phaseAlignCombo, kPhaseAlignUnavailableTooltip);
     place (rows.phaseAlignCombo, 156, 296, 136, 24);
     // A first-generation subwoofer has no frame that takes a phase-align partner: the list
     // shows the group's monitors but offers no choice.

@@ -146,7 +146,8 @@ TEST_F (SubGen1Settings, ControlsTextsAndTooltips)
                                        "Note: No effect if no LFE channel defined above." },
              Tip { &rows.passThroughToggle, "Check if audio needs to be passed through the outputs without HP "
                                             "filtering at bass management crossover frequency. " },
-             Tip { &rows.phaseAlignCombo, "Selected the monitor to phase match at the selected crossover frequency." },
+             // Disabled, it says why rather than what a choice would do.
+             Tip { &rows.phaseAlignCombo, "Not available: a first-generation subwoofer takes no phase-align partner." },
              Tip { &rows.subwooferGroupSlider, "Set a subwoofer group ID number, all subwoofers sharing the same ID "
                                                "number are calibrated as a subwoofer group. Set to 0 to always "
                                                "calibrate individually." } })
