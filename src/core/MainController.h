@@ -513,8 +513,8 @@ public:
     std::atomic<int> potentiometerNotifications { 0 };
 
 private:
-    // Set by openLastUsedSetup while it reloads the setup that is open (on the thread that opens
-    // setups): the level the start-up level may not exceed then.
+    // While the open setup's document is read again (on the thread that opens setups): the
+    // user's level then, which no level sent meanwhile may exceed. Set by a ReloadCeiling.
     std::optional<float> reloadLevelCeiling;
     CloudHosts cloudHosts;
     std::unique_ptr<platform::HttpTransport> cloudHttp;
@@ -620,6 +620,11 @@ private:
 
     // Steps of the setup operations (SetupFiles.cpp).
     struct LoadedSetup;
+    // Whether a setup is open and `path` names its document, however it is spelled.
+    bool namesOpenSetup (const juce::String& path) const;
+    // Sets reloadLevelCeiling for as long as it lives when `path` names the open setup's
+    // document and no outer one set it.
+    class ReloadCeiling;
     // A new model read from the open stream, the adapter's state kept to put back on failure.
     std::unique_ptr<LoadedSetup> readIntoNewModel (juce::InputStream& in);
     // Makes the loaded model the setup; the old one is kept in `loaded` until the load stands.

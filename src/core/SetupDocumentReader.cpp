@@ -25,7 +25,7 @@ double SetupModel::parseFloat (const juce::String& text)
     return devicerecord::parseLocaleFloat (text);
 }
 
-bool SetupModel::readFile (juce::InputStream* in)
+bool SetupModel::readFile (juce::InputStream* in, std::optional<float> levelCeiling)
 {
     juce::Logger::writeToLog ("\tReading TAVSetup.");
     layoutStyle = {};
@@ -46,7 +46,8 @@ bool SetupModel::readFile (juce::InputStream* in)
     bool fixUpMarked = false;
     bool result = readHeader (document, fixUpMarked);
 
-    volume = startupLevel;
+    // A start-up level that is not a number is no level below the ceiling either.
+    volume = levelCeiling.has_value() && ! (startupLevel <= *levelCeiling) ? *levelCeiling : startupLevel;
     sendVolumeToController();
 
     // A count the rest of the document cannot hold ends the reading at once.
@@ -119,7 +120,7 @@ void SetupModel::sendVolumeToController()
     if (adapter == nullptr)
         return;
     auto settings = adapter->volumeSettings();
-    settings.level = startupLevel;
+    settings.level = volume;
     settings.start = startupLevel;
     adapter->setVolume (settings, false);
 }

@@ -17,6 +17,10 @@
 #include "platform/Pause.h"
 #include "platform/SafeName.h"
 
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
 namespace
 {
 constexpr int kLoadPauseMs = 200;
@@ -65,6 +69,47 @@ juce::String fileNameOf (const juce::String& path)
 }
 } // namespace
 
+// Reading the open setup's document again (a page's Cancel or Confirm, File > Open or a recent
+// file naming it, an import of it, a copy written over it) is no opening: the user's level
+// stays the most that is sent, whatever start-up level the document keeps.
+class MainController::ReloadCeiling
+{
+public:
+    ReloadCeiling (MainController& c, const juce::String& path) : controller (c)
+    {
+        if (controller.reloadLevelCeiling.has_value() || ! controller.namesOpenSetup (path))
+            return;
+        controller.reloadLevelCeiling = controller.getVolume();
+        setHere = true;
+    }
+
+    ~ReloadCeiling()
+    {
+        if (setHere)
+            controller.reloadLevelCeiling.reset();
+    }
+
+    ReloadCeiling (const ReloadCeiling&) = delete;
+    ReloadCeiling& operator= (const ReloadCeiling&) = delete;
+
+private:
+    MainController& controller;
+    bool setHere = false;
+};
+
+bool MainController::namesOpenSetup (const juce::String& path) const
+{
+    const auto file = fileAt (path);
+    const auto open = fileAt (currentSetupPath);
+    if (! setupOpen.load() || ! file.has_value() || ! open.has_value())
+        return false;
+    if (*file == *open)
+        return true;
+    // Through a linked folder, say; false when either is missing.
+    std::error_code error;
+    return std::filesystem::equivalent (file->getFullPathName().toStdString(), open->getFullPathName().toStdString(), error);
+}
+
 struct MainController::LoadedSetup
 {
     explicit LoadedSetup (const Adapter& a) : adapterBefore (a.setupBlockState()) {}
@@ -94,7 +139,7 @@ std::unique_ptr<MainController::LoadedSetup> MainController::readIntoNewModel (j
     // Offline, so the next pass connects it afresh with the new setup's settings.
     adapter->connect (false);
 
-    loaded->read = model->readFile (&in);
+    loaded->read = model->readFile (&in, reloadLevelCeiling);
     loaded->model = std::move (model);
     return loaded;
 }
@@ -176,6 +221,7 @@ bool MainController::ReadSetup (const juce::String& path)
     if (midiHandler != nullptr)
         midiHandler->setEnabledFromSettings (true);
 
+    const ReloadCeiling ceiling (*this, path);
     const bool threadWasRunning = stopControllerThread();
     log ("ReadSetup START");
 
@@ -271,6 +317,7 @@ bool MainController::importSetup (const juce::String& path)
         return false;
     }
 
+    const ReloadCeiling ceiling (*this, path);
     // The adapter's setup-block state is saved and put back while no pass relinks it.
     const bool threadWasRunning = stopControllerThread();
     const auto restartThread = [this, threadWasRunning] {
@@ -386,41 +433,29 @@ bool MainController::setLastUsedSetup()
 // the setup that is still open over it.
 void MainController::openLastUsedSetup()
 {
-    // Taken before the network is reset: the level the user listens at now.
-    const float levelBefore = getVolume();
+    // Taken before the network is reset, and held until the start-up volume is applied: coming
+    // back to the open setup (a page's Cancel or Confirm) keeps the level the user has now.
+    const juce::String lastUsed = appProperties != nullptr ? appProperties->getValue (kLastUsedSetupKey, {}) : juce::String();
+    const ReloadCeiling ceiling (*this, lastUsed);
     resetNetwork();
     const juce::String pathBefore = currentSetupPath;
-    const bool openBefore = setupOpen.load();
-    // The start-up level is for a setup being opened; coming back to the open one (a page's
-    // Cancel or Confirm) must never make it louder than the user has it.
-    const auto limitIfReloading = [this, &pathBefore, openBefore, levelBefore] {
-        if (openBefore && pathBefore.isNotEmpty() && currentSetupPath == pathBefore)
-            reloadLevelCeiling = levelBefore;
-    };
-    const juce::ScopeGuard ceilingEnd { [this] { reloadLevelCeiling.reset(); } };
 
-    if (appProperties != nullptr && appProperties->getBoolValue ("configFileImported", false))
+    // The open setup's path stays current while the last used one is read: the read tells by
+    // it whether it reads the open setup again.
+    if (appProperties != nullptr && appProperties->getBoolValue ("configFileImported", false) && lastUsed.isNotEmpty()
+        && importSetup (lastUsed))
     {
-        currentSetupPath = appProperties->getValue (kLastUsedSetupKey, {});
-        limitIfReloading();
-        if (currentSetupPath.isNotEmpty() && importSetup (currentSetupPath))
-        {
-            applyStartupVolume();
-            return;
-        }
-        reloadLevelCeiling.reset();
-        currentSetupPath = pathBefore;
+        applyStartupVolume();
+        return;
     }
 
     bool opened = false;
     if (getLastUsedSetup())
     {
-        limitIfReloading();
-        opened = ReadSetup (currentSetupPath);
+        const juce::String path = std::exchange (currentSetupPath, pathBefore);
+        opened = ReadSetup (path);
         if (opened)
             applyStartupVolume();
-        else
-            currentSetupPath = pathBefore;
     }
     setupOpen.store (opened);
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Adapter;
@@ -238,8 +239,9 @@ public:
     [[nodiscard]] bool writeFile (juce::OutputStream* out);
     // Fills this freshly constructed model from a document, which no other thread sees yet.
     // True when the header ended, every group block was read and the setup has a group, an
-    // active group and no negative device count.
-    [[nodiscard]] bool readFile (juce::InputStream* in);
+    // active group and no negative device count. The start-up level becomes the volume, at most
+    // `levelCeiling` (the open setup's document read again stays at the user's level).
+    [[nodiscard]] bool readFile (juce::InputStream* in, std::optional<float> levelCeiling = std::nullopt);
     // One line: key (with its colon), value, CR LF. False when the stream refused it.
     [[nodiscard]] static bool writeLine (juce::OutputStream& out, const juce::String& key, const juce::String& value);
     // Reads one line and splits it into key and value; false when the stream had nothing left.
@@ -372,6 +374,7 @@ protected:
     // a group block that cannot be read makes `result` false.
     bool readNodeBlocks (juce::InputStream& in);
     bool readGroupBlocks (juce::InputStream& in, bool& result);
+    // The volume as the reference controller's level, the start-up level as its start level.
     void sendVolumeToController();
     void sendConnectorsToController();
     int groupsAnnounced = 0;              // "Groups" as read from a document

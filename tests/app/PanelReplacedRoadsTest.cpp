@@ -6,6 +6,7 @@
 #include "support/app/FirstRoad.h"
 #include "support/app/InfoPopupRoad.h"
 #include "support/app/UserHands.h"
+#include "support/LevelsOnTheWire.h"
 #include "support/ui/GuiFixture.h"
 
 #include "adapter/Adapter.h"
@@ -37,6 +38,7 @@ namespace hands = apptest::hands;
 
 // The studio's devices by their unique ids, in the order the firmware window lists them.
 constexpr uint32_t kLeftMonitor = 0x10A001, kSubwoofer = 0x10B004;
+constexpr float kSliderBottomDb = -100.0f;   // the level slider's lowest level
 
 class PanelReplacedRoad : public apptest::ProgramFixture
 {
@@ -130,6 +132,22 @@ protected:
         return { what, std::move (ready), [] { hands::click (onDesktop<WndFirmwareUpdate>()->closeButton()); } };
     }
 
+    // On the monitor control panel: the level slider's knob dragged below its bottom (-100 dB).
+    apptest::RoadStep levelDraggedToTheBottom()
+    {
+        return { "the level slider's knob dragged to its bottom",
+                 [this] {
+                     auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+                     return panel != nullptr && panel->volumeSlider.isShowing() && screen::topModal() == nullptr;
+                 },
+                 [this] {
+                     auto& slider = dynamic_cast<MonitorControllerComponent*> (currentPage())->volumeSlider;
+                     const int x = slider.getWidth() / 2;
+                     const int knob = juce::roundToInt (slider.getPositionOfValue (slider.getValue()));
+                     hands::dragWithin (slider, { x, knob }, { x, slider.getHeight() + 20 });
+                 } };
+    }
+
     apptest::RoadStep backOnThePanel()
     {
         return { "a new monitor control panel",
@@ -166,17 +184,7 @@ TEST_F (PanelReplacedRoad, EditLayoutCancelLeavesTheLevelAsItWas)
     float levelBefore = 0.0f;
     float startupLevel = 0.0f;
     auto road = apptest::FirstRoad().steps (*this);
-    road.push_back ({ "the level slider's knob dragged to its bottom",
-                      [this] {
-                          auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
-                          return panel != nullptr && panel->volumeSlider.isShowing() && screen::topModal() == nullptr;
-                      },
-                      [this] {
-                          auto& slider = dynamic_cast<MonitorControllerComponent*> (currentPage())->volumeSlider;
-                          const int x = slider.getWidth() / 2;
-                          const int knob = juce::roundToInt (slider.getPositionOfValue (slider.getValue()));
-                          hands::dragWithin (slider, { x, knob }, { x, slider.getHeight() + 20 });
-                      } });
+    road.push_back (levelDraggedToTheBottom());
     road.push_back ({ "the level at -100 dB", [] { return mainController->getVolume() == -100.0f; },
                       [&] {
                           levelBefore = mainController->getVolume();
@@ -196,6 +204,66 @@ TEST_F (PanelReplacedRoad, EditLayoutCancelLeavesTheLevelAsItWas)
     auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->volumeSlider.getValue(), (double) levelBefore);
+    stopProgram();
+}
+
+// The user drags the level down to -100 dB, below the new setup's start-up level (-60 dB), and
+// takes each road back to the open setup. From the road's first step to the new panel, neither
+// the reference controller nor the loudspeakers are sent a level above the user's.
+TEST_F (PanelReplacedRoad, NoRoadBackToTheOpenSetupSendsALevelAboveTheUsers)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const auto studio = program()->getSimulatedNetwork();
+    ASSERT_NE (studio, nullptr);
+    const apptest::FirstRoad first;
+    auto road = first.steps (*this);
+    road.push_back (levelDraggedToTheBottom());
+    road.push_back ({ "the level at -100 dB", [] { return mainController->getVolume() == kSliderBottomDb; }, {} });
+
+    struct Back
+    {
+        juce::String what;
+        std::vector<apptest::RoadStep> steps;
+    };
+    const Back backs[] = {
+        { "Setup > Edit Layout > Cancel", apptest::editLayoutThenCancel (*this) },
+        { "File > Open of its file", apptest::openSetupFromFileMenu (*this, first.setupName + ".rux") },
+        { "File > Open Recent naming it", apptest::openRecentFromFileMenu (*this) },
+    };
+    auto panelBefore = std::make_shared<juce::Component::SafePointer<juce::Component>>();
+    for (const auto& back : backs)
+    {
+        // The program records nothing of the studio's; the road is recorded from its first step.
+        road.push_back ({ "the wire recorded afresh from " + back.what, [] { return true; },
+                          [this, studio, panelBefore] {
+                              *panelBefore = currentPage();
+                              studio->clearLog();
+                              studio->setRecording (true);
+                          } });
+        apptest::appendSteps (road, back.steps);
+        road.push_back ({ "after " + back.what + ": a new panel, the setup read and its group activated",
+                          [this, panelBefore] {
+                              return panelBefore->getComponent() == nullptr
+                                     && dynamic_cast<MonitorControllerComponent*> (currentPage()) != nullptr;
+                          },
+                          [this, studio, what = back.what, document = first.setupName + ".rux"] {
+                              SCOPED_TRACE (what);
+                              EXPECT_TRUE (mainController->getCurrentSetupPath().endsWith (document));
+                              const auto log = studio->log();
+                              for (const double level : testsupport::referenceControllerLevels (log))
+                                  EXPECT_LE (level, kSliderBottomDb) << "sent to the reference controller";
+                              const auto networkLevels = testsupport::masterLevelsDb (log);
+                              EXPECT_FALSE (networkLevels.empty()) << "the activation silences the network first";
+                              for (const double level : networkLevels)
+                                  EXPECT_LE (level, kSliderBottomDb + 0.001) << "sent to the loudspeakers";
+                              studio->setRecording (false);
+                              EXPECT_EQ (mainController->getVolume(), kSliderBottomDb);
+                              EXPECT_EQ (dynamic_cast<MonitorControllerComponent*> (currentPage())->volumeSlider.getValue(),
+                                         (double) kSliderBottomDb);
+                          } });
+    }
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
     stopProgram();
 }
 

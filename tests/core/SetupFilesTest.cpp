@@ -5,10 +5,12 @@
 #include "platform/KnownFolders.h"
 #include "sim/SimLegacyAdapter.h"
 #include "sim/SimReferenceController.h"
+#include "support/LevelsOnTheWire.h"
 #include "support/ScopedFileSizeLimit.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -548,6 +550,150 @@ TEST_F (SetupFiles, AReloadOfTheOpenSetupNeverRaisesTheLevel)
         rig.controller->openLastUsedSetup();
         ASSERT_TRUE (rig.controller->isSetupOpen());
         EXPECT_FLOAT_EQ (rig.controller->getVolume(), c.after);
+    }
+}
+
+// The golden document with its start-up level (-30 dB) in use, as a user keeps it.
+std::string withStartupLevelInUse (const std::string& startupLevel = "-30")
+{
+    return replaced (replaced (golden(), "StartupLevelEnabled: 0", "StartupLevelEnabled: 1"), "StartupLevel: -30",
+                     "StartupLevel: " + startupLevel);
+}
+
+// What the reference controller and the loudspeakers were sent since the log was cleared: no
+// level above the user's, and the user's as the last one heard.
+void expectNoLevelAbove (const std::vector<sim::SimLoggedRequest>& log, int generation, double userLevel)
+{
+    const auto controllerLevels = testsupport::referenceControllerLevels (log);
+    const auto networkLevels = testsupport::masterLevelsDb (log);
+    for (const double level : controllerLevels)
+        EXPECT_LE (level, userLevel) << "sent to the reference controller";
+    for (const double level : networkLevels)
+        EXPECT_LE (level, userLevel + 0.001) << "sent to the loudspeakers";
+    // The reference controller plays its own level on its output; behind the USB adapter the
+    // loudspeakers play the master level.
+    const auto& heard = generation == 6 ? controllerLevels : networkLevels;
+    ASSERT_FALSE (heard.empty()) << "no level was sent";
+    EXPECT_NEAR (heard.back(), userLevel, 0.02) << "the user's level, as far as the master level's word holds it";
+}
+
+// Every road that reads the open setup's document again, with the user's level below the
+// start-up level the document keeps in use: from the first frame of the read to the adapter
+// linked again after it, neither the reference controller nor the loudspeakers are sent a level
+// above the user's.
+TEST_F (SetupFiles, NoRoadBackToTheOpenSetupSendsALevelAboveTheUsers)
+{
+    constexpr float kUserLevel = -80.0f;
+    using Read = std::function<void (ControllerRig&, const juce::File& document)>;
+    struct Road
+    {
+        const char* what;
+        const char* document;   // the open setup's, in "Setup Files"
+        Read read;
+    };
+    auto& properties = settings.properties;
+    const Road roads[] = {
+        { "a page's Cancel or Confirm: the last used setup opened again", "A.rux",
+          [&properties] (ControllerRig& r, const juce::File& document) {
+              properties.setValue ("lastUsedSetup", document.getFullPathName());
+              r.controller->openLastUsedSetup();
+          } },
+        { "the same after the previous version's settings were imported at this start", "A.rux",
+          [&properties] (ControllerRig& r, const juce::File& document) {
+              properties.setValue ("configFileImported", true);
+              properties.setValue ("lastUsedSetup", document.getFullPathName());
+              r.controller->openLastUsedSetup();
+          } },
+        { "File > Open or a recent file naming it, saved first as the menu does", "A.rux",
+          [] (ControllerRig& r, const juce::File& document) {
+              ASSERT_TRUE (r.controller->WriteSetup (document.getFullPathName(), false));
+              ASSERT_TRUE (r.controller->ReadSetup (document.getFullPathName()));
+          } },
+        { "File > Open through a linked folder", "A.rux",
+          [] (ControllerRig& r, const juce::File& document) {
+              const juce::File link = r.folders.at ("Linked");
+              ASSERT_TRUE (document.getParentDirectory().createSymbolicLink (link, true));
+              ASSERT_TRUE (r.controller->ReadSetup (link.getChildFile (document.getFileName()).getFullPathName()));
+          } },
+        { "Open from the Cloud naming it: the cloud's copy replaces the document", "A.rux",
+          [] (ControllerRig& r, const juce::File& document) {
+              put (document, withStartupLevelInUse ("-20"));
+              ASSERT_TRUE (r.controller->ReadSetup (document.getFullPathName()));
+          } },
+        { "File > Import naming it", "A.rux",
+          [] (ControllerRig& r, const juce::File& document) {
+              ASSERT_TRUE (r.controller->importSetup (document.getFullPathName()));
+          } },
+        { "the template loaded over it", "SetupFromTemplate.rux",
+          [] (ControllerRig& r, const juce::File&) {
+              put (r.controller->getTemplateSetupFile(), withStartupLevelInUse());
+              r.controller->importTemplateSetup();
+          } },
+    };
+
+    for (const int generation : { 6, 5 })
+    {
+        for (const auto& road : roads)
+        {
+            SCOPED_TRACE (juce::String (road.what) + ", adapter generation " + juce::String (generation));
+            properties.setValue ("lastUsedSetup", juce::String());
+            properties.setValue ("configFileImported", false);
+            ControllerRig r;
+            r.addAdapter (generation);
+            ASSERT_TRUE (r.start());
+            const juce::File document = juce::File (r.controller->getSetupFilesFolder()).getChildFile (road.document);
+            put (document, withStartupLevelInUse());
+            ASSERT_TRUE (r.controller->ReadSetup (document.getFullPathName()));
+            r.passes (1);   // links the adapter again after the read
+            r.controller->setVolume (kUserLevel, "tav");
+
+            r.network().clearLog();
+            road.read (r, document);
+            r.passes (1);   // the adapter linked again, the group's settings pushed to the controller
+            ASSERT_TRUE (r.controller->isSetupOpen());
+            expectNoLevelAbove (r.network().log(), generation, kUserLevel);
+            EXPECT_FLOAT_EQ (r.controller->getVolume(), kUserLevel);
+        }
+    }
+}
+
+// Another setup opened while one is open takes its own start-up level, louder or not: the
+// reference controller is sent it and the volume is it.
+TEST_F (SetupFiles, AnotherSetupOpenedTakesItsStartupLevel)
+{
+    struct Road
+    {
+        const char* what;
+        std::function<bool (MainController&, const juce::String& other)> open;
+        float level;
+    };
+    auto& properties = settings.properties;
+    const Road roads[] = {
+        { "File > Open or a recent file", [] (MainController& c, const juce::String& other) { return c.ReadSetup (other); }, -30.0f },
+        { "the last used setup naming it",
+          [&properties] (MainController& c, const juce::String& other) {
+              properties.setValue ("lastUsedSetup", other);
+              c.openLastUsedSetup();
+              return c.isSetupOpen();
+          },
+          -30.0f },
+        { "File > Import", [] (MainController& c, const juce::String& other) { return c.importSetup (other); }, -60.0f },
+    };
+    start (6);
+    put (at ("S/B.rux"), withStartupLevelInUse());
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE (road.what);
+        open ("S/A.rux", withStartupLevelInUse());
+        rig.passes (1);
+        rig.controller->setVolume (-80.0f, "tav");
+
+        rig.network().clearLog();
+        ASSERT_TRUE (road.open (*rig.controller, path ("S/B.rux")));
+        rig.passes (1);
+        const auto levels = testsupport::referenceControllerLevels (rig.network().log());
+        EXPECT_NE (std::find (levels.begin(), levels.end(), (double) road.level), levels.end()) << "sent to the reference controller";
+        EXPECT_FLOAT_EQ (rig.controller->getVolume(), road.level);
     }
 }
 

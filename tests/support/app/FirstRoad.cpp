@@ -424,7 +424,11 @@ bool menuShownOrOpenedAgain (ProgramFixture& program, int menuIndex)
     return false;
 }
 
-std::vector<RoadStep> menuBarItem (ProgramFixture& program, int menuIndex, int presses, const juce::String& item)
+namespace
+{
+// With no box open: the menu bar's menu `menuIndex` opened, then `inTheMenu` done to it once it shows.
+std::vector<RoadStep> inMenuBarMenu (ProgramFixture& program, int menuIndex, const juce::String& what,
+                                     std::function<void (juce::Component& menu)> inTheMenu)
 {
     auto* p = &program;
     std::vector<RoadStep> road;
@@ -436,14 +440,46 @@ std::vector<RoadStep> menuBarItem (ProgramFixture& program, int menuIndex, int p
                               { ADD_FAILURE() << "no menu bar"; return; }
                           bar->showMenu (menuIndex);
                       } });
-    road.push_back ({ item, [p, menuIndex] { return menuShownOrOpenedAgain (*p, menuIndex); },
-                      [presses] {
-                          auto* menu = screen::topModal();
-                          const int key = presses < 0 ? juce::KeyPress::upKey : juce::KeyPress::downKey;
-                          for (int i = 0; i < std::abs (presses); ++i)
-                              hands::press (*menu, juce::KeyPress (key));
-                          hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
-                      } });
+    road.push_back ({ what, [p, menuIndex] { return menuShownOrOpenedAgain (*p, menuIndex); },
+                      [inTheMenu] { inTheMenu (*screen::topModal()); } });
+    return road;
+}
+
+// `presses` key presses down (negative: up) in the menu.
+void moveInMenu (juce::Component& menu, int presses)
+{
+    const int key = presses < 0 ? juce::KeyPress::upKey : juce::KeyPress::downKey;
+    for (int i = 0; i < std::abs (presses); ++i)
+        hands::press (menu, juce::KeyPress (key));
+}
+} // namespace
+
+std::vector<RoadStep> menuBarItem (ProgramFixture& program, int menuIndex, int presses, const juce::String& item)
+{
+    return inMenuBarMenu (program, menuIndex, item, [presses] (juce::Component& menu) {
+        moveInMenu (menu, presses);
+        hands::press (menu, juce::KeyPress (juce::KeyPress::returnKey));
+    });
+}
+
+std::vector<RoadStep> openRecentFromFileMenu (ProgramFixture& program)
+{
+    constexpr int kFileMenu = 0;
+    constexpr int kOpenRecentItem = 3;   // New, Open..., Open Recent
+    // The File menu, under the list once that opens over it.
+    auto fileMenu = std::make_shared<juce::Component::SafePointer<juce::Component>>();
+    auto road = inMenuBarMenu (program, kFileMenu, "File > \"Open Recent\", its list opened to the right",
+                               [fileMenu] (juce::Component& menu) {
+                                   *fileMenu = &menu;
+                                   moveInMenu (menu, kOpenRecentItem);
+                                   hands::press (menu, juce::KeyPress (juce::KeyPress::rightKey));
+                               });
+    road.push_back ({ "its first entry, the setup opened last",
+                      [fileMenu] {
+                          auto* top = screen::topModal();
+                          return top != nullptr && top != fileMenu->getComponent();
+                      },
+                      [] { hands::press (*screen::topModal(), juce::KeyPress (juce::KeyPress::returnKey)); } });
     return road;
 }
 

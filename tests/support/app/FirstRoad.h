@@ -67,6 +67,8 @@ std::vector<RoadStep> calibrateLocallyUpToConfirmFitOra (ProgramFixture& program
 
 // File > Open, the setup picked from the chooser's list by its file name, Open.
 std::vector<RoadStep> openSetupFromFileMenu (ProgramFixture& program, const juce::String& fileName);
+// File > Open Recent, its first entry (the setup opened or saved last) taken.
+std::vector<RoadStep> openRecentFromFileMenu (ProgramFixture& program);
 
 // With no box open: the menu bar's menu `menuIndex` (File 0, Group Preset 1, Setup 2, Settings 3,
 // Services 4, Help 5) opened, and the item `presses` key presses down into it taken (separators
