@@ -283,11 +283,15 @@ void TAVv4Application::onSleepSignal (bool goingToSleep)
 
 void TAVv4Application::shutdown()
 {
+    // A second quit signal (Ctrl+C again, a launcher's SIGTERM) cannot cut the shut-down short.
+    if (quitSignals != nullptr)
+        quitSignals->ignoreFromNow();
+    quitSignals.reset();
+
     // Nothing reports to a program that is going, and no level panel outlives the controller.
     if (trayIcon != nullptr)
         trayIcon->detachFromController();
     sleepListener.reset();
-    quitSignals.reset();
     stopTimer();
 
     if (mainController != nullptr)
