@@ -34,15 +34,20 @@ has_window() { [ "$(windows_titled)" -ge 1 ]; }
 log_has() { [ -f "$log" ] && grep -qF "$1" "$log"; }
 last_line_is_shutdown() { [ "$(grep -v '^\s*$' "$log" | tail -n 1 | cut -c1-13)" = "shutdown at: " ]; }
 
-# Ends the program with SIGTERM and checks it quits cleanly; $1 is the pid to wait for.
-terminate_and_check() {
-    local waited="$1" target="$2" status
-    kill -TERM "$target" || fail "no process to stop"
+# Waits up to 30 s for $1 to end and checks it quit cleanly; $2 says after what.
+ended_cleanly() {
+    local waited="$1" after="$2" status
     for _ in $(seq 300); do kill -0 "$waited" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$waited" 2>/dev/null && fail "still running 30 s after SIGTERM"
+    kill -0 "$waited" 2>/dev/null && fail "still running 30 s after $after"
     wait "$waited"; status=$?
-    [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
-    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line"
+    [ "$status" -eq 0 ] || fail "exit status $status after $after"
+    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after $after"
+}
+
+# Ends the program with SIGTERM to $2 and checks it quits cleanly; $1 is the pid to wait for.
+terminate_and_check() {
+    kill -TERM "$2" || fail "no process to stop"
+    ended_cleanly "$1" SIGTERM
 }
 
 # The settings the shut-down saves: the window's place, which nothing stores earlier.
@@ -113,8 +118,8 @@ direct)
     [ "$(grep -c "the cloud settings" "$log")" -eq 1 ] || fail "more than one line for the cloud settings"
     terminate_and_check "$hardware" "$hardware"
 
-    # Ctrl+C, then at once the SIGTERM a launching script adds, then more of them until the
-    # program is gone: once its shut-down has begun it finishes it, settings saved.
+    # Ctrl+C, then at once a SIGTERM on top, and more until the program is gone: once its
+    # shut-down has begun it finishes it, settings saved.
     quit_home="$home/quit"
     mkdir -p "$quit_home"
     HOME="$quit_home" "$program" --simulate > "$home/quit.out" 2>&1 &
@@ -127,10 +132,7 @@ direct)
         kill -TERM "$quitting" 2>/dev/null || break
         sleep 0.01
     done
-    kill -0 "$quitting" 2>/dev/null && fail "still running 30 s after SIGINT"
-    wait "$quitting"; status=$?
-    [ "$status" -eq 0 ] || fail "exit status $status after SIGINT and SIGTERM"
-    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after SIGINT and SIGTERM"
+    ended_cleanly "$quitting" "SIGINT and SIGTERM"
     settings_saved "$quit_home" || fail "the settings were not saved after SIGINT and SIGTERM"
     ;;
 launch)
@@ -188,11 +190,7 @@ launch)
     launch "$ctrl_home" "$home/ctrl-c.out"
     window_on_named_display "$home/ctrl-c.out"
     kill -INT -- "-$outer" || fail "no process group to stop"
-    for _ in $(seq 300); do kill -0 "$outer" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$outer" 2>/dev/null && fail "still running 30 s after Ctrl+C"
-    wait "$outer"; status=$?
-    [ "$status" -eq 0 ] || fail "exit status $status after Ctrl+C"
-    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after Ctrl+C"
+    ended_cleanly "$outer" Ctrl+C
     settings_saved "$ctrl_home" || fail "the settings were not saved after Ctrl+C"
     kill -0 "$child" 2>/dev/null && fail "the program outlived the launcher after Ctrl+C"
 
