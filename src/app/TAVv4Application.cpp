@@ -309,6 +309,8 @@ void TAVv4Application::shutdown()
     uicommon::stopProgressWindows();
     uicommon::closeToolWindowsTakingBackEdits();
     uicommon::closeDialogWindows();
+    // So do the call-out boxes (the reference controller's popup), message boxes and menus.
+    uicommon::closeFrameworkHeldWindows();
 
     if (mainController != nullptr)
     {
