@@ -35,11 +35,16 @@ if [ -x "$standin" ]; then
 fi
 
 # Runs the program as a child and waits for it; a stop asked of this script is a stop asked of
-# the program. A trapped signal interrupts `wait`; wait again until the program has really ended.
+# the program, and only once. The program is in this script's process group, so Ctrl+C in the
+# terminal reaches it directly and SIGINT is not passed on; SIGTERM and SIGHUP (kill PID) come
+# to this script alone and go on as one SIGTERM. Either way the script waits for the program:
+# a trapped signal interrupts `wait`; wait again until the program has really ended.
 run_program() {
     "$program" --simulate=auto "${cloud_arguments[@]}" "$@" &
     child=$!
-    trap 'kill -TERM "$child" 2>/dev/null || true' TERM INT HUP
+    stop_asked=false
+    trap 'if ! $stop_asked; then stop_asked=true; kill -TERM "$child" 2>/dev/null || true; fi' TERM HUP
+    trap '' INT
     while kill -0 "$child" 2>/dev/null; do
         wait "$child" || true
     done

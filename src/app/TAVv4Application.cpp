@@ -287,11 +287,15 @@ void TAVv4Application::onSleepSignal (bool goingToSleep)
 
 void TAVv4Application::shutdown()
 {
+    // A second quit signal (Ctrl+C again, a launcher's SIGTERM) cannot cut the shut-down short.
+    if (quitSignals != nullptr)
+        quitSignals->ignoreFromNow();
+    quitSignals.reset();
+
     // Nothing reports to a program that is going, and no level panel outlives the controller.
     if (trayIcon != nullptr)
         trayIcon->detachFromController();
     sleepListener.reset();
-    quitSignals.reset();
     stopTimer();
 
     if (mainController != nullptr)
@@ -309,6 +313,8 @@ void TAVv4Application::shutdown()
     uicommon::stopProgressWindows();
     uicommon::closeToolWindowsTakingBackEdits();
     uicommon::closeDialogWindows();
+    // So do the call-out boxes (the reference controller's popup), message boxes and menus.
+    uicommon::closeFrameworkHeldWindows();
 
     if (mainController != nullptr)
     {

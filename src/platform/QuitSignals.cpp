@@ -55,12 +55,25 @@ QuitSignals::QuitSignals (std::function<void()> quit) : onQuit (std::move (quit)
     });
 }
 
+void QuitSignals::ignoreFromNow()
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset (&ignore.sa_mask);
+    ::sigaction (SIGTERM, &ignore, nullptr);
+    ::sigaction (SIGINT, &ignore, nullptr);
+    ignoring = true;
+}
+
 QuitSignals::~QuitSignals()
 {
     if (pipeFds[0] < 0)
         return;
-    ::sigaction (SIGTERM, &previousTerm, nullptr);
-    ::sigaction (SIGINT, &previousInt, nullptr);
+    if (! ignoring)
+    {
+        ::sigaction (SIGTERM, &previousTerm, nullptr);
+        ::sigaction (SIGINT, &previousInt, nullptr);
+    }
     signalPipe.store (-1);
     (void) ! ::write (pipeFds[1], &kStop, 1);
     thread.join();

@@ -18,6 +18,7 @@
 #include "support/core/CloudStandInRig.h"
 #include "sim/SimMidiPorts.h"
 #include "sim/SimNetworkJson.h"
+#include "support/KeptQuitSignals.h"
 #include "support/ScopedPauseScale.h"
 #include "support/TemporaryRoot.h"
 #include "support/core/ControllerRig.h"
@@ -139,6 +140,7 @@ protected:
         return lines;
     }
 
+    testsupport::KeptQuitSignals quitSignals;
     StandaloneProgram standalone;
     juce::ScopedJuceInitialiser_GUI gui;
     testsupport::ScopedPauseScale noPauses;

@@ -736,13 +736,7 @@ void openReferenceControllerSettings (std::vector<apptest::RoadStep>& road, appt
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
-    auto* p = &program;
-    road.push_back ({ "the reference controller's area on the panel",
-                      [p] { return dynamic_cast<MonitorControllerComponent*> (p->currentPage()) != nullptr && screen::topModal() == nullptr; },
-                      [p] {
-                          auto* panel = dynamic_cast<MonitorControllerComponent*> (p->currentPage());
-                          hands::clickAt (*panel, panel->adapterPictureArea().getCentre().toInt());
-                      } });
+    road.push_back (apptest::clickReferenceControllerOnThePanel (program));
     road.push_back ({ "Settings in its popup",
                       [] {
                           auto* popup = findOnDesktop<PopupZ120Info>();

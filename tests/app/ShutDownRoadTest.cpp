@@ -10,12 +10,14 @@
 #include "sim/cloud/CloudServer.h"
 #include "support/app/CloudRoad.h"
 #include "support/app/FirstRoad.h"
+#include "support/app/InfoPopupRoad.h"
 #include "support/app/ProfilerRoad.h"
 #include "support/app/UserHands.h"
 #include "support/core/CloudStandInRig.h"
 #include "support/ui/GuiFixture.h"
 #include "ui/cloud/CloudLogin.h"
 #include "ui/panel/ProfilerComponent.h"
+#include "ui/refcontroller/PopupZ120Info.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,22 @@ TEST_F (ShutDownRoad, TheLoginDialogClosesBeforeTheController)
 
     stopProgram();
     EXPECT_EQ (dialogWindowsOpen(), 0);
+}
+
+// The reference controller's popup left open on the monitor control panel: its call-out box goes,
+// with the popup, while the controller the popup listens to still exists.
+TEST_F (ShutDownRoad, TheReferenceControllersPopupClosesBeforeTheController)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    auto road = FirstRoad().steps (*this);
+    road.push_back (clickReferenceControllerOnThePanel (*this));
+    road.push_back ({ "its popup shows", [] { return screen::findOnDesktop<PopupZ120Info>() != nullptr; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (walkRoad (road, failure)) << failure;
+    const juce::Component::SafePointer<PopupZ120Info> popup (screen::findOnDesktop<PopupZ120Info>());
+
+    stopProgram();
+    EXPECT_EQ (popup.getComponent(), nullptr) << "the popup outlived the shut-down";
 }
 
 // Login pressed while the cloud holds its answer: the shut-down cancels the request and joins

@@ -34,16 +34,24 @@ has_window() { [ "$(windows_titled)" -ge 1 ]; }
 log_has() { [ -f "$log" ] && grep -qF "$1" "$log"; }
 last_line_is_shutdown() { [ "$(grep -v '^\s*$' "$log" | tail -n 1 | cut -c1-13)" = "shutdown at: " ]; }
 
-# Ends the program with SIGTERM and checks it quits cleanly; $1 is the pid to wait for.
-terminate_and_check() {
-    local waited="$1" target="$2" status
-    kill -TERM "$target" || fail "no process to stop"
+# Waits up to 30 s for $1 to end and checks it quit cleanly; $2 says after what.
+ended_cleanly() {
+    local waited="$1" after="$2" status
     for _ in $(seq 300); do kill -0 "$waited" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$waited" 2>/dev/null && fail "still running 30 s after SIGTERM"
+    kill -0 "$waited" 2>/dev/null && fail "still running 30 s after $after"
     wait "$waited"; status=$?
-    [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
-    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line"
+    [ "$status" -eq 0 ] || fail "exit status $status after $after"
+    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after $after"
 }
+
+# Ends the program with SIGTERM to $2 and checks it quits cleanly; $1 is the pid to wait for.
+terminate_and_check() {
+    kill -TERM "$2" || fail "no process to stop"
+    ended_cleanly "$1" SIGTERM
+}
+
+# The settings the shut-down saves: the window's place, which nothing stores earlier.
+settings_saved() { grep -qF '"Window_Width"' "$1/.config/Hovrin/TAVv5.cfg" 2>/dev/null; }
 
 case "$mode" in
 direct)
@@ -109,17 +117,50 @@ direct)
         || fail "no line for cloud settings on the USB adapter"
     [ "$(grep -c "the cloud settings" "$log")" -eq 1 ] || fail "more than one line for the cloud settings"
     terminate_and_check "$hardware" "$hardware"
+
+    # Ctrl+C, then at once a SIGTERM on top, and more until the program is gone: once its
+    # shut-down has begun it finishes it, settings saved.
+    quit_home="$home/quit"
+    mkdir -p "$quit_home"
+    HOME="$quit_home" "$program" --simulate > "$home/quit.out" 2>&1 &
+    quitting=$!
+    started+=("$quitting")
+    log="$quit_home/.local/state/Hovrin/tav5.log"
+    wait_for 60 has_window || fail "no window titled \"$title\" for the quit: $(cat "$home/quit.out")"
+    kill -INT "$quitting" || fail "no process to stop"
+    for _ in $(seq 3000); do
+        kill -TERM "$quitting" 2>/dev/null || break
+        sleep 0.01
+    done
+    ended_cleanly "$quitting" "SIGINT and SIGTERM"
+    settings_saved "$quit_home" || fail "the settings were not saved after SIGINT and SIGTERM"
     ;;
 launch)
-    HOME="$home" env -u DISPLAY "$launcher" "$program" > "$home/launch.out" 2>&1 &
-    outer=$!
-    started+=("$outer")
-    wait_for 60 log_has "No USB adapter found: using the simulated network." \
-        || fail "no simulated-network line in the log"
+    # Starts the launcher without DISPLAY on HOME $1, writing to $2, in a session of its own as
+    # from a terminal of its own (a Ctrl+C there reaches its process group); sets outer and
+    # child once the program logs its network.
+    launch() {
+        HOME="$1" setsid env -u DISPLAY "$launcher" "$program" > "$2" 2>&1 &
+        outer=$!
+        started+=("$outer")
+        log="$1/.local/state/Hovrin/tav5.log"
+        wait_for 60 log_has "No USB adapter found: using the simulated network." \
+            || fail "no simulated-network line in the log: $(cat "$2")"
+        child="$(pgrep -P "$outer" -x TAVv5 | head -n 1)"
+        [ -n "$child" ] || fail "the program is not the launcher's child"
+        started+=("$child")
+    }
+    # The virtual display the launcher names in $1; waits for the window on it.
+    window_on_named_display() {
+        line="$(grep -F "No display found: the program runs on the virtual display :" "$1")"
+        [ -n "$line" ] || fail "no virtual-display line: $(cat "$1")"
+        display="$(sed -n 's/^.*virtual display \(:[0-9]*\).*$/\1/p' <<<"$line")"
+        has_window_on() { DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""; }
+        wait_for 60 has_window_on || fail "no window titled \"$title\" on display $display"
+    }
+
+    launch "$home" "$home/launch.out"
     log_has "TAV starting..." || fail "no \"TAV starting...\" in the log"
-    child="$(pgrep -P "$outer" -x TAVv5 | head -n 1)"
-    [ -n "$child" ] || fail "the program is not the launcher's child"
-    started+=("$child")
 
     # The cloud stand-in runs beside it, and the program was handed its settings.
     standin="$(pgrep -P "$outer" -x cloud-standin | head -n 1)"
@@ -133,16 +174,61 @@ launch)
         || fail "the launcher does not name the account file $account_file: $(cat "$home/launch.out")"
 
     # The launcher names the virtual display, and the window is on it.
-    line="$(grep -F "No display found: the program runs on the virtual display :" "$home/launch.out")"
-    [ -n "$line" ] || fail "no virtual-display line: $(cat "$home/launch.out")"
-    display="$(sed -n 's/^.*virtual display \(:[0-9]*\).*$/\1/p' <<<"$line")"
-    has_window_on() { DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""; }
-    wait_for 60 has_window_on || fail "no window titled \"$title\" on display $display"
+    window_on_named_display "$home/launch.out"
     grep -qF "stop it with Ctrl+C here or kill $outer" <<<"$line" || fail "the line does not say how to stop it: $line"
 
-    terminate_and_check "$outer" "$child"
+    # Stopped as that line says: kill PID, SIGTERM to the launcher alone.
+    terminate_and_check "$outer" "$outer"
+    settings_saved "$home" || fail "the settings were not saved after kill $outer"
+    kill -0 "$child" 2>/dev/null && fail "the program outlived the launcher"
     kill -0 "$standin" 2>/dev/null && fail "the cloud stand-in outlived the program"
     [ -e "$cloud_file" ] && fail "the cloud stand-in's folder was left behind"
+
+    # Ctrl+C in the launcher's terminal: SIGINT to its whole process group, the program too.
+    ctrl_home="$home/ctrl-c"
+    mkdir -p "$ctrl_home"
+    launch "$ctrl_home" "$home/ctrl-c.out"
+    window_on_named_display "$home/ctrl-c.out"
+    kill -INT -- "-$outer" || fail "no process group to stop"
+    ended_cleanly "$outer" Ctrl+C
+    settings_saved "$ctrl_home" || fail "the settings were not saved after Ctrl+C"
+    kill -0 "$child" 2>/dev/null && fail "the program outlived the launcher after Ctrl+C"
+
+    # What the launcher passes on, noted by a stand-in for the program: nothing of a Ctrl+C,
+    # which reached the program itself, and SIGTERM once for kill PID however often it comes.
+    record="$home/signals"
+    cat > "$home/note-signals" <<'NOTER'
+#!/usr/bin/perl
+# Notes each SIGINT and SIGTERM in the file RECORD names; ends once RECORD.end exists.
+use strict;
+use warnings;
+my $record = $ENV{RECORD};
+sub note { open (my $file, '>>', $record) or die; print $file "$_[0]\n"; close $file; }
+$SIG{INT} = sub { note ('INT') };
+$SIG{TERM} = sub { note ('TERM') };
+note ('up');
+select (undef, undef, undef, 0.02) until -e "$record.end";
+NOTER
+    chmod +x "$home/note-signals"
+    # A display named and no cloud stand-in: the launcher starts nothing but the program.
+    RECORD="$record" DISPLAY=:0 TAV_CLOUD_STANDIN=/nonexistent setsid "$launcher" "$home/note-signals" \
+        > "$home/noted.out" 2>&1 &
+    outer=$!
+    started+=("$outer")
+    noted() { [ "$(grep -cx "$1" "$record" 2>/dev/null)" -ge "$2" ]; }
+    wait_for 30 noted up 1 || fail "the signal-noting stand-in did not start: $(cat "$home/noted.out")"
+    kill -INT -- "-$outer" || fail "no process group for the stand-in"
+    wait_for 30 noted INT 1 || fail "the stand-in did not get the Ctrl+C"
+    kill -TERM "$outer"
+    wait_for 30 noted TERM 1 || fail "kill $outer did not reach the stand-in"
+    kill -TERM "$outer"
+    touch "$record.end"
+    for _ in $(seq 300); do kill -0 "$outer" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$outer" 2>/dev/null && fail "the launcher still runs 30 s after its program ended"
+    wait "$outer"; status=$?
+    [ "$status" -eq 0 ] || fail "the launcher's exit status $status for a program that ended with 0"
+    [ "$(tr '\n' ' ' < "$record")" = "up INT TERM " ] \
+        || fail "the program got, in order: $(tr '\n' ' ' < "$record")(expected: up INT TERM)"
     ;;
 run)
     # A checkout whose build folder is configured and whose program is built (the program under

@@ -2,6 +2,7 @@
 #include "platform/SleepListener.h"
 #include "platform/UserInstanceLock.h"
 #include "support/CapturedLog.h"
+#include "support/KeptQuitSignals.h"
 #include "support/TemporaryRoot.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,23 @@ TEST (QuitSignals, TermAndIntReachTheHandlerOffTheSignal)
         ASSERT_TRUE (received.waitFor (2));
     }
     EXPECT_EQ (received.get().size(), 2);
+}
+
+// A program that has begun to shut down takes no further quit: neither the handler nor the
+// signal's default action, which would end the process, and not after the object is gone.
+TEST (QuitSignals, IgnoredFromNowForTheRestOfTheProcess)
+{
+    const testsupport::KeptQuitSignals testProcess;
+    Received received;
+    {
+        platform::QuitSignals signals ([&] { received.add ("quit"); });
+        signals.ignoreFromNow();
+        ASSERT_EQ (::raise (SIGTERM), 0);
+        ASSERT_EQ (::raise (SIGINT), 0);
+    }   // joined: a signal taken before would have reached the handler by now
+    EXPECT_EQ (received.get().size(), 0);
+    ASSERT_EQ (::raise (SIGTERM), 0);   // the process lives on
+    ASSERT_EQ (::raise (SIGINT), 0);
 }
 
 TEST (SleepListener, WithoutASystemBusItLogsOneLine)

@@ -111,4 +111,14 @@ void closeDialogWindows()
     while (juce::DialogWindow* window = topDialogWindow())
         delete window;
 }
+
+void closeFrameworkHeldWindows()
+{
+    // Such a window belongs to the framework's modal stack: a call-out box to the callback the
+    // stack keeps for it, a message box or menu as a window the stack deletes. The stack goes
+    // with the framework's own clean-up after the application is gone; deleted now, it deletes
+    // them now. A window that an owner of ours holds is not the stack's and stays; a later modal
+    // window starts a fresh stack.
+    juce::ModalComponentManager::deleteInstance();
+}
 } // namespace uicommon

@@ -30,4 +30,9 @@ void closeDialogOf (juce::Component* content);
 // Deletes every dialog window on the desktop with its content, as its close button would end it:
 // for the shut-down, while what the contents use still exists.
 void closeDialogWindows();
+
+// Deletes now, with their contents, the windows the framework holds until they are dismissed
+// (call-out boxes, message boxes and menus launched asynchronously), which it would otherwise
+// delete only at the program's very end: for the shut-down, while what the contents use exists.
+void closeFrameworkHeldWindows();
 } // namespace uicommon

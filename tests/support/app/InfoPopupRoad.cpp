@@ -3,6 +3,7 @@
 #include "node/NodeRecord.h"
 #include "ui/layout/HexDeviceComponent.h"
 #include "ui/layout/HexLayoutComponent.h"
+#include "ui/panel/MonitorControllerComponent.h"
 
 namespace apptest
 {
@@ -44,6 +45,17 @@ std::vector<RoadStep> pickFromCellMenu (ProgramFixture& program, const juce::Str
                           hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
                       } });
     return road;
+}
+
+RoadStep clickReferenceControllerOnThePanel (ProgramFixture& program)
+{
+    auto* p = &program;
+    return { "the reference controller's area on the panel",
+             [p] { return dynamic_cast<MonitorControllerComponent*> (p->currentPage()) != nullptr && screen::topModal() == nullptr; },
+             [p] {
+                 auto* panel = dynamic_cast<MonitorControllerComponent*> (p->currentPage());
+                 hands::clickAt (*panel, panel->adapterPictureArea().getCentre().toInt());
+             } };
 }
 
 juce::Component* cellShowing (ProgramFixture& program, const juce::String& modelCode)

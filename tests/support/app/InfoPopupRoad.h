@@ -25,6 +25,10 @@ template <typename Popup>
 std::vector<RoadStep> openInfoOfCell (ProgramFixture& program, const juce::String& modelCode,
                                       std::function<bool (Popup&)> readyToCheck, std::function<void (Popup&)> act);
 
+// On the monitor control panel: a click on the reference controller's picture, which opens its
+// popup (`PopupZ120Info`) in a call-out box.
+RoadStep clickReferenceControllerOnThePanel (ProgramFixture& program);
+
 // The first showing component on the desktop that matches; null when none shows.
 juce::Component* findShowingOnDesktop (const std::function<bool (juce::Component&)>& matches);
 // The first cell of the current page showing a node of the model code.

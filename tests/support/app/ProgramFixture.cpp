@@ -61,6 +61,7 @@ void ProgramFixture::stopProgram()
         return;
     application->shutdown();
     application.reset();
+    quitSignals.restore();
 }
 
 juce::Component* ProgramFixture::mainContent() const

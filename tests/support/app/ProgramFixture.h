@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/KeptQuitSignals.h"
 #include "support/TemporaryRoot.h"
 #include "support/ui/GuiFixture.h"
 
@@ -58,6 +59,7 @@ protected:
     ~ProgramFixture() override;
 
 private:
+    testsupport::KeptQuitSignals quitSignals;   // put back after each program's shut-down
     uitest::StandaloneProcess standalone;
     juce::ScopedJuceInitialiser_GUI gui;
 

@@ -192,6 +192,44 @@ TEST_F (ToolWindows, CloseDialogOfLeavesContentsOutsideADialogAlone)
     window.exitModalState (0);
 }
 
+// The shut-down's close of the windows the framework holds: each box and menu launched
+// asynchronously goes at once, with its content, no message delivered; a modal window that an
+// owner holds stays with it.
+TEST_F (ToolWindows, FrameworkHeldWindowsCloseAtOnceAndOwnedOnesStay)
+{
+    juce::DocumentWindow main ("Main", juce::Colours::black, 0);
+    main.setBounds (0, 0, 800, 600);
+    main.setVisible (true);
+    const auto launchCallOut = [] (juce::Component* parent) {
+        auto content = std::make_unique<juce::Component>();
+        content->setSize (200, 100);
+        juce::Component::SafePointer<juce::Component> watched (content.get());
+        juce::CallOutBox::launchAsynchronously (std::move (content), { 300, 300, 10, 10 }, parent);
+        return watched;
+    };
+    const auto inMain = launchCallOut (&main);
+    const auto onDesktop = launchCallOut (nullptr);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Information", "A box.");
+    const juce::Component::SafePointer<juce::Component> box (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    juce::PopupMenu menu;
+    menu.addItem (1, "Item");
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 400, 400, 1, 1 }));
+    const juce::Component::SafePointer<juce::Component> menuWindow (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    juce::DocumentWindow owned ("Owned", juce::Colours::black, 0);
+    owned.setBounds (50, 50, 200, 100);
+    owned.setVisible (true);
+    owned.enterModalState (false);
+    ASSERT_NE (box.getComponent(), nullptr);
+    ASSERT_NE (menuWindow.getComponent(), box.getComponent());
+
+    uicommon::closeFrameworkHeldWindows();
+    EXPECT_EQ (inMain.getComponent(), nullptr) << "the call-out box in the main window";
+    EXPECT_EQ (onDesktop.getComponent(), nullptr) << "the call-out box on the desktop";
+    EXPECT_EQ (box.getComponent(), nullptr) << "the message box";
+    EXPECT_EQ (menuWindow.getComponent(), nullptr) << "the menu";
+    EXPECT_TRUE (owned.isVisible()) << "the window its owner holds";
+}
+
 TEST_F (ToolWindows, ToastPanelPlacement)
 {
     struct Row
