@@ -321,12 +321,12 @@ TEST_F (PanelReplacedRoad, TheUsbAdapterIsOfferedItsUpdate)
         auto* popup = onDesktop<AdapterInfoComponent>();
         return popup != nullptr ? popup->value (AdapterInfoComponent::firmwareVersionRow).getText() : juce::String();
     };
+    const auto popupOnline = [] {
+        auto* popup = onDesktop<AdapterInfoComponent>();
+        return popup != nullptr && popup->value (AdapterInfoComponent::statusRow).getText() == "Online";
+    };
     road.push_back (pressTheAdaptersPicture ("a press on the adapter's picture"));
-    road.push_back ({ "\"update\" in the adapter's popup", [] {
-                          auto* popup = onDesktop<AdapterInfoComponent>();
-                          return popup != nullptr && popup->value (AdapterInfoComponent::statusRow).getText() == "Online";
-                      },
-                      [versionShown] {
+    road.push_back ({ "\"update\" in the adapter's popup", popupOnline, [versionShown] {
                           EXPECT_TRUE (versionShown().contains ("1.3.2.5000")) << versionShown();
                           auto& update = onDesktop<AdapterInfoComponent>()->updateButton();
                           EXPECT_EQ (update.getButtonText(), "update");
@@ -349,11 +349,7 @@ TEST_F (PanelReplacedRoad, TheUsbAdapterIsOfferedItsUpdate)
                       } });
     road.push_back ({ "the popup closed", [] { return onDesktop<AdapterInfoComponent>() == nullptr; }, {} });
     road.push_back (pressTheAdaptersPicture ("the adapter's picture pressed once more"));
-    road.push_back ({ "the popup, online, offers no update", [] {
-                          auto* popup = onDesktop<AdapterInfoComponent>();
-                          return popup != nullptr && popup->value (AdapterInfoComponent::statusRow).getText() == "Online";
-                      },
-                      [versionShown] {
+    road.push_back ({ "the popup, online, offers no update", popupOnline, [versionShown] {
                           EXPECT_TRUE (versionShown().contains ("1.3.2.5053")) << versionShown();
                           EXPECT_EQ (onDesktop<AdapterInfoComponent>()->updateButton().getButtonText(), "Up-to-date");
                       } });
