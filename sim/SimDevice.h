@@ -53,8 +53,9 @@ class SimReply
 public:
     struct Item
     {
-        enum class Kind { Frame, Report, Silence, FailedRead } kind;
+        enum class Kind { Frame, Report, Silence, FailedRead, Restart } kind;
         std::vector<uint8_t> bytes; // Frame: plain reply (address, status, data); Report: one raw input report
+        int downMs = 0;             // Restart: how long the USB link stays away
     };
 
     explicit SimReply (int reportSizeInBytes) : reportSize (reportSizeInBytes) {}
@@ -75,6 +76,9 @@ public:
     // Reads that find no data, and a read that fails, in the reply's order.
     void silences (int count) { items.insert (items.end(), (size_t) std::max (0, count), Item { Item::Kind::Silence, {} }); }
     void failedRead() { items.push_back ({ Item::Kind::FailedRead, {} }); }
+    // The device at the USB end restarts once what comes before has been read: its link goes
+    // and comes back `downMs` later (SimReplyOut::restartLink).
+    void restartLink (int downMs) { items.push_back ({ Item::Kind::Restart, {}, downMs }); }
     void clear() { items.clear(); }
     bool empty() const { return items.empty(); }
 

@@ -91,21 +91,25 @@ void SimFirmwareReceiver::receive (SimDeviceState& device, const SimRequest& req
     }
     reply.frame ((uint8_t) device.address, kAck);
 
-    if (step == Step::Data && ! isReferenceController (device))
-        flashIfComplete (device);
+    if (step == Step::Data && ! isReferenceController (device) && flashIfComplete (device) && device.role == SimRole::Adapter)
+        reply.restartLink (restartMs);
 }
 
-void SimFirmwareReceiver::flashIfComplete (SimDeviceState& device)
+bool SimFirmwareReceiver::flashIfComplete (SimDeviceState& device)
 {
     if (! uploadPending || data.size() < announcedSize)
-        return;
+        return false;
     uploadPending = false;
     if (data.size() > announcedSize)
         rejection = "more data than announced";
     else if (byteSum (data.begin(), data.end()) != announcedSum)
         rejection = "checksum differs";
     else
+    {
         flash (device);
+        return true;
+    }
+    return false;
 }
 
 bool SimFirmwareReceiver::flashOnReboot (SimDeviceState& device)

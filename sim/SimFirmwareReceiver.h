@@ -16,7 +16,8 @@ class SimReply;
 // [a 15 2F 02 size(4) sum(4) 00 00 00 00] starts an upload, [a 15 2F 04 ...] manifest and
 // [a 15 2F 03 ...] data positions are appended, each acknowledged.
 // A node or USB adapter flashes as soon as its data reaches the announced size and sum (after
-// acknowledging the last frame): a node reboots unaddressed, the adapter stays at address 1.
+// acknowledging the last frame) and restarts: a node unaddressed; the USB adapter at address 1,
+// its USB link going once the acknowledgement has been read and coming back `restartMs` later.
 // The reference controller keeps what it received and flashes on a reboot request.
 // Flashing puts `flashVersion` (by default the version of the simulator's image that was sent)
 // into the device's version text.
@@ -45,6 +46,7 @@ public:
     void silence (Step step, int k) { fault = { step, k, true }; }
 
     std::optional<std::array<int, 4>> flashVersion;   // major, minor, patch, build
+    int restartMs = 1000;                             // the USB adapter's link is away this long after its flash
 
     // What it received.
     int initFrames = 0;
@@ -66,7 +68,8 @@ private:
     };
 
     // Checks the received image against what the init announced; flashes it or records why not.
-    void flashIfComplete (SimDeviceState& device);
+    // True when it flashed.
+    bool flashIfComplete (SimDeviceState& device);
     void flash (SimDeviceState& device);
     std::optional<std::array<int, 4>> versionToFlash() const;
 

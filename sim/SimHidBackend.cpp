@@ -6,17 +6,21 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace sim
 {
 namespace
 {
+using Clock = std::chrono::steady_clock;
+
 struct Input
 {
-    enum class Kind { Report, Silence, Failure };
+    enum class Kind { Report, Silence, Failure, Restart };
     std::vector<uint8_t> report;
     Kind kind = Kind::Report;
+    int downMs = 0;   // Restart: how long the device stays away
 };
 
 struct PluggedDevice
@@ -27,15 +31,50 @@ struct PluggedDevice
     uint64_t session = 0;   // bumped by plug and unplug: handles opened before go dead
     bool writeFails = false;
     std::deque<Input> inputs;
+    std::optional<Clock::time_point> backAt;   // restarting: plugged in again from then on
 
     std::vector<std::vector<uint8_t>> written;
     std::vector<std::vector<uint8_t>> frames;
     std::vector<int> timeouts;
     std::vector<std::string> errors;
     int opens = 0;
-};
 
-using Clock = std::chrono::steady_clock;
+    void plugIn()
+    {
+        plugged = true;
+        writeFails = false;
+        inputs.clear();
+        backAt.reset();
+        ++session;
+    }
+
+    void unplugNow()
+    {
+        plugged = false;
+        inputs.clear();
+        backAt.reset();
+        ++session;
+    }
+
+    // A restart that has come to the head of the input goes ahead: the device is away until
+    // `backAt`. True when it went.
+    bool restartWhenDue()
+    {
+        if (! plugged || inputs.empty() || inputs.front().kind != Input::Kind::Restart)
+            return false;
+        const int downMs = inputs.front().downMs;
+        unplugNow();
+        backAt = Clock::now() + std::chrono::milliseconds (downMs);
+        return true;
+    }
+
+    // A device whose restart is over is plugged in again.
+    void backWhenRestarted()
+    {
+        if (! plugged && backAt.has_value() && Clock::now() >= *backAt)
+            plugIn();
+    }
+};
 
 std::vector<uint8_t> padded (std::vector<uint8_t> report, int size)
 {
@@ -128,10 +167,11 @@ public:
     void pushReport (const std::vector<uint8_t>& report) override { push ({ padded (report, size) }, Input::Kind::Report); }
     void pushSilence() override { push ({ {} }, Input::Kind::Silence); }
     void pushFailedRead() override { push ({ {} }, Input::Kind::Failure); }
+    void restartLink (int downMs) override { push ({ {} }, Input::Kind::Restart, downMs); }
     int reportSize() const override { return size; }
 
 private:
-    void push (std::vector<std::vector<uint8_t>> reports, Input::Kind kind)
+    void push (std::vector<std::vector<uint8_t>> reports, Input::Kind kind, int downMs = 0)
     {
         {
             std::lock_guard<std::mutex> lock (state->lock);
@@ -139,7 +179,8 @@ private:
             if (d == nullptr)
                 return;
             for (auto& r : reports)
-                d->inputs.push_back ({ std::move (r), kind });
+                d->inputs.push_back ({ std::move (r), kind, downMs });
+            (void) d->restartWhenDue();   // readers are woken either way
         }
         state->inputArrived.notify_all();
     }
@@ -190,6 +231,7 @@ public:
         Input input;
         int latency = 0;
         bool waitOut = false;
+        bool restarted = false;
         {
             std::unique_lock<std::mutex> lock (state->lock);
             PluggedDevice* d = state->live (path, session);
@@ -214,8 +256,11 @@ public:
             }
             input = std::move (d->inputs.front());
             d->inputs.pop_front();
+            restarted = d->restartWhenDue();
             waitOut = input.kind == Input::Kind::Silence && ! state->silentAtOnce;
         }
+        if (restarted)
+            state->inputArrived.notify_all();   // other readers of the device that has gone
         if (input.kind == Input::Kind::Failure)
             return -1;
         if (input.kind == Input::Kind::Silence)
@@ -409,6 +454,7 @@ std::vector<platform::HidDeviceInfo> SimHidBackend::enumerate (uint16_t vendorId
     std::vector<platform::HidDeviceInfo> found;
     for (const auto& d : state->devices)
     {
+        d->backWhenRestarted();
         if (! d->plugged || d->spec.vendorId != vendorId || d->spec.productId != productId)
             continue;
         platform::HidDeviceInfo info;
@@ -425,6 +471,8 @@ std::unique_ptr<platform::HidDevice> SimHidBackend::openPath (const std::string&
 {
     std::lock_guard<std::mutex> lock (state->lock);
     PluggedDevice* d = state->find (path);
+    if (d != nullptr)
+        d->backWhenRestarted();
     if (d == nullptr || ! d->plugged)
         return nullptr;
     ++d->opens;
@@ -442,10 +490,7 @@ void SimHidBackend::plug (const DeviceSpec& spec, std::shared_ptr<SimFrameHandle
     }
     d->spec = spec;
     d->handler = std::move (handler);
-    d->plugged = true;
-    d->writeFails = false;
-    d->inputs.clear();
-    ++d->session;
+    d->plugIn();
 }
 
 void SimHidBackend::unplug (const std::string& path)
@@ -455,9 +500,7 @@ void SimHidBackend::unplug (const std::string& path)
         PluggedDevice* d = state->find (path);
         if (d == nullptr)
             return;
-        d->plugged = false;
-        d->inputs.clear();
-        ++d->session;
+        d->unplugNow();
     }
     state->inputArrived.notify_all();
 }

@@ -26,6 +26,10 @@ public:
     virtual void pushSilence() = 0;
     // Queues a failed read: the next read returns -1; what is queued after it is still read.
     virtual void pushFailedRead() = 0;
+    // The device restarts once everything queued before has been read: it is unplugged (open
+    // handles fail, enumeration does not list it) and plugged in again, a fresh device, `downMs`
+    // later.
+    virtual void restartLink (int downMs) = 0;
     virtual int reportSize() const = 0;
 };
 
@@ -67,7 +71,7 @@ public:
 
     // Plugging a path again replaces its spec and handler and gives a fresh device (queued
     // input dropped, write failure off); its records are kept. Unplugging makes every handle
-    // opened before fail: writes and reads return -1.
+    // opened before fail: writes and reads return -1. Either ends a restart under way.
     void plug (const DeviceSpec& spec, std::shared_ptr<SimFrameHandler> handler);
     void unplug (const std::string& path);
     // Plugs an unplugged path in again with the device description and handler it had; false for a path never plugged.

@@ -543,6 +543,7 @@ void SimNetwork::send (const SimReply& reply, SimReplyOut& out)
             case SimReply::Item::Kind::Report: out.pushReport (item.bytes); break;
             case SimReply::Item::Kind::Silence: out.pushSilence(); break;
             case SimReply::Item::Kind::FailedRead: out.pushFailedRead(); break;
+            case SimReply::Item::Kind::Restart: out.restartLink (item.downMs); break;
         }
     }
 }

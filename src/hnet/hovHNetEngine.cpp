@@ -170,6 +170,10 @@ int hovHNetEngine::takeFreeAddress()
 
 bool hovHNetEngine::assignAddresses()
 {
+    // Devices still holding the addresses of before the link went would never answer [FF FE].
+    if (isUsbConnected() && resetOwed.exchange (false))
+        resetNetwork();
+
     HNetMessage message;
     bool assigned = false;
     std::vector<std::pair<uint32_t, int>> refusals; // unique id, refusals within this call
@@ -357,17 +361,19 @@ bool hovHNetEngine::readVersion (int address, juce::String& model, juce::String&
 void hovHNetEngine::resetNetwork()
 {
     lastAssignedAddress.store (0);
-    broadcastReset();
-    broadcastReset();
+    const bool first = broadcastReset();
+    const bool second = broadcastReset();
+    resetOwed.store (! (first && second));
     for (auto& entry : uniqueIds)
         entry.store (0);
 }
 
-void hovHNetEngine::broadcastReset()
+bool hovHNetEngine::broadcastReset()
 {
     HNetMessage message;
     hnet::encodeRequest (message, hnet::kBroadcast, HNetCommand::ResetAddresses);
-    (void) exchange (message);   // a broadcast: nobody answers
+    // A broadcast: nobody answers, so only a frame not sent is told.
+    return exchange (message) != hnet::ExchangeOutcome::NotSent;
 }
 
 void hovHNetEngine::broadcastCommand4()

@@ -57,8 +57,11 @@ public:
     [[nodiscard]] bool readVersion (int address, juce::String& model, juce::String& type, juce::String& hardwareVersion,
                                     juce::String& microVersion, juce::String& dspVersion);
     // [FF 03] twice; empties the table and the last assigned address, keeps the next candidate.
+    // A reset that could not be sent (the link down) is owed: the devices keep their addresses,
+    // so it goes out before the next assignment once the link is up again.
     void resetNetwork();
-    void broadcastReset();
+    // False when the broadcast was not sent.
+    [[nodiscard]] bool broadcastReset();
     void broadcastCommand4();
     // Broadcasts the master level; above 0 dB it is clamped to 0 dB, NaN sends 00 00 00.
     // The clamped level is remembered.
@@ -101,6 +104,7 @@ private:
     std::atomic<int32_t> adapterGeneration { 0 };
     std::atomic<int32_t> lastAssignedAddress { 0 };
     std::atomic<int32_t> nextCandidateAddress { 2 };
+    std::atomic<bool> resetOwed { false };
 
     JUCE_DECLARE_NON_COPYABLE (hovHNetEngine)
 };

@@ -364,8 +364,9 @@ TEST_F (PanelReplacedRoad, CloseBetweenTwoUpdatesTellsWhatWasLeft)
     stopProgram();
 }
 
-// The studio's loudspeakers behind the USB adapter: the adapter's popup offers its update, and
-// the adapter then runs the version of the simulator's image.
+// The studio's loudspeakers behind the USB adapter: the adapter's popup offers its update. The
+// adapter restarts after its flash: its popup then shows the version of the simulator's image,
+// offers no update, and the loudspeakers are online again.
 TEST_F (PanelReplacedRoad, TheUsbAdapterIsOfferedItsUpdate)
 {
     const juce::File network = juce::File (TAV_SOURCE_DIR).getChildFile ("sim/networks/usb-adapter.json");
@@ -373,20 +374,28 @@ TEST_F (PanelReplacedRoad, TheUsbAdapterIsOfferedItsUpdate)
     apptest::FirstRoad first;
     first.referenceController = false;
     auto road = first.steps (*this);
-    road.push_back ({ "a press on the adapter's picture",
-                      [this] {
-                          auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
-                          return panel != nullptr && panel->isShowing() && screen::topModal() == nullptr;
-                      },
-                      [this] {
-                          auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
-                          hands::clickAt (*panel, panel->adapterPictureArea().getCentre().roundToInt());
-                      } });
-    road.push_back ({ "\"update\" in the adapter's popup", [] {
-                          auto* popup = onDesktop<AdapterInfoComponent>();
-                          return popup != nullptr && popup->value (AdapterInfoComponent::statusRow).getText() == "Online";
-                      },
-                      [] {
+    const auto pressTheAdaptersPicture = [this] (const juce::String& what) {
+        return apptest::RoadStep { what,
+                                   [this] {
+                                       auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+                                       return panel != nullptr && panel->isShowing() && screen::topModal() == nullptr;
+                                   },
+                                   [this] {
+                                       auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+                                       hands::clickAt (*panel, panel->adapterPictureArea().getCentre().roundToInt());
+                                   } };
+    };
+    const auto versionShown = [] {
+        auto* popup = onDesktop<AdapterInfoComponent>();
+        return popup != nullptr ? popup->value (AdapterInfoComponent::firmwareVersionRow).getText() : juce::String();
+    };
+    const auto popupOnline = [] {
+        auto* popup = onDesktop<AdapterInfoComponent>();
+        return popup != nullptr && popup->value (AdapterInfoComponent::statusRow).getText() == "Online";
+    };
+    road.push_back (pressTheAdaptersPicture ("a press on the adapter's picture"));
+    road.push_back ({ "\"update\" in the adapter's popup", popupOnline, [versionShown] {
+                          EXPECT_TRUE (versionShown().contains ("1.3.2.5000")) << versionShown();
                           auto& update = onDesktop<AdapterInfoComponent>()->updateButton();
                           EXPECT_EQ (update.getButtonText(), "update");
                           EXPECT_TRUE (update.isEnabled());
@@ -397,6 +406,26 @@ TEST_F (PanelReplacedRoad, TheUsbAdapterIsOfferedItsUpdate)
     road.push_back ({ "the update's window came and went", [this] {
                           auto* adapter = simulatedAdapter();
                           return adapter != nullptr && adapter->firmware.flashes == 1 && screen::topModal() == nullptr;
+                      },
+                      {} });
+    road.push_back (pressTheAdaptersPicture ("the adapter's picture pressed again"));
+    road.push_back ({ "the popup shows the new version; a click beside the box closes it",
+                      [versionShown] { return versionShown().contains ("1.3.2.5053"); },
+                      [this] {
+                          auto* main = mainContent();
+                          hands::clickAt (*main, { 4, main->getHeight() - 4 });
+                      } });
+    road.push_back ({ "the popup closed", [] { return onDesktop<AdapterInfoComponent>() == nullptr; }, {} });
+    road.push_back (pressTheAdaptersPicture ("the adapter's picture pressed once more"));
+    road.push_back ({ "the popup, online, offers no update", popupOnline, [versionShown] {
+                          EXPECT_TRUE (versionShown().contains ("1.3.2.5053")) << versionShown();
+                          EXPECT_EQ (onDesktop<AdapterInfoComponent>()->updateButton().getButtonText(), "Up-to-date");
+                      } });
+    road.push_back ({ "the four loudspeakers online again", [] {
+                          for (const uint32_t id : { kLeftMonitor, kLeftMonitor + 1, kLeftMonitor + 2, kSubwoofer })
+                              if (const auto node = nodeOf (id); node == nullptr || ! node->online())
+                                  return false;
+                          return true;
                       },
                       {} });
     juce::String failure;

@@ -455,6 +455,55 @@ TEST (ControllerPoll, UnpluggingTakesEveryNodeOffline)
     EXPECT_EQ (pollPassCounter.load(), counter) << "the counter stands while the adapter is away";
 }
 
+// The devices keep the addresses they had while the adapter is out, and the reset of the
+// network could not reach them then: once the adapter is back every device is found again,
+// matched by its unique id and online, also in a setup made while the adapter was out.
+TEST (ControllerPoll, ReplugBringsEveryDeviceBackOnline)
+{
+    const std::vector<uint32_t> devices { 0x100050, 0x100051, 0x100052 };
+    for (const bool newSetupWhileOut : { false, true })
+    {
+        SCOPED_TRACE (newSetupWhileOut ? "a new setup made while the adapter is out" : "the setup kept");
+        ControllerRig rig;
+        rig.addAdapter (5);
+        for (const uint32_t id : devices)
+            rig.addDevice (id, "V810A");
+        ASSERT_TRUE (rig.start());
+        rig.passes (5);
+        ASSERT_EQ (rig.nodes().size(), devices.size());
+
+        rig.hid->unplug (sim::kSimAdapterPath);
+        for (int i = 0; i < 5 && rig.controller->adapterLinked.load(); ++i)
+            rig.passes (1);
+        ASSERT_FALSE (rig.controller->adapterLinked.load());
+        if (newSetupWhileOut)
+        {
+            rig.controller->newSetup();
+            ASSERT_TRUE (rig.nodes().empty());
+        }
+
+        ASSERT_TRUE (rig.hid->replug (sim::kSimAdapterPath));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! rig.engine().isUsbConnected() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        ASSERT_TRUE (rig.engine().isUsbConnected());
+        rig.passes (10);   // two full passes
+
+        EXPECT_TRUE (rig.controller->adapterLinked.load());
+        ASSERT_EQ (rig.nodes().size(), devices.size());
+        for (const uint32_t id : devices)
+        {
+            SCOPED_TRACE (id);
+            const auto node = rig.node (id);
+            ASSERT_NE (node, nullptr);
+            EXPECT_TRUE (node->online());
+            EXPECT_NE (node->address(), 0);
+            EXPECT_EQ (node->address(), rig.network().stateOfId (id).address) << "the address the device holds";
+            EXPECT_EQ (rig.engine().getUniqueId (node->address()), id);
+        }
+    }
+}
+
 // ---- the thread ----
 
 TEST (ControllerThread, DestroyingTheControllerEndsItsPolling)

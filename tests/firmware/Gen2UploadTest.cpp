@@ -216,6 +216,27 @@ TEST_F (Gen2Upload, TheReferenceControllerGetsTheManifestAndTheDataFromByte1024)
     EXPECT_FALSE (updater.isBusy());
 }
 
+// The USB adapter flashes after the last data frame and restarts: its USB link is gone once the
+// acknowledgement has been read, and comes back with the image's version.
+TEST_F (Gen2Upload, TheUsbAdapterRestartsAfterItsFlash)
+{
+    ASSERT_TRUE (network().addAdapter (5));
+    auto& adapter = network().device (0);
+    adapter.firmware.restartMs = 200;
+    prepare ("TAV Adapter 1 0.0.0 1.3.2.5000", 1);
+
+    EXPECT_TRUE (updater.start());
+    EXPECT_FALSE (updater.hasFailed()) << "every frame acknowledged, the last one too";
+    ASSERT_EQ (adapter.firmware.flashes, 1);
+    EXPECT_EQ (engine().probeAdapter(), 0) << "the link went with the restart";
+    EXPECT_FALSE (engine().isUsbConnected());
+
+    ASSERT_TRUE (connect()) << "the adapter is back after its restart";
+    juce::String model, type, hardware, micro, dsp;
+    ASSERT_TRUE (engine().readVersion (1, model, type, hardware, micro, dsp));
+    EXPECT_EQ (micro, "1.3.2.5053");
+}
+
 TEST_F (Gen2Upload, EscapedBytesCostAPositionEach)
 {
     const int nodeAddress = addNode (kNodeId, "V820A", "T-2;M-V820A;S-1.12.1.5000;H-0.2.0;D-0004");

@@ -248,6 +248,32 @@ TEST_F (EngineOnSimNetwork, ResetNetworkClearsTableAndLastAddressButKeepsTheCand
     EXPECT_EQ (net.stateOfId (kFirstId + 1).address, 0);
 }
 
+// The devices keep their addresses while the adapter is out; the reset that could not reach them
+// goes out once the link is back, before any device is given an address, and only once.
+TEST_F (EngineOnSimNetwork, AResetThatCouldNotBeSentGoesOutBeforeTheNextAssignment)
+{
+    addNodes (2);
+    ASSERT_TRUE (engine.assignAddresses());
+    rig.backend().unplug (sim::kSimAdapterPath);
+    engine.resetNetwork();
+    ASSERT_FALSE (engine.isUsbConnected());
+    EXPECT_EQ (net.stateOfId (kFirstId).address, 2) << "the reset did not reach the device";
+
+    ASSERT_TRUE (rig.backend().replug (sim::kSimAdapterPath));
+    ASSERT_TRUE (rig.connect());
+    net.clearLog();
+    EXPECT_TRUE (engine.assignAddresses());
+
+    EXPECT_EQ (sent(), (Frames { "FF 03", "FF 03", "FF FE", "F0 02 10 00 01 04", "FF FE", "F0 02 10 00 02 05", "FF FE" }));
+    EXPECT_EQ (engine.getUniqueId (4), kFirstId);
+    EXPECT_EQ (engine.getUniqueId (5), kFirstId + 1);
+    EXPECT_EQ (net.stateOfId (kFirstId).address, 4);
+
+    net.clearLog();
+    EXPECT_FALSE (engine.assignAddresses());
+    EXPECT_EQ (sent(), Frames { "FF FE" }) << "the reset went out once";
+}
+
 TEST_F (EngineOnSimNetwork, KindOfExchangeFollowsTheRequest)
 {
     // Reply reads after the zero-timeout reads of waiting input: a memory request waits 300 ms,
@@ -280,7 +306,7 @@ TEST_F (EngineOnSimNetwork, KindOfExchangeFollowsTheRequest)
 TEST_F (EngineOnSimNetwork, BroadcastsWithoutReply)
 {
     net.addAdapter (6);
-    engine.broadcastReset();
+    EXPECT_TRUE (engine.broadcastReset());
     engine.broadcastCommand4();
     EXPECT_EQ (sent(), (Frames { "FF 03", "FF 04" }));
     // Neither read a reply: the only reads were those of waiting input before each request (timeout 0).

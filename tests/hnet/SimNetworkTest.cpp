@@ -18,6 +18,7 @@ public:
     void pushReport (const std::vector<uint8_t>& report) override { lines.push_back ("report " + sim::toHex (report)); }
     void pushSilence() override { lines.push_back ("silence"); }
     void pushFailedRead() override { lines.push_back ("failed read"); }
+    void restartLink (int downMs) override { lines.push_back ("restart " + std::to_string (downMs)); }
     int reportSize() const override { return 65; }
 
     Lines lines;

@@ -28,6 +28,7 @@ public:
     void pushReport (const std::vector<uint8_t>&) override {}
     void pushSilence() override {}
     void pushFailedRead() override {}
+    void restartLink (int) override {}
     int reportSize() const override { return 256; }
 };
 
