@@ -73,6 +73,42 @@ std::vector<uint32_t> cut (const std::vector<uint32_t>& pixels, juce::Rectangle<
     return part;
 }
 
+// The display shows a change of the windows a moment after it, a moment a loaded machine
+// stretches to seconds: a reading waits, up to a limit far beyond that, until it shows what
+// `shows` wants; true when it did, with `pixels` the last reading. What the display keeps
+// showing for the whole limit stays until the next input.
+constexpr int kScreenWaitMs = 20000;
+
+bool readUntilItShows (ScreenReader& screen, juce::Rectangle<int> area,
+                       const std::function<bool (const std::vector<uint32_t>&)>& shows, std::vector<uint32_t>& pixels)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kScreenWaitMs;
+    for (pixels = screen.read (area); ! shows (pixels); pixels = screen.read (area))
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        uitest::pump (50);
+    }
+    return true;
+}
+
+// True for a reading that shows a picture whole: the same as the reading before it, once
+// painting has ended, and not of one colour, as a window not painted yet is.
+class SettledPicture
+{
+public:
+    bool operator() (const std::vector<uint32_t>& pixels)
+    {
+        const bool settled = ! pixels.empty() && pixels == last
+                             && std::any_of (pixels.begin(), pixels.end(), [&pixels] (uint32_t p) { return p != pixels.front(); });
+        last = pixels;
+        return settled;
+    }
+
+private:
+    std::vector<uint32_t> last;
+};
+
 // The desktop window that came after those listed in `known`.
 juce::Component* newDesktopWindow (const juce::Array<juce::Component*>& known)
 {
@@ -201,9 +237,8 @@ void ClosedWindows::expectNoPictureBehind()
         SCOPED_TRACE (c.name);
         // What the page shows now, painted whole.
         window->repaint();
-        uitest::pump (300);
-        const auto before = screen.read (window->getScreenBounds());
-        ASSERT_FALSE (before.empty());
+        std::vector<uint32_t> before;
+        ASSERT_TRUE (readUntilItShows (screen, window->getScreenBounds(), SettledPicture(), before)) << "the page's picture never settled";
 
         // The display is shared with the other tests: another program's window taking the focus
         // closes a menu by itself, so a window gone before it was looked at is opened again.
@@ -215,7 +250,13 @@ void ClosedWindows::expectNoPictureBehind()
             juce::Component* opened = nullptr;
             ASSERT_TRUE (uitest::pumpUntil ([&] { return (opened = newDesktopWindow (known)) != nullptr; }));
             shownAlive = opened;
-            uitest::pump (600);
+            // Drawn whole on the display, or closed by itself before.
+            const auto openedArea = opened->getScreenBounds().getIntersection (window->getScreenBounds());
+            const auto beforeOpened = cut (before, window->getScreenBounds(), openedArea);
+            std::vector<uint32_t> reading;
+            (void) readUntilItShows (screen, openedArea, [&, settled = SettledPicture()] (const std::vector<uint32_t>& pixels) mutable {
+                return shownAlive == nullptr || ! shownAlive->isShowing() || (settled (pixels) && pixels != beforeOpened);
+            }, reading);
             if (shownAlive != nullptr && ! shownAlive->isShowing())
                 shownAlive->exitModalState (0);
             if (shownAlive != nullptr && ! shownAlive->isShowing())
@@ -232,11 +273,14 @@ void ClosedWindows::expectNoPictureBehind()
 
         c.close (*shown);
         ASSERT_TRUE (uitest::pumpUntil ([&] { return shownAlive == nullptr || ! shownAlive->isShowing(); }));
-        uitest::pump (500);
-        const auto after = screen.read (covered);
         // Where a line crosses the edge of the area painted again, its smoothing may differ by a
         // pixel or two; what stays of a closed window differs in thousands.
-        EXPECT_LE (countDifferent (beforeCovered, after), after.size() / 1000) << "of " << after.size() << " pixels";
+        const auto paintedAgain = [&beforeCovered] (const std::vector<uint32_t>& pixels) {
+            return countDifferent (beforeCovered, pixels) <= pixels.size() / 1000;
+        };
+        std::vector<uint32_t> after;
+        EXPECT_TRUE (readUntilItShows (screen, covered, paintedAgain, after))
+            << countDifferent (beforeCovered, after) << " of " << after.size() << " pixels still differ";
     }
 }
 

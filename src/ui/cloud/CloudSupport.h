@@ -18,6 +18,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     // False, after the "Error" box, when the description is empty.
     bool ValidateRequest();

@@ -170,6 +170,11 @@ TEST_F (CloudSupportDialog, ControlsStartAsTheUserFirstSeesThem)
     EXPECT_TRUE (shown.descriptionEditor.getReturnKeyStartsNewLine());
     EXPECT_EQ (shown.consentText.getText(), " I have read and understood the Hovrin Privacy Policy (" + cloud.hosts().privacyPolicyAddress + ")");
     EXPECT_TRUE (uitest::pumpUntil ([&] { return shown.descriptionEditor.hasKeyboardFocus (true); })) << "focused on the first paint";
+    // The display tells a new window of its focus a moment after it shows, on a loaded machine
+    // only after that paint: the editor keeps the focus then.
+    ASSERT_NE (shown.getPeer(), nullptr);
+    shown.getPeer()->handleFocusGain();
+    EXPECT_TRUE (shown.descriptionEditor.hasKeyboardFocus (true)) << "kept when the display tells the window of its focus";
 
     CloudHosts noPolicy = cloud.hosts();
     noPolicy.privacyPolicyAddress = {};
