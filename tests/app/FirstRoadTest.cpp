@@ -1225,20 +1225,6 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
     });
     float levelBefore = 0.0f;
     double gainBefore = 0.0;
-    const auto storeAndAnswerYes = [alertTitled] (std::vector<apptest::RoadStep>& steps) {
-        steps.push_back ({ "\"Yes\" to the first question",
-                           [alertTitled] { return alertTitled ("Low Startup Level") != nullptr || alertTitled ("Store Acoustic Settings") != nullptr; },
-                           [] { hands::click (*screen::findButton (*screen::topModal(), "Yes")); } });
-        steps.push_back ({ "\"Yes\" to \"Store Acoustic Settings\" unless already answered",
-                           [alertTitled] {
-                               return alertTitled ("Store Acoustic Settings") != nullptr
-                                      || alertTitled ("Store Group Settings to the Monitors") != nullptr;
-                           },
-                           [alertTitled] {
-                               if (auto* box = alertTitled ("Store Acoustic Settings"))
-                                   hands::click (*screen::findButton (*box, "Yes"));
-                           } });
-    };
     road.push_back ({ "the store dialog, then Store", [] { return findOnDesktop<StoreSettingsComponent>() != nullptr; },
                       [&levelBefore, &gainBefore, studio] {
                           auto* dialog = findOnDesktop<StoreSettingsComponent>();
@@ -1254,7 +1240,7 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
                           EXPECT_GT (levelBefore, -130.0f);
                           hands::click (dialog->storeButton);
                       } });
-    storeAndAnswerYes (road);
+    apptest::appendSteps (road, apptest::answerYesToTheStoreQuestions());
     road.push_back ({ "the progress window, muted, then its Cancel",
                       [alertTitled, &storeHeld] { return alertTitled ("Store Group Settings to the Monitors") != nullptr && storeHeld.load(); },
                       [alertTitled, studio] {
@@ -1275,7 +1261,7 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
                           EXPECT_NEAR (studio.network->masterGain(), gainBefore, 1e-6);
                           hands::click (findOnDesktop<StoreSettingsComponent>()->storeButton);
                       } });
-    storeAndAnswerYes (road);
+    apptest::appendSteps (road, apptest::answerYesToTheStoreQuestions());
     road.push_back ({ "the progress window", [alertTitled] { return alertTitled ("Store Group Settings to the Monitors") != nullptr; },
                       {} });
     road.push_back ({ "\"Settings Stored\"", [alertTitled] { return alertTitled ("Settings Stored") != nullptr; },

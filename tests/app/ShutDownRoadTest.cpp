@@ -4,6 +4,7 @@
 #include "app/AppGlobals.h"
 #include "app/TAVv4Application.h"
 #include "core/MainController.h"
+#include "platform/Pause.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimTwowayGen2.h"
 #include "sim/cloud/CloudLoginService.h"
@@ -16,10 +17,12 @@
 #include "support/ui/GuiFixture.h"
 #include "ui/cloud/CloudLogin.h"
 #include "ui/panel/ProfilerComponent.h"
+#include "ui/panel/StoreSettingsComponent.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace TAV_FILE_ID
@@ -43,6 +46,47 @@ class ShutDownRoad : public ProgramFixture
 {
 };
 } // namespace
+
+// Store to Loudspeakers quit while the store waits at its first pause, the system muted for it:
+// every loudspeaker hears the user's level again before the program has gone, as after a Cancel.
+TEST_F (ShutDownRoad, AStoreStoppedByTheQuitGivesTheLoudspeakersTheUsersLevel)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const std::shared_ptr<sim::SimNetwork> devices = program()->getSimulatedNetwork();
+    ASSERT_NE (devices, nullptr);
+    auto road = FirstRoad().steps (*this);
+    appendSteps (road, menuBarItem (*this, 1, -2, "Store to Loudspeakers (above the separator before View Summary)"));
+    // The store's worker waits in its pauses, once it has muted the system, until it is asked to stop.
+    std::atomic<bool> storeHeld { false };
+    platform::setPauseObserver ([&storeHeld] (int) {
+        if (dynamic_cast<juce::ThreadWithProgressWindow*> (juce::Thread::getCurrentThread()) == nullptr)
+            return;
+        storeHeld.store (true);
+        for (int i = 0; i < 2000 && ! juce::Thread::currentThreadShouldExit(); ++i)
+            juce::Thread::sleep (10);
+    });
+    double usersGain = 0.0;
+    road.push_back ({ "the store dialog, then Store", [] { return screen::findOnDesktop<StoreSettingsComponent>() != nullptr; },
+                      [&usersGain, devices] {
+                          usersGain = devices->masterGain();
+                          hands::click (screen::findOnDesktop<StoreSettingsComponent>()->storeButton);
+                      } });
+    appendSteps (road, answerYesToTheStoreQuestions());
+    road.push_back ({ "the store held at its first pause, the system muted", [&storeHeld] { return storeHeld.load(); }, {} });
+    juce::String failure;
+    const bool walked = walkRoad (road, failure);
+    const double gainWhileStoring = devices->masterGain();
+    if (! walked)
+        platform::setPauseObserver (nullptr);
+    ASSERT_TRUE (walked) << failure;
+    ASSERT_GT (usersGain, 1e-6) << "the user listens at a level";
+    EXPECT_LT (gainWhileStoring, 1e-6) << "muted while storing";
+
+    stopProgram();
+    platform::setPauseObserver (nullptr);
+    // A broadcast every loudspeaker hears: the last one is the level they play at now.
+    EXPECT_NEAR (devices->masterGain(), usersGain, 1e-6) << "the level the loudspeakers play at after the program has gone";
+}
 
 // The profiler left open with a preset the user never confirmed: the setup keeps the profile it
 // had, and the monitors play their shelves as before.
