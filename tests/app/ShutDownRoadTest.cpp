@@ -7,6 +7,8 @@
 #include "platform/Pause.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimTwowayGen2.h"
+#include "sim/cloud/CloudCalibrationService.h"
+#include "sim/cloud/CloudCorrectionFiles.h"
 #include "sim/cloud/CloudLoginService.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/app/CloudRoad.h"
@@ -21,9 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace TAV_FILE_ID
 {
@@ -44,6 +48,53 @@ int dialogWindowsOpen()
 
 class ShutDownRoad : public ProgramFixture
 {
+protected:
+    // Logged in, the group calibrated in the cloud up to its run request, which the service
+    // holds; then the program quits. The service hears the job cancelled and its session ended;
+    // unless `serviceAnswers`, it holds those two replies as well.
+    void quitDuringACloudCalibration (bool serviceAnswers)
+    {
+        controllertest::CloudStandInRig cloud { root.at ("cloud-standin") };
+        ASSERT_TRUE (cloud.started);
+        sim::CloudLoginService::Account account;
+        account.organizations = { { 300, "Private Organization" }, { 301, "Stand-in Studio" } };
+        const sim::CloudLoginService accounts (*cloud.server, account);
+        const sim::CloudCorrectionFiles correctionFiles (*cloud.server);
+        sim::CloudCalibrationService calibration (*cloud.server);
+        calibration.hold ("run-fo2.php");
+        const juce::File settings = root.at ("cloud-standin/cloud.json");
+        ASSERT_TRUE (cloud.writeSettingsFile (settings));
+        ASSERT_TRUE (startProgram ("--simulate --cloud=" + settings.getFullPathName()));
+
+        auto road = FirstRoad().steps (*this);
+        appendSteps (road, logInFromServicesMenu (*this, accounts.account().emailAddress, accounts.account().password));
+        auto calibrate = calibrateInTheCloudFromGroupMenu (*this);
+        calibrate.erase (std::find_if (calibrate.begin(), calibrate.end(),
+                                       [] (const RoadStep& step) { return step.what.startsWith ("\"Save\""); }),
+                         calibrate.end());
+        appendSteps (road, std::move (calibrate));
+        road.push_back ({ "the run request waits at the service", [&calibration] { return calibration.requestCount ("run-fo2.php") == 1; },
+                          [&calibration, serviceAnswers] {
+                              if (serviceAnswers)
+                                  return;
+                              calibration.hold ("db-update-status.php");
+                              calibration.hold ("destroy-session.php");
+                          } });
+        juce::String failure;
+        constexpr int kMeasurementLimitMs = 120000;
+        ASSERT_TRUE (walkRoad (road, failure, kMeasurementLimitMs)) << failure;
+
+        stopProgram();
+        const std::string scripts = sim::CloudServer::kFitoraRootPath;
+        const auto requests = cloud.server->requests();
+        const auto received = [&requests, &scripts] (const char* script, const char* field, const char* value) {
+            return std::any_of (requests.begin(), requests.end(), [&] (const sim::CloudRequestRecord& request) {
+                return request.path == scripts + script && request.field (field) == value;
+            });
+        };
+        EXPECT_TRUE (received ("db-update-status.php", "current_status", "CalCanceled"));
+        EXPECT_TRUE (received ("destroy-session.php", "session_id", "S-1")) << "the session ended";
+    }
 };
 } // namespace
 
@@ -86,6 +137,20 @@ TEST_F (ShutDownRoad, AStoreStoppedByTheQuitGivesTheLoudspeakersTheUsersLevel)
     platform::setPauseObserver (nullptr);
     // A broadcast every loudspeaker hears: the last one is the level they play at now.
     EXPECT_NEAR (devices->masterGain(), usersGain, 1e-6) << "the level the loudspeakers play at after the program has gone";
+}
+
+// A cloud calibration quit while the service holds its run request: the service hears the job
+// cancelled and its session ended, as after a Cancel.
+TEST_F (ShutDownRoad, ACloudCalibrationStoppedByTheQuitIsCancelledAtTheService)
+{
+    quitDuringACloudCalibration (true);
+}
+
+// The same with a service that keeps those two replies to itself: the program waits for them no
+// longer than their time-outs.
+TEST_F (ShutDownRoad, ACloudCalibrationStoppedByTheQuitEndsWhenTheServiceKeepsItsReplies)
+{
+    quitDuringACloudCalibration (false);
 }
 
 // The profiler left open with a preset the user never confirmed: the setup keeps the profile it
