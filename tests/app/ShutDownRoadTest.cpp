@@ -4,6 +4,9 @@
 #include "app/AppGlobals.h"
 #include "app/TAVv4Application.h"
 #include "core/MainController.h"
+#include "core/NodeListLock.h"
+#include "devices/DeviceModel.h"
+#include "node/NodeRecord.h"
 #include "platform/Pause.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimTwowayGen2.h"
@@ -13,11 +16,17 @@
 #include "sim/cloud/CloudServer.h"
 #include "support/app/CloudRoad.h"
 #include "support/app/FirstRoad.h"
+#include "support/app/InfoPopupRoad.h"
 #include "support/app/ProfilerRoad.h"
+#include "support/app/SyncoraRoad.h"
 #include "support/app/UserHands.h"
 #include "support/core/CloudStandInRig.h"
 #include "support/ui/GuiFixture.h"
 #include "ui/cloud/CloudLogin.h"
+#include "core/SetupModel.h"
+#include "ui/layout/CreateLayoutComponent.h"
+#include "ui/layout/EditGroupComponent.h"
+#include "ui/layout/HexDeviceComponent.h"
 #include "ui/panel/ProfilerComponent.h"
 #include "ui/panel/StoreSettingsComponent.h"
 
@@ -26,7 +35,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace TAV_FILE_ID
@@ -151,6 +162,141 @@ TEST_F (ShutDownRoad, ACloudCalibrationStoppedByTheQuitIsCancelledAtTheService)
 TEST_F (ShutDownRoad, ACloudCalibrationStoppedByTheQuitEndsWhenTheServiceKeepsItsReplies)
 {
     quitDuringACloudCalibration (false);
+}
+
+// The Syncora page quit after a sweep the user never confirmed: the setup keeps the subwoofer's
+// phase and pair from before the sweep, as its Cancel would have them.
+TEST_F (ShutDownRoad, AnUnconfirmedSyncoraSweepStaysOutOfTheSetup)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const FirstRoad first;
+    const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+    // Each block of the file naming the subwoofer: its phase and its partner.
+    const auto subwooferPhases = [setup] {
+        std::map<int, juce::String> phases;
+        int block = 0;
+        juce::String serial, phase, partner;
+        for (const auto& line : juce::StringArray::fromLines (setup.loadFileAsString()))
+        {
+            const juce::String key = line.upToFirstOccurrenceOf (":", false, false).trim();
+            const juce::String value = line.fromFirstOccurrenceOf (":", false, false).trim();
+            if (key == "Serial")
+                serial = value;
+            else if (key == "Phase(degrees)")
+                phase = value;
+            else if (key == "PhaseCalibratedWith")
+                partner = value;
+            else if (line.startsWith ("Data_End"))
+            {
+                if (serial == juce::String (kStudioSubwoofer) && phase.isNotEmpty())
+                    phases[block] = phase + " with " + partner;
+                ++block;
+                serial = phase = partner = {};
+            }
+        }
+        return phases;
+    };
+    std::map<int, juce::String> before;
+    auto road = first.steps (*this);
+    appendSteps (road, syncoraSweepInTheStudio (*this, [&] { before = subwooferPhases(); }));
+    juce::String failure;
+    const bool walked = walkRoad (road, failure, 60000);
+    endSweepPauses();
+    ASSERT_TRUE (walked) << failure;
+    ASSERT_FALSE (before.empty());
+    {
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        std::vector<std::shared_ptr<NodeRecord>> nodes;
+        for (const auto& node : mainController->copyNodeList (nodes))
+            if (node->uniqueId() == (int64_t) kStudioSubwoofer && node->model() != nullptr)
+                EXPECT_EQ (node->model()->getPhaseCalibratedWith(), juce::String (kStudioLeftMonitor)) << "paired on the page";
+    }
+
+    stopProgram();
+    EXPECT_EQ (subwooferPhases(), before);
+}
+
+// Setup > "Edit Layout", a placed loudspeaker dragged to a free cell, and no Confirm: the setup
+// file stays as the menu wrote it before opening the page, as Cancel would read it back.
+TEST_F (ShutDownRoad, AnUnconfirmedLayoutEditStaysOutOfTheSetup)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const FirstRoad first;
+    const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+    auto road = first.steps (*this);
+    appendSteps (road, menuBarItem (*this, 2, -1, "Setup > \"Edit Layout\", its last item"));
+    juce::String written;
+    std::array<int, 2> cellBefore {};
+    const auto subwooferCell = [] {
+        std::vector<std::shared_ptr<NodeRecord>> nodes;
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        for (const auto& node : mainController->copyNodeList (nodes))
+            if (node->uniqueId() == (int64_t) kStudioSubwoofer)
+                return std::array<int, 2> { node->ring(), node->index() };
+        return std::array<int, 2> {};
+    };
+    road.push_back ({ "the T630A dragged to a free cell of the layout page",
+                      [this] {
+                          auto* page = dynamic_cast<CreateLayoutComponent*> (currentPage());
+                          return page != nullptr && page->grid() != nullptr && screen::topModal() == nullptr
+                                 && cellShowing (*this, "T630A") != nullptr;
+                      },
+                      [&, this] {
+                          written = setup.loadFileAsString();
+                          cellBefore = subwooferCell();
+                          auto* grid = dynamic_cast<CreateLayoutComponent*> (currentPage())->grid();
+                          for (const auto& ring : grid->getRings())
+                              for (const auto& cell : ring)
+                                  if (cell != nullptr && cell->isEnabled() && ! cell->isBorder() && cell->node() == nullptr
+                                      && cell->referenceController() == nullptr)
+                                  {
+                                      hands::drag (*cellShowing (*this, "T630A"), *cell);
+                                      return;
+                                  }
+                          ADD_FAILURE() << "no free cell";
+                      } });
+    road.push_back ({ "the T630A in its new cell", [&] { return subwooferCell() != cellBefore; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (walkRoad (road, failure)) << failure;
+    ASSERT_TRUE (written.contains ("Data_End"));
+
+    stopProgram();
+    EXPECT_TRUE (setup.loadFileAsString() == written) << "the move written at the quit";
+}
+
+// Group Preset > "Edit" (which saves first), the group sensitivity stepped down, and no Confirm Group:
+// the setup file stays as the menu wrote it, as Cancel would read it back.
+TEST_F (ShutDownRoad, AnUnconfirmedGroupEditStaysOutOfTheSetup)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const FirstRoad first;
+    const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+    auto road = first.steps (*this);
+    appendSteps (road, menuBarItem (*this, 1, 3, "Group Preset > \"Edit\" (Add, Duplicate, Edit)"));
+    juce::String written;
+    float sensitivityBefore = 0.0f;
+    const auto groupSensitivity = [] {
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        const SetupModel* model = mainController->getSetupModel();
+        return model != nullptr ? model->getGroupSensitivity() : 0.0f;
+    };
+    road.push_back ({ "the group sensitivity stepped down on the group page",
+                      [this] {
+                          auto* page = dynamic_cast<EditGroupComponent*> (currentPage());
+                          return page != nullptr && screen::topModal() == nullptr && screen::findButton (page->sensitivitySlider, "-") != nullptr;
+                      },
+                      [&, this] {
+                          written = setup.loadFileAsString();
+                          sensitivityBefore = groupSensitivity();
+                          hands::click (*screen::findButton (dynamic_cast<EditGroupComponent*> (currentPage())->sensitivitySlider, "-"));
+                      } });
+    road.push_back ({ "the group plays its new sensitivity", [&] { return groupSensitivity() != sensitivityBefore; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (walkRoad (road, failure)) << failure;
+    ASSERT_TRUE (written.contains ("Data_End"));
+
+    stopProgram();
+    EXPECT_TRUE (setup.loadFileAsString() == written) << "the sensitivity written at the quit";
 }
 
 // The profiler left open with a preset the user never confirmed: the setup keeps the profile it
