@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,30 @@ int dialogWindowsOpen()
 class ShutDownRoad : public ProgramFixture
 {
 protected:
+    // The first road, then `toThePage` to a wizard page and `edit` there, which the setup in
+    // memory has taken once `taken` answers true; then the program quits. The setup file reads
+    // as it did when the edit began, as the page's Cancel would read it back.
+    void quitAfterAnUnconfirmedEdit (std::vector<RoadStep> toThePage, RoadStep edit, std::function<bool()> taken)
+    {
+        ASSERT_TRUE (startProgram ("--simulate"));
+        const FirstRoad first;
+        const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+        auto road = first.steps (*this);
+        appendSteps (road, std::move (toThePage));
+        juce::String written;
+        road.push_back ({ edit.what, edit.ready, [&written, setup, act = edit.act] {
+                             written = setup.loadFileAsString();
+                             act();
+                         } });
+        road.push_back ({ "the setup in memory took the edit", std::move (taken), {} });
+        juce::String failure;
+        ASSERT_TRUE (walkRoad (road, failure)) << failure;
+        ASSERT_TRUE (written.contains ("Data_End"));
+
+        stopProgram();
+        EXPECT_TRUE (setup.loadFileAsString() == written) << "the edit written at the quit";
+    }
+
     // Logged in, the group calibrated in the cloud up to its run request, which the service
     // holds; then the program quits. The service hears the job cancelled and its session ended;
     // unless `serviceAnswers`, it holds those two replies as well.
@@ -216,16 +241,9 @@ TEST_F (ShutDownRoad, AnUnconfirmedSyncoraSweepStaysOutOfTheSetup)
     EXPECT_EQ (subwooferPhases(), before);
 }
 
-// Setup > "Edit Layout", a placed loudspeaker dragged to a free cell, and no Confirm: the setup
-// file stays as the menu wrote it before opening the page, as Cancel would read it back.
+// Setup > "Edit Layout", a placed loudspeaker dragged to a free cell, and no Confirm.
 TEST_F (ShutDownRoad, AnUnconfirmedLayoutEditStaysOutOfTheSetup)
 {
-    ASSERT_TRUE (startProgram ("--simulate"));
-    const FirstRoad first;
-    const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
-    auto road = first.steps (*this);
-    appendSteps (road, menuBarItem (*this, 2, -1, "Setup > \"Edit Layout\", its last item"));
-    juce::String written;
     std::array<int, 2> cellBefore {};
     const auto subwooferCell = [] {
         std::vector<std::shared_ptr<NodeRecord>> nodes;
@@ -235,68 +253,51 @@ TEST_F (ShutDownRoad, AnUnconfirmedLayoutEditStaysOutOfTheSetup)
                 return std::array<int, 2> { node->ring(), node->index() };
         return std::array<int, 2> {};
     };
-    road.push_back ({ "the T630A dragged to a free cell of the layout page",
-                      [this] {
-                          auto* page = dynamic_cast<CreateLayoutComponent*> (currentPage());
-                          return page != nullptr && page->grid() != nullptr && screen::topModal() == nullptr
-                                 && cellShowing (*this, "T630A") != nullptr;
-                      },
-                      [&, this] {
-                          written = setup.loadFileAsString();
-                          cellBefore = subwooferCell();
-                          auto* grid = dynamic_cast<CreateLayoutComponent*> (currentPage())->grid();
-                          for (const auto& ring : grid->getRings())
-                              for (const auto& cell : ring)
-                                  if (cell != nullptr && cell->isEnabled() && ! cell->isBorder() && cell->node() == nullptr
-                                      && cell->referenceController() == nullptr)
-                                  {
-                                      hands::drag (*cellShowing (*this, "T630A"), *cell);
-                                      return;
-                                  }
-                          ADD_FAILURE() << "no free cell";
-                      } });
-    road.push_back ({ "the T630A in its new cell", [&] { return subwooferCell() != cellBefore; }, {} });
-    juce::String failure;
-    ASSERT_TRUE (walkRoad (road, failure)) << failure;
-    ASSERT_TRUE (written.contains ("Data_End"));
-
-    stopProgram();
-    EXPECT_TRUE (setup.loadFileAsString() == written) << "the move written at the quit";
+    quitAfterAnUnconfirmedEdit (menuBarItem (*this, 2, -1, "Setup > \"Edit Layout\", its last item"),
+                                { "the T630A dragged to a free cell of the layout page",
+                                  [this] {
+                                      auto* page = dynamic_cast<CreateLayoutComponent*> (currentPage());
+                                      return page != nullptr && page->grid() != nullptr && screen::topModal() == nullptr
+                                             && cellShowing (*this, "T630A") != nullptr;
+                                  },
+                                  [&, this] {
+                                      cellBefore = subwooferCell();
+                                      auto* grid = dynamic_cast<CreateLayoutComponent*> (currentPage())->grid();
+                                      for (const auto& ring : grid->getRings())
+                                          for (const auto& cell : ring)
+                                              if (cell != nullptr && cell->isEnabled() && ! cell->isBorder() && cell->node() == nullptr
+                                                  && cell->referenceController() == nullptr)
+                                              {
+                                                  hands::drag (*cellShowing (*this, "T630A"), *cell);
+                                                  return;
+                                              }
+                                      ADD_FAILURE() << "no free cell";
+                                  } },
+                                [&] { return subwooferCell() != cellBefore; });
 }
 
-// Group Preset > "Edit" (which saves first), the group sensitivity stepped down, and no Confirm Group:
-// the setup file stays as the menu wrote it, as Cancel would read it back.
+// Group Preset > "Edit" (which saves first), the group sensitivity stepped down, and no Confirm
+// Group.
 TEST_F (ShutDownRoad, AnUnconfirmedGroupEditStaysOutOfTheSetup)
 {
-    ASSERT_TRUE (startProgram ("--simulate"));
-    const FirstRoad first;
-    const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
-    auto road = first.steps (*this);
-    appendSteps (road, menuBarItem (*this, 1, 3, "Group Preset > \"Edit\" (Add, Duplicate, Edit)"));
-    juce::String written;
     float sensitivityBefore = 0.0f;
     const auto groupSensitivity = [] {
         const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
         const SetupModel* model = mainController->getSetupModel();
         return model != nullptr ? model->getGroupSensitivity() : 0.0f;
     };
-    road.push_back ({ "the group sensitivity stepped down on the group page",
-                      [this] {
-                          auto* page = dynamic_cast<EditGroupComponent*> (currentPage());
-                          return page != nullptr && screen::topModal() == nullptr && screen::findButton (page->sensitivitySlider, "-") != nullptr;
-                      },
-                      [&, this] {
-                          written = setup.loadFileAsString();
-                          sensitivityBefore = groupSensitivity();
-                          hands::click (*screen::findButton (dynamic_cast<EditGroupComponent*> (currentPage())->sensitivitySlider, "-"));
-                      } });
-    road.push_back ({ "the group plays its new sensitivity", [&] { return groupSensitivity() != sensitivityBefore; }, {} });
-    juce::String failure;
-    ASSERT_TRUE (walkRoad (road, failure)) << failure;
-    ASSERT_TRUE (written.contains ("Data_End"));
-
-    stopProgram();
-    EXPECT_TRUE (setup.loadFileAsString() == written) << "the sensitivity written at the quit";
+    const auto stepDown = [this] {
+        auto* page = dynamic_cast<EditGroupComponent*> (currentPage());
+        return page != nullptr ? screen::findButton (page->sensitivitySlider, "-") : nullptr;
+    };
+    quitAfterAnUnconfirmedEdit (menuBarItem (*this, 1, 3, "Group Preset > \"Edit\" (Add, Duplicate, Edit)"),
+                                { "the group sensitivity stepped down on the group page",
+                                  [stepDown] { return screen::topModal() == nullptr && stepDown() != nullptr; },
+                                  [&] {
+                                      sensitivityBefore = groupSensitivity();
+                                      hands::click (*stepDown());
+                                  } },
+                                [&] { return groupSensitivity() != sensitivityBefore; });
 }
 
 // The profiler left open with a preset the user never confirmed: the setup keeps the profile it

@@ -73,6 +73,16 @@ protected:
         };
     }
 
+    // Work that waits until its token is tripped, as a Cancel or a shut-down trips it.
+    uicommon::ProgressWork workUntilCancelled()
+    {
+        return [this] (platform::ProgressReporter&, std::shared_ptr<platform::HttpCancelToken> token) {
+            while (! token->tripped())
+                (void) platform::pauseInterruptible (1000);
+            outcome.workReturned.store (true);
+        };
+    }
+
     ::testing::AssertionResult ended()
     {
         if (! uitest::pumpUntil ([this] { return ! outcome.doneCalls.empty(); }, 10000))
@@ -135,11 +145,7 @@ TEST_F (RunWithProgress, ShutDownRightAfterACancelJoinsTheWorker)
 {
     uicommon::runWithProgress (
         "Working", true,
-        [&] (platform::ProgressReporter&, std::shared_ptr<platform::HttpCancelToken> token) {
-            while (! token->tripped())
-                (void) platform::pauseInterruptible (1000);
-            outcome.workReturned.store (true);
-        },
+        workUntilCancelled(),
         recordDone());
     juce::AlertWindow* window = shownProgressWindow();
     ASSERT_NE (window, nullptr);
@@ -162,11 +168,7 @@ TEST_F (RunWithProgress, AStopAtShutDownGivesBackWhatACancelGivesBack)
     bool givenBackOnMessageThread = false, workHadReturned = false;
     uicommon::runWithProgress (
         "Working", true,
-        [&] (platform::ProgressReporter&, std::shared_ptr<platform::HttpCancelToken> token) {
-            while (! token->tripped())
-                (void) platform::pauseInterruptible (1000);
-            outcome.workReturned.store (true);
-        },
+        workUntilCancelled(),
         recordDone(),
         [&] {
             ++givenBack;
