@@ -5,6 +5,7 @@
 #include "app/TAVv4Application.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
+#include "core/SetupModel.h"
 #include "devices/DeviceModel.h"
 #include "node/NodeRecord.h"
 #include "platform/Pause.h"
@@ -23,7 +24,6 @@
 #include "support/core/CloudStandInRig.h"
 #include "support/ui/GuiFixture.h"
 #include "ui/cloud/CloudLogin.h"
-#include "core/SetupModel.h"
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/HexDeviceComponent.h"
@@ -40,6 +40,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace TAV_FILE_ID
 {
