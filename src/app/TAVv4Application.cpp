@@ -315,12 +315,16 @@ void TAVv4Application::shutdown()
     uicommon::closeDialogWindows();
     // So do the call-out boxes (the reference controller's popup), message boxes and menus.
     uicommon::closeFrameworkHeldWindows();
+    // A wizard page whose Cancel reads the setup back from its file takes it back the same way:
+    // that file stays, and the page's unconfirmed work in memory is not written over it.
+    const bool setupTakenBack = uicommon::shownPageTakesSetupBack();
 
     if (mainController != nullptr)
     {
         // 1. and 2.
         (void) mainController->autoShutDown();
-        (void) mainController->WriteSetup (mainController->getCurrentSetupPath(), false);
+        if (! setupTakenBack)
+            (void) mainController->WriteSetup (mainController->getCurrentSetupPath(), false);
     }
 
     // 3.

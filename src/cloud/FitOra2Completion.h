@@ -97,8 +97,12 @@ public:
     // `resultExtracted`: the job's extraction brought totav.json (see FitOra2JobDriver::Outcome).
     void complete (bool userPressedCancel, bool resultExtracted);
 
+    // After a stopped job's worker ended: the client it left in cloudFitOra2Instance, if any,
+    // reports "WaitingCanceled" (queued) or "CalCanceled", ends its session on a fresh cancel
+    // token (each request bounded by its time-out) and is deleted. Message thread.
+    static void endCancelledJob();
+
 private:
-    void endCancelledJob();
     void applyToNamedSetup();
     void saveThenApply();
     // False, with the user told, when the run's group is no longer active.

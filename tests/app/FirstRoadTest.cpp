@@ -5,6 +5,7 @@
 #include "support/app/InfoPopupRoad.h"
 #include "support/app/MidiSettingsRoad.h"
 #include "support/app/ProfilerRoad.h"
+#include "support/app/SyncoraRoad.h"
 #include "knob/hovPowerMateUSB.h"
 #include "sim/SimPowerMate.h"
 #include "support/app/KnobRoad.h"
@@ -1219,20 +1220,6 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
     });
     float levelBefore = 0.0f;
     double gainBefore = 0.0;
-    const auto storeAndAnswerYes = [alertTitled] (std::vector<apptest::RoadStep>& steps) {
-        steps.push_back ({ "\"Yes\" to the first question",
-                           [alertTitled] { return alertTitled ("Low Startup Level") != nullptr || alertTitled ("Store Acoustic Settings") != nullptr; },
-                           [] { hands::click (*screen::findButton (*screen::topModal(), "Yes")); } });
-        steps.push_back ({ "\"Yes\" to \"Store Acoustic Settings\" unless already answered",
-                           [alertTitled] {
-                               return alertTitled ("Store Acoustic Settings") != nullptr
-                                      || alertTitled ("Store Group Settings to the Monitors") != nullptr;
-                           },
-                           [alertTitled] {
-                               if (auto* box = alertTitled ("Store Acoustic Settings"))
-                                   hands::click (*screen::findButton (*box, "Yes"));
-                           } });
-    };
     road.push_back ({ "the store dialog, then Store", [] { return findOnDesktop<StoreSettingsComponent>() != nullptr; },
                       [&levelBefore, &gainBefore, studio] {
                           auto* dialog = findOnDesktop<StoreSettingsComponent>();
@@ -1248,7 +1235,7 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
                           EXPECT_GT (levelBefore, -130.0f);
                           hands::click (dialog->storeButton);
                       } });
-    storeAndAnswerYes (road);
+    apptest::appendSteps (road, apptest::answerYesToTheStoreQuestions());
     road.push_back ({ "the progress window, muted, then its Cancel",
                       [alertTitled, &storeHeld] { return alertTitled ("Store Group Settings to the Monitors") != nullptr && storeHeld.load(); },
                       [alertTitled, studio] {
@@ -1269,7 +1256,7 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
                           EXPECT_NEAR (studio.network->masterGain(), gainBefore, 1e-6);
                           hands::click (findOnDesktop<StoreSettingsComponent>()->storeButton);
                       } });
-    storeAndAnswerYes (road);
+    apptest::appendSteps (road, apptest::answerYesToTheStoreQuestions());
     road.push_back ({ "the progress window", [alertTitled] { return alertTitled ("Store Group Settings to the Monitors") != nullptr; },
                       {} });
     road.push_back ({ "\"Settings Stored\"", [alertTitled] { return alertTitled ("Settings Stored") != nullptr; },
@@ -1826,9 +1813,8 @@ TEST_F (FirstRoad, TheSubwooferPhaseAlignedInTheStudio)
 {
     namespace screen = apptest::screen;
     namespace hands = apptest::hands;
-    constexpr uint32_t kStudioLeft = 0x10A001, kStudioSubwoofer = 0x10B004;
-    // The Group Preset menu's items counted by the down key: Add, Duplicate, Edit, Calibrate.
-    constexpr int kCalibrateItem = 4;
+    using apptest::kStudioLeftMonitor;
+    using apptest::kStudioSubwoofer;
     ASSERT_TRUE (startProgram ("--simulate"));
     const apptest::FirstRoad first;
     auto road = first.steps (*this);
@@ -1839,56 +1825,7 @@ TEST_F (FirstRoad, TheSubwooferPhaseAlignedInTheStudio)
         return page != nullptr && page->getComponentID() == "Syncora" && screen::topModal() == nullptr;
     };
 
-    const auto calibrate = apptest::menuBarItem (*this, 1, kCalibrateItem, "\"Calibrate\"");
-    road.insert (road.end(), calibrate.begin(), calibrate.end());
-    road.push_back ({ "Skip FitOra",
-                      [p] {
-                          auto* page = p->currentPage();
-                          return page != nullptr && page->getComponentID() == "FitOra" && screen::topModal() == nullptr
-                                 && screen::findButton (*page, "Skip FitOra") != nullptr;
-                      },
-                      [p] { hands::click (*screen::findButton (*p->currentPage(), "Skip FitOra")); } });
-    road.push_back ({ "a click on the T630A",
-                      [p, onSyncoraPage] {
-                          return onSyncoraPage() && cellOf (*p->currentPage(), kStudioSubwoofer) != nullptr
-                                 && cellOf (*p->currentPage(), kStudioSubwoofer)->isShowing();
-                      },
-                      [p] { hands::click (*cellOf (*p->currentPage(), kStudioSubwoofer)); } });
-    road.push_back ({ "a click on the left V830A", [p, onSyncoraPage] { return onSyncoraPage() && cellOf (*p->currentPage(), kStudioLeft) != nullptr; },
-                      [p] { hands::click (*cellOf (*p->currentPage(), kStudioLeft)); } });
-    road.push_back ({ "Start Calibration",
-                      [p, onSyncoraPage] {
-                          if (! onSyncoraPage())
-                              return false;
-                          const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
-                          auto* cell = cellOf (*p->currentPage(), kStudioSubwoofer);
-                          return cell != nullptr && cell->node()->model() != nullptr
-                                 && cell->node()->model()->getPhaseCalibratedWith() == juce::String (kStudioLeft);
-                      },
-                      [p] { hands::click (*screen::findButton (*p->currentPage(), "Start Calibration")); } });
-    road.push_back ({ "\"Start\" to the question",
-                      [] { return screen::topModal() != nullptr && screen::findButton (*screen::topModal(), "Start") != nullptr; },
-                      [] {
-                          platform::setPauseScale (0.0);
-                          platform::setPauseObserver ([] (int ms) {
-                              if (ms != 2500 || mainController == nullptr || mainController->getAdapter() == nullptr)
-                                  return;
-                              for (int tries = 0; tries < 10 && ! mainController->getAdapter()->queryMonitor(); ++tries)
-                              {
-                              }
-                          });
-                          hands::click (*screen::findButton (*screen::topModal(), "Start"));
-                      } });
-    road.push_back ({ "the outcome box",
-                      [] {
-                          auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
-                          return box != nullptr && box->getName() == "Syncora completed";
-                      },
-                      [] {
-                          platform::setPauseObserver ({});
-                          platform::setPauseScale (1.0);
-                          hands::click (*screen::findButton (*screen::topModal(), "OK"));
-                      } });
+    apptest::appendSteps (road, apptest::syncoraSweepInTheStudio (*this));
     road.push_back ({ "Confirm Syncora",
                       [p, onSyncoraPage] { return onSyncoraPage() && screen::findButton (*p->currentPage(), "Confirm Syncora") != nullptr; },
                       [p] {
@@ -1899,8 +1836,7 @@ TEST_F (FirstRoad, TheSubwooferPhaseAlignedInTheStudio)
                       [p] { return p->currentPage() != nullptr && p->currentPage()->getComponentID() == "MonitorController"; }, {} });
     juce::String failure;
     const bool walked = apptest::walkRoad (road, failure, 60000);
-    platform::setPauseObserver ({});
-    platform::setPauseScale (1.0);
+    apptest::endSweepPauses();
     ASSERT_TRUE (walked) << failure;
 
     // Written by Confirm Syncora, before the program ends: the subwoofer's phase and its partner.
@@ -1910,7 +1846,7 @@ TEST_F (FirstRoad, TheSubwooferPhaseAlignedInTheStudio)
         if (block.count ("Serial") == 0 || block.at ("Serial") != juce::String (kStudioSubwoofer) || block.count ("Phase(degrees)") == 0)
             continue;
         found = true;
-        EXPECT_EQ (block.count ("PhaseCalibratedWith") != 0 ? block.at ("PhaseCalibratedWith") : juce::String(), juce::String (kStudioLeft));
+        EXPECT_EQ (block.count ("PhaseCalibratedWith") != 0 ? block.at ("PhaseCalibratedWith") : juce::String(), juce::String (kStudioLeftMonitor));
         const int phase = block.at ("Phase(degrees)").getIntValue();
         EXPECT_TRUE (phase >= -180 && phase <= 180 && phase % 15 == 0) << phase;
     }

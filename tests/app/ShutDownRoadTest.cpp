@@ -4,25 +4,44 @@
 #include "app/AppGlobals.h"
 #include "app/TAVv4Application.h"
 #include "core/MainController.h"
+#include "core/NodeListLock.h"
+#include "core/SetupModel.h"
+#include "devices/DeviceModel.h"
+#include "node/NodeRecord.h"
+#include "platform/Pause.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimTwowayGen2.h"
+#include "sim/cloud/CloudCalibrationService.h"
+#include "sim/cloud/CloudCorrectionFiles.h"
 #include "sim/cloud/CloudLoginService.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/app/CloudRoad.h"
 #include "support/app/FirstRoad.h"
 #include "support/app/InfoPopupRoad.h"
 #include "support/app/ProfilerRoad.h"
+#include "support/app/SyncoraRoad.h"
 #include "support/app/UserHands.h"
 #include "support/core/CloudStandInRig.h"
 #include "support/ui/GuiFixture.h"
 #include "ui/cloud/CloudLogin.h"
+#include "ui/layout/CreateLayoutComponent.h"
+#include "ui/layout/EditGroupComponent.h"
+#include "ui/layout/HexDeviceComponent.h"
 #include "ui/panel/ProfilerComponent.h"
+#include "ui/panel/StoreSettingsComponent.h"
 #include "ui/refcontroller/PopupZ120Info.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace TAV_FILE_ID
 {
@@ -43,8 +62,245 @@ int dialogWindowsOpen()
 
 class ShutDownRoad : public ProgramFixture
 {
+protected:
+    // The first road, then `toThePage` to a wizard page and `edit` there, which the setup in
+    // memory has taken once `taken` answers true; then the program quits. The setup file reads
+    // as it did when the edit began, as the page's Cancel would read it back.
+    void quitAfterAnUnconfirmedEdit (std::vector<RoadStep> toThePage, RoadStep edit, std::function<bool()> taken)
+    {
+        ASSERT_TRUE (startProgram ("--simulate"));
+        const FirstRoad first;
+        const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+        auto road = first.steps (*this);
+        appendSteps (road, std::move (toThePage));
+        juce::String written;
+        road.push_back ({ edit.what, edit.ready, [&written, setup, act = edit.act] {
+                             written = setup.loadFileAsString();
+                             act();
+                         } });
+        road.push_back ({ "the setup in memory took the edit", std::move (taken), {} });
+        juce::String failure;
+        ASSERT_TRUE (walkRoad (road, failure)) << failure;
+        ASSERT_TRUE (written.contains ("Data_End"));
+
+        stopProgram();
+        EXPECT_TRUE (setup.loadFileAsString() == written) << "the edit written at the quit";
+    }
+
+    // Logged in, the group calibrated in the cloud up to its run request, which the service
+    // holds; then the program quits. The service hears the job cancelled and its session ended;
+    // unless `serviceAnswers`, it holds those two replies as well.
+    void quitDuringACloudCalibration (bool serviceAnswers)
+    {
+        controllertest::CloudStandInRig cloud { root.at ("cloud-standin") };
+        ASSERT_TRUE (cloud.started);
+        sim::CloudLoginService::Account account;
+        account.organizations = { { 300, "Private Organization" }, { 301, "Stand-in Studio" } };
+        const sim::CloudLoginService accounts (*cloud.server, account);
+        const sim::CloudCorrectionFiles correctionFiles (*cloud.server);
+        sim::CloudCalibrationService calibration (*cloud.server);
+        calibration.hold ("run-fo2.php");
+        const juce::File settings = root.at ("cloud-standin/cloud.json");
+        ASSERT_TRUE (cloud.writeSettingsFile (settings));
+        ASSERT_TRUE (startProgram ("--simulate --cloud=" + settings.getFullPathName()));
+
+        auto road = FirstRoad().steps (*this);
+        appendSteps (road, logInFromServicesMenu (*this, accounts.account().emailAddress, accounts.account().password));
+        auto calibrate = calibrateInTheCloudFromGroupMenu (*this);
+        calibrate.erase (std::find_if (calibrate.begin(), calibrate.end(),
+                                       [] (const RoadStep& step) { return step.what.startsWith ("\"Save\""); }),
+                         calibrate.end());
+        appendSteps (road, std::move (calibrate));
+        road.push_back ({ "the run request waits at the service", [&calibration] { return calibration.requestCount ("run-fo2.php") == 1; },
+                          [&calibration, serviceAnswers] {
+                              if (serviceAnswers)
+                                  return;
+                              calibration.hold ("db-update-status.php");
+                              calibration.hold ("destroy-session.php");
+                          } });
+        juce::String failure;
+        constexpr int kMeasurementLimitMs = 120000;
+        ASSERT_TRUE (walkRoad (road, failure, kMeasurementLimitMs)) << failure;
+
+        stopProgram();
+        const std::string scripts = sim::CloudServer::kFitoraRootPath;
+        const auto requests = cloud.server->requests();
+        const auto received = [&requests, &scripts] (const char* script, const char* field, const char* value) {
+            return std::any_of (requests.begin(), requests.end(), [&] (const sim::CloudRequestRecord& request) {
+                return request.path == scripts + script && request.field (field) == value;
+            });
+        };
+        EXPECT_TRUE (received ("db-update-status.php", "current_status", "CalCanceled"));
+        EXPECT_TRUE (received ("destroy-session.php", "session_id", "S-1")) << "the session ended";
+    }
 };
 } // namespace
+
+// Store to Loudspeakers quit while the store waits at its first pause, the system muted for it:
+// every loudspeaker hears the user's level again before the program has gone, as after a Cancel.
+TEST_F (ShutDownRoad, AStoreStoppedByTheQuitGivesTheLoudspeakersTheUsersLevel)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const std::shared_ptr<sim::SimNetwork> devices = program()->getSimulatedNetwork();
+    ASSERT_NE (devices, nullptr);
+    auto road = FirstRoad().steps (*this);
+    appendSteps (road, menuBarItem (*this, 1, -2, "Store to Loudspeakers (above the separator before View Summary)"));
+    // The store's worker waits in its pauses, once it has muted the system, until it is asked to stop.
+    std::atomic<bool> storeHeld { false };
+    platform::setPauseObserver ([&storeHeld] (int) {
+        if (dynamic_cast<juce::ThreadWithProgressWindow*> (juce::Thread::getCurrentThread()) == nullptr)
+            return;
+        storeHeld.store (true);
+        for (int i = 0; i < 2000 && ! juce::Thread::currentThreadShouldExit(); ++i)
+            juce::Thread::sleep (10);
+    });
+    double usersGain = 0.0;
+    road.push_back ({ "the store dialog, then Store", [] { return screen::findOnDesktop<StoreSettingsComponent>() != nullptr; },
+                      [&usersGain, devices] {
+                          usersGain = devices->masterGain();
+                          hands::click (screen::findOnDesktop<StoreSettingsComponent>()->storeButton);
+                      } });
+    appendSteps (road, answerYesToTheStoreQuestions());
+    road.push_back ({ "the store held at its first pause, the system muted", [&storeHeld] { return storeHeld.load(); }, {} });
+    juce::String failure;
+    const bool walked = walkRoad (road, failure);
+    const double gainWhileStoring = devices->masterGain();
+    if (! walked)
+        platform::setPauseObserver (nullptr);
+    ASSERT_TRUE (walked) << failure;
+    ASSERT_GT (usersGain, 1e-6) << "the user listens at a level";
+    EXPECT_LT (gainWhileStoring, 1e-6) << "muted while storing";
+
+    stopProgram();
+    platform::setPauseObserver (nullptr);
+    // A broadcast every loudspeaker hears: the last one is the level they play at now.
+    EXPECT_NEAR (devices->masterGain(), usersGain, 1e-6) << "the level the loudspeakers play at after the program has gone";
+}
+
+// A cloud calibration quit while the service holds its run request: the service hears the job
+// cancelled and its session ended, as after a Cancel.
+TEST_F (ShutDownRoad, ACloudCalibrationStoppedByTheQuitIsCancelledAtTheService)
+{
+    quitDuringACloudCalibration (true);
+}
+
+// The same with a service that keeps those two replies to itself: the program waits for them no
+// longer than their time-outs.
+TEST_F (ShutDownRoad, ACloudCalibrationStoppedByTheQuitEndsWhenTheServiceKeepsItsReplies)
+{
+    quitDuringACloudCalibration (false);
+}
+
+// The Syncora page quit after a sweep the user never confirmed: the setup keeps the subwoofer's
+// phase and pair from before the sweep, as its Cancel would have them.
+TEST_F (ShutDownRoad, AnUnconfirmedSyncoraSweepStaysOutOfTheSetup)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const FirstRoad first;
+    const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+    // Each block of the file naming the subwoofer: its phase and its partner.
+    const auto subwooferPhases = [setup] {
+        std::map<int, juce::String> phases;
+        int block = 0;
+        juce::String serial, phase, partner;
+        for (const auto& line : juce::StringArray::fromLines (setup.loadFileAsString()))
+        {
+            const juce::String key = line.upToFirstOccurrenceOf (":", false, false).trim();
+            const juce::String value = line.fromFirstOccurrenceOf (":", false, false).trim();
+            if (key == "Serial")
+                serial = value;
+            else if (key == "Phase(degrees)")
+                phase = value;
+            else if (key == "PhaseCalibratedWith")
+                partner = value;
+            else if (line.startsWith ("Data_End"))
+            {
+                if (serial == juce::String (kStudioSubwoofer) && phase.isNotEmpty())
+                    phases[block] = phase + " with " + partner;
+                ++block;
+                serial = phase = partner = {};
+            }
+        }
+        return phases;
+    };
+    std::map<int, juce::String> before;
+    auto road = first.steps (*this);
+    appendSteps (road, syncoraSweepInTheStudio (*this, [&] { before = subwooferPhases(); }));
+    juce::String failure;
+    const bool walked = walkRoad (road, failure, 60000);
+    endSweepPauses();
+    ASSERT_TRUE (walked) << failure;
+    ASSERT_FALSE (before.empty());
+    {
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        std::vector<std::shared_ptr<NodeRecord>> nodes;
+        for (const auto& node : mainController->copyNodeList (nodes))
+            if (node->uniqueId() == (int64_t) kStudioSubwoofer && node->model() != nullptr)
+                EXPECT_EQ (node->model()->getPhaseCalibratedWith(), juce::String (kStudioLeftMonitor)) << "paired on the page";
+    }
+
+    stopProgram();
+    EXPECT_EQ (subwooferPhases(), before);
+}
+
+// Setup > "Edit Layout", a placed loudspeaker dragged to a free cell, and no Confirm.
+TEST_F (ShutDownRoad, AnUnconfirmedLayoutEditStaysOutOfTheSetup)
+{
+    std::array<int, 2> cellBefore {};
+    const auto subwooferCell = [] {
+        std::vector<std::shared_ptr<NodeRecord>> nodes;
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        for (const auto& node : mainController->copyNodeList (nodes))
+            if (node->uniqueId() == (int64_t) kStudioSubwoofer)
+                return std::array<int, 2> { node->ring(), node->index() };
+        return std::array<int, 2> {};
+    };
+    quitAfterAnUnconfirmedEdit (menuBarItem (*this, 2, -1, "Setup > \"Edit Layout\", its last item"),
+                                { "the T630A dragged to a free cell of the layout page",
+                                  [this] {
+                                      auto* page = dynamic_cast<CreateLayoutComponent*> (currentPage());
+                                      return page != nullptr && page->grid() != nullptr && screen::topModal() == nullptr
+                                             && cellShowing (*this, "T630A") != nullptr;
+                                  },
+                                  [&, this] {
+                                      cellBefore = subwooferCell();
+                                      auto* grid = dynamic_cast<CreateLayoutComponent*> (currentPage())->grid();
+                                      for (const auto& ring : grid->getRings())
+                                          for (const auto& cell : ring)
+                                              if (cell != nullptr && cell->isEnabled() && ! cell->isBorder() && cell->node() == nullptr
+                                                  && cell->referenceController() == nullptr)
+                                              {
+                                                  hands::drag (*cellShowing (*this, "T630A"), *cell);
+                                                  return;
+                                              }
+                                      ADD_FAILURE() << "no free cell";
+                                  } },
+                                [&] { return subwooferCell() != cellBefore; });
+}
+
+// Group Preset > "Edit" (which saves first), the group sensitivity stepped down, and no Confirm
+// Group.
+TEST_F (ShutDownRoad, AnUnconfirmedGroupEditStaysOutOfTheSetup)
+{
+    float sensitivityBefore = 0.0f;
+    const auto groupSensitivity = [] {
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        const SetupModel* model = mainController->getSetupModel();
+        return model != nullptr ? model->getGroupSensitivity() : 0.0f;
+    };
+    const auto stepDown = [this] {
+        auto* page = dynamic_cast<EditGroupComponent*> (currentPage());
+        return page != nullptr ? screen::findButton (page->sensitivitySlider, "-") : nullptr;
+    };
+    quitAfterAnUnconfirmedEdit (menuBarItem (*this, 1, 3, "Group Preset > \"Edit\" (Add, Duplicate, Edit)"),
+                                { "the group sensitivity stepped down on the group page",
+                                  [stepDown] { return screen::topModal() == nullptr && stepDown() != nullptr; },
+                                  [&] {
+                                      sensitivityBefore = groupSensitivity();
+                                      hands::click (*stepDown());
+                                  } },
+                                [&] { return groupSensitivity() != sensitivityBefore; });
+}
 
 // The profiler left open with a preset the user never confirmed: the setup keeps the profile it
 // had, and the monitors play their shelves as before.

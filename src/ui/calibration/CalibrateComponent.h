@@ -5,6 +5,7 @@
 #include "calibration/CalibrationOwner.h"
 #include "ui/common/CalibrationPageView.h"
 #include "ui/common/PageHeaderIcons.h"
+#include "ui/common/ShellHost.h"
 #include "ui/common/TextProgressComponent.h"
 #include "ui/layout/HexGridHost.h"
 #include "ui/layout/HexLayoutComponent.h"
@@ -29,7 +30,8 @@ class CalibrateComponent : public juce::Component,
                            public juce::Slider::Listener,
                            public HexGridHost,
                            public calibration::CalibrationOwner,
-                           public CalibrationPageView
+                           public CalibrationPageView,
+                           public PageContent
 {
 public:
     // The optimisers, as the method combo's item index names them.
@@ -60,6 +62,8 @@ public:
     void confirmFitOra() override;
     juce::Component* getOwnerComponent() override { return this; }
     bool isCalibrationConfirmed() const override { return calibrated; }
+    // Cancel saves a confirmed calibration first, then reads the setup back.
+    bool cancelReadsSetupBack() const override { return ! calibrated; }
     Kind hexGridHostKind() const override { return Kind::calibration; }
 
     // The adapter's microphone serial into the editor; the group keeps it in its working form.

@@ -120,6 +120,12 @@ void OptimizationProgressWindow::threadComplete (bool userPressedCancel)
     delete this;
 }
 
+void OptimizationProgressWindow::endStoppedRun()
+{
+    endCancelledCloudJob();
+    endedCloudClient.reset();
+}
+
 void OptimizationProgressWindow::complete (bool cancelled)
 {
     auto& prompts = uicommon::prompts();

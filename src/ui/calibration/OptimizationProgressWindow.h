@@ -30,6 +30,7 @@ class OptimizationProgressWindow : public juce::Component,
                                    public juce::ThreadWithProgressWindow,
                                    public juce::MultiTimer,
                                    public platform::ProgressReporter,
+                                   public uicommon::StoppedRunEnding,
                                    public CloudFitoraOwner,
                                    private juce::Thread::Listener
 {
@@ -50,6 +51,8 @@ public:
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
+    // A quit stopped the run: a cloud job's service is told, as after a Cancel.
+    void endStoppedRun() override;
     // The multi-timer's callback; the progress window's own timer callback stays as it is.
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Woverloaded-virtual")
     void timerCallback (int timerId) override;

@@ -184,6 +184,7 @@ void RiVozComponent::confirmZudovaVuz()
     skipButton.setButtonText (TRANS ("Confirm ZudovaVuz"));
     skipButton.setTooltip (TRANS ("Confirm the calibration and continue to the next phase."));
     resultsHint.setVisible (true);
+    resultApplied = true;
 }
 
 void RiVozComponent::buttonClicked (juce::Button* button)

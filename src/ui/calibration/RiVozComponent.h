@@ -4,6 +4,7 @@
 
 #include "calibration/CalibrationOwner.h"
 #include "ui/common/PageHeaderIcons.h"
+#include "ui/common/ShellHost.h"
 #include "ui/common/TextProgressComponent.h"
 #include "ui/layout/HexGridHost.h"
 #include "ui/layout/HexLayoutComponent.h"
@@ -28,7 +29,8 @@ class RiVozComponent : public juce::Component,
                        public juce::ComboBox::Listener,
                        public juce::Slider::Listener,
                        public HexGridHost,
-                       public calibration::CalibrationOwner
+                       public calibration::CalibrationOwner,
+                       public PageContent
 {
 public:
     // The optimisers, as the method combo's item index names them.
@@ -56,6 +58,9 @@ public:
     Kind hexGridHostKind() const override { return Kind::wooferExtension; }
     // Set once Start Calibration has launched the measurement window, cleared by the next one.
     bool isMeasurementStarted() const override { return measurementStarted != 0; }
+    // Cancel reads the setup back. A result the user agreed to apply stays for the quit, as the
+    // calibration page's Cancel keeps a confirmed calibration.
+    bool cancelReadsSetupBack() const override { return ! resultApplied; }
 
     // All five modes whatever the group holds; the group's mode and window into the controls.
     void fillWooferModeCombo();
@@ -124,4 +129,5 @@ private:
     MainController& controller;
     std::unique_ptr<HexLayoutComponent> layoutGrid;
     bool startStepRunning = false;   // a second click waits for the running step
+    bool resultApplied = false;      // set by confirmZudovaVuz
 };

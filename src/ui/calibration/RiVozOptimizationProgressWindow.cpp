@@ -177,6 +177,12 @@ void RiVozOptimizationProgressWindow::threadComplete (bool userPressedCancel)
     delete this;
 }
 
+void RiVozOptimizationProgressWindow::endStoppedRun()
+{
+    cloud::ZudovaVuzJobDriver::endCancelledJob();
+    endedClient.reset();
+}
+
 void RiVozOptimizationProgressWindow::complete (bool cancelled)
 {
     if (Adapter* adapter = controller.getAdapter())

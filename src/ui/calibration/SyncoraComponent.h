@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/common/PageHeaderIcons.h"
+#include "ui/common/ShellHost.h"
 #include "ui/common/TextProgressComponent.h"
 #include "ui/layout/HexGridHost.h"
 #include "ui/layout/HexLayoutComponent.h"
@@ -20,7 +21,8 @@ class MainController;
 class SyncoraComponent : public juce::Component,
                          public juce::ChangeListener,
                          public juce::Button::Listener,
-                         public HexGridHost
+                         public HexGridHost,
+                         public PageContent
 {
 public:
     explicit SyncoraComponent (MainController& controller);
@@ -39,6 +41,8 @@ public:
 
     // A sweep completed: Skip/Confirm now confirms (its action stays the same).
     void confirmSyncora();
+    // Cancel reads the setup back: the pairs and a sweep's phases count once Skip/Confirm wrote them.
+    bool cancelReadsSetupBack() const override { return true; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;

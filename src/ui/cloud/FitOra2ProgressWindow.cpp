@@ -65,6 +65,12 @@ void FitOra2ProgressWindow::threadComplete (bool userPressedCancel)
     delete this;
 }
 
+void FitOra2ProgressWindow::endStoppedRun()
+{
+    cloud::FitOra2Completion::endCancelledJob();
+    endedClient.reset();
+}
+
 void FitOra2ProgressWindow::updateProgressFromStatusFile()
 {
     cloud::showFitOra2Status (workingFolder.getChildFile ("totav.json"), *this);

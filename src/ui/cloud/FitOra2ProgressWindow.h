@@ -24,6 +24,7 @@ class MainController;
 // client's cancel token as soon as the framework asks the worker to stop, so the request in
 // flight ends well within the cancel time-out.
 class FitOra2ProgressWindow : public uicommon::ReportingProgressWindow,
+                              public uicommon::StoppedRunEnding,
                               public CloudFitOra2Owner,
                               private juce::Thread::Listener
 {
@@ -40,6 +41,8 @@ public:
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
+    // A quit stopped the job: the service is told, as after a Cancel.
+    void endStoppedRun() override;
 
     // From the client: the status file it just stored (message thread, inside the client's
     // progress fetch: shows it without waiting for the worker), and the bytes the upload or

@@ -36,6 +36,8 @@ void stopProgressWindows()
     for (auto* window : windows)
     {
         (void) window->waitForThreadToExit (-1);
+        if (auto* ending = dynamic_cast<StoppedRunEnding*> (window))
+            ending->endStoppedRun();
         delete window;
     }
 }

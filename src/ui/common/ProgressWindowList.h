@@ -20,8 +20,21 @@ private:
     juce::ThreadWithProgressWindow& window;
 };
 
+// What a listed window's Cancel does beyond stopping its worker (gives back what the run took,
+// tells the service it ran against). A window without it ends with its worker.
+class StoppedRunEnding
+{
+public:
+    virtual ~StoppedRunEnding() = default;
+    // The shut-down has stopped and joined the worker, and deletes the window next: the run ends
+    // as its Cancel ends it, with no box and no next window, while the controller still exists.
+    // Message thread; any wait in it is bounded.
+    virtual void endStoppedRun() = 0;
+};
+
 // For the shut-down: every listed window's worker is asked to stop, as a Cancel asks it (its
-// request in flight is cancelled), and waited for without a time limit; the window is then
-// deleted without its completion step, so no box and no next window follows. Message thread only.
+// request in flight is cancelled), and waited for without a time limit; the run then ends as its
+// Cancel ends it (StoppedRunEnding) and the window is deleted without its completion step, so no
+// box and no next window follows. Message thread only.
 void stopProgressWindows();
 } // namespace uicommon

@@ -20,15 +20,17 @@ std::vector<WorkProgressWindow*>& liveWindows()
 
 // The window behind runWithProgress: made with new, launched at once, deleted at the end of its
 // threadComplete.
-class WorkProgressWindow final : public ReportingProgressWindow, private juce::Thread::Listener
+class WorkProgressWindow final : public ReportingProgressWindow, public StoppedRunEnding, private juce::Thread::Listener
 {
 public:
     static constexpr int kCancelTimeoutMs = 1000;
 
-    WorkProgressWindow (const juce::String& title, bool cancellable, ProgressWork workToRun, ProgressDone whenDone)
+    WorkProgressWindow (const juce::String& title, bool cancellable, ProgressWork workToRun, ProgressDone whenDone,
+                        ProgressStopped whenStopped)
         : ReportingProgressWindow (title, true, cancellable, kCancelTimeoutMs),
           work (std::move (workToRun)),
-          done (std::move (whenDone))
+          done (std::move (whenDone)),
+          stopped (std::move (whenStopped))
     {
         addListener (this);
         liveWindows().push_back (this);
@@ -58,21 +60,28 @@ public:
             whenDone (userPressedCancel);
     }
 
+    void endStoppedRun() override
+    {
+        if (stopped)
+            stopped();
+    }
+
 private:
     // The framework asks the worker to stop (the user cancelled): its request in flight ends now.
     void exitSignalSent() override { token->trip(); }
 
     ProgressWork work;
     ProgressDone done;
+    const ProgressStopped stopped;
     const std::shared_ptr<platform::HttpCancelToken> token = std::make_shared<platform::HttpCancelToken>();
 
     JUCE_DECLARE_NON_COPYABLE (WorkProgressWindow)
 };
 } // namespace
 
-void runWithProgress (const juce::String& title, bool cancellable, ProgressWork work, ProgressDone done)
+void runWithProgress (const juce::String& title, bool cancellable, ProgressWork work, ProgressDone done, ProgressStopped stopped)
 {
-    (new WorkProgressWindow (title, cancellable, std::move (work), std::move (done)))->launchThread();
+    (new WorkProgressWindow (title, cancellable, std::move (work), std::move (done), std::move (stopped)))->launchThread();
 }
 
 void endProgressWork()

@@ -35,6 +35,15 @@ ShellHost* getMainComponent()
     return installedHost;
 }
 
+namespace uicommon
+{
+bool shownPageTakesSetupBack()
+{
+    const auto* page = installedHost != nullptr ? dynamic_cast<const PageContent*> (installedHost->currentPage()) : nullptr;
+    return page != nullptr && page->cancelReadsSetupBack();
+}
+} // namespace uicommon
+
 juce::DialogWindow* showDialog (juce::Component* content, const juce::String& title, int width, int height)
 {
     if (installedHost != nullptr)

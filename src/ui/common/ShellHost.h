@@ -33,6 +33,24 @@ public:
 // The installed host; none before one is installed.
 ShellHost* getMainComponent();
 
+// What a page of the main window tells the shut-down about itself. A page that does not
+// implement it has nothing the user could leave unconfirmed in the setup.
+class PageContent
+{
+public:
+    virtual ~PageContent() = default;
+    // True when the page's Cancel, pressed now, would read the setup back from its file: what
+    // the setup in memory holds beyond that file is the page's unconfirmed work.
+    [[nodiscard]] virtual bool cancelReadsSetupBack() const = 0;
+};
+
+namespace uicommon
+{
+// For the shut-down: true when the page shown would take the setup back to its file, as its
+// Cancel does; the setup in memory is then not to be written over that file.
+[[nodiscard]] bool shownPageTakesSetupBack();
+} // namespace uicommon
+
 // These forward to the installed host, else to the framework windows directly.
 juce::DialogWindow* showDialog (juce::Component* content, const juce::String& title, int width, int height);
 void openInToolWindow (juce::Component* content, const juce::String& title, int ignored, int width, int height);

@@ -5,6 +5,7 @@
 #include "LayerSelectComponent.h"
 #include "PlacementHost.h"
 #include "ui/common/PageHeaderIcons.h"
+#include "ui/common/ShellHost.h"
 #include "ui/common/TextProgressComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,7 +28,8 @@ class CreateLayoutComponent : public juce::Component,
                               public juce::ComboBox::Listener,
                               public juce::Button::Listener,
                               public HexGridHost,
-                              public PlacementHost
+                              public PlacementHost,
+                              public PageContent
 {
 public:
     using NodeList = std::vector<std::shared_ptr<NodeRecord>>;
@@ -42,6 +44,8 @@ public:
     CreateLayoutComponent& operator= (const CreateLayoutComponent&) = delete;
 
     bool isEditMode() const override { return editMode; }
+    // Cancel reads the setup back: placements count once Confirm wrote them.
+    bool cancelReadsSetupBack() const override { return true; }
     // Sorts a snapshot of the node list into the three lists, fills the grid and the special
     // cells and sets the counters. The cells call it after every drop.
     void updateDeviceLists() override;

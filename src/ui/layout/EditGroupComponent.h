@@ -26,7 +26,8 @@ class EditGroupComponent : public juce::Component,
                            public juce::Slider::Listener,
                            public juce::ComboBox::Listener,
                            public HexGridHost,
-                           public GroupCrossoverView
+                           public GroupCrossoverView,
+                           public PageContent
 {
 public:
     explicit EditGroupComponent (MainController& controller);
@@ -47,6 +48,8 @@ public:
     void updateCloudIcon() { headerIcons.updateCloudIcon(); }
 
     Kind hexGridHostKind() const override { return Kind::groupPage; }
+    // Cancel reads the setup back: the changes act at once, and count once Confirm Group wrote them.
+    bool cancelReadsSetupBack() const override { return true; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;

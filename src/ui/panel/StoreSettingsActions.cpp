@@ -84,8 +84,13 @@ void StoreSettingsComponent::storeSettings()
     auto outcome = std::make_shared<StoreOutcome>();
     juce::Component::SafePointer<StoreSettingsComponent> dialog (this);
     MainController* const mainController = &controller;   // outlives every dialog
-    // The store muted the system first: the user's level comes back however the store ends.
+    // The store muted the system first: the user's level comes back however the store ends,
+    // a quit that stops it included.
     const auto restoreLevel = [mainController] { mainController->applyVolume (mainController->getVolume()); };
+    const auto endStopped = [restoreLevel] {
+        logStoreFailed();
+        restoreLevel();
+    };
     uicommon::runWithProgress (
         TRANS ("Store Group Settings to the Monitors"), true,
         [setup = controller.currentSetup(), adapter = controller.getAdapter(), outcome] (platform::ProgressReporter& reporter,
@@ -102,12 +107,11 @@ void StoreSettingsComponent::storeSettings()
             if (adapter != nullptr)
                 adapter->storeParams();
         },
-        [outcome, dialog, restoreLevel] (bool cancelled) {
+        [outcome, dialog, restoreLevel, endStopped] (bool cancelled) {
             if (cancelled || outcome->stopped)
             {
                 // Stopped by the user between two devices: no box over the user's own decision.
-                logStoreFailed();
-                restoreLevel();
+                endStopped();
                 return;
             }
             if (! outcome->stored)
@@ -146,7 +150,8 @@ void StoreSettingsComponent::storeSettings()
                 panel->reloadCurrentGroup();
             else
                 restoreLevel();
-        });
+        },
+        endStopped);
 }
 
 void StoreSettingsComponent::writeOptions (double startupLevel, double maxLevel)

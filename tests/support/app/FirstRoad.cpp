@@ -495,6 +495,24 @@ std::vector<RoadStep> editLayoutThenCancel (ProgramFixture& program)
     return road;
 }
 
+std::vector<RoadStep> answerYesToTheStoreQuestions()
+{
+    std::vector<RoadStep> road;
+    road.push_back ({ "\"Yes\" to the store's first question",
+                      [] {
+                          return buttonReady (boxTitledInFirstRoad ("Low Startup Level"), "Yes")
+                                 || buttonReady (boxTitledInFirstRoad ("Store Acoustic Settings"), "Yes");
+                      },
+                      [] { clickButton (screen::topModal(), "Yes"); } });
+    road.push_back ({ "\"Yes\" to \"Store Acoustic Settings\" unless already answered",
+                      [] {
+                          return buttonReady (boxTitledInFirstRoad ("Store Acoustic Settings"), "Yes")
+                                 || boxTitledInFirstRoad ("Store Group Settings to the Monitors") != nullptr;
+                      },
+                      [] { clickButton (boxTitledInFirstRoad ("Store Acoustic Settings"), "Yes"); } });
+    return road;
+}
+
 std::vector<RoadStep> calibrateInTheCloudFromGroupMenu (ProgramFixture& program)
 {
     auto* p = &program;

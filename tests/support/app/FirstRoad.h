@@ -85,6 +85,10 @@ std::vector<RoadStep> menuBarItem (ProgramFixture& program, int menuIndex, int p
 // new monitor control panel.
 std::vector<RoadStep> editLayoutThenCancel (ProgramFixture& program);
 
+// After Store in the store dialog: "Yes" to its questions ("Low Startup Level" first when the
+// setup's start-up level asks it), up to the store's progress window.
+std::vector<RoadStep> answerYesToTheStoreQuestions();
+
 // On the monitor control panel: Group Preset > "Calibrate", "Cloud FitOra 2" as the method,
 // Start Calibration (Yes to "Not logged in to the MyHovrin" when asked), Measure in the set-up
 // dialog, the measurement and the cloud job on their own windows, "Save" to "Calibration

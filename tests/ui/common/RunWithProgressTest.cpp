@@ -3,6 +3,7 @@
 #include "sim/cloud/CloudServer.h"
 #include "support/TemporaryRoot.h"
 #include "support/ui/GuiFixture.h"
+#include "ui/common/ProgressWindowList.h"
 #include "ui/common/RunWithProgress.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,16 @@ protected:
         };
     }
 
+    // Work that waits until its token is tripped, as a Cancel or a shut-down trips it.
+    uicommon::ProgressWork workUntilCancelled()
+    {
+        return [this] (platform::ProgressReporter&, std::shared_ptr<platform::HttpCancelToken> token) {
+            while (! token->tripped())
+                (void) platform::pauseInterruptible (1000);
+            outcome.workReturned.store (true);
+        };
+    }
+
     ::testing::AssertionResult ended()
     {
         if (! uitest::pumpUntil ([this] { return ! outcome.doneCalls.empty(); }, 10000))
@@ -134,11 +145,7 @@ TEST_F (RunWithProgress, ShutDownRightAfterACancelJoinsTheWorker)
 {
     uicommon::runWithProgress (
         "Working", true,
-        [&] (platform::ProgressReporter&, std::shared_ptr<platform::HttpCancelToken> token) {
-            while (! token->tripped())
-                (void) platform::pauseInterruptible (1000);
-            outcome.workReturned.store (true);
-        },
+        workUntilCancelled(),
         recordDone());
     juce::AlertWindow* window = shownProgressWindow();
     ASSERT_NE (window, nullptr);
@@ -151,6 +158,33 @@ TEST_F (RunWithProgress, ShutDownRightAfterACancelJoinsTheWorker)
     EXPECT_EQ (alertWindowsOnScreen(), 0);
     uitest::pump (300);
     EXPECT_TRUE (outcome.doneCalls.empty());
+}
+
+// The shut-down stops a running worker as a Cancel does: once the worker has returned, what the
+// Cancel gives back runs, on the message thread, and `done`, with its boxes, never does.
+TEST_F (RunWithProgress, AStopAtShutDownGivesBackWhatACancelGivesBack)
+{
+    int givenBack = 0;
+    bool givenBackOnMessageThread = false, workHadReturned = false;
+    uicommon::runWithProgress (
+        "Working", true,
+        workUntilCancelled(),
+        recordDone(),
+        [&] {
+            ++givenBack;
+            givenBackOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+            workHadReturned = outcome.workReturned.load();
+        });
+    ASSERT_NE (shownProgressWindow(), nullptr);
+
+    uicommon::stopProgressWindows();
+    EXPECT_EQ (givenBack, 1);
+    EXPECT_TRUE (givenBackOnMessageThread);
+    EXPECT_TRUE (workHadReturned);
+    EXPECT_EQ (alertWindowsOnScreen(), 0);
+    uitest::pump (300);
+    EXPECT_TRUE (outcome.doneCalls.empty());
+    EXPECT_EQ (givenBack, 1);
 }
 
 TEST_F (RunWithProgress, FinishedWorkShowsItsStatusAndProgressThenDoneRunsOnce)
