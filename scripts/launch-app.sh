@@ -23,7 +23,9 @@ if [ -x "$standin" ]; then
     cloud_folder="$(mktemp -d)"
     cleanups+=('rm -rf "$cloud_folder"')
     # Its standard input is a pipe this script holds: should the script die, the stand-in ends too.
-    coproc STANDIN { exec "$standin" "$cloud_folder" 2>/dev/null; }
+    # It runs in a session of its own, so a Ctrl+C in the terminal leaves it up while the program
+    # shuts down (a cloud job is still cancelled at the service); the clean-up ends it afterwards.
+    coproc STANDIN { exec setsid "$standin" "$cloud_folder" 2>/dev/null; }
     standin_pid=$STANDIN_PID
     cleanups=('kill -TERM "$standin_pid" 2>/dev/null; wait "$standin_pid" 2>/dev/null' "${cleanups[@]}")
     if read -r -t 30 ready <&"${STANDIN[0]}" && [ -s "$cloud_folder/cloud.json" ]; then

@@ -210,8 +210,25 @@ note ('up');
 select (undef, undef, undef, 0.02) until -e "$record.end";
 NOTER
     chmod +x "$home/note-signals"
-    # A display named and no cloud stand-in: the launcher starts nothing but the program.
-    RECORD="$record" DISPLAY=:0 TAV_CLOUD_STANDIN=/nonexistent setsid "$launcher" "$home/note-signals" \
+    # A cloud stand-in that notes its signals too: a Ctrl+C must leave it up for the program's
+    # shut-down (which may still cancel a cloud job), until the launcher ends it after the program.
+    cat > "$home/note-cloud-signals" <<'NOTER'
+#!/usr/bin/perl
+use strict;
+use warnings;
+my $record = "$ENV{RECORD}.cloud";
+sub note { open (my $file, '>>', $record) or die; print $file "$_[0]\n"; close $file; }
+$SIG{INT} = sub { note ('INT') };
+$SIG{TERM} = sub { note ('TERM'); exit 0 };
+open (my $settings, '>', "$ARGV[0]/cloud.json") or die; print $settings "{}\n"; close $settings;
+$| = 1;
+print "cloud-standin ready on 127.0.0.1:1\n";
+note ('up');
+select (undef, undef, undef, 0.02) while 1;
+NOTER
+    chmod +x "$home/note-cloud-signals"
+    # A display named: the launcher starts nothing but the program and the cloud stand-in.
+    RECORD="$record" DISPLAY=:0 TAV_CLOUD_STANDIN="$home/note-cloud-signals" setsid "$launcher" "$home/note-signals" \
         > "$home/noted.out" 2>&1 &
     outer=$!
     started+=("$outer")
@@ -229,6 +246,8 @@ NOTER
     [ "$status" -eq 0 ] || fail "the launcher's exit status $status for a program that ended with 0"
     [ "$(tr '\n' ' ' < "$record")" = "up INT TERM " ] \
         || fail "the program got, in order: $(tr '\n' ' ' < "$record")(expected: up INT TERM)"
+    [ "$(tr '\n' ' ' < "$record.cloud")" = "up TERM " ] \
+        || fail "the cloud stand-in got, in order: $(tr '\n' ' ' < "$record.cloud")(expected: up TERM)"
     ;;
 run)
     # A checkout whose build folder is configured and whose program is built (the program under
