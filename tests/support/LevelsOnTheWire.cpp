@@ -1,5 +1,8 @@
 #include "LevelsOnTheWire.h"
 
+#include "hnet/HNetCommand.h"
+#include "sim/SimDevice.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -12,13 +15,12 @@ namespace testsupport
 {
 namespace
 {
-constexpr uint8_t kBroadcast = 0xFF;
-constexpr uint8_t kMasterLevel = 0x1F;
-constexpr uint8_t kReferenceController = 0x01;
-constexpr uint8_t kJsonText = 0x70;
+// The reference controller answers at the USB adapter's address; its set chunks carry the text
+// after the address, the command and this sub-command.
+constexpr uint8_t kReferenceController = sim::kAdapterAddress;
 constexpr uint8_t kSetChunk = 0x00;
-constexpr size_t kTextStart = 3;   // address, command, sub-command
-constexpr double kFullScale = 8388607.0;
+constexpr size_t kTextStart = 3;
+constexpr double kFullScale = 0x7FFFFF;
 } // namespace
 
 std::vector<double> masterLevelsDb (const std::vector<sim::SimLoggedRequest>& log)
@@ -26,10 +28,10 @@ std::vector<double> masterLevelsDb (const std::vector<sim::SimLoggedRequest>& lo
     std::vector<double> levels;
     for (const auto& request : log)
     {
-        const auto& frame = request.plain;
-        if (frame.size() != 5 || frame[0] != kBroadcast || frame[1] != kMasterLevel)
+        const sim::SimRequest frame { request.plain };
+        if (frame.plain.size() != 5 || ! frame.isBroadcast() || frame.command() != sim::kMasterLevel)
             continue;
-        const uint32_t word = ((uint32_t) frame[2] << 16) | ((uint32_t) frame[3] << 8) | frame[4];
+        const uint32_t word = frame.bigEndianWord (2, 3);
         levels.push_back (word == 0 ? -std::numeric_limits<double>::infinity() : 20.0 * std::log10 (word / kFullScale));
     }
     return levels;
@@ -41,12 +43,13 @@ std::vector<double> referenceControllerLevels (const std::vector<sim::SimLoggedR
     std::string text;
     for (const auto& request : log)
     {
-        const auto& frame = request.plain;
-        if (frame.size() < kTextStart || frame[0] != kReferenceController || frame[1] != kJsonText || frame[2] != kSetChunk)
+        const sim::SimRequest frame { request.plain };
+        if (frame.plain.size() < kTextStart || frame.address() != kReferenceController
+            || frame.command() != toByte (HNetCommand::JsonText) || frame.byte (2) != kSetChunk)
             continue;
-        const auto end = std::find (frame.begin() + (std::ptrdiff_t) kTextStart, frame.end(), (uint8_t) 0);
-        text.append (frame.begin() + (std::ptrdiff_t) kTextStart, end);
-        if (end == frame.end())
+        const auto end = std::find (frame.plain.begin() + (std::ptrdiff_t) kTextStart, frame.plain.end(), (uint8_t) 0);
+        text.append (frame.plain.begin() + (std::ptrdiff_t) kTextStart, end);
+        if (end == frame.plain.end())
             continue;
         const juce::var volume = juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()))["vol"];
         if (volume.hasProperty ("level"))
