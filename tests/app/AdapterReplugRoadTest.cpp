@@ -8,6 +8,7 @@
 #include "app/HidBackendChoice.h"
 #include "core/MainController.h"
 #include "node/NodeRecord.h"
+#include "sim/SimFrameCodes.h"
 #include "sim/SimHidBackend.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimNetworkJson.h"
@@ -27,9 +28,13 @@ namespace
 // records were cleared; none when none came.
 std::optional<uint32_t> lastLevelWord (const sim::SimDeviceState& device)
 {
-    for (auto frame = device.received.rbegin(); frame != device.received.rend(); ++frame)
-        if (frame->size() == 7 && (*frame)[1] == 0x10 && (*frame)[2] == 0x01 && (*frame)[3] == 0x00)
-            return ((uint32_t) (*frame)[4] << 16) | ((uint32_t) (*frame)[5] << 8) | (*frame)[6];
+    for (auto plain = device.received.rbegin(); plain != device.received.rend(); ++plain)
+    {
+        const sim::SimRequest frame { *plain };
+        if (plain->size() == 7 && frame.command() == sim::codes::kDspParameter
+            && frame.byte (2) == sim::codes::kLevelParameter && frame.byte (3) == 0x00)
+            return frame.bigEndianWord (4, 3);
+    }
     return std::nullopt;
 }
 
@@ -51,17 +56,6 @@ protected:
         });
         ASSERT_TRUE (startProgram (""));
         ASSERT_NE (usb, nullptr);
-    }
-
-    // The program's node of the unique id in the open setup; null when it has none.
-    static std::shared_ptr<NodeRecord> nodeOf (uint32_t uniqueId)
-    {
-        std::vector<std::shared_ptr<NodeRecord>> nodes;
-        (void) mainController->copyNodeList (nodes);
-        for (const auto& node : nodes)
-            if (node->uniqueId() == (int64_t) uniqueId)
-                return node;
-        return nullptr;
     }
 
     // Every loudspeaker online, at the address the device itself holds.

@@ -25,12 +25,6 @@ using namespace apptest;
 
 constexpr int kCalibrationStepLimitMs = 300000;
 
-bool pageShown (ProgramFixture& program, const char* id)
-{
-    auto* page = program.currentPage();
-    return page != nullptr && page->getComponentID() == id && screen::topModal() == nullptr;
-}
-
 // The "key:value" lines of each device block of a setup file, by the block's "Serial".
 std::map<juce::String, std::map<juce::String, juce::String>> deviceBlocks (const juce::File& setup)
 {

@@ -129,6 +129,7 @@ int devicesShownOn (juce::Component& page)
 }
 
 using apptest::screen::findOnDesktop;
+using apptest::pageShown;
 
 // The mouse resting over one component at a scripted time.
 struct RestingMouse : TAVTooltip::Probe
@@ -1820,14 +1821,10 @@ TEST_F (FirstRoad, TheSubwooferPhaseAlignedInTheStudio)
     auto road = first.steps (*this);
     const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
     auto* p = this;
-    const auto onSyncoraPage = [p] {
-        auto* page = p->currentPage();
-        return page != nullptr && page->getComponentID() == "Syncora" && screen::topModal() == nullptr;
-    };
 
     apptest::appendSteps (road, apptest::syncoraSweepInTheStudio (*this));
     road.push_back ({ "Confirm Syncora",
-                      [p, onSyncoraPage] { return onSyncoraPage() && screen::findButton (*p->currentPage(), "Confirm Syncora") != nullptr; },
+                      [p] { return pageShown (*p, "Syncora") && screen::findButton (*p->currentPage(), "Confirm Syncora") != nullptr; },
                       [p] {
                           EXPECT_TRUE (uitest::saveScreenshot (*p->mainContent(), "syncora-confirm"));
                           hands::click (*screen::findButton (*p->currentPage(), "Confirm Syncora"));
@@ -2027,12 +2024,6 @@ uint32_t crossoverOf (sim::SimNetwork& network, uint32_t mainId)
 {
     auto* main = dynamic_cast<sim::SimThreewayGen2*> (network.findDevice (mainId));
     return main != nullptr ? main->settings.bassExtensionXO : 0;
-}
-
-bool pageShown (apptest::ProgramFixture& program, const char* id)
-{
-    auto* page = program.currentPage();
-    return page != nullptr && page->getComponentID() == id && apptest::screen::topModal() == nullptr;
 }
 
 bool pairedWith (uint32_t unitId, uint32_t mainId)

@@ -63,18 +63,6 @@ protected:
         return box != nullptr && box->getName() == title ? box : nullptr;
     }
 
-    // The program's node of the unique id; null when it has none.
-    static std::shared_ptr<NodeRecord> nodeOf (uint32_t uniqueId)
-    {
-        std::vector<std::shared_ptr<NodeRecord>> nodes;
-        if (mainController != nullptr)
-            (void) mainController->copyNodeList (nodes);
-        for (const auto& node : nodes)
-            if (node->uniqueId() == (int64_t) uniqueId)
-                return node;
-        return nullptr;
-    }
-
     sim::SimDevice* simulated (uint32_t uniqueId) const
     {
         const auto network = program() != nullptr ? program()->getSimulatedNetwork() : nullptr;

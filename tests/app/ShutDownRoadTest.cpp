@@ -233,10 +233,8 @@ TEST_F (ShutDownRoad, AnUnconfirmedSyncoraSweepStaysOutOfTheSetup)
     ASSERT_FALSE (before.empty());
     {
         const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
-        std::vector<std::shared_ptr<NodeRecord>> nodes;
-        for (const auto& node : mainController->copyNodeList (nodes))
-            if (node->uniqueId() == (int64_t) kStudioSubwoofer && node->model() != nullptr)
-                EXPECT_EQ (node->model()->getPhaseCalibratedWith(), juce::String (kStudioLeftMonitor)) << "paired on the page";
+        if (const auto node = nodeOf (kStudioSubwoofer); node != nullptr && node->model() != nullptr)
+            EXPECT_EQ (node->model()->getPhaseCalibratedWith(), juce::String (kStudioLeftMonitor)) << "paired on the page";
     }
 
     stopProgram();
@@ -248,12 +246,9 @@ TEST_F (ShutDownRoad, AnUnconfirmedLayoutEditStaysOutOfTheSetup)
 {
     std::array<int, 2> cellBefore {};
     const auto subwooferCell = [] {
-        std::vector<std::shared_ptr<NodeRecord>> nodes;
         const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
-        for (const auto& node : mainController->copyNodeList (nodes))
-            if (node->uniqueId() == (int64_t) kStudioSubwoofer)
-                return std::array<int, 2> { node->ring(), node->index() };
-        return std::array<int, 2> {};
+        const auto node = nodeOf (kStudioSubwoofer);
+        return node != nullptr ? std::array<int, 2> { node->ring(), node->index() } : std::array<int, 2> {};
     };
     quitAfterAnUnconfirmedEdit (menuBarItem (*this, 2, -1, "Setup > \"Edit Layout\", its last item"),
                                 { "the T630A dragged to a free cell of the layout page",

@@ -33,12 +33,6 @@ void openServicesMenu (ProgramFixture& program)
     hands::clickAt (*bar, { x, bar->getHeight() / 2 });
 }
 
-juce::AlertWindow* boxTitled (const juce::String& title)
-{
-    auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
-    return box != nullptr && box->getName() == title ? box : nullptr;
-}
-
 // The row of the chooser that shows the organization's name; null while none does.
 juce::ToggleButton* chooserRow (const juce::String& name)
 {
@@ -103,7 +97,7 @@ std::vector<RoadStep> reportOrderWithoutCalibration (ProgramFixture& program)
     // the order's title.
     road.push_back ({ "the warning \"KORVE Order\"",
                       [] {
-                          auto* box = boxTitled ("KORVE Order");
+                          auto* box = screen::boxTitled ("KORVE Order");
                           return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::WarningIcon;
                       },
                       [] {} });
@@ -118,23 +112,23 @@ std::vector<RoadStep> reportOrderPlaced (ProgramFixture& program)
     // A failed status check warns under the same title; the question is what a calibration brings.
     road.push_back ({ "\"Yes\" to the question \"KORVE Order\"",
                       [] {
-                          auto* box = boxTitled ("KORVE Order");
+                          auto* box = screen::boxTitled ("KORVE Order");
                           return box != nullptr && box->getAlertType() != juce::MessageBoxIconType::WarningIcon
                                  && screen::findButton (*box, "Yes") != nullptr;
                       },
                       [] {
-                          auto* box = boxTitled ("KORVE Order");
+                          auto* box = screen::boxTitled ("KORVE Order");
                           EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
                           hands::click (*screen::findButton (*box, "Yes"));
                       } });
     road.push_back ({ "the information box \"KORVE order\"",
                       [] {
-                          if (auto* refused = boxTitled ("KORVE Order"); refused != nullptr && refused->getAlertType() == juce::MessageBoxIconType::WarningIcon)
+                          if (auto* refused = screen::boxTitled ("KORVE Order"); refused != nullptr && refused->getAlertType() == juce::MessageBoxIconType::WarningIcon)
                               return true;   // the step after fails on it
-                          auto* box = boxTitled ("KORVE order");
+                          auto* box = screen::boxTitled ("KORVE order");
                           return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::InfoIcon;
                       },
-                      [] { EXPECT_EQ (boxTitled ("KORVE Order"), nullptr) << "the order was refused"; } });
+                      [] { EXPECT_EQ (screen::boxTitled ("KORVE Order"), nullptr) << "the order was refused"; } });
     road.push_back (okOnBox ("KORVE order"));
     return road;
 }
@@ -161,7 +155,7 @@ std::vector<RoadStep> registerProductsFromServicesMenu (ProgramFixture& program,
                       } });
     road.push_back ({ "the box that tells the products pre-registered",
                       [] {
-                          auto* box = boxTitled ("Product Registration");
+                          auto* box = screen::boxTitled ("Product Registration");
                           return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::InfoIcon;
                       },
                       [] {} });
@@ -174,10 +168,10 @@ RoadStep okOnBox (const juce::String& title)
 {
     return { "OK on \"" + title + "\"",
              [title] {
-                 auto* box = boxTitled (title);
+                 auto* box = screen::boxTitled (title);
                  return box != nullptr && screen::findButton (*box, "OK") != nullptr;
              },
-             [title] { hands::click (*screen::findButton (*boxTitled (title), "OK")); } };
+             [title] { hands::click (*screen::findButton (*screen::boxTitled (title), "OK")); } };
 }
 
 std::vector<RoadStep> logInFromServicesMenu (ProgramFixture& program, const juce::String& email, const juce::String& password)
@@ -238,12 +232,12 @@ std::vector<RoadStep> fileMenuItemFromTheBottom (ProgramFixture& program, const 
 std::vector<RoadStep> saveToCloudFromFileMenu (ProgramFixture& program)
 {
     auto road = fileMenuItemFromTheBottom (program, "Save to Cloud (from the bottom: Exit, Import Setup..., Save to Cloud)", 3);
-    road.push_back ({ "the \"Save to Cloud\" progress window", [] { return boxTitled ("Save to Cloud") != nullptr; }, [] {} });
+    road.push_back ({ "the \"Save to Cloud\" progress window", [] { return screen::boxTitled ("Save to Cloud") != nullptr; }, [] {} });
     // The framework keeps a box's message to itself: the saved setup's box is the one without a
     // title and with the information icon (a failed save warns under a title).
     road.push_back ({ "the box that tells the setup saved",
                       [] {
-                          auto* box = boxTitled ({});
+                          auto* box = screen::boxTitled ({});
                           return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::InfoIcon;
                       },
                       [] {} });
@@ -272,7 +266,7 @@ std::vector<RoadStep> openFromCloudFromFileMenu (ProgramFixture& program, const 
                       [] { hands::click (dialogContent<CloudOpen> ("Open from Cloud")->openButton); } });
     road.push_back ({ "the box that tells the setup downloaded",
                       [] {
-                          auto* box = boxTitled ({});
+                          auto* box = screen::boxTitled ({});
                           return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::InfoIcon;
                       },
                       [] {} });

@@ -122,15 +122,9 @@ private:
     std::shared_ptr<bool> markerPending = std::make_shared<bool> (false);
 };
 
-bool pageIs (ProgramFixture& program, const char* id)
-{
-    auto* page = program.currentPage();
-    return page != nullptr && page->getComponentID() == id && screen::topModal() == nullptr;
-}
-
 CreateLayoutComponent* layoutPage (ProgramFixture& program)
 {
-    return pageIs (program, "CreateLayout") ? dynamic_cast<CreateLayoutComponent*> (program.currentPage()) : nullptr;
+    return pageShown (program, "CreateLayout") ? dynamic_cast<CreateLayoutComponent*> (program.currentPage()) : nullptr;
 }
 
 // The devices the layout page still shows in UnPlaced.
@@ -171,12 +165,6 @@ FitOraDefinition* setUpDialog()
         if (auto* found = screen::find<FitOraDefinition> (*desktop.getComponent (i)))
             return found;
     return nullptr;
-}
-
-juce::AlertWindow* boxTitledInFirstRoad (const juce::String& title)
-{
-    auto* box = modalOfKind<juce::AlertWindow>();
-    return box != nullptr && box->getName() == title ? box : nullptr;
 }
 
 juce::FileChooserDialogBox* chooserTitled (const juce::String& title)
@@ -233,6 +221,12 @@ bool walkRoad (std::vector<RoadStep> steps, juce::String& failure, int stepLimit
     return walker.walk (failure);
 }
 
+bool pageShown (ProgramFixture& program, const char* id)
+{
+    auto* page = program.currentPage();
+    return page != nullptr && page->getComponentID() == id && screen::topModal() == nullptr;
+}
+
 // ---- the first road ----
 
 namespace
@@ -245,14 +239,14 @@ std::vector<RoadStep> skipSyncoraToThePanel (ProgramFixture& program)
     std::vector<RoadStep> road;
     road.push_back ({ "Skip Syncora when that page follows",
                       [p] {
-                          return (pageIs (*p, "Syncora") && buttonReady (p->currentPage(), "Skip Syncora"))
-                                 || pageIs (*p, "MonitorController");
+                          return (pageShown (*p, "Syncora") && buttonReady (p->currentPage(), "Skip Syncora"))
+                                 || pageShown (*p, "MonitorController");
                       },
                       [p] {
-                          if (pageIs (*p, "Syncora"))
+                          if (pageShown (*p, "Syncora"))
                               clickButton (p->currentPage(), "Skip Syncora");
                       } });
-    road.push_back ({ "the monitor control panel", [p] { return pageIs (*p, "MonitorController"); }, {} });
+    road.push_back ({ "the monitor control panel", [p] { return pageShown (*p, "MonitorController"); }, {} });
     return road;
 }
 } // namespace
@@ -281,7 +275,7 @@ std::vector<RoadStep> FirstRoad::steps (ProgramFixture& program) const
                       [p] { clickButton (p->currentPage(), "Confirm Layout"); } });
 
     const auto name = groupName;
-    road.push_back ({ "name the group", [p] { return pageIs (*p, "EditGroup"); },
+    road.push_back ({ "name the group", [p] { return pageShown (*p, "EditGroup"); },
                       [p, name] {
                           if (auto* page = dynamic_cast<EditGroupComponent*> (p->currentPage()))
                               hands::typeInto (page->nameEditor, name);
@@ -289,13 +283,13 @@ std::vector<RoadStep> FirstRoad::steps (ProgramFixture& program) const
     road.push_back ({ "Confirm Group",
                       [p, name] {
                           auto* page = dynamic_cast<EditGroupComponent*> (p->currentPage());
-                          return pageIs (*p, "EditGroup") && page != nullptr && page->nameEditor.getText() == name
+                          return pageShown (*p, "EditGroup") && page != nullptr && page->nameEditor.getText() == name
                                  && buttonReady (page, "Confirm Group");
                       },
                       [p] { clickButton (p->currentPage(), "Confirm Group"); } });
     if (referenceController)
-        road.push_back ({ "Yes to \"Confirm Z120A Settings\"", [] { return buttonReady (boxTitledInFirstRoad ("Confirm Z120A Settings"), "Yes"); },
-                          [] { clickButton (boxTitledInFirstRoad ("Confirm Z120A Settings"), "Yes"); } });
+        road.push_back ({ "Yes to \"Confirm Z120A Settings\"", [] { return buttonReady (screen::boxTitled ("Confirm Z120A Settings"), "Yes"); },
+                          [] { clickButton (screen::boxTitled ("Confirm Z120A Settings"), "Yes"); } });
 
     const auto setup = setupName;
     road.push_back ({ "the setup's name in the save chooser", [] { return chooserTitled ("TAV - Save As...") != nullptr; },
@@ -314,7 +308,7 @@ std::vector<RoadStep> FirstRoad::steps (ProgramFixture& program) const
                       },
                       [] { clickButton (chooserTitled ("TAV - Save As..."), "Save"); } });
 
-    road.push_back ({ "Skip FitOra", [p] { return pageIs (*p, "FitOra") && buttonReady (p->currentPage(), "Skip FitOra"); },
+    road.push_back ({ "Skip FitOra", [p] { return pageShown (*p, "FitOra") && buttonReady (p->currentPage(), "Skip FitOra"); },
                       [p] { clickButton (p->currentPage(), "Skip FitOra"); } });
     appendSteps (road, skipSyncoraToThePanel (*p));
     return road;
@@ -324,15 +318,15 @@ std::vector<RoadStep> cancelStartCalibrationWhileTheCloudIsAsked (ProgramFixture
 {
     std::vector<RoadStep> road;
     auto* p = &program;
-    road.push_back ({ "Start Calibration", [p] { return pageIs (*p, "FitOra") && buttonReady (p->currentPage(), "Start Calibration"); },
+    road.push_back ({ "Start Calibration", [p] { return pageShown (*p, "FitOra") && buttonReady (p->currentPage(), "Start Calibration"); },
                       [p, hold = std::move (holdTheCheck)] {
                           if (hold)
                               hold();
                           clickButton (p->currentPage(), "Start Calibration");
                       } });
-    road.push_back ({ "Cancel in \"Start Calibration\"", [] { return buttonReady (boxTitledInFirstRoad ("Start Calibration"), "Cancel"); },
-                      [] { clickButton (boxTitledInFirstRoad ("Start Calibration"), "Cancel"); } });
-    road.push_back ({ "the calibration page, nothing over it", [p] { return pageIs (*p, "FitOra"); }, {} });
+    road.push_back ({ "Cancel in \"Start Calibration\"", [] { return buttonReady (screen::boxTitled ("Start Calibration"), "Cancel"); },
+                      [] { clickButton (screen::boxTitled ("Start Calibration"), "Cancel"); } });
+    road.push_back ({ "the calibration page, nothing over it", [p] { return pageShown (*p, "FitOra"); }, {} });
     return road;
 }
 
@@ -344,7 +338,7 @@ std::vector<RoadStep> startLocalCalibration (ProgramFixture& program)
     std::vector<RoadStep> road;
     auto* p = &program;
     road.push_back ({ "open the method list",
-                      [p] { return pageIs (*p, "FitOra") && buttonReady (p->currentPage(), "Start Calibration"); },
+                      [p] { return pageShown (*p, "FitOra") && buttonReady (p->currentPage(), "Start Calibration"); },
                       [p] {
                           if (auto* page = dynamic_cast<CalibrateComponent*> (p->currentPage()))
                               hands::click (page->methodCombo);
@@ -359,12 +353,12 @@ std::vector<RoadStep> startLocalCalibration (ProgramFixture& program)
     road.push_back ({ "Start Calibration with \"Local Fitora\"",
                       [p] {
                           auto* page = dynamic_cast<CalibrateComponent*> (p->currentPage());
-                          return pageIs (*p, "FitOra") && page != nullptr && page->methodCombo.getText() == "Local Fitora"
+                          return pageShown (*p, "FitOra") && page != nullptr && page->methodCombo.getText() == "Local Fitora"
                                  && buttonReady (page, "Start Calibration");
                       },
                       [p] { clickButton (p->currentPage(), "Start Calibration"); } });
-    road.push_back ({ "Yes to \"Not logged in to the MyHovrin\"", [] { return buttonReady (boxTitledInFirstRoad ("Not logged in to the MyHovrin"), "Yes"); },
-                      [] { clickButton (boxTitledInFirstRoad ("Not logged in to the MyHovrin"), "Yes"); } });
+    road.push_back ({ "Yes to \"Not logged in to the MyHovrin\"", [] { return buttonReady (screen::boxTitled ("Not logged in to the MyHovrin"), "Yes"); },
+                      [] { clickButton (screen::boxTitled ("Not logged in to the MyHovrin"), "Yes"); } });
     return road;
 }
 } // namespace
@@ -381,7 +375,7 @@ std::vector<RoadStep> startLocalCalibrationUpToTheSetUpDialog (ProgramFixture& p
                               hands::click (dialog->cancelButton);
                       } });
     road.push_back ({ "the calibration page, nothing over it",
-                      [p] { return pageIs (*p, "FitOra") && setUpDialog() == nullptr; }, {} });
+                      [p] { return pageShown (*p, "FitOra") && setUpDialog() == nullptr; }, {} });
     return road;
 }
 
@@ -392,9 +386,9 @@ std::vector<RoadStep> calibrateLocallyUpToConfirmFitOra (ProgramFixture& program
     road.push_back ({ "Measure in the set-up dialog", [] { return setUpDialog() != nullptr && setUpDialog()->measureButton.isShowing(); },
                       [] { hands::click (setUpDialog()->measureButton); } });
     road.push_back ({ "\"Save\" to \"Calibration Completed\" once measured and optimised",
-                      [] { return buttonReady (boxTitledInFirstRoad ("Calibration Completed"), "Save"); },
-                      [] { clickButton (boxTitledInFirstRoad ("Calibration Completed"), "Save"); } });
-    road.push_back ({ "the page reads \"Confirm FitOra\"", [p] { return pageIs (*p, "FitOra") && buttonReady (p->currentPage(), "Confirm FitOra"); },
+                      [] { return buttonReady (screen::boxTitled ("Calibration Completed"), "Save"); },
+                      [] { clickButton (screen::boxTitled ("Calibration Completed"), "Save"); } });
+    road.push_back ({ "the page reads \"Confirm FitOra\"", [p] { return pageShown (*p, "FitOra") && buttonReady (p->currentPage(), "Confirm FitOra"); },
                       {} });
     return road;
 }
@@ -491,7 +485,7 @@ std::vector<RoadStep> editLayoutThenCancel (ProgramFixture& program)
     road.push_back ({ "Cancel on the layout page",
                       [p] { return layoutPage (*p) != nullptr && buttonReady (p->currentPage(), "Cancel"); },
                       [p] { clickButton (p->currentPage(), "Cancel"); } });
-    road.push_back ({ "the monitor control panel again", [p] { return pageIs (*p, "MonitorController"); }, {} });
+    road.push_back ({ "the monitor control panel again", [p] { return pageShown (*p, "MonitorController"); }, {} });
     return road;
 }
 
@@ -500,16 +494,16 @@ std::vector<RoadStep> answerYesToTheStoreQuestions()
     std::vector<RoadStep> road;
     road.push_back ({ "\"Yes\" to the store's first question",
                       [] {
-                          return buttonReady (boxTitledInFirstRoad ("Low Startup Level"), "Yes")
-                                 || buttonReady (boxTitledInFirstRoad ("Store Acoustic Settings"), "Yes");
+                          return buttonReady (screen::boxTitled ("Low Startup Level"), "Yes")
+                                 || buttonReady (screen::boxTitled ("Store Acoustic Settings"), "Yes");
                       },
                       [] { clickButton (screen::topModal(), "Yes"); } });
     road.push_back ({ "\"Yes\" to \"Store Acoustic Settings\" unless already answered",
                       [] {
-                          return buttonReady (boxTitledInFirstRoad ("Store Acoustic Settings"), "Yes")
-                                 || boxTitledInFirstRoad ("Store Group Settings to the Monitors") != nullptr;
+                          return buttonReady (screen::boxTitled ("Store Acoustic Settings"), "Yes")
+                                 || screen::boxTitled ("Store Group Settings to the Monitors") != nullptr;
                       },
-                      [] { clickButton (boxTitledInFirstRoad ("Store Acoustic Settings"), "Yes"); } });
+                      [] { clickButton (screen::boxTitled ("Store Acoustic Settings"), "Yes"); } });
     return road;
 }
 
@@ -522,7 +516,7 @@ std::vector<RoadStep> calibrateInTheCloudFromGroupMenu (ProgramFixture& program)
     road.push_back ({ "the calibration page with \"Cloud FitOra 2\", then Start Calibration",
                       [p] {
                           auto* page = dynamic_cast<CalibrateComponent*> (p->currentPage());
-                          return pageIs (*p, "FitOra") && page != nullptr && buttonReady (page, "Start Calibration");
+                          return pageShown (*p, "FitOra") && page != nullptr && buttonReady (page, "Start Calibration");
                       },
                       [p] {
                           auto* page = dynamic_cast<CalibrateComponent*> (p->currentPage());
@@ -531,13 +525,13 @@ std::vector<RoadStep> calibrateInTheCloudFromGroupMenu (ProgramFixture& program)
                       } });
     road.push_back ({ "the set-up dialog (Yes to \"Not logged in to the MyHovrin\" when asked), then Measure",
                       [] {
-                          if (buttonReady (boxTitledInFirstRoad ("Not logged in to the MyHovrin"), "Yes"))
+                          if (buttonReady (screen::boxTitled ("Not logged in to the MyHovrin"), "Yes"))
                               return true;
                           auto* dialog = setUpDialog();
                           return dialog != nullptr && dialog->measureButton.isShowing() && dialog->measureButton.isEnabled();
                       },
                       [] {
-                          if (auto* box = boxTitledInFirstRoad ("Not logged in to the MyHovrin"))
+                          if (auto* box = screen::boxTitled ("Not logged in to the MyHovrin"))
                           {
                               clickButton (box, "Yes");
                               return;
@@ -554,9 +548,9 @@ std::vector<RoadStep> calibrateInTheCloudFromGroupMenu (ProgramFixture& program)
                               hands::click (dialog->measureButton);
                       } });
     road.push_back ({ "\"Save\" to \"Calibration Completed\" once the measurement and the cloud job ended",
-                      [] { return buttonReady (boxTitledInFirstRoad ("Calibration Completed"), "Save"); },
-                      [] { clickButton (boxTitledInFirstRoad ("Calibration Completed"), "Save"); } });
-    road.push_back ({ "Confirm FitOra", [p] { return pageIs (*p, "FitOra") && buttonReady (p->currentPage(), "Confirm FitOra"); },
+                      [] { return buttonReady (screen::boxTitled ("Calibration Completed"), "Save"); },
+                      [] { clickButton (screen::boxTitled ("Calibration Completed"), "Save"); } });
+    road.push_back ({ "Confirm FitOra", [p] { return pageShown (*p, "FitOra") && buttonReady (p->currentPage(), "Confirm FitOra"); },
                       [p] { clickButton (p->currentPage(), "Confirm FitOra"); } });
     appendSteps (road, skipSyncoraToThePanel (*p));
     return road;
@@ -604,7 +598,7 @@ std::vector<RoadStep> openSetupFromFileMenu (ProgramFixture& program, const juce
                                  && buttonReady (chooser, "Open");
                       },
                       [title] { clickButton (chooserTitled (title), "Open"); } });
-    road.push_back ({ "the monitor control panel of the opened setup", [p] { return pageIs (*p, "MonitorController"); }, {} });
+    road.push_back ({ "the monitor control panel of the opened setup", [p] { return pageShown (*p, "MonitorController"); }, {} });
     return road;
 }
 } // namespace apptest

@@ -30,6 +30,9 @@ struct RoadStep
 // Puts `more` at the end of `road`: a later road goes on where another ends.
 void appendSteps (std::vector<RoadStep>& road, std::vector<RoadStep> more);
 
+// The main window shows the page of component ID `id`, with no box over it.
+bool pageShown (ProgramFixture& program, const char* id);
+
 // The first road of a new user on the five devices of the studio: from the layout page every
 // device dragged from UnPlaced onto the grid one by one, Confirm Layout, the group named,
 // Confirm Group, Yes to "Confirm Z120A Settings", the setup named in the save chooser, Skip

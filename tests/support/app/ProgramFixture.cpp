@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/TAVv4Application.h"
 #include "core/MainController.h"
+#include "node/NodeRecord.h"
 #include "sim/SimMidiPorts.h"
 #include "ui/common/ShellHost.h"
 
@@ -80,5 +81,16 @@ juce::Component* ProgramFixture::currentPage() const
 juce::File ProgramFixture::setupFilesFolder() const
 {
     return mainController != nullptr ? juce::File (mainController->getSetupFilesFolder()) : juce::File();
+}
+
+std::shared_ptr<NodeRecord> ProgramFixture::nodeOf (uint32_t uniqueId)
+{
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    if (mainController != nullptr)
+        (void) mainController->copyNodeList (nodes);
+    for (const auto& node : nodes)
+        if (node->uniqueId() == (int64_t) uniqueId)
+            return node;
+    return nullptr;
 }
 } // namespace apptest

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
+class NodeRecord;
 class TAVv4Application;
 
 namespace platform
@@ -43,6 +45,8 @@ public:
     juce::Component* currentPage() const;
     // The folder the program offers to save setups in.
     juce::File setupFilesFolder() const;
+    // The program's node of the unique id in the open setup; null when it has none.
+    static std::shared_ptr<NodeRecord> nodeOf (uint32_t uniqueId);
 
     // The MIDI devices of the outside world for the programs started from here on (null: the
     // program's own). The fixture's caller keeps them alive while a program runs.

@@ -32,18 +32,6 @@ HexDeviceComponent* shownCell (juce::Component& page, uint32_t uniqueId)
                     return cell->isShowing() ? cell.get() : nullptr;
     return nullptr;
 }
-
-bool onPage (ProgramFixture& program, const char* id)
-{
-    auto* page = program.currentPage();
-    return page != nullptr && page->getComponentID() == id && screen::topModal() == nullptr;
-}
-
-juce::AlertWindow* topBoxTitled (const juce::String& title)
-{
-    auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
-    return box != nullptr && box->getName() == title ? box : nullptr;
-}
 } // namespace
 
 std::vector<RoadStep> syncoraSweepInTheStudio (ProgramFixture& program, std::function<void()> beforeTheSweep)
@@ -51,16 +39,16 @@ std::vector<RoadStep> syncoraSweepInTheStudio (ProgramFixture& program, std::fun
     auto* p = &program;
     auto road = menuBarItem (program, kGroupPresetMenu, kCalibrateItem, "Group Preset > \"Calibrate\"");
     road.push_back ({ "Skip FitOra",
-                      [p] { return onPage (*p, "FitOra") && screen::findButton (*p->currentPage(), "Skip FitOra") != nullptr; },
+                      [p] { return pageShown (*p, "FitOra") && screen::findButton (*p->currentPage(), "Skip FitOra") != nullptr; },
                       [p] { hands::click (*screen::findButton (*p->currentPage(), "Skip FitOra")); } });
-    road.push_back ({ "a click on the T630A", [p] { return onPage (*p, "Syncora") && shownCell (*p->currentPage(), kStudioSubwoofer) != nullptr; },
+    road.push_back ({ "a click on the T630A", [p] { return pageShown (*p, "Syncora") && shownCell (*p->currentPage(), kStudioSubwoofer) != nullptr; },
                       [p] { hands::click (*shownCell (*p->currentPage(), kStudioSubwoofer)); } });
     road.push_back ({ "a click on the left V830A",
-                      [p] { return onPage (*p, "Syncora") && shownCell (*p->currentPage(), kStudioLeftMonitor) != nullptr; },
+                      [p] { return pageShown (*p, "Syncora") && shownCell (*p->currentPage(), kStudioLeftMonitor) != nullptr; },
                       [p] { hands::click (*shownCell (*p->currentPage(), kStudioLeftMonitor)); } });
     road.push_back ({ "Start Calibration once the pair is made",
                       [p] {
-                          if (! onPage (*p, "Syncora"))
+                          if (! pageShown (*p, "Syncora"))
                               return false;
                           const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
                           auto* cell = shownCell (*p->currentPage(), kStudioSubwoofer);
@@ -83,7 +71,7 @@ std::vector<RoadStep> syncoraSweepInTheStudio (ProgramFixture& program, std::fun
                           });
                           hands::click (*screen::findButton (*screen::topModal(), "Start"));
                       } });
-    road.push_back ({ "OK on \"Syncora completed\"", [] { return topBoxTitled ("Syncora completed") != nullptr; },
+    road.push_back ({ "OK on \"Syncora completed\"", [] { return screen::boxTitled ("Syncora completed") != nullptr; },
                       [] {
                           endSweepPauses();
                           hands::click (*screen::findButton (*screen::topModal(), "OK"));

@@ -133,6 +133,12 @@ juce::Component* topModal()
     return juce::ModalComponentManager::getInstance()->getModalComponent (0);
 }
 
+juce::AlertWindow* boxTitled (const juce::String& title)
+{
+    auto* box = dynamic_cast<juce::AlertWindow*> (topModal());
+    return box != nullptr && box->getName() == title ? box : nullptr;
+}
+
 juce::String describeModals()
 {
     juce::StringArray open;

@@ -57,6 +57,8 @@ Kind* findOnDesktop()
 }
 // The topmost modal window (a message box, a chooser); null when none is open.
 juce::Component* topModal();
+// The topmost modal window when it is a message box titled `title`; null otherwise.
+juce::AlertWindow* boxTitled (const juce::String& title);
 // The titles of the modal windows open now, for a failure message.
 juce::String describeModals();
 } // namespace screen
