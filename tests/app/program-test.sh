@@ -20,7 +20,9 @@ cleanup() {
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; [ -f "$log" ] && { echo "--- log:"; cat "$log"; }; exit 1; }
-log="$home/.local/state/Hovrin/tav5.log"
+# The log of the program run with HOME $1.
+log_of() { echo "$1/.local/state/Hovrin/tav5.log"; }
+log="$(log_of "$home")"
 title='TAV  5.1.1 [ New ]'
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed.
@@ -34,14 +36,19 @@ has_window() { [ "$(windows_titled)" -ge 1 ]; }
 log_has() { [ -f "$log" ] && grep -qF "$1" "$log"; }
 last_line_is_shutdown() { [ "$(grep -v '^\s*$' "$log" | tail -n 1 | cut -c1-13)" = "shutdown at: " ]; }
 
-# Waits up to 30 s for $1 to end and checks it quit cleanly; $2 says after what.
-ended_cleanly() {
+# Waits up to 30 s for $1 to end and checks it ended with status 0; $2 says after what.
+ended_with_0() {
     local waited="$1" after="$2" status
     for _ in $(seq 300); do kill -0 "$waited" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$waited" 2>/dev/null && fail "still running 30 s after $after"
     wait "$waited"; status=$?
     [ "$status" -eq 0 ] || fail "exit status $status after $after"
-    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after $after"
+}
+
+# As ended_with_0, and the program's shut-down was the last it logged.
+ended_cleanly() {
+    ended_with_0 "$1" "$2"
+    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after $2"
 }
 
 # Ends the program with SIGTERM to $2 and checks it quits cleanly; $1 is the pid to wait for.
@@ -61,6 +68,15 @@ direct)
     started+=("$!")
     wait_for 30 test -s "$display_file" || fail "no virtual display"
     export DISPLAY=":$(head -n 1 "$display_file")"
+
+    # Starts the program on the simulated network with HOME $1, made here, writing to $1.out;
+    # sets running to its pid.
+    start_with_home() {
+        mkdir -p "$1"
+        HOME="$1" "$program" --simulate > "$1.out" 2>&1 &
+        running=$!
+        started+=("$running")
+    }
 
     # A bad network file: its error, exit status 2, nothing started.
     echo '{ "devices": [' > "$home/bad.json"
@@ -95,12 +111,9 @@ direct)
         || fail "second launch: not the one hand-over line: $(cat "$home/second.out")"
 
     # Another settings folder (another HOME) is another program: it starts beside the first.
-    other_home="$home/other"
-    mkdir -p "$other_home"
-    HOME="$other_home" "$program" --simulate > "$home/other.out" 2>&1 &
-    other=$!
-    started+=("$other")
-    other_log="$other_home/.local/state/Hovrin/tav5.log"
+    start_with_home "$home/other"
+    other=$running
+    other_log="$(log_of "$home/other")"
     wait_for 60 grep -qF "TAV starting..." "$other_log" 2>/dev/null \
         || fail "a start with another HOME did not run: $(cat "$home/other.out")"
     two_windows() { [ "$(windows_titled)" -eq 2 ]; }
@@ -121,11 +134,9 @@ direct)
     # Ctrl+C, then at once a SIGTERM on top, and more until the program is gone: once its
     # shut-down has begun it finishes it, settings saved.
     quit_home="$home/quit"
-    mkdir -p "$quit_home"
-    HOME="$quit_home" "$program" --simulate > "$home/quit.out" 2>&1 &
-    quitting=$!
-    started+=("$quitting")
-    log="$quit_home/.local/state/Hovrin/tav5.log"
+    start_with_home "$quit_home"
+    quitting=$running
+    log="$(log_of "$quit_home")"
     wait_for 60 has_window || fail "no window titled \"$title\" for the quit: $(cat "$home/quit.out")"
     kill -INT "$quitting" || fail "no process to stop"
     for _ in $(seq 3000); do
@@ -136,14 +147,15 @@ direct)
     settings_saved "$quit_home" || fail "the settings were not saved after SIGINT and SIGTERM"
     ;;
 launch)
-    # Starts the launcher without DISPLAY on HOME $1, writing to $2, in a session of its own as
-    # from a terminal of its own (a Ctrl+C there reaches its process group); sets outer and
-    # child once the program logs its network.
+    # Starts the launcher without DISPLAY on HOME $1 (made here), writing to $2, in a session of
+    # its own as from a terminal of its own (a Ctrl+C there reaches its process group); sets outer
+    # and child once the program logs its network.
     launch() {
+        mkdir -p "$1"
         HOME="$1" setsid env -u DISPLAY "$launcher" "$program" > "$2" 2>&1 &
         outer=$!
         started+=("$outer")
-        log="$1/.local/state/Hovrin/tav5.log"
+        log="$(log_of "$1")"
         wait_for 60 log_has "No USB adapter found: using the simulated network." \
             || fail "no simulated-network line in the log: $(cat "$2")"
         child="$(pgrep -P "$outer" -x TAVv5 | head -n 1)"
@@ -186,7 +198,6 @@ launch)
 
     # Ctrl+C in the launcher's terminal: SIGINT to its whole process group, the program too.
     ctrl_home="$home/ctrl-c"
-    mkdir -p "$ctrl_home"
     launch "$ctrl_home" "$home/ctrl-c.out"
     window_on_named_display "$home/ctrl-c.out"
     kill -INT -- "-$outer" || fail "no process group to stop"
@@ -240,10 +251,7 @@ NOTER
     wait_for 30 noted TERM 1 || fail "kill $outer did not reach the stand-in"
     kill -TERM "$outer"
     touch "$record.end"
-    for _ in $(seq 300); do kill -0 "$outer" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$outer" 2>/dev/null && fail "the launcher still runs 30 s after its program ended"
-    wait "$outer"; status=$?
-    [ "$status" -eq 0 ] || fail "the launcher's exit status $status for a program that ended with 0"
+    ended_with_0 "$outer" "the launcher's program ended with 0"
     [ "$(tr '\n' ' ' < "$record")" = "up INT TERM " ] \
         || fail "the program got, in order: $(tr '\n' ' ' < "$record")(expected: up INT TERM)"
     [ "$(tr '\n' ' ' < "$record.cloud")" = "up TERM " ] \
