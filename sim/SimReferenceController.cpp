@@ -319,6 +319,8 @@ void SimReferenceController::answerQuery (const SimRequest& request, SimReply& r
     const std::string section = query[0].toString().toStdString();
     if (state.recording)
         queries.push_back (section);
+    if (onQuery)
+        onQuery (section);
     const auto raw = rawReplies.find (section);
     const std::string replyText = raw != rawReplies.end() ? raw->second : sectionText (section);
     if (section == "upd")

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -219,6 +220,8 @@ public:
     int refusedReplyChunk = -1;                      // this reply chunk gets `refusalStatus`; the reply is dropped
     int refusedSetChunk = -1;                        // this chunk of every set message gets `refusalStatus`; the message is dropped
     uint8_t refusalStatus = kRefused;
+    // Called with the section of each query as it is answered: for what happens meanwhile.
+    std::function<void (const std::string& section)> onQuery;
 
     // What it was sent (while the network records).
     std::vector<std::string> queries;                // the section of each query

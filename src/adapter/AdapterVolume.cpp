@@ -51,8 +51,11 @@ bool levelsDiffer (double stored, double replied)
 
 bool Adapter::queryVolume()
 {
+    // A store while the reply was on its way (a mute from MIDI, say) is newer than the reply:
+    // passed on, the reply would undo it. The controller's next report tells its state anew.
+    const auto storesBefore = vol.storeCount();
     const auto section = querySection (kVolumeSection);
-    if (! section)
+    if (! section || vol.storeCount() != storesBefore)
         return false;
 
     const auto reply = volumeFrom (*section);

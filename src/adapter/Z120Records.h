@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cstdint>
 #include <mutex>
 
 // The reference controller's settings, one plain value record per section of its JSON
@@ -201,6 +202,7 @@ public:
         Record copy (record);   // the old value is released after the lock
         std::lock_guard<std::mutex> lock (settingsRecordsMutex());
         std::swap (value, copy);
+        ++stores;
     }
 
     // Changes fields of the stored record in one step, so that a store on another thread
@@ -211,8 +213,17 @@ public:
     {
         std::lock_guard<std::mutex> lock (settingsRecordsMutex());
         change (value);
+        ++stores;
+    }
+
+    // How often the record was stored: a reply read while this changed may predate a store.
+    uint64_t storeCount() const
+    {
+        std::lock_guard<std::mutex> lock (settingsRecordsMutex());
+        return stores;
     }
 
 private:
     Record value;
+    uint64_t stores = 0;
 };

@@ -122,6 +122,24 @@ TEST_F (VolumeSection, QueryPassesTheControllersChangesOn)
     }
 }
 
+// A mute stored (from MIDI, say) while the controller's reply to a volume query is on its way
+// is newer than that reply: the reply, which still says unmuted, must not unmute the system.
+TEST_F (VolumeSection, AStoreWhileTheReplyIsOnItsWayIsNotUndone)
+{
+    adapter->vol.set (kDefaults);
+    clearRecords();
+    controller->onQuery = [this] (const std::string& section) {
+        if (section == "vol")
+            adapter->vol.update ([] (Z120VolumeSettings& v) { v.mute = true; });
+    };
+
+    EXPECT_FALSE (adapter->queryVolume());
+    controller->onQuery = nullptr;
+    EXPECT_EQ (recorder->calls, Texts {}) << "nothing passed on from the older reply";
+    EXPECT_TRUE (controller->messages.empty());
+    EXPECT_TRUE (adapter->volumeSettings().mute);
+}
+
 // Reply frames longer than the 512-byte reply buffer: a chunk of 480 bytes whose braces are
 // escaped on the wire, and one of 600 bytes cut where the old reading made -25 into -2.
 TEST_F (VolumeSection, ReplyFramesBeyondTheReplyBufferFailTheQuery)
