@@ -387,6 +387,8 @@ void SimReferenceController::takeSetChunk (const SimRequest& request, SimReply& 
     {
         if (state.recording)
             messages.push_back (partialMessage);
+        if (onMessage)
+            onMessage (partialMessage);
         applyMessage (partialMessage);
         partialMessage.clear();
         setChunkIndex = 0;

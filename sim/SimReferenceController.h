@@ -220,8 +220,10 @@ public:
     int refusedReplyChunk = -1;                      // this reply chunk gets `refusalStatus`; the reply is dropped
     int refusedSetChunk = -1;                        // this chunk of every set message gets `refusalStatus`; the message is dropped
     uint8_t refusalStatus = kRefused;
-    // Called with the section of each query as it is answered: for what happens meanwhile.
+    // Called with the section of each query, and with each complete set message, as it is
+    // answered: for what happens on the program's side meanwhile.
     std::function<void (const std::string& section)> onQuery;
+    std::function<void (const std::string& message)> onMessage;
 
     // What it was sent (while the network records).
     std::vector<std::string> queries;                // the section of each query

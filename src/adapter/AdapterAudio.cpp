@@ -138,12 +138,16 @@ void Adapter::setConnectors (Z120ConnectorSettings settings, bool force)
     if (! members.isEmpty() && generation() == AdapterReferenceController)
     {
         // The volume section follows every connector change: "ref" 0, then the stored value
-        // again. Both go out even when "conn" was refused.
-        const auto volume = vol.get();
-        auto zeroReference = volume;
-        zeroReference.ref = 0.0;
-        setVolume (zeroReference, false);
-        setVolume (volume, false);
+        // again. Both go out even when "conn" was refused. Each is made from the record as it
+        // is then, so a mute stored meanwhile (from MIDI, say) is not sent back as it was.
+        const double reference = vol.get().ref;
+        const auto withReference = [this] (double ref) {
+            auto volume = vol.get();
+            volume.ref = ref;
+            return volume;
+        };
+        setVolume (withReference (0.0), false);
+        setVolume (withReference (reference), false);
     }
 
     conn.set (settings);

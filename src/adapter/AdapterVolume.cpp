@@ -102,21 +102,38 @@ bool Adapter::queryVolume()
 void Adapter::setVolume (const Z120VolumeSettings& settings, bool force)
 {
     const auto stored = vol.get();
+    const bool level = force || settings.level != stored.level;
+    const bool mute = force || settings.mute != stored.mute;
+    const bool dim = force || settings.dim != stored.dim;
+    const bool max = force || settings.max != stored.max;
+    const bool start = force || settings.start != stored.start;
+    // The preset goes only with what changed, forced or not.
+    const bool presetLevel = settings.presetLevel != stored.presetLevel;
+    const bool presetState = settings.presetState != stored.presetState;
 
     jsonsection::Writer members;
-    members.addIf (force || settings.level != stored.level, "level", settings.level);
-    members.addIf (force || settings.mute != stored.mute, "mute", settings.mute);
-    members.addIf (force || settings.dim != stored.dim, "dim", settings.dim);
-    members.addIf (force || settings.max != stored.max, "max", settings.max);
+    members.addIf (level, "level", settings.level);
+    members.addIf (mute, "mute", settings.mute);
+    members.addIf (dim, "dim", settings.dim);
+    members.addIf (max, "max", settings.max);
     members.add ("ref", settings.ref);
-    members.addIf (force || settings.start != stored.start, "start", settings.start);
-
-    // The preset goes only with what changed, forced or not.
+    members.addIf (start, "start", settings.start);
     jsonsection::Writer preset;
-    preset.addIf (settings.presetLevel != stored.presetLevel, "level", settings.presetLevel);
-    preset.addIf (settings.presetState != stored.presetState, "state", settings.presetState);
+    preset.addIf (presetLevel, "level", settings.presetLevel);
+    preset.addIf (presetState, "state", settings.presetState);
     members.addIfNotEmpty ("preset", preset);
 
+    // Only what this call sent is stored: a field another thread stored while the message went
+    // out (a mute from MIDI while the poll sends a level) stays.
     if (sendSection (kVolumeSection, members))
-        vol.set (settings);
+        vol.update ([&] (Z120VolumeSettings& now) {
+            if (level) now.level = settings.level;
+            if (mute) now.mute = settings.mute;
+            if (dim) now.dim = settings.dim;
+            if (max) now.max = settings.max;
+            now.ref = settings.ref;
+            if (start) now.start = settings.start;
+            if (presetLevel) now.presetLevel = settings.presetLevel;
+            if (presetState) now.presetState = settings.presetState;
+        });
 }

@@ -250,6 +250,23 @@ TEST_F (ConnectorSection, TheVolumeWritesFollowARefusedConnectorMessage)
     EXPECT_FALSE (adapter->online.load());
 }
 
+// A mute stored (from MIDI, say) while the connector change's volume echo goes out stays: the
+// echo's second message is made from the record as it is then.
+TEST_F (ConnectorSection, AMuteStoredDuringTheVolumeEchoStays)
+{
+    adapter->vol.set (Z120VolumeSettings { -30, 0, 3, -60, false, false, -50, false });
+    clearRecords();
+    controller->onMessage = [this] (const std::string& message) {
+        if (message == R"({"vol": {"ref": 0.0}})")
+            adapter->vol.update ([] (Z120VolumeSettings& v) { v.mute = true; });
+    };
+    adapter->setConnectors (connectors ([] (auto& c) { c.out = "ANALOG"; }), false);
+    controller->onMessage = nullptr;
+    EXPECT_EQ (controller->messages.back(), R"({"vol": {"ref": 3.0}})") << "no mute sent back off";
+    EXPECT_TRUE (adapter->volumeSettings().mute);
+    EXPECT_EQ (adapter->volumeSettings().ref, 3.0);
+}
+
 TEST_F (ConnectorSection, ATrimThatIsNotFiniteIsNeitherSentNorStored)
 {
     adapter->conn.set ({});

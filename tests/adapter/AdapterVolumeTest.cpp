@@ -140,6 +140,21 @@ TEST_F (VolumeSection, AStoreWhileTheReplyIsOnItsWayIsNotUndone)
     EXPECT_TRUE (adapter->volumeSettings().mute);
 }
 
+// A set message stores only what it sent: a mute stored by another thread while a level goes
+// out stays, and the level is stored too.
+TEST_F (VolumeSection, ASetKeepsWhatAnotherStoreChangedMeanwhile)
+{
+    adapter->vol.set (kDefaults);
+    clearRecords();
+    controller->onMessage = [this] (const std::string&) {
+        adapter->vol.update ([] (Z120VolumeSettings& v) { v.mute = true; });
+    };
+
+    adapter->setVolume (volume ([] (auto& v) { v.level = -30; }), false);
+    controller->onMessage = nullptr;
+    EXPECT_EQ (describe (adapter->volumeSettings()), describe (volume ([] (auto& v) { v.level = -30; v.mute = true; })));
+}
+
 // Reply frames longer than the 512-byte reply buffer: a chunk of 480 bytes whose braces are
 // escaped on the wire, and one of 600 bytes cut where the old reading made -25 into -2.
 TEST_F (VolumeSection, ReplyFramesBeyondTheReplyBufferFailTheQuery)
