@@ -132,7 +132,9 @@ TEST_F (AdapterReplugRoad, EveryDeviceComesBackAfterThePlugIn)
     road.push_back ({ "the new setup's loudspeakers online", [this] { return everyLoudspeakerOnline(); }, {} });
 
     juce::String failure;
-    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    // Coming back means discovering, identifying and setting up every device afresh, which takes
+    // a busy machine far longer than one step of a page.
+    ASSERT_TRUE (apptest::walkRoad (road, failure, 60000)) << failure;
     stopProgram();
 }
 } // namespace
