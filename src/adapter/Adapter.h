@@ -2,6 +2,7 @@
 
 #include "ControllerLink.h"
 #include "JsonSection.h"
+#include "VolumeRecord.h"
 #include "Z120Records.h"
 #include "devices/FilterBand.h"
 #include "hnet/HNetFrame.h"
@@ -257,7 +258,8 @@ public:
     GuardedRecord<juce::String> lastChange;
     GuardedRecord<Z120DeviceInfo> dev;
     GuardedRecord<Z120ConnectorSettings> conn;
-    GuardedRecord<Z120VolumeSettings> vol;
+    // Stored by the poll, MIDI, the windows and the group push; see VolumeRecord.
+    VolumeRecord vol;
     GuardedRecord<Z120AudioSettings> audio;
     GuardedRecord<Z120GroupSettings> group;
     GuardedRecord<Z120UiSettings> ui;
@@ -326,6 +328,11 @@ private:
     // The query pattern's exchange: the section's value from the reply, or nothing when the
     // adapter is offline and busy, the exchange fails, the reply is empty or lacks the section.
     std::optional<juce::var> querySection (const char* section);
+    // The same and sendCommand's send, for a caller that holds adapterLock() (and has checked
+    // that a set message goes to a reference controller).
+    std::optional<juce::var> querySectionLocked (const char* section);
+    bool requestLocked (const juce::String& query, juce::String& reply);
+    void sendCommandLocked (const juce::String& message);
     // The set pattern's send: the message, when members were added and a reference controller
     // is attached. False, with nothing sent and one log line, when a member is a number that is
     // not finite: the setter then keeps its stored record.

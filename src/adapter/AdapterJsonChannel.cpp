@@ -52,7 +52,12 @@ bool Adapter::sendRequest (juce::String query, juce::String& reply)
         return false;
 
     std::lock_guard<std::mutex> lock (adapterLock());
-    if (engine == nullptr)
+    return requestLocked (query, reply);
+}
+
+bool Adapter::requestLocked (const juce::String& query, juce::String& reply)
+{
+    if (busy.load() || engine == nullptr)
         return false;
 
     HNetMessage message;
@@ -96,7 +101,12 @@ void Adapter::sendCommand (juce::String messageText)
         return;
 
     std::lock_guard<std::mutex> lock (adapterLock());
-    if (engine == nullptr)
+    sendCommandLocked (messageText);
+}
+
+void Adapter::sendCommandLocked (const juce::String& messageText)
+{
+    if (busy.load() || engine == nullptr)
         return;
 
     const std::string bytes = frameBytesOf (messageText);
@@ -137,10 +147,18 @@ bool Adapter::refreshSettings()
 
 std::optional<juce::var> Adapter::querySection (const char* section)
 {
+    if (busy.load())
+        return std::nullopt;
+    std::lock_guard<std::mutex> lock (adapterLock());
+    return querySectionLocked (section);
+}
+
+std::optional<juce::var> Adapter::querySectionLocked (const char* section)
+{
     if (! online.load() && busy.load())
         return std::nullopt;
     juce::String reply;
-    if (! sendRequest (jsonsection::queryText (section), reply) || reply.isEmpty())
+    if (! requestLocked (jsonsection::queryText (section), reply) || reply.isEmpty())
         return std::nullopt;
     return jsonsection::sectionOf (reply, section);
 }

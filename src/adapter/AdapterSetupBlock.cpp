@@ -218,6 +218,9 @@ void Adapter::restoreSetupBlockState (const SetupBlockState& state)
     aout.set (state.aout);
     dout.set (state.dout);
     ueq.set (state.ueq);
-    setVolume (state.vol, false);
+    // Put back whole: the copy was taken before the read, whose changes it undoes.
+    auto volume = state.vol;
+    volume.takenAt = Z120VolumeSettings::kWhole;
+    setVolume (volume, false);
     setConnectors (state.conn, false);
 }

@@ -117,6 +117,12 @@ struct Z120VolumeSettings
     bool dim = false;
     double presetLevel = -50.0;
     bool presetState = false;
+
+    // Where this value came from: the volume record's store count when it was copied out of it
+    // (Adapter::volumeSettings), or kWhole for a value made otherwise or meant whole (a state put
+    // back). A set leaves each field stored since the copy as it is stored: the copy's is older.
+    static constexpr uint64_t kWhole = UINT64_MAX;
+    uint64_t takenAt = kWhole;
 };
 
 // "audio"

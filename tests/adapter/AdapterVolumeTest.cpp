@@ -4,6 +4,7 @@
 #include "support/MalformedJson.h"
 
 #include <limits>
+#include <utility>
 
 namespace TAV_FILE_ID
 {
@@ -153,6 +154,114 @@ TEST_F (VolumeSection, ASetKeepsWhatAnotherStoreChangedMeanwhile)
     adapter->setVolume (volume ([] (auto& v) { v.level = -30; }), false);
     controller->onMessage = nullptr;
     EXPECT_EQ (describe (adapter->volumeSettings()), describe (volume ([] (auto& v) { v.level = -30; v.mute = true; })));
+}
+
+// Four orders in which a store from elsewhere (MIDI, the panel, the settings page) meets a change
+// made on the controller itself, as the poll reads it ("upd", then "vol") and passes it on. Whatever
+// the order, the last action on each field wins and the controller's own change is not lost: the
+// record, the controller and the controller's volume path end in agreement, and stay so over the
+// next poll passes.
+TEST_F (VolumeSection, TheLastActionOnEachFieldWinsWhateverTheOrder)
+{
+    // Another thread's store (a MIDI mute, say) as it lands at that moment: in the record, and on
+    // the controller through its own message. Run from the simulated controller's hooks.
+    const auto storedElsewhere = [this] (std::function<void (Z120VolumeSettings&)> change) {
+        adapter->vol.update (change);
+        Z120VolumeSettings onController;
+        onController.level = controller->volume.level;
+        onController.mute = controller->volume.mute;
+        onController.dim = controller->volume.dim;
+        change (onController);
+        controller->volume.level = onController.level;
+        controller->volume.mute = onController.mute;
+        controller->volume.dim = onController.dim;
+    };
+    // The hook fires once, at the first message after it was set (the pass-on's first).
+    const auto onceAtTheNextMessage = [this] (std::function<void()> action) {
+        controller->onMessage = [action, fired = false] (const std::string&) mutable {
+            if (! std::exchange (fired, true))
+                action();
+        };
+    };
+    struct Row
+    {
+        const char* what;
+        std::function<void()> sequence;
+        double level;   // what the record and the controller hold at the end
+        bool mute;
+        bool dim;
+        Texts calls;    // the controller's volume path
+    };
+    const Row rows[] = {
+        { "the controller's mute key against a MIDI level stored while the reply is on its way",
+          [&] {
+              controller->pressMute();
+              controller->onQuery = [&] (const std::string& section) {
+                  if (section == "vol")
+                      storedElsewhere ([] (auto& v) { v.level = -20; });
+              };
+              adapter->queryUpdates();
+          },
+          -20, true, false, { "setMute true kvd" } },
+        { "the controller's knob against a MIDI mute stored while the reply is on its way",
+          [&] {
+              controller->turnLevel (-30);
+              controller->onQuery = [&] (const std::string& section) {
+                  if (section == "vol")
+                      storedElsewhere ([] (auto& v) { v.mute = true; });
+              };
+              adapter->queryUpdates();
+          },
+          -30, true, false, { "setVolume -30 kvd" } },
+        { "dim on the controller against a MIDI level set while the dim is passed on",
+          [&] {
+              controller->pressDim();
+              onceAtTheNextMessage ([&] { storedElsewhere ([] (auto& v) { v.level = -20; }); });
+              adapter->queryUpdates();
+          },
+          -20, false, true, { "setDim true kvd" } },
+        { "the settings page's forced copy, taken before the controller's mute key was passed on",
+          [&] {
+              const auto copy = adapter->volumeSettings();
+              controller->pressMute();
+              adapter->queryUpdates();
+              adapter->setVolume (copy, true);
+              EXPECT_EQ (controller->messages.back(),
+                         R"({"vol": {"level": -40.0, "mute": true, "dim": false, "max": 0.0, "ref": 0.0, "start": -60.0}})");
+          },
+          -40, true, false, { "setMute true kvd" } },
+        { "a MIDI mute set while the controller's level is passed on",
+          [&] {
+              controller->turnLevel (-30);
+              onceAtTheNextMessage ([&] { storedElsewhere ([] (auto& v) { v.mute = true; }); });
+              adapter->queryUpdates();
+          },
+          -30, true, false, { "setVolume -30 kvd" } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        adapter->vol.set (volume ([] (auto& v) { v.level = -40; }));
+        controller->volume = {};
+        controller->volume.level = -40;
+        controller->changes = {};
+        clearRecords();
+
+        row.sequence();
+        controller->onQuery = nullptr;
+        controller->onMessage = nullptr;
+        for (int pass = 0; pass < 3; ++pass)
+            adapter->queryUpdates();
+
+        EXPECT_EQ (recorder->calls, row.calls);
+        const auto record = adapter->volumeSettings();
+        EXPECT_EQ (record.level, row.level);
+        EXPECT_EQ (record.mute, row.mute);
+        EXPECT_EQ (record.dim, row.dim);
+        EXPECT_EQ (controller->volume.level, row.level);
+        EXPECT_EQ (controller->volume.mute, row.mute);
+        EXPECT_EQ (controller->volume.dim, row.dim);
+    }
 }
 
 // Reply frames longer than the 512-byte reply buffer: a chunk of 480 bytes whose braces are

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "FieldChanges.h"
+#include "Z120Records.h"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+// The reference controller's volume record. Several threads store it: the poll passing the
+// controller's own keys and knob on, MIDI, the windows, the group push. Each field carries the
+// order of the store that last changed it (and the thread that made it), so that
+// - a copy taken out of it knows which of its fields were stored since (Z120VolumeSettings::takenAt):
+//   a set leaves those as stored rather than sending an older value back;
+// - a query knows which fields a store made after the controller answered changed: for those the
+//   reply is older than the record.
+// Read and stored under the records mutex, like every GuardedRecord.
+class VolumeRecord
+{
+public:
+    enum Field { level, max, ref, start, mute, dim, presetLevel, presetState, fieldCount };
+
+    struct Stamp
+    {
+        uint64_t order = 0;     // the store count after the store that changed the field; 0 never changed
+        std::thread::id by;     // the thread that made that store
+    };
+    using Stamps = std::array<Stamp, fieldCount>;
+
+    // The value with its stamps and the store count, taken in one step.
+    struct Snapshot
+    {
+        Z120VolumeSettings value;
+        Stamps stamps;
+        uint64_t stores = 0;
+    };
+
+    VolumeRecord() = default;
+    VolumeRecord (const VolumeRecord&) = delete;
+    VolumeRecord& operator= (const VolumeRecord&) = delete;
+
+    // A copy that remembers when it was taken.
+    Z120VolumeSettings get() const
+    {
+        std::lock_guard<std::mutex> lock (settingsRecordsMutex());
+        Z120VolumeSettings copy (value);
+        copy.takenAt = stores;
+        return copy;
+    }
+
+    Snapshot snapshot() const
+    {
+        std::lock_guard<std::mutex> lock (settingsRecordsMutex());
+        Snapshot s { value, stamps, stores };
+        s.value.takenAt = stores;
+        return s;
+    }
+
+    void set (const Z120VolumeSettings& record)
+    {
+        update ([&record] (Z120VolumeSettings& now) { now = record; });
+    }
+
+    // Changes fields in one step, so that a store on another thread between a copy and its store
+    // cannot be lost. `change` only assigns fields: it runs under the records mutex.
+    template <class Change>
+    void update (Change&& change)
+    {
+        updateSeeing ([&change] (Z120VolumeSettings& now, const Stamps&) { change (now); });
+    }
+
+    // As update, with the stamps as they are before the change handed to `change` as well.
+    template <class Change>
+    void updateSeeing (Change&& change)
+    {
+        std::lock_guard<std::mutex> lock (settingsRecordsMutex());
+        const Z120VolumeSettings before (value);
+        change (value, static_cast<const Stamps&> (stamps));
+        value.takenAt = Z120VolumeSettings::kWhole;
+        ++stores;
+        const Stamp stamp { stores, std::this_thread::get_id() };
+        using fieldchanges::differs;
+        const bool changed[fieldCount] = { differs (before.level, value.level),     differs (before.max, value.max),
+                                           differs (before.ref, value.ref),         differs (before.start, value.start),
+                                           differs (before.mute, value.mute),       differs (before.dim, value.dim),
+                                           differs (before.presetLevel, value.presetLevel),
+                                           differs (before.presetState, value.presetState) };
+        for (size_t f = 0; f < (size_t) fieldCount; ++f)
+            if (changed[f])
+                stamps[f] = stamp;
+    }
+
+    // How often the record was stored.
+    uint64_t storeCount() const
+    {
+        std::lock_guard<std::mutex> lock (settingsRecordsMutex());
+        return stores;
+    }
+
+private:
+    Z120VolumeSettings value;
+    Stamps stamps {};
+    uint64_t stores = 0;
+};
