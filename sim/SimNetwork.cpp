@@ -121,6 +121,16 @@ SimDevice* SimNetwork::findDevice (uint32_t uniqueId)
     return withId (uniqueId);
 }
 
+bool SimNetwork::withDevice (uint32_t uniqueId, const std::function<void (SimDevice&)>& use)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    SimDevice* device = withId (uniqueId);
+    if (device == nullptr)
+        return false;
+    use (*device);
+    return true;
+}
+
 SimDeviceState SimNetwork::stateOf (size_t index) const
 {
     std::lock_guard<std::mutex> guard (lock);

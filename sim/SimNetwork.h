@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -66,6 +67,10 @@ public:
     // The device itself, for tests and device classes; do not hold it across exchanges run by other threads.
     SimDevice& device (size_t index);
     SimDevice* findDevice (uint32_t uniqueId);
+    // Runs `use` on the device with the id under the lock, so that a test may act on a device
+    // (press a controller's key) or read it while other threads exchange frames. False when no
+    // device has the id.
+    bool withDevice (uint32_t uniqueId, const std::function<void (SimDevice&)>& use);
     // A copy of a device's state, taken under the lock.
     SimDeviceState stateOf (size_t index) const;
     SimDeviceState stateOfId (uint32_t uniqueId) const;

@@ -1,0 +1,292 @@
+// The reference controller's volume stored from every side at once: MIDI-like level, mute and
+// dim changes, a worker pushing the active group, the windows' stores, connector changes and the
+// controller's own keys and knob, while the controller's thread polls. Once they stop, the
+// adapter's record, the controller, the setup and the network agree, and the last stores won.
+#include "ControllerTestSupport.h"
+#include "hnet/Encoders.h"
+#include "sim/SimReferenceController.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace TAV_FILE_ID
+{
+namespace
+{
+using controllertest::ControllerRig;
+using Clock = std::chrono::steady_clock;
+using Lock = std::lock_guard<NodeListLock>;
+
+namespace
+{
+constexpr double kDimOffsetDb = -20.0;
+constexpr int kReportLatencyMicros = 300;   // every report takes this long, so exchanges overlap
+// Short rounds, each ending while every side is busy: a state lost in the last moments stays.
+constexpr int kRounds = 8;
+constexpr int kRaceMs = 300;
+constexpr int kLastStoresMs = 150;
+
+// The controller's global switches outlive a rig; the test leaves them off.
+struct SwitchesOff
+{
+    ~SwitchesOff() { dimActive.store (false); }
+};
+
+// Level, mute and dim as each side holds them.
+struct Volume
+{
+    float level = 0.0f;
+    bool mute = false;
+    bool dim = false;
+    double masterGain = 0.0;   // the network's only
+
+    bool sameAs (const Volume& other) const { return level == other.level && mute == other.mute && dim == other.dim; }
+    std::string text() const
+    {
+        std::ostringstream s;
+        s << level << (mute ? " muted" : "") << (dim ? " dimmed" : "");
+        return s.str();
+    }
+};
+
+// Threads that repeat an action with a short random pause until stopped, then do their last one.
+class Racers
+{
+public:
+    ~Racers() { stop(); }
+
+    void add (std::function<void (std::minstd_rand&)> action, std::function<void()> last = {})
+    {
+        const auto seed = (unsigned) threads.size() + 1;
+        threads.emplace_back ([this, action, last, seed] {
+            std::minstd_rand random (seed);
+            while (! stopping.load())
+            {
+                action (random);
+                std::this_thread::sleep_for (std::chrono::microseconds (200 + random() % 1500));
+            }
+            if (last)
+                last();
+        });
+    }
+
+    void stop()
+    {
+        stopping.store (true);
+        for (auto& thread : threads)
+            thread.join();
+        threads.clear();
+        stopping.store (false);
+    }
+
+private:
+    std::atomic<bool> stopping { false };
+    std::vector<std::thread> threads;
+};
+
+class VolumeRace
+{
+public:
+    ::testing::AssertionResult start()
+    {
+        rig.addAdapter (6);
+        controllerId = sim::makeAdapterState (6).uniqueId;
+        auto started = rig.start (MainController::ThreadStart::start, kReportLatencyMicros);
+        if (! started)
+            return started;
+        if (! waitFor ([this] { return rig.adapter().online.load(); }))
+            return ::testing::AssertionFailure() << "the reference controller was not linked";
+        // No output of the controller's own: the network plays the level.
+        auto connectors = rig.adapter().connectorSettings();
+        connectors.out = "NONE";
+        rig.adapter().setConnectors (connectors, false);
+        if (! controllerHolds ([] (auto& c) { return c.connectors.out == "NONE"; }))
+            return ::testing::AssertionFailure() << "the output was not set";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Waits, bounded, for the state: the poll runs on the controller's thread.
+    static bool waitFor (const std::function<bool()>& state)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds (10);
+        while (! state())
+        {
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return true;
+    }
+
+    template <class Use>
+    bool controllerHolds (Use&& use)
+    {
+        bool result = false;
+        rig.network().withDevice (controllerId, [&] (sim::SimDevice& device) {
+            result = use (dynamic_cast<sim::SimReferenceController&> (device));
+        });
+        return result;
+    }
+
+    // A key or the knob on the controller itself.
+    void onController (const std::function<void (sim::SimReferenceController&)>& action)
+    {
+        rig.network().withDevice (controllerId,
+                                  [&] (sim::SimDevice& device) { action (dynamic_cast<sim::SimReferenceController&> (device)); });
+    }
+
+    Volume record()
+    {
+        const auto v = rig.adapter().volumeSettings();
+        return { (float) v.level, v.mute, v.dim };
+    }
+
+    Volume onTheController()
+    {
+        Volume v;
+        onController ([&] (sim::SimReferenceController& c) { v = { (float) c.volume.level, c.volume.mute, c.volume.dim }; });
+        return v;
+    }
+
+    Volume inTheSetup()
+    {
+        const Lock lock (rig.controller->nodeListMutex);
+        return { rig.setup().getVolumeLevel(), rig.setup().volumeMute, rig.setup().volumeDim, rig.network().masterGain() };
+    }
+
+    // The setup's level, with dim, is what the network plays (the output leaves the level to it).
+    static double masterGainOf (const Volume& v)
+    {
+        return hnet::masterLevelWord ((float) ((double) v.level + (v.dim ? kDimOffsetDb : 0.0))) / double (0x7FFFFF);
+    }
+
+    bool agree()
+    {
+        const auto r = record();
+        const auto setup = inTheSetup();
+        return r.sameAs (onTheController()) && r.sameAs (setup) && setup.masterGain == masterGainOf (setup);
+    }
+
+    std::string sides()
+    {
+        const auto setup = inTheSetup();
+        return "record " + record().text() + ", controller " + onTheController().text() + ", setup " + setup.text()
+               + ", network gain " + std::to_string (setup.masterGain) + " for " + std::to_string (masterGainOf (setup));
+    }
+
+    ControllerRig rig;
+    uint32_t controllerId = 0;
+};
+
+float levelFrom (std::minstd_rand& random)
+{
+    return -50.0f + (float) (random() % 61) * 0.5f;   // -50 to -20 dB in half dB
+}
+
+// The sides that store from the program: MIDI, a worker, the windows, the connectors. Each ends
+// with its last store when stopped.
+void addProgramSides (Racers& racers, VolumeRace& race, float lastLevel, bool lastMute, bool lastDim)
+{
+    MainController& controller = *race.rig.controller;
+    Adapter& adapter = race.rig.adapter();
+    racers.add ([&controller] (std::minstd_rand& random) { controller.setVolume (levelFrom (random), "midi"); },
+                [&controller, lastLevel] { controller.setVolume (lastLevel, "midi"); });
+    racers.add (
+        [&controller] (std::minstd_rand& random) {
+            if (random() % 2 == 0)
+                controller.setMute (random() % 2 == 0, "midi");
+            else
+                controller.setDim (random() % 2 == 0, "midi");
+        },
+        [&controller, lastMute, lastDim] {
+            controller.setMute (lastMute, "midi");
+            controller.setDim (lastDim, "midi");
+        });
+    // A worker pushing the active group, which sends a forced copy of the volume and reads it back.
+    racers.add ([&adapter] (std::minstd_rand& random) {
+        (void) adapter.pushGroupSettings();
+        std::this_thread::sleep_for (std::chrono::milliseconds (random() % 20));
+    });
+    // The windows: the keyboard's mute key, the settings page's forced copy, the panel's reference.
+    racers.add ([&controller, &adapter] (std::minstd_rand& random) {
+        switch (random() % 3)
+        {
+            case 0: controller.setMute (! adapter.volumeSettings().mute, ""); break;
+            case 1: adapter.setVolume (adapter.volumeSettings(), true); break;
+            default:
+            {
+                const Lock lock (controller.nodeListMutex);
+                auto record = adapter.volumeSettings();
+                record.ref = (double) (random() % 3);
+                adapter.setVolume (record, false);
+            }
+        }
+    }, [&adapter] { adapter.setVolume (adapter.volumeSettings(), true); });
+    racers.add ([&adapter] (std::minstd_rand& random) {
+        auto connectors = adapter.connectorSettings();
+        connectors.ainTrim = (double) (random() % 4);
+        adapter.setConnectors (connectors, false);
+    });
+}
+
+TEST (ReferenceControllerVolumeRace, RecordControllerSetupAndNetworkAgreeAndTheLastStoresWin)
+{
+    const SwitchesOff switchesOff;
+    VolumeRace race;
+    ASSERT_TRUE (race.start());
+
+    for (int round = 0; round < kRounds; ++round)
+    {
+        SCOPED_TRACE (testing::Message() << "round " << round);
+        const float lastLevel = -24.0f - (float) round * 5.0f;
+        const bool lastMute = round % 2 == 0;
+        const bool lastDim = round % 2 == 1;
+
+        // Every side at once, the controller's own keys and knob too, stopped together.
+        {
+            Racers keys;
+            keys.add ([&race] (std::minstd_rand& random) {
+                const auto key = random() % 3;
+                const float level = levelFrom (random);
+                race.onController ([&] (sim::SimReferenceController& c) {
+                    if (key == 0)
+                        c.pressMute();
+                    else if (key == 1)
+                        c.pressDim();
+                    else
+                        c.turnLevel (level);
+                });
+                std::this_thread::sleep_for (std::chrono::milliseconds (random() % 10));
+            });
+            Racers program;
+            addProgramSides (program, race, lastLevel, lastMute, lastDim);
+            std::this_thread::sleep_for (std::chrono::milliseconds (kRaceMs));
+            keys.stop();
+            program.stop();
+        }
+        EXPECT_TRUE (race.waitFor ([&race] { return race.agree(); })) << "after the race: " << race.sides();
+
+        // The program's sides alone, each ending with its last store: those win.
+        {
+            Racers program;
+            addProgramSides (program, race, lastLevel, lastMute, lastDim);
+            std::this_thread::sleep_for (std::chrono::milliseconds (kLastStoresMs));
+            program.stop();
+        }
+        EXPECT_TRUE (race.waitFor ([&race] { return race.agree(); })) << "after the last stores: " << race.sides();
+        const auto record = race.record();
+        EXPECT_EQ (record.level, lastLevel);
+        EXPECT_EQ (record.mute, lastMute);
+        EXPECT_EQ (record.dim, lastDim);
+    }
+    race.rig.controller->stopThread (-1);
+}
+} // namespace
+} // namespace
+} // namespace TAV_FILE_ID
