@@ -73,12 +73,14 @@ public:
     Z120MonitorValues monitorValues() const { return mon.get(); }
     Z120VolumeSettings volumeSettings() const { return vol.get(); }
     Z120ConnectorSettings connectorSettings() const { return conn.get(); }
-    // Reads the reference controller's "vol" section; passes level, mute and dim changes to
-    // the controller ("kvd") and stores the reply. True when it passed a change or the preset
-    // state changed.
+    // Reads the reference controller's "vol" section; passes the level, mute and dim the
+    // controller changed to the controller ("kvd") and stores the other keys, each field unless
+    // a store made after the answer changed it. True when it passed a change or the preset state
+    // changed.
     bool queryVolume();
     // Sends the members that differ from the stored record (all plain ones when forced; "ref"
-    // always) to a reference controller, then stores the settings.
+    // always) to a reference controller, then stores what it sent. A field stored since
+    // `settings` was copied out of the record is taken as stored.
     void setVolume (const Z120VolumeSettings& settings, bool force);
     // Reads the "audio" section: a changed mode is stored; a changed bass-management state is
     // stored and passed to the controller. True when either changed.

@@ -52,7 +52,7 @@ bool levelsDiffer (double stored, double replied)
 }
 } // namespace
 
-// The reply is compared with the record as it was when the controller answered: a field that
+// The reply is compared with the record as it was when the question went out: a field that
 // differs is a change made on the controller, passed on through the controller's volume path
 // (which hands its result back through setVolume). A field that a store of ours changed after
 // the controller answered (a mute from MIDI, a level from the panel) holds a newer value than the
@@ -128,7 +128,7 @@ bool Adapter::queryVolume()
         take (VolumeRecord::start, now.start, fresh.start);
         take (VolumeRecord::presetLevel, now.presetLevel, fresh.presetLevel);
         take (VolumeRecord::presetState, now.presetState, fresh.presetState);
-        if (presetChanged && fresh.presetState)
+        if (presetChanged && fresh.presetState && ! storedSince (stamps[(size_t) VolumeRecord::presetState]))
             take (VolumeRecord::level, now.level, fresh.presetLevel);
     });
     return level || mute || dim || presetChanged;
