@@ -65,11 +65,11 @@ public:
     {
         const auto seed = (unsigned) threads.size() + 1;
         threads.emplace_back ([this, action, last, seed] {
-            std::minstd_rand random (seed);
+            std::minstd_rand dice (seed);
             while (! stopping.load())
             {
-                action (random);
-                std::this_thread::sleep_for (std::chrono::microseconds (200 + random() % 1500));
+                action (dice);
+                std::this_thread::sleep_for (std::chrono::microseconds (200 + dice() % 1500));
             }
             if (last)
                 last();
@@ -184,9 +184,9 @@ public:
     uint32_t controllerId = 0;
 };
 
-float levelFrom (std::minstd_rand& random)
+float levelFrom (std::minstd_rand& dice)
 {
-    return -50.0f + (float) (random() % 61) * 0.5f;   // -50 to -20 dB in half dB
+    return -50.0f + (float) (dice() % 61) * 0.5f;   // -50 to -20 dB in half dB
 }
 
 // The sides that store from the program: MIDI, a worker, the windows, the connectors. Each ends
@@ -195,27 +195,27 @@ void addProgramSides (Racers& racers, VolumeRace& race, float lastLevel, bool la
 {
     MainController& controller = *race.rig.controller;
     Adapter& adapter = race.rig.adapter();
-    racers.add ([&controller] (std::minstd_rand& random) { controller.setVolume (levelFrom (random), "midi"); },
+    racers.add ([&controller] (std::minstd_rand& dice) { controller.setVolume (levelFrom (dice), "midi"); },
                 [&controller, lastLevel] { controller.setVolume (lastLevel, "midi"); });
     racers.add (
-        [&controller] (std::minstd_rand& random) {
-            if (random() % 2 == 0)
-                controller.setMute (random() % 2 == 0, "midi");
+        [&controller] (std::minstd_rand& dice) {
+            if (dice() % 2 == 0)
+                controller.setMute (dice() % 2 == 0, "midi");
             else
-                controller.setDim (random() % 2 == 0, "midi");
+                controller.setDim (dice() % 2 == 0, "midi");
         },
         [&controller, lastMute, lastDim] {
             controller.setMute (lastMute, "midi");
             controller.setDim (lastDim, "midi");
         });
     // A worker pushing the active group, which sends a forced copy of the volume and reads it back.
-    racers.add ([&adapter] (std::minstd_rand& random) {
+    racers.add ([&adapter] (std::minstd_rand& dice) {
         (void) adapter.pushGroupSettings();
-        std::this_thread::sleep_for (std::chrono::milliseconds (random() % 20));
+        std::this_thread::sleep_for (std::chrono::milliseconds (dice() % 20));
     });
     // The windows: the keyboard's mute key, the settings page's forced copy, the panel's reference.
-    racers.add ([&controller, &adapter] (std::minstd_rand& random) {
-        switch (random() % 3)
+    racers.add ([&controller, &adapter] (std::minstd_rand& dice) {
+        switch (dice() % 3)
         {
             case 0: controller.setMute (! adapter.volumeSettings().mute, ""); break;
             case 1: adapter.setVolume (adapter.volumeSettings(), true); break;
@@ -223,14 +223,14 @@ void addProgramSides (Racers& racers, VolumeRace& race, float lastLevel, bool la
             {
                 const Lock lock (controller.nodeListMutex);
                 auto record = adapter.volumeSettings();
-                record.ref = (double) (random() % 3);
+                record.ref = (double) (dice() % 3);
                 adapter.setVolume (record, false);
             }
         }
     }, [&adapter] { adapter.setVolume (adapter.volumeSettings(), true); });
-    racers.add ([&adapter] (std::minstd_rand& random) {
+    racers.add ([&adapter] (std::minstd_rand& dice) {
         auto connectors = adapter.connectorSettings();
-        connectors.ainTrim = (double) (random() % 4);
+        connectors.ainTrim = (double) (dice() % 4);
         adapter.setConnectors (connectors, false);
     });
 }
@@ -251,9 +251,9 @@ TEST (ReferenceControllerVolumeRace, RecordControllerSetupAndNetworkAgreeAndTheL
         // Every side at once, the controller's own keys and knob too, stopped together.
         {
             Racers keys;
-            keys.add ([&race] (std::minstd_rand& random) {
-                const auto key = random() % 3;
-                const float level = levelFrom (random);
+            keys.add ([&race] (std::minstd_rand& dice) {
+                const auto key = dice() % 3;
+                const float level = levelFrom (dice);
                 race.onController ([&] (sim::SimReferenceController& c) {
                     if (key == 0)
                         c.pressMute();
@@ -262,7 +262,7 @@ TEST (ReferenceControllerVolumeRace, RecordControllerSetupAndNetworkAgreeAndTheL
                     else
                         c.turnLevel (level);
                 });
-                std::this_thread::sleep_for (std::chrono::milliseconds (random() % 10));
+                std::this_thread::sleep_for (std::chrono::milliseconds (dice() % 10));
             });
             Racers program;
             addProgramSides (program, race, lastLevel, lastMute, lastDim);
