@@ -244,10 +244,10 @@ TEST_F (ShutDownRoad, AStoreStoppedByTheQuitGivesTheLoudspeakersTheUsersLevel)
     platform::setPauseObserver (nullptr);
     // A broadcast every loudspeaker hears: the last one is the level they play at now.
     EXPECT_NEAR (devices->masterGain(), usersGain, 1e-6) << "the level the loudspeakers play at after the program has gone";
-    const auto log = juce::StringArray::fromLines (platform::programLogFile().loadFileAsString());
-    const int result = log.indexOf ("    Result: Store settings stopped by the shut-down: the level set before the store was given back.");
+    const auto logLines = juce::StringArray::fromLines (platform::programLogFile().loadFileAsString());
+    const int result = logLines.indexOf ("    Result: Store settings stopped by the shut-down: the level set before the store was given back.");
     ASSERT_GE (result, 0) << "the store stopped by the quit, in the log";
-    EXPECT_EQ (log[result + 1], "End Store Settings");
+    EXPECT_EQ (logLines[result + 1], "End Store Settings");
 }
 
 // A cloud calibration quit while the service holds its run request: the service hears the job
