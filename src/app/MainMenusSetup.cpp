@@ -91,6 +91,10 @@ void MainMenus::runSetupItem (int itemId)
             break;
         case setupEditLayout:
         {
+            // The page's Cancel, and a quit on it, read the setup back from its file: what was
+            // set before the page opened is written first, as Add and Edit do.
+            closeToolWindows();
+            writeSetup();
             uicommon::MakerArguments editMode;
             editMode.editMode = true;
             showPage (uicommon::makePage (uicommon::PageKind::layout, controller, editMode));

@@ -8,6 +8,7 @@
 #include "core/SetupModel.h"
 #include "devices/DeviceModel.h"
 #include "node/NodeRecord.h"
+#include "platform/KnownFolders.h"
 #include "platform/Pause.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimTwowayGen2.h"
@@ -133,11 +134,79 @@ protected:
         EXPECT_TRUE (received ("db-update-status.php", "current_status", "CalCanceled"));
         EXPECT_TRUE (received ("destroy-session.php", "session_id", "S-1")) << "the session ended";
     }
+
+    // The first road, every change of the Setup menu that the setup keeps in memory until it is
+    // written, then `thenOnThePanel`; then the program quits. The setup file holds every change.
+    void quitAfterTheSetupMenusChanges (std::vector<RoadStep> thenOnThePanel)
+    {
+        // A menu item, and the setup file's header key whose value `holds` the change.
+        struct Change
+        {
+            const char* item;
+            std::vector<int> presses;   // as menuBarItemInSubmenus counts them in the Setup menu
+            const char* key;
+            std::function<bool (const juce::String& value)> holds;
+        };
+        const auto isZero = [] (const juce::String& value) { return value == "0"; };
+        const std::vector<Change> changes {
+            { "Setup > RUX System Power > ZPS Delay > \"30 min\"", { 1, 0, 3 }, "ZPSDelay",
+              [] (const juce::String& value) { return value == "30"; } },
+            { "Setup > RUX System Power > ZPS Sensitivity > \"Low\"", { 1, 1, 2 }, "ZPSSensitivity",
+              [] (const juce::String& value) { return value == "2"; } },
+            { "Setup > RUX System Power > \"Enable ZPS with TAV Online\" (ticked)", { 1, 2 }, "SignalDetectionEnabled",
+              [isZero] (const juce::String& value) { return ! isZero (value); } },
+            { "Setup > System Startup Level > \"Startup Level Enabled\" (unticked)", { 7, 1 }, "StartupLevelEnabled", isZero },
+            { "Setup > LED State > \"Off\"", { 9, 1 }, "LEDOFF", [] (const juce::String& value) { return value == "1"; } },
+        };
+
+        ASSERT_TRUE (startProgram ("--simulate"));
+        const FirstRoad first;
+        const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+        // The key's value as the file reads now; empty when it has none.
+        const auto valueIn = [setup] (const char* key) {
+            for (const auto& line : juce::StringArray::fromLines (setup.loadFileAsString()))
+                if (line.upToFirstOccurrenceOf (":", false, false) == key)
+                    return line.fromFirstOccurrenceOf (":", false, false).trim();
+            return juce::String();
+        };
+        auto road = first.steps (*this);
+        for (const auto& change : changes)
+        {
+            road.push_back ({ "the panel, the file without the change of " + juce::String (change.item),
+                              [this] { return pageShown (*this, "MonitorController"); },
+                              [&change, valueIn] { EXPECT_FALSE (change.holds (valueIn (change.key))) << change.item; } });
+            appendSteps (road, menuBarItemInSubmenus (*this, 2, change.presses, change.item));
+        }
+        appendSteps (road, std::move (thenOnThePanel));
+        juce::String failure;
+        ASSERT_TRUE (walkRoad (road, failure)) << failure;
+
+        stopProgram();
+        for (const auto& change : changes)
+            EXPECT_TRUE (change.holds (valueIn (change.key))) << change.item << ": " << change.key << " reads " << valueIn (change.key);
+    }
 };
 } // namespace
 
+// The Setup menu's changes, Setup > "Edit Layout", nothing moved, and the quit on the layout
+// page: the changes made before the page opened are in the setup file.
+TEST_F (ShutDownRoad, TheSetupMenusChangesSurviveAQuitOnTheEditLayoutPage)
+{
+    auto editLayout = menuBarItem (*this, 2, -1, "Setup > \"Edit Layout\", its last item");
+    editLayout.push_back ({ "the layout page, nothing over it", [this] { return pageShown (*this, "CreateLayout"); }, {} });
+    quitAfterTheSetupMenusChanges (std::move (editLayout));
+}
+
+// The same with the layout page's Cancel before the quit: the Cancel reads the setup back from
+// a file that holds the changes.
+TEST_F (ShutDownRoad, TheSetupMenusChangesSurviveEditLayoutsCancelAndTheQuit)
+{
+    quitAfterTheSetupMenusChanges (editLayoutThenCancel (*this));
+}
+
 // Store to Loudspeakers quit while the store waits at its first pause, the system muted for it:
-// every loudspeaker hears the user's level again before the program has gone, as after a Cancel.
+// every loudspeaker hears the user's level again before the program has gone, as after a Cancel,
+// and the log says that the quit stopped the store (not that the loudspeakers were not found).
 TEST_F (ShutDownRoad, AStoreStoppedByTheQuitGivesTheLoudspeakersTheUsersLevel)
 {
     ASSERT_TRUE (startProgram ("--simulate"));
@@ -175,6 +244,10 @@ TEST_F (ShutDownRoad, AStoreStoppedByTheQuitGivesTheLoudspeakersTheUsersLevel)
     platform::setPauseObserver (nullptr);
     // A broadcast every loudspeaker hears: the last one is the level they play at now.
     EXPECT_NEAR (devices->masterGain(), usersGain, 1e-6) << "the level the loudspeakers play at after the program has gone";
+    const auto logLines = juce::StringArray::fromLines (platform::programLogFile().loadFileAsString());
+    const int result = logLines.indexOf ("    Result: Store settings stopped by the shut-down: the level set before the store was given back.");
+    ASSERT_GE (result, 0) << "the store stopped by the quit, in the log";
+    EXPECT_EQ (logLines[result + 1], "End Store Settings");
 }
 
 // A cloud calibration quit while the service holds its run request: the service hears the job

@@ -41,18 +41,33 @@ WalkProgress reportTo (platform::ProgressReporter& reporter)
     };
 }
 
-// What the store's worker found, read by `done` once the worker has returned.
+// What the store's worker found, read on the message thread once the worker has returned.
 struct StoreOutcome
 {
     bool stored = false;
     bool stopped = false;
     int switchesOff = 0;
+    // Set last, once the worker has gone through every step: the fields above are its outcome.
+    std::atomic<bool> finished { false };
 };
 
 void logStoreFailed()
 {
     log ("    Result: FAILED to store acoustic settings of the current group!!All RUX monitors and subwoofers not found from "
          "the TAV network, please check the power and network connections.");
+    log (kEndLine);
+}
+
+// The result lines of a store whose worker went through every step.
+void logStoreResult (const StoreOutcome& outcome)
+{
+    if (! outcome.stored)
+    {
+        logStoreFailed();
+        return;
+    }
+    log (outcome.switchesOff == 0 ? "    Result: OK, Settings Stored (all stored DIPs ON)"
+                                  : "    Result: Warning, Settings Stored (some stored DIPs OFF)");
     log (kEndLine);
 }
 } // namespace
@@ -91,21 +106,35 @@ void StoreSettingsComponent::storeSettings()
         logStoreFailed();
         restoreLevel();
     };
+    // The shut-down stopped the store, or came after its worker had finished and before its
+    // completion step: no box, the user's level back, and the log says which.
+    const auto endAtShutDown = [outcome, restoreLevel] {
+        restoreLevel();
+        if (outcome->finished.load())
+        {
+            logStoreResult (*outcome);
+            return;
+        }
+        log ("    Result: Store settings stopped by the shut-down: the level set before the store was given back.");
+        log (kEndLine);
+    };
     uicommon::runWithProgress (
         TRANS ("Store Group Settings to the Monitors"), true,
         [setup = controller.currentSetup(), adapter = controller.getAdapter(), outcome] (platform::ProgressReporter& reporter,
                                                                                        std::shared_ptr<platform::HttpCancelToken>) {
-            if (setup == nullptr)
-                return;
-            outcome->stored = setup->storeSettingsToDevices (reportTo (reporter));
-            if (reporter.exitRequested())
+            if (setup != nullptr)
             {
-                outcome->stopped = true;
-                return;
+                outcome->stored = setup->storeSettingsToDevices (reportTo (reporter));
+                if (reporter.exitRequested())
+                {
+                    outcome->stopped = true;
+                    return;
+                }
+                outcome->switchesOff = setup->countUnstoredDevices();
+                if (adapter != nullptr)
+                    adapter->storeParams();
             }
-            outcome->switchesOff = setup->countUnstoredDevices();
-            if (adapter != nullptr)
-                adapter->storeParams();
+            outcome->finished.store (true);
         },
         [outcome, dialog, restoreLevel, endStopped] (bool cancelled) {
             if (cancelled || outcome->stopped)
@@ -114,9 +143,9 @@ void StoreSettingsComponent::storeSettings()
                 endStopped();
                 return;
             }
+            logStoreResult (*outcome);
             if (! outcome->stored)
             {
-                logStoreFailed();
                 restoreLevel();
                 uicommon::prompts().showMessageBoxAsync (
                     juce::MessageBoxIconType::WarningIcon, "Operation Failed",
@@ -126,8 +155,6 @@ void StoreSettingsComponent::storeSettings()
             }
             if (outcome->switchesOff == 0)
             {
-                log ("    Result: OK, Settings Stored (all stored DIPs ON)");
-                log (kEndLine);
                 uicommon::prompts().showMessageBox (
                     juce::MessageBoxIconType::InfoIcon, TRANS ("Settings Stored"),
                     TRANS ("Acoustic settings of the current group have been stored to the RUX monitors and subwoofers."), nullptr,
@@ -135,8 +162,6 @@ void StoreSettingsComponent::storeSettings()
             }
             else
             {
-                log ("    Result: Warning, Settings Stored (some stored DIPs OFF)");
-                log (kEndLine);
                 uicommon::prompts().showMessageBox (
                     juce::MessageBoxIconType::WarningIcon, "Settings Stored",
                     TRANS ("WARNING! Please check the Stored switches of RUX monitors and subwoofers! Acoustic settings of the "
@@ -151,7 +176,7 @@ void StoreSettingsComponent::storeSettings()
             else
                 restoreLevel();
         },
-        endStopped);
+        endAtShutDown);
 }
 
 void StoreSettingsComponent::writeOptions (double startupLevel, double maxLevel)

@@ -456,6 +456,35 @@ std::vector<RoadStep> menuBarItem (ProgramFixture& program, int menuIndex, int p
     });
 }
 
+std::vector<RoadStep> menuBarItemInSubmenus (ProgramFixture& program, int menuIndex, std::vector<int> presses,
+                                             const juce::String& item)
+{
+    // Each menu once it shows: the key that takes its item, or opens that item's submenu.
+    const auto takeOrOpen = [] (juce::Component& menu, int down, bool take) {
+        moveInMenu (menu, down);
+        hands::press (menu, juce::KeyPress (take ? juce::KeyPress::returnKey : juce::KeyPress::rightKey));
+    };
+    // The menu acted on last: a submenu opens as the modal window over it.
+    auto lastMenu = std::make_shared<juce::Component::SafePointer<juce::Component>>();
+    const size_t last = presses.size() - 1;
+    auto road = inMenuBarMenu (program, menuIndex, item + ", its menu", [=] (juce::Component& menu) {
+        *lastMenu = &menu;
+        takeOrOpen (menu, presses.front(), last == 0);
+    });
+    for (size_t level = 1; level <= last; ++level)
+        road.push_back ({ item + ", its submenu " + juce::String ((int) level),
+                          [lastMenu] {
+                              auto* top = screen::topModal();
+                              return top != nullptr && top != lastMenu->getComponent();
+                          },
+                          [=] {
+                              auto* menu = screen::topModal();
+                              *lastMenu = menu;
+                              takeOrOpen (*menu, presses[level], level == last);
+                          } });
+    return road;
+}
+
 std::vector<RoadStep> openRecentFromFileMenu (ProgramFixture& program)
 {
     constexpr int kFileMenu = 0;

@@ -77,6 +77,11 @@ std::vector<RoadStep> openRecentFromFileMenu (ProgramFixture& program);
 // Services 4, Help 5) opened, and the item `presses` key presses down into it taken (separators
 // are passed over); negative `presses` count up from its last item (-1: the last).
 std::vector<RoadStep> menuBarItem (ProgramFixture& program, int menuIndex, int presses, const juce::String& item);
+// The same down submenus: `presses` front counts in the menu as above, the item reached opened to
+// the right; each next count goes down from the first item of the submenu it opened (highlighted
+// as it opens); the last item reached is taken.
+std::vector<RoadStep> menuBarItemInSubmenus (ProgramFixture& program, int menuIndex, std::vector<int> presses,
+                                             const juce::String& item);
 // True once the program is in front; a program the display left behind another window (slow to
 // hand the focus back after a box closed) is clicked to the front, as the user would.
 [[nodiscard]] bool programInFront (ProgramFixture& program);

@@ -13,6 +13,7 @@
 #include "platform/Pause.h"
 #include "sim/SimTwowayGen2.h"
 #include "support/RecordingModel.h"
+#include "ui/common/ProgressWindowList.h"
 #include "ui/common/ToolWindows.h"
 #include "ui/panel/MonitorControllerComponent.h"
 #include "ui/panel/StoreSettingsComponent.h"
@@ -544,6 +545,65 @@ TEST_F (StoreDialog, HoweverTheStoreEndsTheUsersLevelComesBack)
         EXPECT_EQ (rig.controller().getEngine()->getMasterLevel(), kUsersLevel);
         EXPECT_NEAR (masterGain(), usersGain, 1e-6);
         EXPECT_EQ (rig.controller().getVolume(), kUsersLevel);
+    }
+}
+
+// The shut-down (its stop of the progress windows) during a store, and once the store's worker
+// has finished but before the window's completion step has run: no box, the user's level back,
+// and the log says how the store ended.
+TEST_F (StoreDialog, AQuitLogsHowTheStoreEnded)
+{
+    start();
+    open();
+    constexpr float kUsersLevel = -20.0f;
+    struct Case
+    {
+        bool workerFinished;
+        const char* result;
+    };
+    for (const Case& quit : { Case { false, "    Result: Store settings stopped by the shut-down: the level set before the store "
+                                             "was given back." },
+                              Case { true, "    Result: OK, Settings Stored (all stored DIPs ON)" } })
+    {
+        SCOPED_TRACE (quit.workerFinished);
+        rig.controller().setVolume (kUsersLevel, "");
+        rig.prompts.shown.clear();
+        rig.prompts.answers = { true };
+        // The worker's first pause, after the mute, lasts until it is let go or asked to stop.
+        std::atomic<juce::Thread*> worker { nullptr };
+        std::atomic<bool> letGo { false };
+        platform::setPauseObserver ([&] (int) {
+            auto* thread = dynamic_cast<juce::ThreadWithProgressWindow*> (juce::Thread::getCurrentThread());
+            if (thread == nullptr || worker.exchange (thread) != nullptr)
+                return;
+            for (int i = 0; i < 500 && ! letGo.load() && ! juce::Thread::currentThreadShouldExit(); ++i)
+                juce::Thread::sleep (10);
+        });
+        dialog->storeButton.triggerClick();
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return worker.load() != nullptr; }));
+        if (quit.workerFinished)
+        {
+            // No message is taken from here on, so the window's completion step cannot run.
+            letGo.store (true);
+            for (int i = 0; i < 1000 && worker.load()->isThreadRunning(); ++i)
+                juce::Thread::sleep (10);
+            ASSERT_FALSE (worker.load()->isThreadRunning());
+        }
+
+        uicommon::stopProgressWindows();
+        platform::setPauseObserver (nullptr);
+        uitest::pump (100);
+
+        EXPECT_EQ (titles(), (Texts { "Store Acoustic Settings" })) << "no box at the quit";
+        EXPECT_EQ (rig.controller().getEngine()->getMasterLevel(), kUsersLevel);
+        const juce::StringArray lines = rig.controllerRig.capturedLog.lines();
+        int result = -1;
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith ("    Result: "))
+                result = i;
+        ASSERT_GE (result, 0);
+        EXPECT_EQ (lines[result], quit.result);
+        EXPECT_EQ (lines[result + 1], "End Store Settings");
     }
 }
 
