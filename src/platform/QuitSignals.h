@@ -16,10 +16,10 @@ public:
     explicit QuitSignals (std::function<void()> onQuit);
     ~QuitSignals();
 
-    // From now on the quit signals (and SIGPIPE) are ignored, for the rest of the process (and
-    // by what it starts later): a program that has begun to shut down finishes it, whatever
-    // else is sent (Ctrl+C pressed again, a kill on top of it, its terminal closed). Ignored,
-    // they cut no wait or read short.
+    // From now on the quit signals are ignored, and SIGPIPE stays ignored, for the rest of the
+    // process (and by what it starts later; ChildProcess gives its children SIGPIPE's default):
+    // a program that has begun to shut down finishes it, whatever else is sent (Ctrl+C pressed
+    // again, a kill on top of it, its terminal closed). Ignored, they cut no wait or read short.
     void ignoreFromNow();
 
     QuitSignals (const QuitSignals&) = delete;

@@ -43,10 +43,9 @@ public:
 };
 
 // For the shut-down: every listed window's worker is asked to stop, as a Cancel asks it (its
-// request in flight is cancelled, so each returns within a few seconds: no window waits out a
-// request's own time-out), and joined; the run then ends as its Cancel ends it
-// (StoppedRunEnding) and the window is deleted without its completion step, so no box and no
-// next window follows. A worker still running an AwaitedAtShutDown step is waited for after its
-// log line. Message thread only.
+// waits and its request in flight are cut short, so none waits out a request's own time-out),
+// and joined; the run then ends as its Cancel ends it (StoppedRunEnding) and the window is
+// deleted without its completion step, so no box and no next window follows. A worker still
+// running an AwaitedAtShutDown step is waited for after its log line. Message thread only.
 void stopProgressWindows();
 } // namespace uicommon
