@@ -435,9 +435,11 @@ TEST_F (ShutDownRoad, ASaveToCloudReplaceStalledAtTheUploadEndsWithTheProgram)
                           return dialog != nullptr && dialog->rows.toggles[0].getToggleState();
                       },
                       [&cloud, uploadPath] {
+                          // Once released it tells the upload stored: a shut-down that waited
+                          // for it would hear the save finished.
                           sim::CloudRoute held;
                           held.held = true;
-                          held.status = 500;
+                          held.body = R"({"status":"success"})";
                           cloud.server->setRoute ("POST", uploadPath, held);
                           hands::click (dialogContent<CloudUserSpace> ("Cloud Space is Full")->replaceButton);
                       } });
@@ -447,7 +449,8 @@ TEST_F (ShutDownRoad, ASaveToCloudReplaceStalledAtTheUploadEndsWithTheProgram)
     ASSERT_EQ (backups.storedSetups().size(), 2u) << "the backup given up";
 
     // The quit. A shut-down that waited for the upload would wait minutes: the cloud answers it
-    // after a minute at the latest, so this test ends either way.
+    // after a minute at the latest, so this test ends either way (and that shut-down logs no
+    // unfinished save).
     std::mutex mutex;
     std::condition_variable ended;
     bool stopped = false;
