@@ -39,8 +39,10 @@ fi
 # Runs the program as a child and waits for it; a stop asked of this script is a stop asked of
 # the program, and only once. The program is in this script's process group, so Ctrl+C in the
 # terminal reaches it directly and SIGINT is not passed on; SIGTERM and SIGHUP (kill PID) come
-# to this script alone and go on as one SIGTERM. Either way the script waits for the program:
-# a trapped signal interrupts `wait`; wait again until the program has really ended.
+# to this script alone and go on as one SIGTERM. A closed terminal hangs up the whole group: the
+# program takes its own SIGHUP as a quit, and the SIGTERM passed on asks it no more than that.
+# Either way the script waits for the program: a trapped signal interrupts `wait`; wait again
+# until the program has really ended.
 run_program() {
     "$program" --simulate=auto "${cloud_arguments[@]}" "$@" &
     child=$!

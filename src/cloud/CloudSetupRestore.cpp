@@ -107,8 +107,10 @@ juce::String openSetupFromCloud (MainController& controller, platform::ProgressR
 }
 
 juce::String replaceCloudSetup (MainController& controller, platform::ProgressReporter& reporter,
-                                const juce::String& setupFileName, bool copyFirst, juce::String* notice)
+                                const juce::String& setupFileName, bool copyFirst, juce::String* notice,
+                                std::shared_ptr<platform::HttpCancelToken> cancel)
 {
+    const auto stopped = [&cancel] { return cancel != nullptr && cancel->tripped(); };
     const auto tell = [notice] (const juce::String& text) {
         if (notice != nullptr)
             *notice = text;
@@ -131,7 +133,7 @@ juce::String replaceCloudSetup (MainController& controller, platform::ProgressRe
         const bool open = isTheOpenSetup (controller, folder, setupName);
         const bool beside = open || localSetupExists (folder, setupName);
         const juce::String localName = beside ? nameBeside (folder, setupName) : setupName;
-        result = fetchAndInstall (controller, reporter, setupName, localName, nullptr);
+        result = fetchAndInstall (controller, reporter, setupName, localName, cancel);
         if (result == "NoSetupFile")
             result = "UnzipFailed";
         if (result != "Success")
@@ -146,6 +148,9 @@ juce::String replaceCloudSetup (MainController& controller, platform::ProgressRe
         }
     }
 
+    if (stopped())
+        return result;
+
     // Archived before the delete: a setup that cannot be archived must not cost the backup.
     const juce::File uploadArchive = juce::File (controller.getSetupFilesFolder()).getChildFile ("setup.zip");
     showCloudStep (reporter, TRANS ("Compressing setup file..."));
@@ -156,13 +161,13 @@ juce::String replaceCloudSetup (MainController& controller, platform::ProgressRe
     }
 
     showCloudStep (reporter, TRANS ("Deleting old setup from the Cloud..."));
-    if (replyStatus (Utils::DeleteCloudSetup (controller, setupFileName)) == "success")
+    if (replyStatus (Utils::DeleteCloudSetup (controller, setupFileName, cancel)) == "success")
     {
         showCloudStep (reporter, TRANS ("Uploading setup file to Cloud..."));
         const juce::String setupName = juce::File (controller.getCurrentSetupPath()).getFileNameWithoutExtension();
         const CloudUserState user = controller.cloudUser.get();
         const juce::String uploadStatus =
-            replyStatus (Utils::UploadSetupToCloud (controller, user.userId, user.loginId, setupName));
+            replyStatus (Utils::UploadSetupToCloud (controller, user.userId, user.loginId, setupName, cancel));
         showCloudStep (reporter, TRANS ("Finalizing..."));
         if (uploadStatus == "success")
             result = "success";

@@ -35,7 +35,10 @@ namespace cloud
 // or "DownloadFailed" / "UnzipFailed" when the copy failed (then nothing else happened). A setup that cannot be archived, or whose backup
 // Open from Cloud could not take back, deletes nothing. `notice` (when given) receives what
 // the user is told beyond the outcome: where a copy went beside, or why the setup is too large.
+// A tripped `cancel` (the program's shut-down: the window has no Cancel) ends the request in
+// flight at once and sends no further one; the local setups stay as they are.
 [[nodiscard]] juce::String replaceCloudSetup (MainController& controller, platform::ProgressReporter& reporter,
                                               const juce::String& setupFileName, bool copyFirst,
-                                              juce::String* notice = nullptr);
+                                              juce::String* notice = nullptr,
+                                              std::shared_ptr<platform::HttpCancelToken> cancel = {});
 } // namespace cloud

@@ -52,6 +52,37 @@ private:
     posix_spawn_file_actions_t actions {};
     bool ok = false;
 };
+
+// The spawn's attributes: SIGPIPE back to its default action, which the program ignores for
+// itself (platform::QuitSignals) and an ignored action would pass on through the exec.
+class SpawnAttributes
+{
+public:
+    SpawnAttributes()
+    {
+        ok = posix_spawnattr_init (&attributes) == 0;
+        sigset_t defaults;
+        sigemptyset (&defaults);
+        sigaddset (&defaults, SIGPIPE);
+        ready = ok && posix_spawnattr_setsigdefault (&attributes, &defaults) == 0
+                && posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF) == 0;
+    }
+    ~SpawnAttributes()
+    {
+        if (ok)
+            posix_spawnattr_destroy (&attributes);
+    }
+    SpawnAttributes (const SpawnAttributes&) = delete;
+    SpawnAttributes& operator= (const SpawnAttributes&) = delete;
+
+    bool isReady() const { return ready; }
+    posix_spawnattr_t* get() { return &attributes; }
+
+private:
+    posix_spawnattr_t attributes {};
+    bool ok = false;
+    bool ready = false;
+};
 } // namespace
 
 ChildProcess::~ChildProcess()
@@ -92,10 +123,11 @@ bool ChildProcess::start (const juce::StringArray& arguments, const juce::File& 
     ArgumentVector argv (arguments);
 
     SpawnActions actions;
+    SpawnAttributes attributes;
     const std::string folder = workingDirectory.getFullPathName().toStdString();
     int result = EINVAL;
-    if (actions.prepare (fds[1], folder.c_str()))
-        result = posix_spawn (&pid, argv.program(), actions.get(), nullptr, argv.get(), environ);
+    if (actions.prepare (fds[1], folder.c_str()) && attributes.isReady())
+        result = posix_spawn (&pid, argv.program(), actions.get(), attributes.get(), argv.get(), environ);
     ::close (fds[1]);
     if (result != 0)
     {

@@ -11,8 +11,12 @@ namespace platform
 namespace
 {
 std::atomic<int> signalPipe { -1 };
-struct sigaction previousTerm {};
-struct sigaction previousInt {};
+
+// The quit signals, then SIGPIPE, which is ignored while an instance lives.
+constexpr int kQuitSignals[] = { SIGTERM, SIGINT, SIGHUP };
+constexpr int kHandledCount = 4;
+constexpr int kHandled[kHandledCount] = { SIGTERM, SIGINT, SIGHUP, SIGPIPE };
+struct sigaction previous[kHandledCount] {};
 
 constexpr char kQuit = 'q';
 constexpr char kStop = 's';
@@ -25,6 +29,14 @@ void onQuitSignal (int)
         (void) ! ::write (fd, &kQuit, 1);
     errno = savedErrno;
 }
+
+void ignore (int signalNumber)
+{
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset (&ignored.sa_mask);
+    ::sigaction (signalNumber, &ignored, nullptr);
+}
 } // namespace
 
 QuitSignals::QuitSignals (std::function<void()> quit) : onQuit (std::move (quit))
@@ -33,12 +45,15 @@ QuitSignals::QuitSignals (std::function<void()> quit) : onQuit (std::move (quit)
         return;
     signalPipe.store (pipeFds[1]);
 
+    for (int i = 0; i < kHandledCount; ++i)
+        ::sigaction (kHandled[i], nullptr, &previous[i]);
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction (SIGTERM, &action, &previousTerm);
-    ::sigaction (SIGINT, &action, &previousInt);
+    for (const int quitSignal : kQuitSignals)
+        ::sigaction (quitSignal, &action, nullptr);
+    ignore (SIGPIPE);
 
     thread = std::thread ([this] {
         char c = 0;
@@ -57,11 +72,8 @@ QuitSignals::QuitSignals (std::function<void()> quit) : onQuit (std::move (quit)
 
 void QuitSignals::ignoreFromNow()
 {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset (&ignore.sa_mask);
-    ::sigaction (SIGTERM, &ignore, nullptr);
-    ::sigaction (SIGINT, &ignore, nullptr);
+    for (const int quitSignal : kQuitSignals)
+        ignore (quitSignal);
     ignoring = true;
 }
 
@@ -70,10 +82,8 @@ QuitSignals::~QuitSignals()
     if (pipeFds[0] < 0)
         return;
     if (! ignoring)
-    {
-        ::sigaction (SIGTERM, &previousTerm, nullptr);
-        ::sigaction (SIGINT, &previousInt, nullptr);
-    }
+        for (int i = 0; i < kHandledCount; ++i)
+            ::sigaction (kHandled[i], &previous[i], nullptr);
     signalPipe.store (-1);
     (void) ! ::write (pipeFds[1], &kStop, 1);
     thread.join();

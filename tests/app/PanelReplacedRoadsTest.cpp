@@ -16,15 +16,18 @@
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
 #include "node/NodeRecord.h"
+#include "platform/Pause.h"
 #include "sim/SimCompanion.h"
 #include "sim/SimNetwork.h"
 #include "ui/device/PopupDeviceControl.h"
+#include "ui/firmware/FirmwareUpdateProgressWindow.h"
 #include "ui/firmware/WndFirmwareUpdate.h"
 #include "ui/panel/MonitorControllerComponent.h"
 #include "ui/refcontroller/AdapterInfoComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -319,6 +322,38 @@ TEST_F (PanelReplacedRoad, EachModelIsFlashedWithItsOwnImage)
         EXPECT_NE (device->state.versionText.find ("S-1.12.1.5027;"), std::string::npos) << device->state.versionText;
     }
     stopProgram();
+}
+
+// The quit while a loudspeaker's firmware upload runs (held at a pause of its worker): the
+// shut-down lets the upload end as it does (a device flashes only after its last frame) and
+// says in the log that it waits for it.
+TEST_F (PanelReplacedRoad, AQuitDuringAFirmwareUploadSaysItWaitsForIt)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    auto road = apptest::FirstRoad().steps (*this);
+    openFirmwareWindow (road);
+    tickAndUpdate (road, { kLeftMonitor });
+    std::atomic<bool> uploadHeld { false };
+    platform::setPauseObserver ([&uploadHeld] (int) {
+        if (dynamic_cast<FirmwareUpdateProgressWindow*> (juce::Thread::getCurrentThread()) == nullptr)
+            return;
+        uploadHeld.store (true);
+        for (int i = 0; i < 2000 && ! juce::Thread::currentThreadShouldExit(); ++i)
+            juce::Thread::sleep (10);
+    });
+    road.push_back ({ "the upload held at a pause of its worker", [&uploadHeld] { return uploadHeld.load(); }, {} });
+    juce::String failure;
+    const bool walked = apptest::walkRoad (road, failure, 30000);
+    if (! walked)
+        platform::setPauseObserver (nullptr);
+    ASSERT_TRUE (walked) << failure;
+
+    const juce::File logFile (logFilePath);
+    stopProgram();
+    platform::setPauseObserver (nullptr);
+    const juce::String logged = logFile.loadFileAsString();
+    EXPECT_TRUE (logged.contains ("Shut-down waits for the firmware upload to finish.")) << logged;
+    EXPECT_TRUE (logged.trimEnd().fromLastOccurrenceOf ("\n", false, false).startsWith ("shutdown at: "));
 }
 
 // Close in the firmware window after the first of two ticked devices was updated: the window

@@ -3,6 +3,7 @@
 // never confirmed stays out of the setup, and nothing outlives the controller it uses.
 #include "app/AppGlobals.h"
 #include "app/TAVv4Application.h"
+#include "core/FileAppProperties.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
@@ -12,6 +13,7 @@
 #include "platform/Pause.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimTwowayGen2.h"
+#include "sim/cloud/CloudBackupService.h"
 #include "sim/cloud/CloudCalibrationService.h"
 #include "sim/cloud/CloudCorrectionFiles.h"
 #include "sim/cloud/CloudLoginService.h"
@@ -25,6 +27,7 @@
 #include "support/core/CloudStandInRig.h"
 #include "support/ui/GuiFixture.h"
 #include "ui/cloud/CloudLogin.h"
+#include "ui/cloud/CloudUserSpace.h"
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/HexDeviceComponent.h"
@@ -37,11 +40,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace TAV_FILE_ID
@@ -455,6 +461,94 @@ TEST_F (ShutDownRoad, ALoginRequestHeldAtTheCloudEndsWithTheProgram)
     EXPECT_TRUE (uitest::pumpUntil ([&cloud] { return cloud.server->heldRequestsWaiting() == 0; }))
         << "the login still waits for the cloud";
     EXPECT_EQ (dialogWindowsOpen(), 0);
+    cloud.server->openGate();
+}
+
+// Save to Cloud with the cloud's space full: Replace gives up a backup, and the quit comes while
+// the cloud holds the upload that replaces it (silent, as a stalled network is). The shut-down
+// abandons the upload rather than wait out its stall limit of minutes: the log says the backup
+// was not finished, the setup stays whole and the settings are saved.
+TEST_F (ShutDownRoad, ASaveToCloudReplaceStalledAtTheUploadEndsWithTheProgram)
+{
+    controllertest::CloudStandInRig cloud { root.at ("cloud-standin") };
+    ASSERT_TRUE (cloud.started);
+    sim::CloudLoginService::Account account;
+    account.organizations = { { 300, "Private Organization" }, { 301, "Stand-in Studio" } };
+    const sim::CloudLoginService accounts (*cloud.server, account);
+    const sim::CloudBackupService backups (*cloud.server, accounts);
+    const juce::File settings = root.at ("cloud-standin/cloud.json");
+    ASSERT_TRUE (cloud.writeSettingsFile (settings));
+    ASSERT_TRUE (startProgram ("--simulate --cloud=" + settings.getFullPathName()));
+
+    const FirstRoad first;
+    auto road = first.steps (*this);
+    appendSteps (road, logInFromServicesMenu (*this, accounts.account().emailAddress, accounts.account().password));
+    // The space filled by three earlier saves of other setups.
+    road.push_back ({ "three backups stored in the cloud", [] { return screen::topModal() == nullptr; }, [] {
+                         const juce::File archive = juce::File (mainController->getSetupFilesFolder()).getChildFile ("setup.zip");
+                         ASSERT_TRUE (archive.replaceWithText ("zip"));
+                         const CloudUserState user = mainController->cloudUser.get();
+                         for (const char* name : { "A", "B", "C" })
+                             EXPECT_EQ (Utils::UploadSetupToCloud (*mainController, user.userId, user.loginId, name),
+                                        R"({"status":"success"})");
+                         ASSERT_TRUE (archive.deleteFile());
+                     } });
+    appendSteps (road, saveToCloudFromFileMenu (*this));
+    road.resize (road.size() - 3);   // up to Save to Cloud taken: the space check answers "Full"
+    const std::string uploadPath = std::string (sim::CloudBackupService::kBackupRootPath) + "upload-setup.php";
+    road.push_back ({ "the first listed backup chosen in \"Cloud Space is Full\"",
+                      [] {
+                          auto* dialog = dialogContent<CloudUserSpace> ("Cloud Space is Full");
+                          return dialog != nullptr && dialog->rows.names[0].isShowing() && dialog->rows.names[0].getText() == "A.rux";
+                      },
+                      [] { hands::click (dialogContent<CloudUserSpace> ("Cloud Space is Full")->rows.names[0]); } });
+    road.push_back ({ "Replace, the cloud holding the upload",
+                      [] {
+                          auto* dialog = dialogContent<CloudUserSpace> ("Cloud Space is Full");
+                          return dialog != nullptr && dialog->rows.toggles[0].getToggleState();
+                      },
+                      [&cloud, uploadPath] {
+                          // Once released it tells the upload stored: a shut-down that waited
+                          // for it would hear the save finished.
+                          sim::CloudRoute held;
+                          held.held = true;
+                          held.body = R"({"status":"success"})";
+                          cloud.server->setRoute ("POST", uploadPath, held);
+                          hands::click (dialogContent<CloudUserSpace> ("Cloud Space is Full")->replaceButton);
+                      } });
+    road.push_back ({ "the upload waits at the cloud", [&cloud] { return cloud.server->heldRequestsWaiting() == 1; }, {} });
+    juce::String failure;
+    ASSERT_TRUE (walkRoad (road, failure)) << failure;
+    ASSERT_EQ (backups.storedSetups().size(), 2u) << "the backup given up";
+
+    // The quit. A shut-down that waited for the upload would wait minutes: the cloud answers it
+    // after a minute at the latest, so this test ends either way (and that shut-down logs no
+    // unfinished save).
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool stopped = false;
+    std::thread bound ([&] {
+        std::unique_lock<std::mutex> lock (mutex);
+        if (! ended.wait_for (lock, std::chrono::minutes (1), [&] { return stopped; }))
+            cloud.server->openGate();
+    });
+    const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+    const juce::File logFile (logFilePath);
+    stopProgram();
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        stopped = true;
+    }
+    ended.notify_all();
+    bound.join();
+
+    const juce::String logged = logFile.loadFileAsString();
+    EXPECT_TRUE (logged.contains ("Save to Cloud stopped by the shut-down: the backup was not finished.")) << logged;
+    EXPECT_TRUE (logged.trimEnd().fromLastOccurrenceOf ("\n", false, false).startsWith ("shutdown at: "));
+    EXPECT_TRUE (setup.loadFileAsString().contains ("Data_End")) << "the setup written whole";
+    EXPECT_FALSE (setup.getSiblingFile ("setup.zip").exists()) << "the upload's archive left behind";
+    EXPECT_TRUE (FileAppProperties::userSettingsFile().loadFileAsString().contains ("\"Window_Width\"")) << "the settings saved";
+    EXPECT_TRUE (uitest::pumpUntil ([&cloud] { return cloud.server->heldRequestsWaiting() == 0; })) << "the upload still waits";
     cloud.server->openGate();
 }
 } // namespace

@@ -145,6 +145,26 @@ direct)
     done
     ended_cleanly "$quitting" "SIGINT and SIGTERM"
     settings_saved "$quit_home" || fail "the settings were not saved after SIGINT and SIGTERM"
+
+    # The terminal it ran in closed: its hang-up (SIGHUP) is a quit like SIGTERM, and what the
+    # program still writes, into a pipe whose reader went with the terminal, neither ends nor
+    # stalls it.
+    hup_home="$home/hang-up"
+    mkdir -p "$hup_home"
+    mkfifo "$home/hang-up.pipe"
+    cat "$home/hang-up.pipe" > "$home/hang-up.out" &
+    reader=$!
+    started+=("$reader")
+    HOME="$hup_home" "$program" --simulate > "$home/hang-up.pipe" 2>&1 &
+    hung_up=$!
+    started+=("$hung_up")
+    log="$(log_of "$hup_home")"
+    wait_for 60 log_has "Simulated device:" || fail "the program did not start for the hang-up"
+    wait_for 60 has_window || fail "no window titled \"$title\" for the hang-up"
+    kill -KILL "$reader"
+    kill -HUP "$hung_up" || fail "no process to hang up"
+    ended_cleanly "$hung_up" "SIGHUP with its output's reader gone"
+    settings_saved "$hup_home" || fail "the settings were not saved after SIGHUP"
     ;;
 launch)
     # Starts the launcher without DISPLAY on HOME $1 (made here), writing to $2, in a session of
@@ -204,6 +224,55 @@ launch)
     ended_cleanly "$outer" Ctrl+C
     settings_saved "$ctrl_home" || fail "the settings were not saved after Ctrl+C"
     kill -0 "$child" 2>/dev/null && fail "the program outlived the launcher after Ctrl+C"
+
+    # Its terminal hung up: SIGHUP to its whole process group, the program too, which quits as
+    # on SIGTERM; the launcher passes it on once, waits for the program and ends the cloud
+    # stand-in after it.
+    hup_home="$home/hang-up"
+    launch "$hup_home" "$home/hang-up.out"
+    window_on_named_display "$home/hang-up.out"
+    standin="$(pgrep -P "$outer" -x cloud-standin | head -n 1)"
+    [ -n "$standin" ] || fail "no cloud stand-in beside the program for the hang-up"
+    started+=("$standin")
+    kill -HUP -- "-$outer" || fail "no process group to hang up"
+    ended_cleanly "$outer" "SIGHUP to the launcher's process group"
+    settings_saved "$hup_home" || fail "the settings were not saved after SIGHUP"
+    kill -0 "$child" 2>/dev/null && fail "the program outlived the launcher after SIGHUP"
+    kill -0 "$standin" 2>/dev/null && fail "the cloud stand-in outlived the program after SIGHUP"
+
+    # The same from a terminal that is closed: an interactive shell on a pseudo-terminal of its
+    # own (script) runs the launcher, and the terminal goes; the shell, hung up, hangs up its job,
+    # whose output goes to the closed terminal from then on.
+    tty_home="$home/terminal"
+    mkdir -p "$tty_home"
+    mkfifo "$home/keys"
+    HOME="$tty_home" SHELL=/bin/sh env -u DISPLAY script -q -c 'exec bash --norc --noprofile -i' /dev/null \
+        < "$home/keys" > "$home/terminal.out" 2>&1 &
+    terminal=$!
+    started+=("$terminal")
+    exec 7>"$home/keys"   # the keyboard stays open until the terminal goes
+    printf '%q %q\n' "$launcher" "$program" >&7
+    log="$(log_of "$tty_home")"
+    wait_for 60 log_has "No USB adapter found: using the simulated network." \
+        || fail "the launcher did not start the program in the terminal: $(cat "$home/terminal.out")"
+    window_on_named_display "$home/terminal.out"
+    shell="$(pgrep -P "$terminal" | head -n 1)"
+    outer="$(pgrep -P "$shell" | head -n 1)"
+    [ -n "$outer" ] || fail "no launcher in the terminal"
+    child="$(pgrep -P "$outer" -x TAVv5 | head -n 1)"
+    standin="$(pgrep -P "$outer" -x cloud-standin | head -n 1)"
+    [ -n "$child" ] && [ -n "$standin" ] || fail "no program and cloud stand-in under the launcher in the terminal"
+    started+=("$outer" "$child" "$standin")
+    kill -KILL "$terminal"
+    exec 7>&-
+    # Not this script's children: one that has ended may wait as a zombie for its reaper.
+    alive() { local state; state="$(ps -o stat= -p "$1" 2>/dev/null)"; [ -n "$state" ] && [ "${state:0:1}" != Z ]; }
+    for _ in $(seq 300); do alive "$outer" || break; sleep 0.1; done
+    alive "$outer" && fail "the launcher still runs 30 s after its terminal closed"
+    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after the terminal closed"
+    settings_saved "$tty_home" || fail "the settings were not saved after the terminal closed"
+    alive "$child" && fail "the program outlived the launcher after the terminal closed"
+    alive "$standin" && fail "the cloud stand-in outlived the program after the terminal closed"
 
     # What the launcher passes on, noted by a stand-in for the program: nothing of a Ctrl+C,
     # which reached the program itself, and SIGTERM once for kill PID however often it comes.

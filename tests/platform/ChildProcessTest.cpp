@@ -1,7 +1,10 @@
 #include "platform/ChildProcess.h"
+#include "support/KeptQuitSignals.h"
 #include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace TAV_FILE_ID
 {
@@ -94,6 +97,26 @@ TEST_F (ChildProcessTest, ExitStatusAndALargeOutputThatIsDrained)
     while (child.isRunning())
         juce::Thread::sleep (5);
     EXPECT_EQ (child.exitStatus(), 7);
+}
+
+// The program ignores SIGPIPE for itself (its terminal may be gone); a child starts with the
+// default action all the same, so a writer whose reader has gone ends quietly, as it would
+// when started from a shell.
+TEST_F (ChildProcessTest, AChildStartsWithTheDefaultSigpipeAction)
+{
+    const testsupport::KeptQuitSignals testProcess;
+    (void) std::signal (SIGPIPE, SIG_IGN);
+    platform::ChildProcess child;
+    ASSERT_TRUE (child.start ({ "/bin/sh", "-c", "yes | head -n 1" }, folder)) << child.errorText();
+    juce::MemoryBlock output;
+    while (child.isRunning())
+    {
+        (void) child.readWaitingOutput (output);
+        juce::Thread::sleep (5);
+    }
+    (void) child.readWaitingOutput (output);
+    EXPECT_EQ (output.toString(), "y\n");
+    EXPECT_EQ (child.exitStatus(), 0);
 }
 } // namespace
 } // namespace

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <unistd.h>
 
 namespace TAV_FILE_ID
 {
@@ -102,17 +104,23 @@ TEST (UserInstanceLock, EachSettingsFolderHasItsOwnInstance)
     EXPECT_EQ (againOnSecond.acquireOrHandOver ("", ignore), Outcome::handedOver);
 }
 
-TEST (QuitSignals, TermAndIntReachTheHandlerOffTheSignal)
+// Each quit signal: kill, Ctrl+C, and the hang-up of the terminal the program runs in.
+constexpr int kQuitSignals[] = { SIGTERM, SIGINT, SIGHUP };
+
+TEST (QuitSignals, TermIntAndHupReachTheHandlerOffTheSignal)
 {
+    const testsupport::KeptQuitSignals testProcess;
     Received received;
     {
         platform::QuitSignals signals ([&] { received.add ("quit"); });
-        ASSERT_EQ (::raise (SIGTERM), 0);
-        ASSERT_TRUE (received.waitFor (1));
-        ASSERT_EQ (::raise (SIGINT), 0);
-        ASSERT_TRUE (received.waitFor (2));
+        int count = 0;
+        for (const int quit : kQuitSignals)
+        {
+            ASSERT_EQ (::raise (quit), 0);
+            ASSERT_TRUE (received.waitFor (++count)) << "signal " << quit;
+        }
     }
-    EXPECT_EQ (received.get().size(), 2);
+    EXPECT_EQ (received.get().size(), 3);
 }
 
 // A program that has begun to shut down takes no further quit: neither the handler nor the
@@ -124,12 +132,34 @@ TEST (QuitSignals, IgnoredFromNowForTheRestOfTheProcess)
     {
         platform::QuitSignals signals ([&] { received.add ("quit"); });
         signals.ignoreFromNow();
-        ASSERT_EQ (::raise (SIGTERM), 0);
-        ASSERT_EQ (::raise (SIGINT), 0);
+        for (const int quit : kQuitSignals)
+            ASSERT_EQ (::raise (quit), 0);
     }   // joined: a signal taken before would have reached the handler by now
     EXPECT_EQ (received.get().size(), 0);
-    ASSERT_EQ (::raise (SIGTERM), 0);   // the process lives on
-    ASSERT_EQ (::raise (SIGINT), 0);
+    for (const int quit : kQuitSignals)
+        ASSERT_EQ (::raise (quit), 0);   // the process lives on
+}
+
+// A write to a pipe whose reader has gone (a terminal closed under `tee`) fails with EPIPE and
+// does not end the process, while the program runs and while it shuts down.
+TEST (QuitSignals, AWriteToAPipeWithoutReaderFailsWithoutEndingTheProcess)
+{
+    const testsupport::KeptQuitSignals testProcess;
+    const auto writeToAClosedPipe = [] {
+        int ends[2] = { -1, -1 };
+        if (::pipe (ends) != 0)
+            return 0;
+        ::close (ends[0]);
+        const char byte = 'x';
+        const ssize_t written = ::write (ends[1], &byte, 1);
+        const int error = written < 0 ? errno : 0;
+        ::close (ends[1]);
+        return error;
+    };
+    platform::QuitSignals signals ([] {});
+    EXPECT_EQ (writeToAClosedPipe(), EPIPE);
+    signals.ignoreFromNow();
+    EXPECT_EQ (writeToAClosedPipe(), EPIPE);
 }
 
 TEST (SleepListener, WithoutASystemBusItLogsOneLine)

@@ -6,7 +6,7 @@
 #include "ui/common/ShellHost.h"
 
 CloudReplaceSetupThread::CloudReplaceSetupThread (MainController& controllerToUse, const juce::String& fileName, bool copy)
-    : uicommon::ReportingProgressWindow (TRANS ("Setup Replace"), true, false, kStopTimeoutMs),
+    : uicommon::CancelTokenProgressWindow (TRANS ("Setup Replace"), true, false, kStopTimeoutMs),
       controller (controllerToUse),
       setupFileName (fileName),
       copyFirst (copy)
@@ -21,7 +21,13 @@ CloudReplaceSetupThread::~CloudReplaceSetupThread()
 
 void CloudReplaceSetupThread::run()
 {
-    outcome = cloud::replaceCloudSetup (controller, *this, setupFileName, copyFirst, &notice);
+    outcome = cloud::replaceCloudSetup (controller, *this, setupFileName, copyFirst, &notice, cancel);
+}
+
+void CloudReplaceSetupThread::endStoppedRun()
+{
+    if (outcome != "success")
+        juce::Logger::writeToLog ("Save to Cloud stopped by the shut-down: the backup was not finished.");
 }
 
 void CloudReplaceSetupThread::threadComplete (bool)

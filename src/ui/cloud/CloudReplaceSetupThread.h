@@ -11,9 +11,13 @@ class MainController;
 // the outcome, with a line on a copy put beside a local setup of its name or on a setup too
 // large for the Cloud, and shows a new monitor control panel when the current setup is stored.
 //
+// Only the program's shut-down stops it: its request in flight ends at once (an upload the
+// cloud no longer answers is not waited out), no further one goes, and the log says the backup
+// was not finished; the local setups stay as they are.
+//
 // Created with new and launched at once (launchThread); the window deletes itself at the end of
 // threadComplete.
-class CloudReplaceSetupThread : public uicommon::ReportingProgressWindow
+class CloudReplaceSetupThread : public uicommon::CancelTokenProgressWindow, public uicommon::StoppedRunEnding
 {
 public:
     static constexpr int kStopTimeoutMs = 1000;
@@ -25,6 +29,7 @@ public:
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
+    void endStoppedRun() override;
 
     // "success", "Success", "DownloadFailed", "UnzipFailed" or empty once the worker has ended.
     juce::String result() const { return outcome; }

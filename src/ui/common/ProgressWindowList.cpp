@@ -35,6 +35,8 @@ void stopProgressWindows()
         window->signalThreadShouldExit();
     for (auto* window : windows)
     {
+        if (auto* awaited = dynamic_cast<AwaitedAtShutDown*> (window); awaited != nullptr && window->isThreadRunning())
+            juce::Logger::writeToLog (awaited->shutDownWaitLine());
         (void) window->waitForThreadToExit (-1);
         if (auto* ending = dynamic_cast<StoppedRunEnding*> (window))
             ending->endStoppedRun();

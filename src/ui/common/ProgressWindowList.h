@@ -32,9 +32,20 @@ public:
     virtual void endStoppedRun() = 0;
 };
 
+// A listed window whose worker the shut-down waits for until it ends its step rather than
+// cutting it short (a firmware upload): the log says so before the wait.
+class AwaitedAtShutDown
+{
+public:
+    virtual ~AwaitedAtShutDown() = default;
+    // The log line written before the shut-down waits for the worker.
+    virtual juce::String shutDownWaitLine() const = 0;
+};
+
 // For the shut-down: every listed window's worker is asked to stop, as a Cancel asks it (its
-// request in flight is cancelled), and waited for without a time limit; the run then ends as its
-// Cancel ends it (StoppedRunEnding) and the window is deleted without its completion step, so no
-// box and no next window follows. Message thread only.
+// waits and its request in flight are cut short, so none waits out a request's own time-out),
+// and joined; the run then ends as its Cancel ends it (StoppedRunEnding) and the window is
+// deleted without its completion step, so no box and no next window follows. A worker still
+// running an AwaitedAtShutDown step is waited for after its log line. Message thread only.
 void stopProgressWindows();
 } // namespace uicommon

@@ -16,7 +16,10 @@ class NodeRecord;
 // dialog without a cancel button; the updater reports into it. The creator calls launchThread
 // and forgets it: the window deletes itself once the thread has finished. While it runs, the
 // adapter's busy flag keeps polling and adapter traffic off the link.
-class FirmwareUpdateProgressWindow : public uicommon::ReportingProgressWindow
+//
+// The shut-down waits for a running upload to end as a stop request ends it (between frames; a
+// device flashes only after its last one), and the log says so.
+class FirmwareUpdateProgressWindow : public uicommon::ReportingProgressWindow, public uicommon::AwaitedAtShutDown
 {
 public:
     // Told on the message thread, just before the window deletes itself, whether the device
@@ -32,6 +35,7 @@ public:
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
+    juce::String shutDownWaitLine() const override { return "Shut-down waits for the firmware upload to finish."; }
 
     static constexpr int kStopTimeoutMs = 10000;
 
