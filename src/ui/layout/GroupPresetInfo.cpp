@@ -205,7 +205,9 @@ void GroupPresetInfo::startEditing()
     }
     descriptionEditor.setText (description, false);
     descriptionEditor.setVisible (true);
-    descriptionEditor.grabKeyboardFocus();   // what the user types next is the description
+    // What the user types next goes on from the end of the description.
+    descriptionEditor.grabKeyboardFocus();
+    descriptionEditor.moveCaretToEnd();
     editButton.setButtonText (TRANS ("Save"));
     heading.setText (TRANS ("Edit the group preset description"), juce::dontSendNotification);
 }

@@ -245,9 +245,13 @@ TEST_F (GroupSummary, EditSaveAndCancel)
     EXPECT_TRUE (rig.prompts.shown.empty());
 }
 
-TEST_F (GroupSummary, AfterEditTypingGoesIntoTheDescription)
+TEST_F (GroupSummary, AfterEditTypingGoesOnFromTheEndOfTheDescription)
 {
     start ({ { kFirst, "V830A", 1, 0, true } });
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        group().setDescription ("Mic at the desk");
+    }
     auto* shown = new GroupPresetInfo (rig.controller());
     juce::Component::SafePointer<GroupPresetInfo> alive (shown);
     ASSERT_NE (uicommon::showDialogWindow (shown, "Group Preset Summary", 600, 700), nullptr);
@@ -263,10 +267,10 @@ TEST_F (GroupSummary, AfterEditTypingGoesIntoTheDescription)
     ASSERT_NE (shown->getPeer(), nullptr);
     shown->getPeer()->handleFocusGain();
 
-    for (const juce::juce_wchar typed : juce::String ("Mic"))
+    for (const juce::juce_wchar typed : juce::String (", left"))
         (void) shown->getPeer()->handleKeyPress (juce::KeyPress (typed, {}, typed));
     EXPECT_TRUE (editor.hasKeyboardFocus (true));
-    EXPECT_EQ (editor.getText(), "Mic") << "typed without a click into the editor";
+    EXPECT_EQ (editor.getText(), "Mic at the desk, left") << "typed without a click into the editor";
 
     // Close leaves the group's description as it was.
     auto* close = childWithText<juce::TextButton> (*shown, "Close");
@@ -274,7 +278,7 @@ TEST_F (GroupSummary, AfterEditTypingGoesIntoTheDescription)
     close->triggerClick();
     EXPECT_TRUE (uitest::pumpUntil ([&] { return alive == nullptr; }));
     const Lock lock (rig.controller().nodeListMutex);
-    EXPECT_EQ (group().getDescription(), "");
+    EXPECT_EQ (group().getDescription(), "Mic at the desk");
 }
 
 TEST_F (GroupSummary, FailedWriteAndAnotherGroupAreTold)
