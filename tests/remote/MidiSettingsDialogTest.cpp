@@ -362,13 +362,15 @@ TEST_F (MidiSettingsDialog, ASharedNumberIsToldInABoxThatStaysOverTheDialogWithT
         const char* what;
         std::function<void (juce::ComponentPeer&)> pushUnder;
     } ways[] = {
-        { "a click on the dialog", [] (juce::ComponentPeer& dialog) {
+        { "a click on the dialog", [] (juce::ComponentPeer& dialogWindow) {
              for (const int buttons : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
-                 dialog.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 700.0f, 200.0f },
-                                          juce::ModifierKeys (buttons), juce::MouseInputSource::defaultPressure,
-                                          juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+                 dialogWindow.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 700.0f, 200.0f },
+                                                juce::ModifierKeys (buttons), juce::MouseInputSource::defaultPressure,
+                                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
          } },
-        { "the display's late word of the dialog's focus", [] (juce::ComponentPeer& dialog) { dialog.handleFocusGain(); } },
+        { "the display's late word of the dialog's focus", [] (juce::ComponentPeer& dialogWindow) {
+             dialogWindow.handleFocusGain();
+         } },
     };
     for (const auto& way : ways)
     {
