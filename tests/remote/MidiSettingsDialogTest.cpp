@@ -1,8 +1,11 @@
 #include "MidiRemoteFixture.h"
 
+#include "support/ui/WindowStacking.h"
 #include "ui/common/DialogUtilities.h"
+#include "ui/common/Prompts.h"
 #include "ui/remote/MidiSettingsComponent.h"
 
+#include <functional>
 #include <map>
 
 namespace TAV_FILE_ID
@@ -335,6 +338,74 @@ TEST_F (MidiSettingsDialog, ConfirmRefusesASharedNumberAndOtherwiseKeepsTheChang
     EXPECT_EQ (stored ("activateGroup1MessageCommand"), "1");
     EXPECT_EQ (stored ("dimEnabled"), "0");
     EXPECT_EQ (stored ("muteMessageId"), "51.0");
+}
+
+// The framework's own box, on a display with no window manager, where nothing but the program
+// stacks the windows: the box stays over the dialog, with the keyboard focus, when the dialog
+// under it is clicked or the display tells the dialog of its focus late (on a loaded machine
+// only once the box is up).
+TEST_F (MidiSettingsDialog, ASharedNumberIsToldInABoxThatStaysOverTheDialogWithTheFocus)
+{
+    make();
+    auto* content = new MidiSettingsComponent (*handler);
+    juce::Component::SafePointer<juce::Component> alive (content);
+    auto* window = uicommon::showDialogWindow (content, "TAV MIDI Settings", 900, 750);
+    ASSERT_NE (window, nullptr);
+    settle();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return uitest::topmostShownWindow() == window; }));
+    content->rowOf (MidiFunction::volume).number->setValue (22, juce::sendNotificationSync);
+    content->rowOf (MidiFunction::volumeDown).number->setValue (22, juce::sendNotificationSync);
+    auto nameOf = [] (juce::Component* c) { return c != nullptr ? c->getName() : juce::String ("none"); };
+
+    const struct
+    {
+        const char* what;
+        std::function<void (juce::ComponentPeer&)> pushUnder;
+    } ways[] = {
+        { "a click on the dialog", [] (juce::ComponentPeer& dialogWindow) {
+             for (const int buttons : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
+                 dialogWindow.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 700.0f, 200.0f },
+                                                juce::ModifierKeys (buttons), juce::MouseInputSource::defaultPressure,
+                                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+         } },
+        { "the display's late word of the dialog's focus", [] (juce::ComponentPeer& dialogWindow) {
+             dialogWindow.handleFocusGain();
+         } },
+    };
+    for (const auto& way : ways)
+    {
+        uicommon::Prompts::install (nullptr);
+        for (auto* c : content->getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (c); b != nullptr && b->getButtonText() == "Confirm")
+                b->triggerClick();
+        juce::Component* box = nullptr;
+        EXPECT_TRUE (uitest::pumpUntil ([&] {
+            box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            return box != nullptr;
+        }));
+        uicommon::Prompts::install (&rig.prompts);
+        ASSERT_NE (box, nullptr) << way.what;
+        EXPECT_EQ (box->getName(), "MIDI Setting Error");
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return uitest::topmostShownWindow() == box; })) << way.what;
+
+        ASSERT_NE (window->getPeer(), nullptr);
+        way.pushUnder (*window->getPeer());
+        uitest::pump (50);
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return uitest::topmostShownWindow() == box; }))
+            << way.what << ", on top: " << nameOf (uitest::topmostShownWindow());
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return uitest::windowWithDisplayFocus() == box; }))
+            << way.what << ", the display's focus: " << nameOf (uitest::windowWithDisplayFocus());
+        EXPECT_TRUE (box->hasKeyboardFocus (true)) << way.what;
+
+        // Return closes the box; the dialog stays, its settings unconfirmed.
+        juce::Component::SafePointer<juce::Component> boxAlive (box);
+        ASSERT_NE (box->getPeer(), nullptr);
+        (void) box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return boxAlive == nullptr; })) << way.what;
+        EXPECT_NE (alive, nullptr) << way.what;
+    }
+    uicommon::closeDialogOf (content);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return alive == nullptr; }));
 }
 
 TEST_F (MidiSettingsDialog, DevicesAreStoredByTheirOwnIdentifiers)

@@ -166,6 +166,14 @@ void GroupPresetInfo::resized()
     closeButton.setBounds (w - 160, h - 42, 150, 32);
 }
 
+void GroupPresetInfo::parentHierarchyChanged()
+{
+    // The display tells a new window of its focus only after the window shows, and a window that
+    // takes keyboard focus itself would then take it from the description being edited.
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+        window->setWantsKeyboardFocus (false);
+}
+
 void GroupPresetInfo::buttonClicked (juce::Button* button)
 {
     const bool editing = descriptionEditor.isVisible();
@@ -197,6 +205,9 @@ void GroupPresetInfo::startEditing()
     }
     descriptionEditor.setText (description, false);
     descriptionEditor.setVisible (true);
+    // What the user types next goes on from the end of the description.
+    descriptionEditor.grabKeyboardFocus();
+    descriptionEditor.moveCaretToEnd();
     editButton.setButtonText (TRANS ("Save"));
     heading.setText (TRANS ("Edit the group preset description"), juce::dontSendNotification);
 }

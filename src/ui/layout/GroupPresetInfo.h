@@ -22,6 +22,7 @@ public:
     void mouseUp (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
     void buttonClicked (juce::Button* button) override;
 
 private:

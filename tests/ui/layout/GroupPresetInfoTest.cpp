@@ -6,6 +6,7 @@
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
 #include "devices/DeviceModel.h"
+#include "ui/common/DialogUtilities.h"
 #include "ui/layout/GroupPresetInfo.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,42 @@ TEST_F (GroupSummary, EditSaveAndCancel)
     EXPECT_TRUE (summary().endsWith ("Description: \nMic at the desk"));
     EXPECT_TRUE (juce::File (rig.controller().getCurrentSetupPath()).loadFileAsString().contains ("Calibration_Description:Mic at the desk"));
     EXPECT_TRUE (rig.prompts.shown.empty());
+}
+
+TEST_F (GroupSummary, AfterEditTypingGoesOnFromTheEndOfTheDescription)
+{
+    start ({ { kFirst, "V830A", 1, 0, true } });
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        group().setDescription ("Mic at the desk");
+    }
+    auto* shown = new GroupPresetInfo (rig.controller());
+    juce::Component::SafePointer<GroupPresetInfo> alive (shown);
+    ASSERT_NE (uicommon::showDialogWindow (shown, "Group Preset Summary", 600, 700), nullptr);
+    uitest::pump (50);
+    auto* edit = childWithText<juce::TextButton> (*shown, "Edit");
+    ASSERT_NE (edit, nullptr);
+    edit->triggerClick();
+    uitest::pump (20);
+    auto& editor = *editors (*shown).at (1);
+    ASSERT_TRUE (editor.isVisible());
+    // The display tells a new window of its focus a moment after it shows, on a loaded machine
+    // only after the user's first click: the editor keeps the focus then.
+    ASSERT_NE (shown->getPeer(), nullptr);
+    shown->getPeer()->handleFocusGain();
+
+    for (const juce::juce_wchar typed : juce::String (", left"))
+        (void) shown->getPeer()->handleKeyPress (juce::KeyPress (typed, {}, typed));
+    EXPECT_TRUE (editor.hasKeyboardFocus (true));
+    EXPECT_EQ (editor.getText(), "Mic at the desk, left") << "typed without a click into the editor";
+
+    // Close leaves the group's description as it was.
+    auto* close = childWithText<juce::TextButton> (*shown, "Close");
+    ASSERT_NE (close, nullptr);
+    close->triggerClick();
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return alive == nullptr; }));
+    const Lock lock (rig.controller().nodeListMutex);
+    EXPECT_EQ (group().getDescription(), "Mic at the desk");
 }
 
 TEST_F (GroupSummary, FailedWriteAndAnotherGroupAreTold)
