@@ -52,7 +52,7 @@ configure() {
 # makes), nothing linked or run. Ninja would first link the helper programs that some test
 # programs depend on, and with them compile the framework, whose files are compiled with warnings
 # off: so only the generated sources are made through Ninja, and each of our files is compiled by
-# its own command; a failing one is printed whole with the file it compiled, after the others ran.
+# its own command; a failing one is printed whole with the file it compiled, and the rest still run.
 check_with_gcc() {
     local folder=build/gcc targets objects
     fresh_folder "$folder" g++
