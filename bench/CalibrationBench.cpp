@@ -177,4 +177,4 @@ void BM_Calibration (benchmark::State& state)
 BENCHMARK (BM_Calibration)->Unit (benchmark::kMillisecond)->Iterations (5);
 } // namespace
 
-TAV_BENCHMARK_MAIN();
+TAV_BENCHMARK_MAIN()

@@ -90,4 +90,4 @@ void BM_PaintLargestGrid (benchmark::State& state)
 BENCHMARK (BM_PaintLargestGrid)->Unit (benchmark::kMillisecond);
 } // namespace
 
-TAV_BENCHMARK_MAIN();
+TAV_BENCHMARK_MAIN()

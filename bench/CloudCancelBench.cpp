@@ -278,4 +278,4 @@ void BM_CancelSavePackingToWorkerReturn (benchmark::State& state)
 BENCHMARK (BM_CancelSavePackingToWorkerReturn)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
 } // namespace
 
-TAV_BENCHMARK_MAIN();
+TAV_BENCHMARK_MAIN()

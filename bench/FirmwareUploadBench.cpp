@@ -277,4 +277,4 @@ void BM_Gen1FlashPerRequest (benchmark::State& state)
 BENCHMARK (BM_Gen1FlashPerRequest)->Unit (benchmark::kMillisecond);
 } // namespace
 
-TAV_BENCHMARK_MAIN();
+TAV_BENCHMARK_MAIN()

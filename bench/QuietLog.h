@@ -24,7 +24,8 @@ private:
 };
 } // namespace benchsupport
 
-// The benchmark library's own main, run with the log taken.
+// The benchmark library's own main, run with the log taken; used without a semicolon after it,
+// as it defines a function.
 #define TAV_BENCHMARK_MAIN()                                             \
     int main (int argc, char** argv)                                     \
     {                                                                    \

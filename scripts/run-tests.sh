@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every test with the sanitizers and runs them all with ctest;
-# then builds the test programs of the layers where threads meet once more with ThreadSanitizer
-# and runs them again there. At the end it prints the processor time of each stage and of the
-# whole command, and then ctest's closing lines once more, so that the run still ends with them.
+# Installs what is missing and compiles the whole tree with GCC to check its warnings; builds
+# every test with the sanitizers and runs them all with ctest; then builds the test programs of the
+# layers where threads meet once more with ThreadSanitizer and runs them again there. At the end
+# it prints the processor time of each stage and of the whole command, and then ctest's closing
+# lines once more, so that the run still ends with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -24,19 +25,50 @@ run_ctest() {
     fi
 }
 
+# A build folder made earlier with another generator or C++ compiler (the second argument, the
+# compiler's file name) is made anew.
+fresh_folder() {
+    if [ -f "$1/CMakeCache.txt" ] && { ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$1/CMakeCache.txt" \
+        || ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*/$2\$" "$1/CMakeCache.txt"; }; then
+        rm -rf "$1"
+    fi
+}
+
 # Ninja starts a target's compiling before the libraries it links are done, which keeps both
-# cores of a small machine busy. Clang compiles the sanitized code in about 60% of GCC's time
-# (the release program is still built by GCC). A build folder made earlier with another
-# generator or compiler is made anew.
+# cores of a small machine busy. Clang compiles the sanitized code in about 60% of GCC's time.
 configure() {
     local folder="$1"
     shift
-    if [ -f "$folder/CMakeCache.txt" ] && { ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$folder/CMakeCache.txt" \
-        || ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$folder/CMakeCache.txt"; }; then
-        rm -rf "$folder"
-    fi
+    fresh_folder "$folder" clang++
     cmake -S . -B "$folder" -G Ninja -DCMAKE_C_COMPILER="$(command -v clang)" -DCMAKE_CXX_COMPILER="$(command -v clang++)" \
         -DCMAKE_BUILD_TYPE=Debug -DTAV_BUILD_TESTS=ON -DTAV_BUILD_BENCH=OFF "$@"
+}
+
+# GCC, Debian's default compiler, builds the release program and any build that names no
+# compiler: it compiles every file of ours once more, the tests' and the benchmarks' included,
+# with its warnings as errors (the tests' build makes them so). A warning needs the compiling
+# only (-fsyntax-only would miss the warnings of code generation, a missing return among them):
+# no optimising and no debug information (no build type, as a plain `cmake -S . -B build`
+# makes), nothing linked or run. Ninja would first link the helper programs that some test
+# programs depend on, and with them compile the framework, whose files are compiled with warnings
+# off: so only the generated sources are made through Ninja, and each of our files is compiled by
+# its own command; a failing one is printed whole with the file it compiled, and the rest still run.
+check_with_gcc() {
+    local folder=build/gcc targets objects
+    fresh_folder "$folder" g++
+    cmake -S . -B "$folder" -G Ninja -DCMAKE_C_COMPILER="$(command -v gcc)" -DCMAKE_CXX_COMPILER="$(command -v g++)" \
+        -DCMAKE_BUILD_TYPE= -DTAV_BUILD_TESTS=ON -DTAV_BUILD_BENCH=ON -DTAV_WARNINGS_AS_ERRORS=ON \
+        -DTAV_SANITIZE=OFF -DTAV_THREAD_SANITIZER=OFF
+    targets="$(ninja -C "$folder" -t targets all)"
+    # shellcheck disable=SC2046 # one file a word
+    ninja -C "$folder" -j"$jobs" $(awk -F': ' '$2 == "CUSTOM_COMMAND" && $1 !~ /\.util$/ { print $1 }' <<<"$targets")
+    objects="$(awk -F': ' '$2 ~ /^(C|CXX)_COMPILER__/ && $2 !~ /^CXX_COMPILER__juce_modules_/ { print $1 }' <<<"$targets")"
+    echo "Compiling $(wc -l <<<"$objects") files with GCC"
+    (cd "$folder" && xargs -d '\n' dirname <<<"$objects" | sort -u | xargs -d '\n' mkdir -p)
+    # shellcheck disable=SC2086,SC2016 # one file a word; the script's $1 is its argument
+    ninja -C "$folder" -t commands -s $objects | (cd "$folder" && xargs -d '\n' -n 1 -P "$jobs" sh -c '
+        out="$(sh -c "$1" 2>&1)" || { printf "FAILED: %s\n%s\n" "${1##* -o }" "$out"; exit 1; }
+        [ -z "$out" ] || printf "%s\n" "$out"' compile)
 }
 
 # ---- processor time ----
@@ -90,7 +122,11 @@ finish() {
     exit "$status"
 }
 
-# The benchmarks are no test: they are built when asked (bench/README.md).
+# A GCC fault stops the command here, before the long test runs.
+check_with_gcc
+end_stage "GCC compile"
+
+# The benchmarks are no test: GCC has compiled them above, nothing runs them (bench/README.md).
 configure build/test -DTAV_SANITIZE=ON
 cmake --build build/test -j"$jobs"
 end_stage "AddressSanitizer build"

@@ -1191,10 +1191,6 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
     useHardware ([studio] { return std::unique_ptr<platform::HidBackend> (sim::makeSimHidBackend (studio)); });
     ASSERT_TRUE (startProgram (""));
 
-    const auto alertTitled = [] (const juce::String& title) {
-        auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
-        return box != nullptr && box->getName() == title ? box : nullptr;
-    };
     const auto storeCount = [studio] (uint32_t id) {
         sim::SimDevice* device = studio.network->findDevice (id);
         if (auto* monitor = dynamic_cast<sim::SimTwowayGen2*> (device))
@@ -1238,11 +1234,11 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
                       } });
     apptest::appendSteps (road, apptest::answerYesToTheStoreQuestions());
     road.push_back ({ "the progress window, muted, then its Cancel",
-                      [alertTitled, &storeHeld] { return alertTitled ("Store Group Settings to the Monitors") != nullptr && storeHeld.load(); },
-                      [alertTitled, studio] {
+                      [&storeHeld] { return screen::boxTitled ("Store Group Settings to the Monitors") != nullptr && storeHeld.load(); },
+                      [studio] {
                           EXPECT_EQ (mainController->getEngine()->getMasterLevel(), -130.0f);
                           EXPECT_LT (studio.network->masterGain(), 1e-6);
-                          hands::click (*screen::findButton (*alertTitled ("Store Group Settings to the Monitors"), "Cancel"));
+                          hands::click (*screen::findButton (*screen::boxTitled ("Store Group Settings to the Monitors"), "Cancel"));
                       } });
     // The Cancel ends the window's modal state at once; the window goes, and the store ends, on
     // its next tick.
@@ -1258,10 +1254,10 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
                           hands::click (findOnDesktop<StoreSettingsComponent>()->storeButton);
                       } });
     apptest::appendSteps (road, apptest::answerYesToTheStoreQuestions());
-    road.push_back ({ "the progress window", [alertTitled] { return alertTitled ("Store Group Settings to the Monitors") != nullptr; },
+    road.push_back ({ "the progress window", [] { return screen::boxTitled ("Store Group Settings to the Monitors") != nullptr; },
                       {} });
-    road.push_back ({ "\"Settings Stored\"", [alertTitled] { return alertTitled ("Settings Stored") != nullptr; },
-                      [&, alertTitled] {
+    road.push_back ({ "\"Settings Stored\"", [] { return screen::boxTitled ("Settings Stored") != nullptr; },
+                      [&] {
                           for (const uint32_t id : { 0x10A001u, 0x10A002u, 0x10A003u })
                               EXPECT_EQ (storeCount (id), 1) << std::hex << id;
                           // The subwoofer stores its start-up level on its own before the store.
@@ -1281,7 +1277,7 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
                               }
                           }
                           EXPECT_EQ (stores, 1);
-                          hands::click (*screen::findButton (*alertTitled ("Settings Stored"), "OK"));
+                          hands::click (*screen::findButton (*screen::boxTitled ("Settings Stored"), "OK"));
                       } });
     road.push_back ({ "the dialog gone and the panel's level back",
                       [] {
@@ -1445,10 +1441,6 @@ TEST_F (FirstRoad, TheCentreMonitorsFirmwareUpdatedFromItsInformationPopup)
     simulatedfirmware::install();
     ASSERT_TRUE (startProgram (""));
 
-    const auto alertTitled = [] (const juce::String& title) {
-        auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
-        return box != nullptr && box->getName() == title ? box : nullptr;
-    };
     const auto firmwarePage = [] { return findOnDesktop<WndFirmwareUpdate>(); };
     const auto centreRow = [firmwarePage]() -> ComponentFirmware* {
         if (auto* page = firmwarePage())
@@ -1470,21 +1462,21 @@ TEST_F (FirstRoad, TheCentreMonitorsFirmwareUpdatedFromItsInformationPopup)
                           hands::click (centreRow()->updateToggle());
                           hands::click (page->updateButton());
                       } });
-    road.push_back ({ "\"Yes\" to the update", [alertTitled] { return alertTitled ("Firmware update") != nullptr; },
-                      [alertTitled] {
-                          auto* yes = screen::findButton (*alertTitled ("Firmware update"), "Yes");
+    road.push_back ({ "\"Yes\" to the update", [] { return screen::boxTitled ("Firmware update") != nullptr; },
+                      [] {
+                          auto* yes = screen::findButton (*screen::boxTitled ("Firmware update"), "Yes");
                           ASSERT_NE (yes, nullptr);
                           hands::click (*yes);
                       } });
     road.push_back ({ "the V820A updated and the box that tells it",
-                      [alertTitled] { return alertTitled ("Firmware Update") != nullptr; },
-                      [alertTitled, centreRow] {
-                          auto* box = alertTitled ("Firmware Update");
+                      [] { return screen::boxTitled ("Firmware Update") != nullptr; },
+                      [centreRow] {
+                          auto* box = screen::boxTitled ("Firmware Update");
                           // "Updated" only after a successful update, which ends in the information box.
                           EXPECT_EQ (centreRow()->statusText(), "Updated");
                           box->exitModalState (0);
                       } });
-    road.push_back ({ "Close", [alertTitled] { return screen::topModal() == nullptr || alertTitled ("Firmware Update") == nullptr; },
+    road.push_back ({ "Close", [] { return screen::topModal() == nullptr || screen::boxTitled ("Firmware Update") == nullptr; },
                       [firmwarePage] { hands::click (firmwarePage()->closeButton()); } });
     road.push_back ({ "the monitor control panel",
                       [this, firmwarePage] {
@@ -1505,10 +1497,6 @@ TEST_F (FirstRoad, LoadCalBringsTheMicrophoneFilterFromTheCloud)
     const apptest::CloudStandInProcess standIn (juce::File (CLOUD_STANDIN), root.at ("cloud-standin"));
     ASSERT_TRUE (standIn.isReady()) << "the cloud stand-in did not start";
     ASSERT_TRUE (startProgram ("--simulate --cloud=" + standIn.cloudSettings().getFullPathName()));
-    const auto modalBox = [] (const juce::String& title) -> juce::AlertWindow* {
-        auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
-        return box != nullptr && box->getName() == title ? box : nullptr;
-    };
     auto road = apptest::FirstRoad().steps (*this);
     openReferenceControllerSettings (road, *this);
     road.push_back ({ "Load Cal on the studio microphone's serial",
@@ -1518,16 +1506,19 @@ TEST_F (FirstRoad, LoadCalBringsTheMicrophoneFilterFromTheCloud)
                       },
                       [] { hands::click (findOnDesktop<PanelZ120Settings>()->loadCalibrationButton()); } });
     road.push_back ({ "Yes to the filter change",
-                      [modalBox] { return modalBox ("Microphone Serial") != nullptr && screen::findButton (*modalBox ("Microphone Serial"), "Yes") != nullptr; },
-                      [modalBox] { hands::click (*screen::findButton (*modalBox ("Microphone Serial"), "Yes")); } });
+                      [] {
+                          auto* box = screen::boxTitled ("Microphone Serial");
+                          return box != nullptr && screen::findButton (*box, "Yes") != nullptr;
+                      },
+                      [] { hands::click (*screen::findButton (*screen::boxTitled ("Microphone Serial"), "Yes")); } });
     road.push_back ({ "the filter loaded, told in an information box",
-                      [modalBox] {
-                          auto* box = modalBox ("Microphone Serial");
+                      [] {
+                          auto* box = screen::boxTitled ("Microphone Serial");
                           // Not the progress window of the same title, which has Cancel.
                           return box != nullptr && screen::findButton (*box, "OK") != nullptr;
                       },
-                      [modalBox] {
-                          auto* box = modalBox ("Microphone Serial");
+                      [] {
+                          auto* box = screen::boxTitled ("Microphone Serial");
                           EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::InfoIcon) << "Microphone data loaded to Hovrin Z120A.";
                           Adapter& adapter = *mainController->getAdapter();
                           (void) adapter.queryMicrophone();
@@ -1562,10 +1553,6 @@ TEST_F (FirstRoad, LoadToZ120BringsTheHeadphoneCorrectionAfterARestartWithX720)
 
     // The setup opens again on the monitor control panel.
     ASSERT_TRUE (startProgram (commandLine + " X720"));
-    const auto modalBox = [] (const juce::String& title) -> juce::AlertWindow* {
-        auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
-        return box != nullptr && box->getName() == title ? box : nullptr;
-    };
     const auto page = [] { return findOnDesktop<PanelZ120Settings>(); };
     std::vector<apptest::RoadStep> road;
     openReferenceControllerSettings (road, *this);
@@ -1605,16 +1592,19 @@ TEST_F (FirstRoad, LoadToZ120BringsTheHeadphoneCorrectionAfterARestartWithX720)
                       },
                       [page] { hands::click (page()->loadEqualiserButton()); } });
     road.push_back ({ "Yes to the headphone EQ change",
-                      [modalBox] { return modalBox ("Headphone EQ") != nullptr && screen::findButton (*modalBox ("Headphone EQ"), "Yes") != nullptr; },
-                      [modalBox] { hands::click (*screen::findButton (*modalBox ("Headphone EQ"), "Yes")); } });
+                      [] {
+                          auto* box = screen::boxTitled ("Headphone EQ");
+                          return box != nullptr && screen::findButton (*box, "Yes") != nullptr;
+                      },
+                      [] { hands::click (*screen::findButton (*screen::boxTitled ("Headphone EQ"), "Yes")); } });
     road.push_back ({ "the correction loaded, told in an information box",
-                      [modalBox] {
-                          auto* box = modalBox ("Headphone EQ");
+                      [] {
+                          auto* box = screen::boxTitled ("Headphone EQ");
                           // Not the progress window of the same title, which has Cancel.
                           return box != nullptr && screen::findButton (*box, "OK") != nullptr;
                       },
-                      [modalBox] {
-                          auto* box = modalBox ("Headphone EQ");
+                      [] {
+                          auto* box = screen::boxTitled ("Headphone EQ");
                           EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::InfoIcon);
                           // What a screen reader reads: the title, then the message.
                           EXPECT_TRUE (box->getDescription().endsWith ("[1234_VR]")) << box->getDescription();

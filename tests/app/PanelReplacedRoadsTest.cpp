@@ -60,12 +60,6 @@ protected:
     // No box or progress window over the windows (the firmware window is itself modal).
     static bool noBoxOpen() { return dynamic_cast<juce::AlertWindow*> (screen::topModal()) == nullptr; }
 
-    static juce::AlertWindow* alertTitled (const juce::String& title)
-    {
-        auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
-        return box != nullptr && box->getName() == title ? box : nullptr;
-    }
-
     sim::SimDevice* simulated (uint32_t uniqueId) const
     {
         const auto network = program() != nullptr ? program()->getSimulatedNetwork() : nullptr;
@@ -114,8 +108,8 @@ protected:
                                       ADD_FAILURE() << "no row for " << juce::String::toHexString ((int) id);
                               hands::click (onDesktop<WndFirmwareUpdate>()->updateButton());
                           } });
-        road.push_back ({ "\"Yes\" to the update", [] { return alertTitled ("Firmware update") != nullptr; },
-                          [] { hands::click (*screen::findButton (*alertTitled ("Firmware update"), "Yes")); } });
+        road.push_back ({ "\"Yes\" to the update", [] { return screen::boxTitled ("Firmware update") != nullptr; },
+                          [] { hands::click (*screen::findButton (*screen::boxTitled ("Firmware update"), "Yes")); } });
     }
 
     static apptest::RoadStep closeFirmwareWindowWhen (const juce::String& what, std::function<bool()> ready)
@@ -285,13 +279,13 @@ TEST_F (PanelReplacedRoad, EachModelIsFlashedWithItsOwnImage)
     openFirmwareWindow (road);
     tickAndUpdate (road, { kLeftMonitor, kSubwoofer });
     road.push_back ({ "the box that tells both updated", [] {
-                          auto* box = alertTitled ("Firmware Update");
+                          auto* box = screen::boxTitled ("Firmware Update");
                           return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::InfoIcon;
                       },
                       [] {
                           EXPECT_EQ (firmwareRow (kLeftMonitor)->statusText(), "Updated");
                           EXPECT_EQ (firmwareRow (kSubwoofer)->statusText(), "Updated");
-                          hands::click (*screen::findButton (*alertTitled ("Firmware Update"), "OK"));
+                          hands::click (*screen::findButton (*screen::boxTitled ("Firmware Update"), "OK"));
                       } });
     road.push_back (closeFirmwareWindowWhen ("Close", [] { return noBoxOpen(); }));
     road.push_back (backOnThePanel());
@@ -371,10 +365,10 @@ TEST_F (PanelReplacedRoad, CloseBetweenTwoUpdatesTellsWhatWasLeft)
                && subwoofer->statusText() == "Waiting...";
     }));
     road.push_back ({ "the warning that the T630A was not updated", [] {
-                          auto* box = alertTitled ("Firmware Update");
+                          auto* box = screen::boxTitled ("Firmware Update");
                           return box != nullptr && box->getAlertType() == juce::MessageBoxIconType::WarningIcon;
                       },
-                      [] { hands::click (*screen::findButton (*alertTitled ("Firmware Update"), "OK")); } });
+                      [] { hands::click (*screen::findButton (*screen::boxTitled ("Firmware Update"), "OK")); } });
     road.push_back (backOnThePanel());
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure, 30000)) << failure;
@@ -424,8 +418,8 @@ TEST_F (PanelReplacedRoad, TheUsbAdapterIsOfferedItsUpdate)
                           EXPECT_TRUE (update.isEnabled());
                           hands::click (update);
                       } });
-    road.push_back ({ "\"Yes\" to the update", [] { return alertTitled ("Firmware update") != nullptr; },
-                      [] { hands::click (*screen::findButton (*alertTitled ("Firmware update"), "Yes")); } });
+    road.push_back ({ "\"Yes\" to the update", [] { return screen::boxTitled ("Firmware update") != nullptr; },
+                      [] { hands::click (*screen::findButton (*screen::boxTitled ("Firmware update"), "Yes")); } });
     road.push_back ({ "the update's window came and went", [this] {
                           auto* adapter = simulatedAdapter();
                           return adapter != nullptr && adapter->firmware.flashes == 1 && screen::topModal() == nullptr;

@@ -313,7 +313,9 @@ TEST_F (ShutDownRoad, AnUnconfirmedSyncoraSweepStaysOutOfTheSetup)
     {
         const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
         if (const auto node = nodeOf (kStudioSubwoofer); node != nullptr && node->model() != nullptr)
+        {
             EXPECT_EQ (node->model()->getPhaseCalibratedWith(), juce::String (kStudioLeftMonitor)) << "paired on the page";
+        }
     }
 
     stopProgram();

@@ -113,11 +113,17 @@ TEST (FilterTextImport, AShelfGainIsHeldToTheRangeItsRowOffers)
                 EXPECT_LE (shelf.gain, c.most[i]);
                 EXPECT_TRUE (isFinite (shelf)) << shelf.a0 << " " << shelf.b0;
                 if (g.held == Held::toTheMost)
+                {
                     EXPECT_EQ (shelf.gain, c.most[i]);
+                }
                 else if (g.held == Held::toTheDeepest)
+                {
                     EXPECT_EQ (shelf.gain, kDeepest);
+                }
                 else if (g.held == Held::asRead)
+                {
                     EXPECT_NEAR (shelf.gain, -2.5, 1e-6);
+                }
             }
         }
     }
