@@ -10,7 +10,12 @@ namespace platform
 #if JUCE_LINUX
 namespace
 {
-// The root's child that holds `window`: the window itself, or a window manager's frame.
+::Display* frameworkDisplay()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    return system != nullptr ? system->getDisplay() : nullptr;
+}
+
 ::Window topLevelOf (::Display* display, ::Window window)
 {
     auto* x11 = juce::X11Symbols::getInstance();
@@ -33,8 +38,7 @@ namespace
 void stackTopDown (const std::vector<juce::Component*>& topDown)
 {
 #if JUCE_LINUX
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    ::Display* display = system != nullptr ? system->getDisplay() : nullptr;
+    ::Display* display = frameworkDisplay();
     if (display == nullptr)
         return;
     auto* x11 = juce::X11Symbols::getInstance();
@@ -51,6 +55,20 @@ void stackTopDown (const std::vector<juce::Component*>& topDown)
     x11->xFlush (display);
 #else
     (void) topDown;
+#endif
+}
+
+unsigned long topLevelWindowOf (unsigned long window)
+{
+#if JUCE_LINUX
+    ::Display* display = frameworkDisplay();
+    if (display == nullptr)
+        return 0;
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    return topLevelOf (display, (::Window) window);
+#else
+    (void) window;
+    return 0;
 #endif
 }
 } // namespace platform

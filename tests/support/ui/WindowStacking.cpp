@@ -3,6 +3,8 @@
 
 #include "WindowStacking.h"
 
+#include "platform/WindowStack.h"
+
 namespace uitest
 {
 namespace
@@ -12,30 +14,12 @@ namespace
     return (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
 }
 
-// The root's child that holds `window` (a window manager puts each window into a frame of its own).
-::Window topLevelOf (::Display* display, ::Window window)
-{
-    auto* x11 = juce::X11Symbols::getInstance();
-    for (;;)
-    {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (x11->xQueryTree (display, window, &root, &parent, &children, &count) == 0)
-            return 0;
-        if (children != nullptr)
-            x11->xFree (children);
-        if (parent == root || parent == 0)
-            return window;
-        window = parent;
-    }
-}
-
 // Our desktop window shown in the root's child `topLevel`, or null.
-juce::Component* desktopWindowIn (::Display* display, ::Window topLevel)
+juce::Component* desktopWindowIn (::Window topLevel)
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* peer = desktop.getComponent (i)->getPeer(); peer != nullptr && topLevelOf (display, windowOf (*peer)) == topLevel)
+        if (auto* peer = desktop.getComponent (i)->getPeer(); peer != nullptr && platform::topLevelWindowOf (windowOf (*peer)) == topLevel)
             return desktop.getComponent (i);
     return nullptr;
 }
@@ -64,7 +48,7 @@ juce::Component* topmostShownWindow()
     {
         XWindowAttributes attributes {};
         if (x11->xGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
-            found = desktopWindowIn (display, children[i]);
+            found = desktopWindowIn (children[i]);
     }
     if (children != nullptr)
         x11->xFree (children);
@@ -83,6 +67,6 @@ juce::Component* windowWithDisplayFocus()
     x11->xGetInputFocus (display, &focus, &revertTo);
     if (focus == None || focus == PointerRoot)
         return nullptr;
-    return desktopWindowIn (display, topLevelOf (display, focus));
+    return desktopWindowIn (platform::topLevelWindowOf (focus));
 }
 } // namespace uitest
