@@ -328,7 +328,7 @@ private:
     [[nodiscard]] bool storeStep();
     bool isReferenceController() const { return generationCode.load() == AdapterReferenceController; }
     // The query pattern's exchange: the section's value from the reply, or nothing when the
-    // adapter is offline and busy, the exchange fails, the reply is empty or lacks the section.
+    // adapter is busy (a firmware upload), the exchange fails, the reply is empty or lacks the section.
     std::optional<juce::var> querySection (const char* section);
     // The same and sendCommand's send, for a caller that holds adapterLock() (and has checked
     // that a set message goes to a reference controller).

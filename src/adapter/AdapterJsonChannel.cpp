@@ -155,8 +155,6 @@ std::optional<juce::var> Adapter::querySection (const char* section)
 
 std::optional<juce::var> Adapter::querySectionLocked (const char* section)
 {
-    if (! online.load() && busy.load())
-        return std::nullopt;
     juce::String reply;
     if (! requestLocked (jsonsection::queryText (section), reply) || reply.isEmpty())
         return std::nullopt;
