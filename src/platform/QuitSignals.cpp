@@ -14,6 +14,7 @@ std::atomic<int> signalPipe { -1 };
 
 // The quit signals, then SIGPIPE, which is ignored while an instance lives.
 constexpr int kQuitSignals[] = { SIGTERM, SIGINT, SIGHUP };
+constexpr int kQuitCount = 3;
 constexpr int kHandledCount = 4;
 constexpr int kHandled[kHandledCount] = { SIGTERM, SIGINT, SIGHUP, SIGPIPE };
 struct sigaction previous[kHandledCount] {};
@@ -28,6 +29,15 @@ void onQuitSignal (int)
     if (fd >= 0)
         (void) ! ::write (fd, &kQuit, 1);
     errno = savedErrno;
+}
+
+// A hang-up or SIGTERM the program came in ignoring (nohup ignores SIGHUP) stays ignored. SIGINT
+// is taken whatever it came in with: the framework puts its own handler in place before this
+// runs, so that action is no longer known here, and an ignored one is what any background job of
+// a script starts with (the launch script's program too).
+bool keptIgnored (int signalNumber, const struct sigaction& cameInWith)
+{
+    return signalNumber != SIGINT && cameInWith.sa_handler == SIG_IGN;
 }
 
 void ignore (int signalNumber)
@@ -51,8 +61,9 @@ QuitSignals::QuitSignals (std::function<void()> quit) : onQuit (std::move (quit)
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int quitSignal : kQuitSignals)
-        ::sigaction (quitSignal, &action, nullptr);
+    for (int i = 0; i < kQuitCount; ++i)
+        if (! keptIgnored (kHandled[i], previous[i]))
+            ::sigaction (kHandled[i], &action, nullptr);
     ignore (SIGPIPE);
 
     thread = std::thread ([this] {

@@ -8,7 +8,8 @@ namespace platform
 // Turns SIGTERM, SIGINT and SIGHUP (the hang-up of the terminal the program runs in) into a call
 // of `onQuit` on a thread of its own (never inside the signal handler), so the caller can hand
 // it to its message thread; and ignores SIGPIPE, so a write to a pipe whose reader has gone (a
-// closed terminal's `tee`) fails instead of ending the program. One instance at a time; the
+// closed terminal's `tee`) fails instead of ending the program. A SIGHUP or SIGTERM that was
+// ignored when the program started (nohup) stays ignored. One instance at a time; the
 // destructor joins the thread and puts the previous handlers back, unless told to ignore.
 class QuitSignals
 {

@@ -123,6 +123,28 @@ TEST (QuitSignals, TermIntAndHupReachTheHandlerOffTheSignal)
     EXPECT_EQ (received.get().size(), 3);
 }
 
+// A hang-up (or SIGTERM) ignored when the program started, as under nohup, stays ignored: no
+// quit, and the process lives on, while the object lives and after it has gone. A quit signal
+// that came in with its default action is still taken.
+TEST (QuitSignals, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    for (const int ignoredAtStart : { SIGHUP, SIGTERM })
+    {
+        const testsupport::KeptQuitSignals testProcess;
+        (void) std::signal (ignoredAtStart, SIG_IGN);
+        const int taken = ignoredAtStart == SIGHUP ? SIGTERM : SIGHUP;
+        Received received;
+        {
+            platform::QuitSignals signals ([&] { received.add ("quit"); });
+            ASSERT_EQ (::raise (ignoredAtStart), 0);
+            ASSERT_EQ (::raise (taken), 0);
+            ASSERT_TRUE (received.waitFor (1)) << "signal " << taken;
+        }   // joined: a quit from the ignored signal, raised first, would have been taken by now
+        EXPECT_EQ (received.get().size(), 1) << "signal " << ignoredAtStart;
+        ASSERT_EQ (::raise (ignoredAtStart), 0);
+    }
+}
+
 // A program that has begun to shut down takes no further quit: neither the handler nor the
 // signal's default action, which would end the process, and not after the object is gone.
 TEST (QuitSignals, IgnoredFromNowForTheRestOfTheProcess)
