@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 
 #include "ArgumentVector.h"
+#include "SpawnAttributes.h"
 
 #include <cerrno>
 #include <csignal>
@@ -53,36 +54,6 @@ private:
     bool ok = false;
 };
 
-// The spawn's attributes: SIGPIPE back to its default action, which the program ignores for
-// itself (platform::QuitSignals) and an ignored action would pass on through the exec.
-class SpawnAttributes
-{
-public:
-    SpawnAttributes()
-    {
-        ok = posix_spawnattr_init (&attributes) == 0;
-        sigset_t defaults;
-        sigemptyset (&defaults);
-        sigaddset (&defaults, SIGPIPE);
-        ready = ok && posix_spawnattr_setsigdefault (&attributes, &defaults) == 0
-                && posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF) == 0;
-    }
-    ~SpawnAttributes()
-    {
-        if (ok)
-            posix_spawnattr_destroy (&attributes);
-    }
-    SpawnAttributes (const SpawnAttributes&) = delete;
-    SpawnAttributes& operator= (const SpawnAttributes&) = delete;
-
-    bool isReady() const { return ready; }
-    posix_spawnattr_t* get() { return &attributes; }
-
-private:
-    posix_spawnattr_t attributes {};
-    bool ok = false;
-    bool ready = false;
-};
 } // namespace
 
 ChildProcess::~ChildProcess()

@@ -1,6 +1,7 @@
 #include "DefaultProgram.h"
 
 #include "ArgumentVector.h"
+#include "SpawnAttributes.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,35 +21,28 @@ constexpr const char* kOpener = "/usr/bin/xdg-open";
 
 std::mutex launcherLock;   // leaf lock
 ProgramLauncher installedLauncher;
+} // namespace
 
-// Started in a session of its own with no standard streams of ours; a thread of its own reaps
-// it whenever it ends, so the program never waits for the viewer and leaves no zombie.
-bool spawnDetached (const juce::StringArray& arguments)
+// A thread of its own reaps the program whenever it ends, so the caller never waits for the
+// viewer and leaves no zombie.
+bool startDetached (const juce::StringArray& arguments)
 {
     ArgumentVector argv (arguments);
-
+    SpawnAttributes attributes (SpawnAttributes::Session::own);
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init (&actions) != 0)
         return false;
-    posix_spawnattr_t attributes;
-    if (posix_spawnattr_init (&attributes) != 0)
-    {
-        posix_spawn_file_actions_destroy (&actions);
-        return false;
-    }
     pid_t pid = -1;
     int result = EINVAL;
     if (posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0) == 0
         && posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0) == 0
         && posix_spawn_file_actions_adddup2 (&actions, 1, 2) == 0
-        && posix_spawn_file_actions_addclosefrom_np (&actions, 3) == 0
-        && posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID) == 0)
-        result = posix_spawn (&pid, argv.program(), &actions, &attributes, argv.get(), environ);
-    posix_spawnattr_destroy (&attributes);
+        && posix_spawn_file_actions_addclosefrom_np (&actions, 3) == 0 && attributes.isReady())
+        result = posix_spawn (&pid, argv.program(), &actions, attributes.get(), argv.get(), environ);
     posix_spawn_file_actions_destroy (&actions);
     if (result != 0)
     {
-        juce::Logger::writeToLog (juce::String ("Could not start ") + kOpener + ": " + juce::String (std::strerror (result)));
+        juce::Logger::writeToLog ("Could not start " + arguments[0] + ": " + juce::String (std::strerror (result)));
         return false;
     }
     std::thread ([pid] {
@@ -59,7 +53,6 @@ bool spawnDetached (const juce::StringArray& arguments)
     }).detach();
     return true;
 }
-} // namespace
 
 bool openWithDefaultProgram (const juce::String& fileOrAddress)
 {
@@ -73,7 +66,7 @@ bool openWithDefaultProgram (const juce::String& fileOrAddress)
     }
     if (launcher)
         return launcher (arguments);
-    return spawnDetached (arguments);
+    return startDetached (arguments);
 }
 
 void setProgramLauncher (ProgramLauncher launcher)

@@ -12,6 +12,11 @@ namespace platform
 // xdg-open could not be started.
 [[nodiscard]] bool openWithDefaultProgram (const juce::String& fileOrAddress);
 
+// Starts a program (arguments[0], by its full path) as openWithDefaultProgram starts xdg-open:
+// in a session of its own, with none of our standard streams or other descriptors, never waited
+// for. False, after a log line, when it could not be started.
+[[nodiscard]] bool startDetached (const juce::StringArray& arguments);
+
 // Test hook: while set, every argument list (xdg-open's path first) is handed to it instead of
 // being started, and its answer is returned. An empty function removes it.
 using ProgramLauncher = std::function<bool (const juce::StringArray& arguments)>;

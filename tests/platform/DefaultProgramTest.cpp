@@ -1,7 +1,10 @@
 #include "platform/DefaultProgram.h"
+#include "support/KeptQuitSignals.h"
+#include "support/TemporaryRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
 
 namespace TAV_FILE_ID
@@ -50,6 +53,25 @@ TEST_F (DefaultProgram, AnEmptyTextOpensNothing)
 {
     EXPECT_FALSE (platform::openWithDefaultProgram (""));
     EXPECT_TRUE (launched.empty());
+}
+
+// The program ignores SIGPIPE for itself; what it opens for the user, and all that starts in
+// turn, begins with the default action, as when started from a shell. The stand-in for xdg-open,
+// a shell, notes the ignored signals of the program it starts.
+TEST (DetachedProgram, StartsWithTheDefaultSigpipeAction)
+{
+    const testsupport::KeptQuitSignals testProcess;
+    const testsupport::TemporaryRoot temp;
+    (void) std::signal (SIGPIPE, SIG_IGN);
+    const juce::File noted = temp.at ("ignored-signals");
+    ASSERT_TRUE (platform::startDetached ({ "/bin/sh", "-c", R"(grep '^SigIgn:' /proc/self/status > "$0.part" && mv "$0.part" "$0")",
+                                            noted.getFullPathName() }));
+    for (int i = 0; i < 1000 && ! noted.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+    const juce::String line = noted.loadFileAsString().trim();
+    ASSERT_TRUE (line.startsWith ("SigIgn:")) << "noted: " << line;
+    const juce::int64 ignored = line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64();
+    EXPECT_EQ (ignored & (juce::int64 { 1 } << (SIGPIPE - 1)), 0) << line;
 }
 } // namespace
 } // namespace
