@@ -17,6 +17,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The lines that say what runs: printed once the program has started (say_what_runs), so that
+# from the first of them on a stop asked of this script reaches it.
+standin_line=""
+standin_error=""
+display_line=""
+
 cloud_arguments=()
 standin="${TAV_CLOUD_STANDIN:-$(dirname "$program")/../../sim/cloud-standin}"
 if [ -x "$standin" ]; then
@@ -30,27 +36,55 @@ if [ -x "$standin" ]; then
     cleanups=('kill -TERM "$standin_pid" 2>/dev/null; wait "$standin_pid" 2>/dev/null' "${cleanups[@]}")
     if read -r -t 30 ready <&"${STANDIN[0]}" && [ -s "$cloud_folder/cloud.json" ]; then
         cloud_arguments=("--cloud=$cloud_folder/cloud.json")
-        echo "The cloud stand-in runs on ${ready##* }; the account to log in with (e-mail address and password) is in $cloud_folder/account.json."
+        standin_line="The cloud stand-in runs on ${ready##* }; the account to log in with (e-mail address and password) is in $cloud_folder/account.json."
     else
-        echo "The cloud stand-in did not start: the program runs without a cloud." >&2
+        standin_error="The cloud stand-in did not start: the program runs without a cloud."
     fi
 fi
 
-# Runs the program as a child and waits for it; a stop asked of this script is a stop asked of
-# the program, and only once. The program is in this script's process group, so Ctrl+C in the
-# terminal reaches it directly and SIGINT is not passed on; SIGTERM and SIGHUP (kill PID) come
-# to this script alone and go on as one SIGTERM. A closed terminal hangs up the whole group: the
-# program takes its own SIGHUP as a quit, and the SIGTERM passed on asks it no more than that.
-# Either way the script waits for the program: a trapped signal interrupts `wait`; wait again
-# until the program has really ended.
+say_what_runs() {
+    [ -z "$standin_line" ] || echo "$standin_line"
+    [ -z "$standin_error" ] || echo "$standin_error" >&2
+    [ -z "$display_line" ] || echo "$display_line"
+}
+
+# True once process $1 catches SIGTERM (its handler is in place): before, the signal's default
+# action would end it without its shut-down. Builtins only, so no Ctrl+C can cut it short.
+catches_sigterm() {
+    local key mask
+    while read -r key mask; do
+        [ "$key" = SigCgt: ] && (( 16#${mask: -4} & 16#4000 )) && return 0
+    done 2>/dev/null < "/proc/$1/status"
+    return 1
+}
+
+# Runs the program as a child and waits for it; a stop asked of this script (Ctrl+C in its
+# terminal, kill PID, the terminal closed) is a stop asked of the program, once, as SIGTERM, as
+# soon as the program can take it, however early it came. The program is in this script's
+# process group, so a Ctrl+C reaches it too, but it starts with SIGINT ignored (as a background
+# job of a script does, and so that none ends it before its shut-down can run) and takes one only
+# once its handler is in place: the SIGTERM passed on ends it all the same. A closed terminal
+# hangs up the whole group: the program takes its own SIGHUP as a quit, and the SIGTERM asks it
+# no more than that. Either way the script waits for the program: a trapped signal interrupts
+# `wait`; wait again until the program has really ended.
 run_program() {
+    stop_asked=false
+    trap 'stop_asked=true' TERM HUP
+    trap '' INT
     "$program" --simulate=auto "${cloud_arguments[@]}" "$@" &
     child=$!
-    stop_asked=false
-    trap 'if ! $stop_asked; then stop_asked=true; kill -TERM "$child" 2>/dev/null || true; fi' TERM HUP
-    trap '' INT
+    trap 'stop_asked=true' INT
+    say_what_runs
+    local passed_on=false
     while kill -0 "$child" 2>/dev/null; do
-        wait "$child" || true
+        if ! $stop_asked || $passed_on; then
+            wait "$child" || true
+        elif catches_sigterm "$child"; then
+            passed_on=true
+            kill -TERM "$child" 2>/dev/null || true
+        else
+            sleep 0.05 || true
+        fi
     done
     status=0
     wait "$child" || status=$?
@@ -79,7 +113,7 @@ if [ -z "$display" ]; then
     exit 1
 fi
 export DISPLAY=":$display"
-echo "No display found: the program runs on the virtual display :$display (Xvfb); stop it with Ctrl+C here or kill $$."
+display_line="No display found: the program runs on the virtual display :$display (Xvfb); stop it with Ctrl+C here or kill $$."
 
 status=0
 run_program "$@" || status=$?

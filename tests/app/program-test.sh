@@ -168,11 +168,12 @@ direct)
     ;;
 launch)
     # Starts the launcher without DISPLAY on HOME $1 (made here), writing to $2, in a session of
-    # its own as from a terminal of its own (a Ctrl+C there reaches its process group); sets outer
-    # and child once the program logs its network.
+    # its own as from a terminal of its own (a Ctrl+C there reaches its process group; SIGINT at
+    # its default action, not ignored as in a background job of this script); sets outer and
+    # child once the program logs its network.
     launch() {
         mkdir -p "$1"
-        HOME="$1" setsid env -u DISPLAY "$launcher" "$program" > "$2" 2>&1 &
+        HOME="$1" setsid env -u DISPLAY --default-signal=INT "$launcher" "$program" > "$2" 2>&1 &
         outer=$!
         started+=("$outer")
         log="$(log_of "$1")"
@@ -225,6 +226,33 @@ launch)
     settings_saved "$ctrl_home" || fail "the settings were not saved after Ctrl+C"
     kill -0 "$child" 2>/dev/null && fail "the program outlived the launcher after Ctrl+C"
 
+    # Ctrl+C at once after the launcher's display line, before the program may have started or
+    # be able to take it: it ends everything as a later one does, in every run. The runs go side
+    # by side, each launcher in a session of its own writing into a pipe that is read here.
+    interrupt_at_display_line() {
+        local line
+        while IFS= read -r line; do
+            printf '%s\n' "$line"
+            [[ "$line" == "No display found: "* ]] && kill -INT -- "-$1"
+        done
+    }
+    early=()
+    for run in 1 2 3 4 5; do
+        mkdir -p "$home/early-$run"
+        mkfifo "$home/early-$run.pipe"
+        HOME="$home/early-$run" setsid env -u DISPLAY --default-signal=INT "$launcher" "$program" \
+            > "$home/early-$run.pipe" 2>&1 &
+        early+=("$!")
+        started+=("$!")
+        interrupt_at_display_line "$!" < "$home/early-$run.pipe" > "$home/early-$run.out" &
+        started+=("$!")
+    done
+    for run in 1 2 3 4 5; do
+        outer="${early[run - 1]}"
+        log="$(log_of "$home/early-$run")" ended_cleanly "$outer" "a Ctrl+C at once after the display line (run $run)"
+        [ -z "$(pgrep -s "$outer")" ] || fail "run $run: left running after the Ctrl+C: $(pgrep -a -s "$outer")"
+    done
+
     # Its terminal hung up: SIGHUP to its whole process group, the program too, which quits as
     # on SIGTERM; the launcher passes it on once, waits for the program and ends the cloud
     # stand-in after it.
@@ -274,8 +302,9 @@ launch)
     alive "$child" && fail "the program outlived the launcher after the terminal closed"
     alive "$standin" && fail "the cloud stand-in outlived the program after the terminal closed"
 
-    # What the launcher passes on, noted by a stand-in for the program: nothing of a Ctrl+C,
-    # which reached the program itself, and SIGTERM once for kill PID however often it comes.
+    # What the launcher passes on, noted by a stand-in for the program: a Ctrl+C, which reaches
+    # the program itself too, goes on as one SIGTERM, and kill PID on top, however often it
+    # comes, asks no more.
     record="$home/signals"
     cat > "$home/note-signals" <<'NOTER'
 #!/usr/bin/perl
@@ -308,16 +337,16 @@ select (undef, undef, undef, 0.02) while 1;
 NOTER
     chmod +x "$home/note-cloud-signals"
     # A display named: the launcher starts nothing but the program and the cloud stand-in.
-    RECORD="$record" DISPLAY=:0 TAV_CLOUD_STANDIN="$home/note-cloud-signals" setsid "$launcher" "$home/note-signals" \
-        > "$home/noted.out" 2>&1 &
+    RECORD="$record" DISPLAY=:0 TAV_CLOUD_STANDIN="$home/note-cloud-signals" \
+        setsid env --default-signal=INT "$launcher" "$home/note-signals" > "$home/noted.out" 2>&1 &
     outer=$!
     started+=("$outer")
     noted() { [ "$(grep -cx "$1" "$record" 2>/dev/null)" -ge "$2" ]; }
     wait_for 30 noted up 1 || fail "the signal-noting stand-in did not start: $(cat "$home/noted.out")"
     kill -INT -- "-$outer" || fail "no process group for the stand-in"
     wait_for 30 noted INT 1 || fail "the stand-in did not get the Ctrl+C"
+    wait_for 30 noted TERM 1 || fail "the Ctrl+C was not passed on to the stand-in"
     kill -TERM "$outer"
-    wait_for 30 noted TERM 1 || fail "kill $outer did not reach the stand-in"
     kill -TERM "$outer"
     touch "$record.end"
     ended_with_0 "$outer" "the launcher's program ended with 0"
