@@ -48,10 +48,13 @@ say_what_runs() {
     [ -z "$display_line" ] || echo "$display_line"
 }
 
-# True once process $1 catches SIGTERM (its handler is in place): before, the signal's default
-# action would end it without its shut-down. Builtins only, so no Ctrl+C can cut it short.
+# True once process $1, started by this script, has become the program (till then it is a copy
+# of this shell, whose traps would take the signal) and catches SIGTERM (its handler is in
+# place): before, the signal's default action would end it without its shut-down. Builtins
+# only, so no Ctrl+C can cut it short.
 catches_sigterm() {
     local key mask
+    [ "/proc/$1/exe" -ef "/proc/$$/exe" ] && return 1
     while read -r key mask; do
         [ "$key" = SigCgt: ] && (( 16#${mask: -4} & 16#4000 )) && return 0
     done 2>/dev/null < "/proc/$1/status"

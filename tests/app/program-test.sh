@@ -250,7 +250,8 @@ launch)
     for run in 1 2 3 4 5; do
         outer="${early[run - 1]}"
         log="$(log_of "$home/early-$run")" ended_cleanly "$outer" "a Ctrl+C at once after the display line (run $run)"
-        [ -z "$(pgrep -s "$outer")" ] || fail "run $run: left running after the Ctrl+C: $(pgrep -a -s "$outer")"
+        left="$(ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/')"
+        [ -z "$left" ] || fail "run $run: left running after the Ctrl+C: $left"
     done
 
     # Its terminal hung up: SIGHUP to its whole process group, the program too, which quits as
