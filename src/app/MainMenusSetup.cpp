@@ -127,7 +127,7 @@ void MainMenus::changeSetupOption (const char* documentKey, const std::function<
     // Not written here; but a page whose Cancel (or a quit on it) reads the setup back from its
     // file would drop it without a word. So the option alone goes into that file, and the
     // page's own work stays out of it until confirmed.
-    if (uicommon::shownPageTakesSetupBack() && controller.getCurrentSetupPath().isNotEmpty()
+    if (uicommon::shownPageTakesSetupBack() && controller.isSetupOpen() && controller.getCurrentSetupPath().isNotEmpty()
         && ! controller.writeSetupValues ({ documentKey }))
         uicommon::showSetupNotSavedBox();
 }
