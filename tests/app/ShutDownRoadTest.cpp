@@ -108,6 +108,14 @@ bool loudspeakersLedsOff()
            && std::all_of (nodes.begin(), nodes.end(), [] (const std::shared_ptr<NodeRecord>& node) { return node->ledsOff() == 1; });
 }
 
+// The active group's sensitivity in the open setup.
+float groupSensitivity()
+{
+    const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+    const SetupModel* model = mainController->getSetupModel();
+    return model != nullptr ? model->getGroupSensitivity() : 0.0f;
+}
+
 // On the layout page: the subwoofer dragged to a free cell of the grid.
 RoadStep dragTheSubwooferToAFreeCell (ProgramFixture& program)
 {
@@ -257,11 +265,35 @@ protected:
             EXPECT_TRUE (change.holds (valueIn (change.key))) << change.item << ": " << change.key << " reads " << valueIn (change.key);
     }
 
-    // The first road, Setup > "Edit Layout", the subwoofer moved on the layout page, and there
-    // every change of the Setup menu the page offers; then `thenOnThePage` and the quit. The
-    // setup file holds the changes but not the move, and so does the next start: its Setup menu
-    // ticks the changes, the loudspeakers' LEDs are off and the subwoofer is where it was.
-    void quitAfterTheSetupMenusChangesOnTheEditLayoutPage (std::vector<RoadStep> thenOnThePage)
+    // A page whose Cancel reads the setup back, reached from the monitor control panel, and an
+    // edit made on it, which the setup in memory has taken once `taken` answers true and no
+    // longer holds once `undone` answers true.
+    struct PageEdit
+    {
+        std::vector<RoadStep> toThePage;
+        const char* pageId;
+        RoadStep edit;
+        std::function<bool()> taken;
+        std::function<bool()> undone;
+    };
+
+    // Setup > "Edit Layout", the subwoofer moved from `cellBefore`.
+    PageEdit subwooferMovedOnTheLayoutPage (std::array<int, 2>& cellBefore)
+    {
+        RoadStep drag = dragTheSubwooferToAFreeCell (*this);
+        drag.act = [&cellBefore, act = drag.act] {
+            cellBefore = subwooferCell();
+            act();
+        };
+        return { menuBarItem (*this, 2, -1, "Setup > \"Edit Layout\", its last item"), "CreateLayout", std::move (drag),
+                 [&cellBefore] { return subwooferCell() != cellBefore; }, [&cellBefore] { return subwooferCell() == cellBefore; } };
+    }
+
+    // The first road, `page.toThePage` and `page.edit`, and there every change of the Setup menu
+    // the page offers; then `thenOnThePage` and the quit. The setup file holds the changes but
+    // not the page's edit, and so does the next start: its Setup menu ticks the changes, the
+    // loudspeakers' LEDs are off and the edit is undone.
+    void quitAfterTheSetupMenusChangesOnAWizardPage (PageEdit page, std::vector<RoadStep> thenOnThePage)
     {
         // A menu item, the setup file's header key and value that hold the change, and the
         // item's tick once made.
@@ -291,17 +323,14 @@ protected:
         const FirstRoad first;
         const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
         auto road = first.steps (*this);
-        appendSteps (road, menuBarItem (*this, 2, -1, "Setup > \"Edit Layout\", its last item"));
-        std::array<int, 2> cellBefore {};
-        road.push_back ({ "the layout page", [this] { return pageShown (*this, "CreateLayout"); }, [&cellBefore] {
-                             cellBefore = subwooferCell();
-                         } });
-        road.push_back (dragTheSubwooferToAFreeCell (*this));
-        road.push_back ({ "the subwoofer moved in the setup", [&cellBefore] { return subwooferCell() != cellBefore; }, {} });
+        appendSteps (road, std::move (page.toThePage));
+        road.push_back (std::move (page.edit));
+        road.push_back ({ "the setup in memory took the edit", page.taken, {} });
+        const char* pageId = page.pageId;
         for (const auto& change : changes)
         {
-            road.push_back ({ "the layout page, the file without the change of " + juce::String (change.item),
-                              [this] { return pageShown (*this, "CreateLayout"); },
+            road.push_back ({ "the page, the file without the change of " + juce::String (change.item),
+                              [this, pageId] { return pageShown (*this, pageId); },
                               [&change, setup] { EXPECT_NE (valueIn (setup, change.key), juce::String (change.value)) << change.item; } });
             appendSteps (road, menuBarItemInSubmenus (*this, 2, change.presses, change.item));
             road.push_back ({ "the menu ticks the change of " + juce::String (change.item),
@@ -322,7 +351,7 @@ protected:
             { "the loudspeakers' LEDs off", loudspeakersLedsOff, {} },
         };
         ASSERT_TRUE (walkRoad (nextStart, failure)) << failure;
-        EXPECT_EQ (subwooferCell(), cellBefore) << "the move on the layout page is not in the setup";
+        EXPECT_TRUE (page.undone()) << "the page's edit is not in the setup";
         stopProgram();
     }
 };
@@ -332,7 +361,8 @@ protected:
 // and the quit there: the changes are in the setup file, the move is not.
 TEST_F (ShutDownRoad, TheSetupMenusChangesMadeOnTheEditLayoutPageSurviveAQuitThere)
 {
-    quitAfterTheSetupMenusChangesOnTheEditLayoutPage ({});
+    std::array<int, 2> cellBefore {};
+    quitAfterTheSetupMenusChangesOnAWizardPage (subwooferMovedOnTheLayoutPage (cellBefore), {});
 }
 
 // The same with the layout page's Cancel before the quit: the menu and the loudspeakers keep
@@ -352,7 +382,30 @@ TEST_F (ShutDownRoad, TheSetupMenusChangesMadeOnTheEditLayoutPageSurviveItsCance
                         },
                         {} });
     cancel.push_back ({ "the loudspeakers' LEDs still off", loudspeakersLedsOff, {} });
-    quitAfterTheSetupMenusChangesOnTheEditLayoutPage (std::move (cancel));
+    std::array<int, 2> cellBefore {};
+    quitAfterTheSetupMenusChangesOnAWizardPage (subwooferMovedOnTheLayoutPage (cellBefore), std::move (cancel));
+}
+
+// The same on the group page (Group Preset > "Edit"), its group sensitivity stepped down, and the
+// quit there.
+TEST_F (ShutDownRoad, TheSetupMenusChangesMadeOnTheGroupPageSurviveAQuitThere)
+{
+    float sensitivityBefore = 0.0f;
+    const auto stepDown = [this] {
+        auto* page = dynamic_cast<EditGroupComponent*> (currentPage());
+        return page != nullptr ? screen::findButton (page->sensitivitySlider, "-") : nullptr;
+    };
+    quitAfterTheSetupMenusChangesOnAWizardPage ({ menuBarItem (*this, 1, 3, "Group Preset > \"Edit\" (Add, Duplicate, Edit)"),
+                                                  "EditGroup",
+                                                  { "the group sensitivity stepped down on the group page",
+                                                    [stepDown] { return screen::topModal() == nullptr && stepDown() != nullptr; },
+                                                    [&sensitivityBefore, stepDown] {
+                                                        sensitivityBefore = groupSensitivity();
+                                                        hands::click (*stepDown());
+                                                    } },
+                                                  [&sensitivityBefore] { return groupSensitivity() != sensitivityBefore; },
+                                                  [&sensitivityBefore] { return groupSensitivity() == sensitivityBefore; } },
+                                                {});
 }
 
 // The Setup menu's changes, Setup > "Edit Layout", nothing moved, and the quit on the layout
@@ -487,13 +540,8 @@ TEST_F (ShutDownRoad, AnUnconfirmedSyncoraSweepStaysOutOfTheSetup)
 TEST_F (ShutDownRoad, AnUnconfirmedLayoutEditStaysOutOfTheSetup)
 {
     std::array<int, 2> cellBefore {};
-    RoadStep drag = dragTheSubwooferToAFreeCell (*this);
-    drag.act = [&cellBefore, act = drag.act] {
-        cellBefore = subwooferCell();
-        act();
-    };
-    quitAfterAnUnconfirmedEdit (menuBarItem (*this, 2, -1, "Setup > \"Edit Layout\", its last item"), std::move (drag),
-                                [&] { return subwooferCell() != cellBefore; });
+    PageEdit move = subwooferMovedOnTheLayoutPage (cellBefore);
+    quitAfterAnUnconfirmedEdit (std::move (move.toThePage), std::move (move.edit), std::move (move.taken));
 }
 
 // Group Preset > "Edit" (which saves first), the group sensitivity stepped down, and no Confirm
@@ -501,11 +549,6 @@ TEST_F (ShutDownRoad, AnUnconfirmedLayoutEditStaysOutOfTheSetup)
 TEST_F (ShutDownRoad, AnUnconfirmedGroupEditStaysOutOfTheSetup)
 {
     float sensitivityBefore = 0.0f;
-    const auto groupSensitivity = [] {
-        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
-        const SetupModel* model = mainController->getSetupModel();
-        return model != nullptr ? model->getGroupSensitivity() : 0.0f;
-    };
     const auto stepDown = [this] {
         auto* page = dynamic_cast<EditGroupComponent*> (currentPage());
         return page != nullptr ? screen::findButton (page->sensitivitySlider, "-") : nullptr;
