@@ -187,6 +187,9 @@ private:
     void setZpsDelay (int minutes);
     void setZpsSensitivity (int sensitivity);
     void changeSetup (const std::function<void (SetupModel&)>& change, bool write);
+    // An option the item changes without writing the setup; `documentKey` names it in the
+    // setup file.
+    void changeSetupOption (const char* documentKey, const std::function<void (SetupModel&)>& change);
     void setStartupLevelToCurrent();
     void setMaxLevelToCurrent();
     void removeMaxLevel();

@@ -11,6 +11,8 @@
 #include "knob/hovPowerMateUSB.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
+#include "ui/common/SetupNotSaved.h"
+#include "ui/common/ShellHost.h"
 #include "ui/panel/MonitorControllerComponent.h"
 
 #include <mutex>
@@ -48,7 +50,8 @@ void MainMenus::runSetupItem (int itemId)
     switch (itemId)
     {
         case setupZpsWithTav:
-            changeSetup ([] (SetupModel& setup) { setup.signalDetectionEnabled = ! setup.signalDetectionEnabled; }, false);
+            changeSetupOption ("SignalDetectionEnabled",
+                               [] (SetupModel& setup) { setup.signalDetectionEnabled = ! setup.signalDetectionEnabled; });
             controller.armSignalDetection();
             break;
         case setupAutomaticPowerUp:
@@ -74,7 +77,7 @@ void MainMenus::runSetupItem (int itemId)
             changeSetup ([] (SetupModel& setup) { setup.rfRemoteEnabled = ! setup.rfRemoteEnabled; }, true);
             break;
         case setupStartupLevelEnabled:
-            changeSetup ([] (SetupModel& setup) { setup.startupLevelEnabled = ! setup.startupLevelEnabled; }, false);
+            changeSetupOption ("StartupLevelEnabled", [] (SetupModel& setup) { setup.startupLevelEnabled = ! setup.startupLevelEnabled; });
             break;
         case setupStartupLevelToCurrent:
             setStartupLevelToCurrent();
@@ -87,7 +90,7 @@ void MainMenus::runSetupItem (int itemId)
             break;
         case setupLedOn:
         case setupLedOff:
-            changeSetup ([itemId] (SetupModel& setup) { setup.setLedStateAll (itemId == setupLedOff ? 1 : 0); }, false);
+            changeSetupOption ("LEDOFF", [itemId] (SetupModel& setup) { setup.setLedStateAll (itemId == setupLedOff ? 1 : 0); });
             break;
         case setupEditLayout:
         {
@@ -118,16 +121,27 @@ void MainMenus::changeSetup (const std::function<void (SetupModel&)>& change, bo
         writeSetup();
 }
 
+void MainMenus::changeSetupOption (const char* documentKey, const std::function<void (SetupModel&)>& change)
+{
+    changeSetup (change, false);
+    // Not written here; but a page whose Cancel (or a quit on it) reads the setup back from its
+    // file would drop it without a word. So the option alone goes into that file, and the
+    // page's own work stays out of it until confirmed.
+    if (uicommon::shownPageTakesSetupBack() && controller.isSetupOpen() && controller.getCurrentSetupPath().isNotEmpty()
+        && ! controller.writeSetupValues ({ documentKey }))
+        uicommon::showSetupNotSavedBox();
+}
+
 void MainMenus::setZpsDelay (int minutes)
 {
-    changeSetup ([minutes] (SetupModel& setup) { setup.setZpsDelay ((float) minutes); }, false);
+    changeSetupOption ("ZPSDelay", [minutes] (SetupModel& setup) { setup.setZpsDelay ((float) minutes); });
     controller.resetSignalDetection();
     controller.armSignalDetection();
 }
 
 void MainMenus::setZpsSensitivity (int sensitivity)
 {
-    changeSetup ([sensitivity] (SetupModel& setup) { setup.setZpsSensitivity ((float) sensitivity); }, false);
+    changeSetupOption ("ZPSSensitivity", [sensitivity] (SetupModel& setup) { setup.setZpsSensitivity ((float) sensitivity); });
     controller.resetSignalDetection();
     controller.armSignalDetection();
 }

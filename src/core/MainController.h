@@ -216,6 +216,11 @@ public:
     // The document is replaced whole or not at all; the current path, the last used setup and
     // the recent files change only when it was written.
     [[nodiscard]] bool WriteSetup (const juce::String& path, bool duplicateDataFolder);
+    // Writes the setup's header values of `keys` (the document's keys without the colon) into
+    // the open setup's document, the rest of the document kept as it is: a page whose Cancel
+    // reads the setup back keeps its unconfirmed work out of the document, but not these. The
+    // document is replaced whole or not at all; false when none is open or it has no header.
+    [[nodiscard]] bool writeSetupValues (const juce::StringArray& keys);
     // Imports a document into "Setup Files" and opens the copy.
     bool importSetup (const juce::String& path);
     void importTemplateSetup();

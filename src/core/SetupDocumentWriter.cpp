@@ -115,6 +115,58 @@ bool SetupModel::writeFile (juce::OutputStream* out)
     return true;
 }
 
+bool SetupModel::writeHeaderValuesInto (const juce::MemoryBlock& document, const juce::StringArray& keys,
+                                        juce::OutputStream& out)
+{
+    const Lock lock (nodeListLock);
+    std::vector<HeaderField> wanted;
+    for (auto& field : headerFields())
+        if (field.read && keys.contains (juce::String (field.writtenKey).upToFirstOccurrenceOf (":", false, false)))
+            wanted.push_back (std::move (field));
+    const auto fieldOf = [&wanted] (const juce::String& key) -> const HeaderField* {
+        for (const auto& field : wanted)
+            if (key == juce::String (field.writtenKey).upToFirstOccurrenceOf (":", false, false))
+                return &field;
+        return nullptr;
+    };
+
+    // The lines as the reader splits them; the adapter block's keys are the adapter's own.
+    const auto* bytes = static_cast<const char*> (document.getData());
+    juce::MemoryInputStream in (document, false);
+    juce::StringArray written;
+    bool inAdapterBlock = false;
+    bool ok = true;
+    juce::String key, value;
+    while (! in.isExhausted())
+    {
+        const auto start = (size_t) in.getPosition();
+        (void) readLine (in, key, value);
+        const auto end = (size_t) in.getPosition();
+        if (key == "Header_End")
+        {
+            for (const auto& field : wanted)
+                if (! written.contains (field.writtenKey))
+                    ok = writeLine (out, field.writtenKey, field.write()) && ok;
+            return out.write (bytes + start, document.getSize() - start) && ok;
+        }
+        const HeaderField* field = inAdapterBlock ? nullptr : fieldOf (key);
+        if (key == "AdapterData")
+            inAdapterBlock = true;
+        else if (key == devicerecord::kDataEndKey)
+            inAdapterBlock = false;
+        if (field != nullptr)
+        {
+            ok = writeLine (out, field->writtenKey, field->write()) && ok;
+            written.addIfNotAlreadyThere (field->writtenKey);
+        }
+        else
+        {
+            ok = out.write (bytes + start, end - start) && ok;
+        }
+    }
+    return false;
+}
+
 bool SetupModel::writeDocument (juce::OutputStream& out)
 {
     bool ok = true;

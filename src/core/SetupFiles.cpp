@@ -579,6 +579,36 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicateDataFol
     return true;
 }
 
+bool MainController::writeSetupValues (const juce::StringArray& keys)
+{
+    const auto file = fileAt (currentSetupPath);
+    juce::MemoryBlock document;
+    if (! setupOpen.load() || ! file.has_value() || ! file->loadFileAsData (document))
+    {
+        log ("\tFailed to read the setup file for its values " + keys.joinIntoString (", ") + ": " + currentSetupPath);
+        return false;
+    }
+    // Formatted under the lock, written after it is released, as a whole document is.
+    juce::MemoryOutputStream changed;
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel == nullptr || ! setupModel->writeHeaderValuesInto (document, keys, changed))
+        {
+            log ("\tNo setup header to write the values " + keys.joinIntoString (", ") + " into: " + currentSetupPath);
+            return false;
+        }
+    }
+    if (! platform::writeFileAtomically (*file, [&changed] (juce::OutputStream& out) {
+            return out.write (changed.getData(), changed.getDataSize());
+        }))
+    {
+        log ("\tFailed to open file for writing: " + currentSetupPath);
+        return false;
+    }
+    log ("Setup values " + keys.joinIntoString (", ") + " written into " + currentSetupPath);
+    return true;
+}
+
 // ---- the template ----
 
 void MainController::importTemplateSetup()

@@ -242,6 +242,12 @@ public:
     // active group and no negative device count. The start-up level becomes the volume, at most
     // `levelCeiling` (the open setup's document read again stays at the user's level).
     [[nodiscard]] bool readFile (juce::InputStream* in, std::optional<float> levelCeiling = std::nullopt);
+    // `document` again with the header values of `keys` (the header's keys without the colon)
+    // as this model writes them now; every other line is kept byte for byte, and a key the
+    // header lacks is added at its end. False when `document` has no header end or the stream
+    // refused bytes.
+    [[nodiscard]] bool writeHeaderValuesInto (const juce::MemoryBlock& document, const juce::StringArray& keys,
+                                              juce::OutputStream& out);
     // One line: key (with its colon), value, CR LF. False when the stream refused it.
     [[nodiscard]] static bool writeLine (juce::OutputStream& out, const juce::String& key, const juce::String& value);
     // Reads one line and splits it into key and value; false when the stream had nothing left.

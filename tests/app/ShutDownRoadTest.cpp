@@ -2,6 +2,7 @@
 // log-out all end in the same shut-down) while windows and workers are still open: what was
 // never confirmed stays out of the setup, and nothing outlives the controller it uses.
 #include "app/AppGlobals.h"
+#include "app/MainMenus.h"
 #include "app/TAVv4Application.h"
 #include "core/FileAppProperties.h"
 #include "core/MainController.h"
@@ -65,6 +66,78 @@ int dialogWindowsOpen()
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         open += dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
     return open;
+}
+
+// The Setup menu as the menu bar builds it now: whether the item of that id is ticked.
+bool setupMenuTicks (ProgramFixture& program, int itemId)
+{
+    auto* menuBar = dynamic_cast<juce::MenuBarModel*> (program.mainContent());
+    if (menuBar == nullptr)
+        return false;
+    const juce::PopupMenu menu = menuBar->getMenuForIndex (MainMenus::setupMenu, {});
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID == itemId)
+            return it.getItem().isTicked;
+    return false;
+}
+
+// The setup file's header value of the key; empty when it has none.
+juce::String valueIn (const juce::File& setup, const char* key)
+{
+    for (const auto& line : juce::StringArray::fromLines (setup.loadFileAsString()))
+        if (line.upToFirstOccurrenceOf (":", false, false) == key)
+            return line.fromFirstOccurrenceOf (":", false, false).trim();
+    return {};
+}
+
+// The subwoofer's cell (ring, index) in the open setup.
+std::array<int, 2> subwooferCell()
+{
+    const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+    const auto node = ProgramFixture::nodeOf (kStudioSubwoofer);
+    return node != nullptr ? std::array<int, 2> { node->ring(), node->index() } : std::array<int, 2> {};
+}
+
+// Every loudspeaker of the open setup with its LEDs off, as its state frames send them (the
+// simulated studio's loudspeakers report no state code that lets those frames out).
+bool loudspeakersLedsOff()
+{
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    (void) mainController->copyNodeList (nodes);
+    return nodes.size() >= 4
+           && std::all_of (nodes.begin(), nodes.end(), [] (const std::shared_ptr<NodeRecord>& node) { return node->ledsOff() == 1; });
+}
+
+// The active group's sensitivity in the open setup.
+float groupSensitivity()
+{
+    const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+    const SetupModel* model = mainController->getSetupModel();
+    return model != nullptr ? model->getGroupSensitivity() : 0.0f;
+}
+
+// On the layout page: the subwoofer dragged to a free cell of the grid.
+RoadStep dragTheSubwooferToAFreeCell (ProgramFixture& program)
+{
+    auto* p = &program;
+    return { "the T630A dragged to a free cell of the layout page",
+             [p] {
+                 auto* page = dynamic_cast<CreateLayoutComponent*> (p->currentPage());
+                 return page != nullptr && page->grid() != nullptr && screen::topModal() == nullptr
+                        && cellShowing (*p, "T630A") != nullptr;
+             },
+             [p] {
+                 auto* grid = dynamic_cast<CreateLayoutComponent*> (p->currentPage())->grid();
+                 for (const auto& ring : grid->getRings())
+                     for (const auto& cell : ring)
+                         if (cell != nullptr && cell->isEnabled() && ! cell->isBorder() && cell->node() == nullptr
+                             && cell->referenceController() == nullptr)
+                         {
+                             hands::drag (*cellShowing (*p, "T630A"), *cell);
+                             return;
+                         }
+                 ADD_FAILURE() << "no free cell";
+             } };
 }
 
 class ShutDownRoad : public ProgramFixture
@@ -191,8 +264,149 @@ protected:
         for (const auto& change : changes)
             EXPECT_TRUE (change.holds (valueIn (change.key))) << change.item << ": " << change.key << " reads " << valueIn (change.key);
     }
+
+    // A page whose Cancel reads the setup back, reached from the monitor control panel, and an
+    // edit made on it, which the setup in memory has taken once `taken` answers true and no
+    // longer holds once `undone` answers true.
+    struct PageEdit
+    {
+        std::vector<RoadStep> toThePage;
+        const char* pageId;
+        RoadStep edit;
+        std::function<bool()> taken;
+        std::function<bool()> undone;
+    };
+
+    // Setup > "Edit Layout", the subwoofer moved from `cellBefore`.
+    PageEdit subwooferMovedOnTheLayoutPage (std::array<int, 2>& cellBefore)
+    {
+        RoadStep drag = dragTheSubwooferToAFreeCell (*this);
+        drag.act = [&cellBefore, act = drag.act] {
+            cellBefore = subwooferCell();
+            act();
+        };
+        return { menuBarItem (*this, 2, -1, "Setup > \"Edit Layout\", its last item"), "CreateLayout", std::move (drag),
+                 [&cellBefore] { return subwooferCell() != cellBefore; }, [&cellBefore] { return subwooferCell() == cellBefore; } };
+    }
+
+    // The first road, `page.toThePage` and `page.edit`, and there every change of the Setup menu
+    // the page offers; then `thenOnThePage` and the quit. The setup file holds the changes but
+    // not the page's edit, and so does the next start: its Setup menu ticks the changes, the
+    // loudspeakers' LEDs are off and the edit is undone.
+    void quitAfterTheSetupMenusChangesOnAWizardPage (PageEdit page, std::vector<RoadStep> thenOnThePage)
+    {
+        // A menu item, the setup file's header key and value that hold the change, and the
+        // item's tick once made.
+        struct Change
+        {
+            const char* item;
+            std::vector<int> presses;   // as menuBarItemInSubmenus counts them in the Setup menu
+            const char* key;
+            const char* value;
+            int itemId;
+            bool ticked;
+        };
+        // ZPS Delay and ZPS Sensitivity are offered on the monitor control panel only.
+        const std::vector<Change> changes {
+            { "Setup > RUX System Power > \"Enable ZPS with TAV Online\" (ticked)", { 1, 0 }, "SignalDetectionEnabled", "1",
+              MainMenus::setupZpsWithTav, true },
+            { "Setup > System Startup Level > \"Startup Level Enabled\" (unticked)", { 7, 1 }, "StartupLevelEnabled", "0",
+              MainMenus::setupStartupLevelEnabled, false },
+            { "Setup > LED State > \"Off\"", { 9, 1 }, "LEDOFF", "1", MainMenus::setupLedOff, true },
+        };
+        // Every change ticked as made, in the menu the menu bar builds.
+        const auto menuHoldsTheChanges = [this, &changes] {
+            return std::all_of (changes.begin(), changes.end(),
+                                [this] (const Change& change) { return setupMenuTicks (*this, change.itemId) == change.ticked; });
+        };
+        ASSERT_TRUE (startProgram ("--simulate"));
+        const FirstRoad first;
+        const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+        auto road = first.steps (*this);
+        appendSteps (road, std::move (page.toThePage));
+        road.push_back (std::move (page.edit));
+        road.push_back ({ "the setup in memory took the edit", page.taken, {} });
+        const char* pageId = page.pageId;
+        for (const auto& change : changes)
+        {
+            road.push_back ({ "the page, the file without the change of " + juce::String (change.item),
+                              [this, pageId] { return pageShown (*this, pageId); },
+                              [&change, setup] { EXPECT_NE (valueIn (setup, change.key), juce::String (change.value)) << change.item; } });
+            appendSteps (road, menuBarItemInSubmenus (*this, 2, change.presses, change.item));
+            road.push_back ({ "the menu ticks the change of " + juce::String (change.item),
+                              [this, &change] { return setupMenuTicks (*this, change.itemId) == change.ticked; }, {} });
+        }
+        appendSteps (road, std::move (thenOnThePage));
+        juce::String failure;
+        ASSERT_TRUE (walkRoad (road, failure)) << failure;
+
+        stopProgram();
+        for (const auto& change : changes)
+            EXPECT_EQ (valueIn (setup, change.key), juce::String (change.value)) << change.item;
+
+        ASSERT_TRUE (startProgram ("--simulate"));
+        std::vector<RoadStep> nextStart {
+            { "the monitor control panel on the next start", [this] { return pageShown (*this, "MonitorController"); }, {} },
+            { "the Setup menu ticks the changes", menuHoldsTheChanges, {} },
+            { "the loudspeakers' LEDs off", loudspeakersLedsOff, {} },
+        };
+        ASSERT_TRUE (walkRoad (nextStart, failure)) << failure;
+        EXPECT_TRUE (page.undone()) << "the page's edit is not in the setup";
+        stopProgram();
+    }
 };
 } // namespace
+
+// Setup > "Edit Layout", a loudspeaker moved, the Setup menu's changes made on the layout page,
+// and the quit there: the changes are in the setup file, the move is not.
+TEST_F (ShutDownRoad, TheSetupMenusChangesMadeOnTheEditLayoutPageSurviveAQuitThere)
+{
+    std::array<int, 2> cellBefore {};
+    quitAfterTheSetupMenusChangesOnAWizardPage (subwooferMovedOnTheLayoutPage (cellBefore), {});
+}
+
+// The same with the layout page's Cancel before the quit: the menu and the loudspeakers keep
+// the changes on the panel it leads back to.
+TEST_F (ShutDownRoad, TheSetupMenusChangesMadeOnTheEditLayoutPageSurviveItsCancelAndTheQuit)
+{
+    std::vector<RoadStep> cancel;
+    const auto cancelButton = [this] { return currentPage() != nullptr ? screen::findButton (*currentPage(), "Cancel") : nullptr; };
+    cancel.push_back ({ "Cancel on the layout page", [cancelButton] { return cancelButton() != nullptr; },
+                        [cancelButton] { hands::click (*cancelButton()); } });
+    cancel.push_back ({ "the monitor control panel again", [this] { return pageShown (*this, "MonitorController"); }, {} });
+    cancel.push_back ({ "the Setup menu still ticks the changes",
+                        [this] {
+                            return setupMenuTicks (*this, MainMenus::setupZpsWithTav)
+                                   && ! setupMenuTicks (*this, MainMenus::setupStartupLevelEnabled)
+                                   && setupMenuTicks (*this, MainMenus::setupLedOff);
+                        },
+                        {} });
+    cancel.push_back ({ "the loudspeakers' LEDs still off", loudspeakersLedsOff, {} });
+    std::array<int, 2> cellBefore {};
+    quitAfterTheSetupMenusChangesOnAWizardPage (subwooferMovedOnTheLayoutPage (cellBefore), std::move (cancel));
+}
+
+// The same on the group page (Group Preset > "Edit"), its group sensitivity stepped down, and the
+// quit there.
+TEST_F (ShutDownRoad, TheSetupMenusChangesMadeOnTheGroupPageSurviveAQuitThere)
+{
+    float sensitivityBefore = 0.0f;
+    const auto stepDown = [this] {
+        auto* page = dynamic_cast<EditGroupComponent*> (currentPage());
+        return page != nullptr ? screen::findButton (page->sensitivitySlider, "-") : nullptr;
+    };
+    quitAfterTheSetupMenusChangesOnAWizardPage ({ menuBarItem (*this, 1, 3, "Group Preset > \"Edit\" (Add, Duplicate, Edit)"),
+                                                  "EditGroup",
+                                                  { "the group sensitivity stepped down on the group page",
+                                                    [stepDown] { return screen::topModal() == nullptr && stepDown() != nullptr; },
+                                                    [&sensitivityBefore, stepDown] {
+                                                        sensitivityBefore = groupSensitivity();
+                                                        hands::click (*stepDown());
+                                                    } },
+                                                  [&sensitivityBefore] { return groupSensitivity() != sensitivityBefore; },
+                                                  [&sensitivityBefore] { return groupSensitivity() == sensitivityBefore; } },
+                                                {});
+}
 
 // The Setup menu's changes, Setup > "Edit Layout", nothing moved, and the quit on the layout
 // page: the changes made before the page opened are in the setup file.
@@ -326,32 +540,8 @@ TEST_F (ShutDownRoad, AnUnconfirmedSyncoraSweepStaysOutOfTheSetup)
 TEST_F (ShutDownRoad, AnUnconfirmedLayoutEditStaysOutOfTheSetup)
 {
     std::array<int, 2> cellBefore {};
-    const auto subwooferCell = [] {
-        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
-        const auto node = nodeOf (kStudioSubwoofer);
-        return node != nullptr ? std::array<int, 2> { node->ring(), node->index() } : std::array<int, 2> {};
-    };
-    quitAfterAnUnconfirmedEdit (menuBarItem (*this, 2, -1, "Setup > \"Edit Layout\", its last item"),
-                                { "the T630A dragged to a free cell of the layout page",
-                                  [this] {
-                                      auto* page = dynamic_cast<CreateLayoutComponent*> (currentPage());
-                                      return page != nullptr && page->grid() != nullptr && screen::topModal() == nullptr
-                                             && cellShowing (*this, "T630A") != nullptr;
-                                  },
-                                  [&, this] {
-                                      cellBefore = subwooferCell();
-                                      auto* grid = dynamic_cast<CreateLayoutComponent*> (currentPage())->grid();
-                                      for (const auto& ring : grid->getRings())
-                                          for (const auto& cell : ring)
-                                              if (cell != nullptr && cell->isEnabled() && ! cell->isBorder() && cell->node() == nullptr
-                                                  && cell->referenceController() == nullptr)
-                                              {
-                                                  hands::drag (*cellShowing (*this, "T630A"), *cell);
-                                                  return;
-                                              }
-                                      ADD_FAILURE() << "no free cell";
-                                  } },
-                                [&] { return subwooferCell() != cellBefore; });
+    PageEdit move = subwooferMovedOnTheLayoutPage (cellBefore);
+    quitAfterAnUnconfirmedEdit (std::move (move.toThePage), std::move (move.edit), std::move (move.taken));
 }
 
 // Group Preset > "Edit" (which saves first), the group sensitivity stepped down, and no Confirm
@@ -359,11 +549,6 @@ TEST_F (ShutDownRoad, AnUnconfirmedLayoutEditStaysOutOfTheSetup)
 TEST_F (ShutDownRoad, AnUnconfirmedGroupEditStaysOutOfTheSetup)
 {
     float sensitivityBefore = 0.0f;
-    const auto groupSensitivity = [] {
-        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
-        const SetupModel* model = mainController->getSetupModel();
-        return model != nullptr ? model->getGroupSensitivity() : 0.0f;
-    };
     const auto stepDown = [this] {
         auto* page = dynamic_cast<EditGroupComponent*> (currentPage());
         return page != nullptr ? screen::findButton (page->sensitivitySlider, "-") : nullptr;
