@@ -58,7 +58,9 @@ bool levelsDiffer (double stored, double replied)
 // the controller answered (a mute from MIDI, a level from the panel) holds a newer value than the
 // reply and is left as stored; that store's own message brings the controller along. Nothing else
 // of the reply undoes a store made meanwhile, so a change the controller made is never dropped
-// with it (the change flag that announced it is gone by now).
+// with it (the change flag that announced it is gone by now). Which fields to pass on is decided
+// as one step of the controller's volume path with the passes: a store under way on another
+// thread (a fader waiting for its set message to go out) ends first and counts as made since.
 bool Adapter::queryVolume()
 {
     if (busy.load())
@@ -94,15 +96,24 @@ bool Adapter::queryVolume()
     if (reply.levelMalformed)
         juce::Logger::writeToLog ("Z120: a volume reply's level is not a finite number; the level is kept");
 
-    const bool level = ! reply.levelMalformed && changedOnController (VolumeRecord::level, levelsDiffer (was.level, fresh.level));
-    if (level && controller != nullptr)
-        controller->setVolume (hnet::toSingle (fresh.level), ControllerLink::kFromReferenceController);
-    const bool mute = changedOnController (VolumeRecord::mute, was.mute != fresh.mute);
-    if (mute && controller != nullptr)
-        controller->setMute (fresh.mute, ControllerLink::kFromReferenceController);
-    const bool dim = changedOnController (VolumeRecord::dim, was.dim != fresh.dim);
-    if (dim && controller != nullptr)
-        controller->setDim (fresh.dim, ControllerLink::kFromReferenceController);
+    bool level = false;
+    bool mute = false;
+    bool dim = false;
+    const auto passOn = [&] {
+        level = ! reply.levelMalformed && changedOnController (VolumeRecord::level, levelsDiffer (was.level, fresh.level));
+        if (level && controller != nullptr)
+            controller->setVolume (hnet::toSingle (fresh.level), ControllerLink::kFromReferenceController);
+        mute = changedOnController (VolumeRecord::mute, was.mute != fresh.mute);
+        if (mute && controller != nullptr)
+            controller->setMute (fresh.mute, ControllerLink::kFromReferenceController);
+        dim = changedOnController (VolumeRecord::dim, was.dim != fresh.dim);
+        if (dim && controller != nullptr)
+            controller->setDim (fresh.dim, ControllerLink::kFromReferenceController);
+    };
+    if (controller != nullptr)
+        controller->asOneVolumeStep (passOn);
+    else
+        passOn();
 
     const bool presetChanged = was.presetState != fresh.presetState;
 
