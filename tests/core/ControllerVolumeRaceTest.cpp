@@ -34,10 +34,11 @@ constexpr int kReportLatencyMicros = 300;   // every report takes this long, so 
 constexpr int kRounds = 8;
 constexpr int kRaceMs = 300;
 constexpr int kLastStoresMs = 150;
-// Each attempt of the closing burst: the controller's keys, then the program's stores after a
-// pause of up to this long, which lands them before, during or after the poll's reading of the keys.
+// Each attempt of the closing burst: the controller's keys, then the program's stores after the
+// poll asked for the change flags and a pause of up to this long, which lands them before, during
+// or after its reading of the keys.
 constexpr int kBurstAttempts = 12;
-constexpr int kBurstLatestStoreMicros = 4000;
+constexpr int kBurstLatestStoreMicros = 3000;
 constexpr int kGroups = 2;
 
 // The controller's global switches outlive a rig; the test leaves them off.
@@ -131,6 +132,26 @@ public:
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
         return true;
+    }
+
+    // Waits, bounded and without a pause, until the controller was asked for the section at or
+    // after its query numbered `from`.
+    bool waitForQuery (size_t from, const std::string& section)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds (10);
+        for (;;)
+        {
+            bool asked = false;
+            onController ([&] (sim::SimReferenceController& c) {
+                asked = c.queries.size() > from
+                        && std::find (c.queries.begin() + (std::ptrdiff_t) from, c.queries.end(), section) != c.queries.end();
+            });
+            if (asked)
+                return true;
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
     }
 
     // The poll has read what the controller changed from the query numbered `from` on: a change-flag
@@ -267,18 +288,24 @@ void addProgramSides (Racers& racers, VolumeRace& race, float lastLevel, bool la
     });
 }
 
-// The controller's keys and knob take it away from `wanted`, then the program stores `wanted`
-// after a short random pause: its stores come last and win on every side. Each of the program's
-// stores is a change (a store of what the record holds sends nothing, and the controller's key
-// is then rightly the last change): mute and dim are switched over and back.
+// The controller's keys and knob take it away from `wanted`; then, while the poll reads them, the
+// program stores `wanted`: MIDI its level, mute and dim, the panel its reference. The program's
+// stores come last and win, and the record and the controller agree field by field. Each store is
+// a change (a store of what the record holds sends nothing, and the controller's key is then
+// rightly the last change): mute and dim are switched over and back.
 void closingBurst (VolumeRace& race, std::minstd_rand& dice)
 {
     MainController& controller = *race.rig.controller;
+    Adapter& adapter = race.rig.adapter();
     for (int attempt = 0; attempt < kBurstAttempts; ++attempt)
     {
         SCOPED_TRACE (testing::Message() << "burst attempt " << attempt);
-        const auto held = race.record();
-        const Volume wanted { held.level == -50.0f ? -49.5f : levelFrom (dice), held.mute, held.dim };
+        const auto held = adapter.volumeSettings();
+        float level = levelFrom (dice);
+        while ((double) level == held.level)
+            level = levelFrom (dice);
+        const Volume wanted { level, held.mute, held.dim };
+        const double wantedRef = std::fmod (held.ref + 1.0 + (double) (dice() % 2), 3.0);
         size_t from = 0;
         race.onController ([&] (sim::SimReferenceController& c) {
             from = c.queries.size();
@@ -286,20 +313,38 @@ void closingBurst (VolumeRace& race, std::minstd_rand& dice)
             c.pressMute();
             c.pressDim();
         });
+        // The poll woken to read the keys: the stores land before, during or after its reading.
+        race.rig.controller->notify();
+        ASSERT_TRUE (race.waitForQuery (from, "upd"));
+        const auto panelPause = std::chrono::microseconds (dice() % kBurstLatestStoreMicros);
+        std::thread panel ([&adapter, panelPause, wantedRef] {
+            std::this_thread::sleep_for (panelPause);
+            auto record = adapter.volumeSettings();
+            record.ref = wantedRef;
+            adapter.setVolume (record, false);
+        });
         std::this_thread::sleep_for (std::chrono::microseconds (dice() % kBurstLatestStoreMicros));
-        controller.setVolume (wanted.level == held.level ? wanted.level + 0.5f : wanted.level, "midi");
         controller.setVolume (wanted.level, "midi");
         controller.setMute (! wanted.mute, "midi");
         controller.setMute (wanted.mute, "midi");
         controller.setDim (! wanted.dim, "midi");
         controller.setDim (wanted.dim, "midi");
+        panel.join();
 
         ASSERT_TRUE (race.controllerChangesRead (from)) << "the poll did not read the controller's keys";
         EXPECT_TRUE (race.waitFor ([&race] { return race.agree(); })) << race.sides();
-        const auto record = race.record();
+        const auto record = adapter.volumeSettings();
+        sim::SimVolumeSection onController;
+        race.onController ([&] (sim::SimReferenceController& c) { onController = c.volume; });
         EXPECT_EQ (record.level, wanted.level);
         EXPECT_EQ (record.mute, wanted.mute);
         EXPECT_EQ (record.dim, wanted.dim);
+        EXPECT_EQ (record.ref, wantedRef);
+        EXPECT_EQ (onController.ref, record.ref);
+        EXPECT_EQ (onController.max, record.max);
+        EXPECT_EQ (onController.start, record.start);
+        EXPECT_EQ (onController.presetLevel, record.presetLevel);
+        EXPECT_EQ (onController.presetState, record.presetState);
     }
 }
 
