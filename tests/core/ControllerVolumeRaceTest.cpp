@@ -307,8 +307,10 @@ void closingBurst (VolumeRace& race, std::minstd_rand& dice)
         const Volume wanted { level, held.mute, held.dim };
         const double wantedRef = std::fmod (held.ref + 1.0 + (double) (dice() % 2), 3.0);
         size_t from = 0;
+        size_t messagesFrom = 0;
         race.onController ([&] (sim::SimReferenceController& c) {
             from = c.queries.size();
+            messagesFrom = c.messages.size();
             c.turnLevel (wanted.level + 5.0f);
             c.pressMute();
             c.pressDim();
@@ -336,6 +338,14 @@ void closingBurst (VolumeRace& race, std::minstd_rand& dice)
         const auto record = adapter.volumeSettings();
         sim::SimVolumeSection onController;
         race.onController ([&] (sim::SimReferenceController& c) { onController = c.volume; });
+        std::string exchanges;
+        race.onController ([&] (sim::SimReferenceController& c) {
+            for (size_t i = from; i < c.queries.size(); ++i)
+                exchanges += " ?" + c.queries[i];
+            for (size_t i = messagesFrom; i < c.messages.size(); ++i)
+                exchanges += " " + c.messages[i];
+        });
+        SCOPED_TRACE ("queries, then set messages, since the keys:" + exchanges);
         EXPECT_EQ (record.level, wanted.level);
         EXPECT_EQ (record.mute, wanted.mute);
         EXPECT_EQ (record.dim, wanted.dim);
