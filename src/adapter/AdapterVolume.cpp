@@ -58,7 +58,9 @@ bool levelsDiffer (double stored, double replied)
 // the controller answered (a mute from MIDI, a level from the panel) holds a newer value than the
 // reply and is left as stored; that store's own message brings the controller along. Nothing else
 // of the reply undoes a store made meanwhile, so a change the controller made is never dropped
-// with it (the change flag that announced it is gone by now).
+// with it (the change flag that announced it is gone by now). Which fields to pass on is decided
+// as one step of the controller's volume path with the passes: a store under way on another
+// thread (a fader waiting for its set message to go out) ends first and counts as made since.
 bool Adapter::queryVolume()
 {
     if (busy.load())
@@ -94,15 +96,24 @@ bool Adapter::queryVolume()
     if (reply.levelMalformed)
         juce::Logger::writeToLog ("Z120: a volume reply's level is not a finite number; the level is kept");
 
-    const bool level = ! reply.levelMalformed && changedOnController (VolumeRecord::level, levelsDiffer (was.level, fresh.level));
-    if (level && controller != nullptr)
-        controller->setVolume (hnet::toSingle (fresh.level), ControllerLink::kFromReferenceController);
-    const bool mute = changedOnController (VolumeRecord::mute, was.mute != fresh.mute);
-    if (mute && controller != nullptr)
-        controller->setMute (fresh.mute, ControllerLink::kFromReferenceController);
-    const bool dim = changedOnController (VolumeRecord::dim, was.dim != fresh.dim);
-    if (dim && controller != nullptr)
-        controller->setDim (fresh.dim, ControllerLink::kFromReferenceController);
+    bool level = false;
+    bool mute = false;
+    bool dim = false;
+    const auto passOn = [&] {
+        level = ! reply.levelMalformed && changedOnController (VolumeRecord::level, levelsDiffer (was.level, fresh.level));
+        if (level && controller != nullptr)
+            controller->setVolume (hnet::toSingle (fresh.level), ControllerLink::kFromReferenceController);
+        mute = changedOnController (VolumeRecord::mute, was.mute != fresh.mute);
+        if (mute && controller != nullptr)
+            controller->setMute (fresh.mute, ControllerLink::kFromReferenceController);
+        dim = changedOnController (VolumeRecord::dim, was.dim != fresh.dim);
+        if (dim && controller != nullptr)
+            controller->setDim (fresh.dim, ControllerLink::kFromReferenceController);
+    };
+    if (controller != nullptr)
+        controller->asOneVolumeStep (passOn);
+    else
+        passOn();
 
     const bool presetChanged = was.presetState != fresh.presetState;
 
@@ -114,20 +125,15 @@ bool Adapter::queryVolume()
             if (! storedSince (stamps[(size_t) field]))
                 into = value;
         };
-        if (controller == nullptr)
-        {
-            if (level)
-                take (VolumeRecord::level, now.level, fresh.level);
-            if (mute)
-                take (VolumeRecord::mute, now.mute, fresh.mute);
-            if (dim)
-                take (VolumeRecord::dim, now.dim, fresh.dim);
-        }
-        take (VolumeRecord::max, now.max, fresh.max);
-        take (VolumeRecord::ref, now.ref, fresh.ref);
-        take (VolumeRecord::start, now.start, fresh.start);
-        take (VolumeRecord::presetLevel, now.presetLevel, fresh.presetLevel);
-        take (VolumeRecord::presetState, now.presetState, fresh.presetState);
+        VolumeRecord::forEachField ([&] (VolumeRecord::Field field, auto member) {
+            if (field == VolumeRecord::level || field == VolumeRecord::mute || field == VolumeRecord::dim)
+            {
+                const bool changed = field == VolumeRecord::level ? level : field == VolumeRecord::mute ? mute : dim;
+                if (controller != nullptr || ! changed)
+                    return;
+            }
+            take (field, now.*member, fresh.*member);
+        });
         if (presetChanged && fresh.presetState && ! storedSince (stamps[(size_t) VolumeRecord::presetState]))
             take (VolumeRecord::level, now.level, fresh.presetLevel);
     });
@@ -145,28 +151,24 @@ void Adapter::setVolume (const Z120VolumeSettings& wanted, bool force)
 
     // A field stored since the caller took its copy keeps its stored value: the copy's is older
     // (a mute passed on from the controller while the copy waited for this lock).
-    Z120VolumeSettings settings = wanted;
-    const auto keepNewer = [&] (VolumeRecord::Field field, auto& into, const auto& value) {
-        if (wanted.takenAt != Z120VolumeSettings::kWhole && record.stamps[(size_t) field].order > wanted.takenAt)
-            into = value;
-    };
-    keepNewer (VolumeRecord::level, settings.level, stored.level);
-    keepNewer (VolumeRecord::max, settings.max, stored.max);
-    keepNewer (VolumeRecord::ref, settings.ref, stored.ref);
-    keepNewer (VolumeRecord::start, settings.start, stored.start);
-    keepNewer (VolumeRecord::mute, settings.mute, stored.mute);
-    keepNewer (VolumeRecord::dim, settings.dim, stored.dim);
-    keepNewer (VolumeRecord::presetLevel, settings.presetLevel, stored.presetLevel);
-    keepNewer (VolumeRecord::presetState, settings.presetState, stored.presetState);
+    const Z120VolumeSettings settings = VolumeRecord::newerOverLocked (wanted, stored, record.stamps);
 
-    const bool level = force || settings.level != stored.level;
-    const bool mute = force || settings.mute != stored.mute;
-    const bool dim = force || settings.dim != stored.dim;
-    const bool max = force || settings.max != stored.max;
-    const bool start = force || settings.start != stored.start;
-    // The preset goes only with what changed, forced or not.
-    const bool presetLevel = settings.presetLevel != stored.presetLevel;
-    const bool presetState = settings.presetState != stored.presetState;
+    // What goes out: every plain field that differs (all when forced), "ref" always, and the
+    // preset only with what changed, forced or not.
+    bool sent[VolumeRecord::fieldCount] = {};
+    VolumeRecord::forEachField ([&] (VolumeRecord::Field field, auto member) {
+        sent[field] = force || fieldchanges::differs (settings.*member, stored.*member);
+    });
+    sent[VolumeRecord::ref] = true;
+    sent[VolumeRecord::presetLevel] = fieldchanges::differs (settings.presetLevel, stored.presetLevel);
+    sent[VolumeRecord::presetState] = fieldchanges::differs (settings.presetState, stored.presetState);
+    const bool level = sent[VolumeRecord::level];
+    const bool mute = sent[VolumeRecord::mute];
+    const bool dim = sent[VolumeRecord::dim];
+    const bool max = sent[VolumeRecord::max];
+    const bool start = sent[VolumeRecord::start];
+    const bool presetLevel = sent[VolumeRecord::presetLevel];
+    const bool presetState = sent[VolumeRecord::presetState];
 
     jsonsection::Writer members;
     members.addIf (level, "level", settings.level);
@@ -190,13 +192,9 @@ void Adapter::setVolume (const Z120VolumeSettings& wanted, bool force)
 
     // Only what this call sent is stored.
     vol.update ([&] (Z120VolumeSettings& now) {
-        if (level) now.level = settings.level;
-        if (mute) now.mute = settings.mute;
-        if (dim) now.dim = settings.dim;
-        if (max) now.max = settings.max;
-        now.ref = settings.ref;
-        if (start) now.start = settings.start;
-        if (presetLevel) now.presetLevel = settings.presetLevel;
-        if (presetState) now.presetState = settings.presetState;
+        VolumeRecord::forEachField ([&] (VolumeRecord::Field field, auto member) {
+            if (sent[field])
+                now.*member = settings.*member;
+        });
     });
 }

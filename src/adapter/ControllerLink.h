@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 // What the setup holds for the reference controller when the active group's settings are pushed:
@@ -50,6 +51,10 @@ public:
     virtual void setMute (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
     virtual void setDim (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
     virtual void setBassManagementBypass (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
+    // Runs `passOn` (the decision which of the controller's own changes to pass on, and those
+    // passes) as one step of the volume path: a volume operation under way on another thread ends
+    // first, so that the decision sees what it stored.
+    virtual void asOneVolumeStep (const std::function<void()>& passOn) { passOn(); }
 
     // Makes group n (1-based) active, as the reference controller reports it. Called without
     // the adapter lock held.

@@ -21,6 +21,21 @@ class VolumeRecord
 public:
     enum Field { level, max, ref, start, mute, dim, presetLevel, presetState, fieldCount };
 
+    // Each field with its member, in the order of Field: the one list of the record's fields, so
+    // that every field is stamped, kept and stored alike.
+    template <class Visit>
+    static void forEachField (Visit&& visit)
+    {
+        visit (level, &Z120VolumeSettings::level);
+        visit (max, &Z120VolumeSettings::max);
+        visit (ref, &Z120VolumeSettings::ref);
+        visit (start, &Z120VolumeSettings::start);
+        visit (mute, &Z120VolumeSettings::mute);
+        visit (dim, &Z120VolumeSettings::dim);
+        visit (presetLevel, &Z120VolumeSettings::presetLevel);
+        visit (presetState, &Z120VolumeSettings::presetState);
+    }
+
     struct Stamp
     {
         uint64_t order = 0;     // the store count after the store that changed the field; 0 never changed
@@ -80,15 +95,30 @@ public:
         value.takenAt = Z120VolumeSettings::kWhole;
         ++stores;
         const Stamp stamp { stores, std::this_thread::get_id() };
-        using fieldchanges::differs;
-        const bool changed[fieldCount] = { differs (before.level, value.level),     differs (before.max, value.max),
-                                           differs (before.ref, value.ref),         differs (before.start, value.start),
-                                           differs (before.mute, value.mute),       differs (before.dim, value.dim),
-                                           differs (before.presetLevel, value.presetLevel),
-                                           differs (before.presetState, value.presetState) };
-        for (size_t f = 0; f < (size_t) fieldCount; ++f)
-            if (changed[f])
-                stamps[f] = stamp;
+        forEachField ([&] (Field field, auto member) {
+            if (fieldchanges::differs (before.*member, value.*member))
+                stamps[(size_t) field] = stamp;
+        });
+    }
+
+    // The copy with each field stored since it was taken as the record holds it now: its own
+    // value of such a field is older. A copy meant whole stays as it is.
+    Z120VolumeSettings newerOver (const Z120VolumeSettings& copy) const
+    {
+        std::lock_guard<std::mutex> lock (settingsRecordsMutex());
+        return newerOverLocked (copy, value, stamps);
+    }
+
+    static Z120VolumeSettings newerOverLocked (const Z120VolumeSettings& copy, const Z120VolumeSettings& stored, const Stamps& storedStamps)
+    {
+        Z120VolumeSettings result = copy;
+        if (copy.takenAt == Z120VolumeSettings::kWhole)
+            return result;
+        forEachField ([&] (Field field, auto member) {
+            if (storedStamps[(size_t) field].order > copy.takenAt)
+                result.*member = stored.*member;
+        });
+        return result;
     }
 
     // How often the record was stored.
@@ -103,3 +133,10 @@ private:
     Stamps stamps {};
     uint64_t stores = 0;
 };
+
+// Eight fields and the copy's mark: a field added to Z120VolumeSettings stops this from compiling
+// until it joins VolumeRecord::forEachField.
+static_assert ([] {
+    [[maybe_unused]] const auto [f1, f2, f3, f4, f5, f6, f7, f8, mark] = Z120VolumeSettings {};
+    return VolumeRecord::fieldCount == 8;
+}());

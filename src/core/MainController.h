@@ -550,6 +550,11 @@ private:
         void setVolume (float dB, const juce::String& source) override { controller.setVolume (dB, source); }
         void setMute (bool on, const juce::String& source) override { controller.setMute (on, source); }
         void setDim (bool on, const juce::String& source) override { controller.setDim (on, source); }
+        void asOneVolumeStep (const std::function<void()>& passOn) override
+        {
+            const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
+            passOn();
+        }
         void setBassManagementBypass (bool on, const juce::String& source) override
         {
             controller.setBassManagementBypass (on, source);

@@ -264,6 +264,10 @@ void MainController::activateGroup (int n)
 
         // Silence while the devices change.
         applyVolume (kLowestVolumeDb);
+        // The level the switch ends with, taken after the silence's own store: a level stored
+        // later was set by someone else meanwhile (a fader, the panel, a knob) and wins.
+        Z120VolumeSettings ending = adapter->volumeSettings();
+        ending.level = kept.level;
         if (engine != nullptr)
             engine->setMasterLevel (kSilenceDb);
         nodeListMutex.whileReleased ([] { platform::pause (kGroupSwitchSilencePauseMs); });
@@ -287,7 +291,7 @@ void MainController::activateGroup (int n)
         model->setMuteAll (model->volumeMute);
         if (! nextStepOf (model.get(), activated))
             return;
-        applyVolume (hnet::toSingle (kept.level));
+        applyVolume (hnet::toSingle (adapter->volumeSettingsNewerOver (ending).level));
 
         if (const GroupRecord* group = activated)
         {

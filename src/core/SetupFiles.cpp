@@ -133,6 +133,11 @@ std::unique_ptr<MainController::LoadedSetup> MainController::readIntoNewModel (j
 
     auto model = std::make_unique<SetupModel> (nodeListMutex);
     model->setStamp (appVersion);
+    // The document's mute and dim are not read: the studio keeps playing as it is, so that a
+    // muted or dimmed studio stays so on every side (the group's activation mutes the devices).
+    const Z120VolumeSettings playing = adapter->volumeSettings();
+    model->volumeMute = playing.mute;
+    model->volumeDim = playing.dim;
     model->setEngine (engine.get());
     model->setAdapter (adapter.get());
     adapter->setEngine (engine.get());
@@ -473,6 +478,12 @@ void MainController::newSetup()
     dimActive.store (false);
     bassManagementBypassActive.store (false);
     calibrationBypassActive.store (false);
+    // A new setup plays unmuted and undimmed: the record and the reference controller's keys
+    // follow, as the devices it finds do.
+    Z120VolumeSettings volume = adapter->volumeSettings();
+    volume.mute = false;
+    volume.dim = false;
+    adapter->setVolume (volume, false);
 
     currentSetupPath = {};
     setupOpen.store (false);

@@ -1,11 +1,14 @@
 // The reference controller's volume stored from every side at once: MIDI-like level, mute and
-// dim changes, a worker pushing the active group, the windows' stores, connector changes and the
-// controller's own keys and knob, while the controller's thread polls. Once they stop, the
-// adapter's record, the controller, the setup and the network agree, and the last stores won.
+// dim changes and group switches, a worker pushing the active group, the windows' stores,
+// connector changes and the controller's own keys, knob and group key, while the controller's
+// thread polls. Once they stop, the adapter's record, the controller, the setup and the network
+// agree, and the last stores won. A closing burst races the controller's keys against the
+// program's stores made just after them: the program's stores win, field by field.
 #include "ControllerTestSupport.h"
 #include "hnet/Encoders.h"
 #include "sim/SimReferenceController.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -31,6 +34,12 @@ constexpr int kReportLatencyMicros = 300;   // every report takes this long, so 
 constexpr int kRounds = 8;
 constexpr int kRaceMs = 300;
 constexpr int kLastStoresMs = 150;
+// Each attempt of the closing burst: the controller's keys, then the program's stores after the
+// poll asked for the change flags and a pause of up to this long, which lands them before, during
+// or after its reading of the keys.
+constexpr int kBurstAttempts = 12;
+constexpr int kBurstLatestStoreMicros = 3000;
+constexpr int kGroups = 2;
 
 // The controller's global switches outlive a rig; the test leaves them off.
 struct SwitchesOff
@@ -108,6 +117,7 @@ public:
         rig.adapter().setConnectors (connectors, false);
         if (! controllerHolds ([] (auto& c) { return c.connectors.out == "NONE"; }))
             return ::testing::AssertionFailure() << "the output was not set";
+        rig.setup().addGroup();   // a second group to switch to
         return ::testing::AssertionSuccess();
     }
 
@@ -122,6 +132,44 @@ public:
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
         return true;
+    }
+
+    // Waits, bounded and without a pause, until the controller was asked for the section at or
+    // after its query numbered `from`.
+    bool waitForQuery (size_t from, const std::string& section)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds (10);
+        for (;;)
+        {
+            bool asked = false;
+            onController ([&] (sim::SimReferenceController& c) {
+                asked = c.queries.size() > from
+                        && std::find (c.queries.begin() + (std::ptrdiff_t) from, c.queries.end(), section) != c.queries.end();
+            });
+            if (asked)
+                return true;
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+    }
+
+    // The poll has read what the controller changed from the query numbered `from` on: a change-flag
+    // query, the volume query it led to and the start of the next pass (so the volume query's
+    // pass-ons are done). The controller's thread is woken rather than waited out.
+    bool controllerChangesRead (size_t from)
+    {
+        return waitFor ([this, from] {
+            rig.controller->notify();
+            bool read = false;
+            onController ([&] (sim::SimReferenceController& c) {
+                const auto begin = c.queries.begin() + (std::ptrdiff_t) std::min (from, c.queries.size());
+                const auto flags = std::find (begin, c.queries.end(), "upd");
+                const auto volume = std::find (flags, c.queries.end(), "vol");
+                read = volume != c.queries.end() && volume + 1 != c.queries.end();
+            });
+            return read;
+        });
     }
 
     template <class Use>
@@ -233,6 +281,81 @@ void addProgramSides (Racers& racers, VolumeRace& race, float lastLevel, bool la
         connectors.ainTrim = (double) (dice() % 4);
         adapter.setConnectors (connectors, false);
     });
+    // A MIDI program change switching the group.
+    racers.add ([&controller] (std::minstd_rand& dice) {
+        controller.activateGroup (1 + (int) (dice() % kGroups));
+        std::this_thread::sleep_for (std::chrono::milliseconds (dice() % 20));
+    });
+}
+
+// The controller's keys and knob take it away from `wanted`; then, while the poll reads them, the
+// program stores `wanted`: MIDI its level, mute and dim, the panel its reference. The program's
+// stores come last and win, and the record and the controller agree field by field. Each store is
+// a change (a store of what the record holds sends nothing, and the controller's key is then
+// rightly the last change): mute and dim are switched over and back.
+void closingBurst (VolumeRace& race, std::minstd_rand& dice)
+{
+    MainController& controller = *race.rig.controller;
+    Adapter& adapter = race.rig.adapter();
+    for (int attempt = 0; attempt < kBurstAttempts; ++attempt)
+    {
+        SCOPED_TRACE (testing::Message() << "burst attempt " << attempt);
+        const auto held = adapter.volumeSettings();
+        float level = levelFrom (dice);
+        while ((double) level == held.level)
+            level = levelFrom (dice);
+        const Volume wanted { level, held.mute, held.dim };
+        const double wantedRef = std::fmod (held.ref + 1.0 + (double) (dice() % 2), 3.0);
+        size_t from = 0;
+        size_t messagesFrom = 0;
+        race.onController ([&] (sim::SimReferenceController& c) {
+            from = c.queries.size();
+            messagesFrom = c.messages.size();
+            c.turnLevel (wanted.level + 5.0f);
+            c.pressMute();
+            c.pressDim();
+        });
+        // The poll woken to read the keys: the stores land before, during or after its reading.
+        race.rig.controller->notify();
+        ASSERT_TRUE (race.waitForQuery (from, "upd"));
+        const auto panelPause = std::chrono::microseconds (dice() % kBurstLatestStoreMicros);
+        std::thread panel ([&adapter, panelPause, wantedRef] {
+            std::this_thread::sleep_for (panelPause);
+            auto record = adapter.volumeSettings();
+            record.ref = wantedRef;
+            adapter.setVolume (record, false);
+        });
+        std::this_thread::sleep_for (std::chrono::microseconds (dice() % kBurstLatestStoreMicros));
+        controller.setVolume (wanted.level, "midi");
+        controller.setMute (! wanted.mute, "midi");
+        controller.setMute (wanted.mute, "midi");
+        controller.setDim (! wanted.dim, "midi");
+        controller.setDim (wanted.dim, "midi");
+        panel.join();
+
+        ASSERT_TRUE (race.controllerChangesRead (from)) << "the poll did not read the controller's keys";
+        EXPECT_TRUE (race.waitFor ([&race] { return race.agree(); })) << race.sides();
+        const auto record = adapter.volumeSettings();
+        sim::SimVolumeSection onController;
+        race.onController ([&] (sim::SimReferenceController& c) { onController = c.volume; });
+        std::string exchanges;
+        race.onController ([&] (sim::SimReferenceController& c) {
+            for (size_t i = from; i < c.queries.size(); ++i)
+                exchanges += " ?" + c.queries[i];
+            for (size_t i = messagesFrom; i < c.messages.size(); ++i)
+                exchanges += " " + c.messages[i];
+        });
+        SCOPED_TRACE ("queries, then set messages, since the keys:" + exchanges);
+        EXPECT_EQ (record.level, wanted.level);
+        EXPECT_EQ (record.mute, wanted.mute);
+        EXPECT_EQ (record.dim, wanted.dim);
+        EXPECT_EQ (record.ref, wantedRef);
+        EXPECT_EQ (onController.ref, record.ref);
+        EXPECT_EQ (onController.max, record.max);
+        EXPECT_EQ (onController.start, record.start);
+        EXPECT_EQ (onController.presetLevel, record.presetLevel);
+        EXPECT_EQ (onController.presetState, record.presetState);
+    }
 }
 
 TEST (ReferenceControllerVolumeRace, RecordControllerSetupAndNetworkAgreeAndTheLastStoresWin)
@@ -252,13 +375,16 @@ TEST (ReferenceControllerVolumeRace, RecordControllerSetupAndNetworkAgreeAndTheL
         {
             Racers keys;
             keys.add ([&race] (std::minstd_rand& dice) {
-                const auto key = dice() % 3;
+                const auto key = dice() % 4;
                 const float level = levelFrom (dice);
+                const int group = 1 + (int) (dice() % kGroups);
                 race.onController ([&] (sim::SimReferenceController& c) {
                     if (key == 0)
                         c.pressMute();
                     else if (key == 1)
                         c.pressDim();
+                    else if (key == 2)
+                        c.pickGroup (group);
                     else
                         c.turnLevel (level);
                 });
@@ -284,6 +410,9 @@ TEST (ReferenceControllerVolumeRace, RecordControllerSetupAndNetworkAgreeAndTheL
         EXPECT_EQ (record.level, lastLevel);
         EXPECT_EQ (record.mute, lastMute);
         EXPECT_EQ (record.dim, lastDim);
+
+        std::minstd_rand dice ((unsigned) round + 1);
+        closingBurst (race, dice);
     }
     race.rig.controller->stopThread (-1);
 }

@@ -1,0 +1,230 @@
+// Level, mute and dim across what replaces the studio's settings: a new setup, a saved setup
+// opened again, a group switch. The adapter's record, the reference controller, the setup, the
+// devices and the network end agreeing, with the level the user set last.
+#include "ControllerTestSupport.h"
+#include "hnet/Encoders.h"
+#include "platform/Pause.h"
+#include "sim/SimReferenceController.h"
+
+#include <optional>
+#include <ostream>
+#include <thread>
+
+namespace TAV_FILE_ID
+{
+namespace
+{
+using controllertest::ControllerRig;
+using Lock = std::lock_guard<NodeListLock>;
+
+namespace
+{
+constexpr double kDimOffsetDb = -20.0;
+constexpr int kGroupSwitchSilenceMs = 150;
+const uint32_t kDevices[] = { 0x300051, 0x300052, 0x300053 };
+
+// The controller's global switches outlive a rig; every test leaves them off.
+struct SwitchesOff
+{
+    ~SwitchesOff() { dimActive.store (false); }
+};
+
+struct Side
+{
+    double level = 0.0;
+    bool mute = false;
+    bool dim = false;
+
+    bool operator== (const Side& other) const { return level == other.level && mute == other.mute && dim == other.dim; }
+};
+
+std::ostream& operator<< (std::ostream& out, const Side& side)
+{
+    return out << side.level << " dB" << (side.mute ? " muted" : "") << (side.dim ? " dimmed" : "");
+}
+
+// A reference controller whose output leaves the level to the network, and three devices.
+class Studio
+{
+public:
+    ::testing::AssertionResult start()
+    {
+        rig.addAdapter (6);
+        for (const auto id : kDevices)
+            rig.addDevice (id, "U730A");
+        auto started = rig.start();
+        if (! started)
+            return started;
+        rig.untilFullPass();
+        if (! rig.adapter().online.load() || rig.nodes().size() != std::size (kDevices))
+            return ::testing::AssertionFailure() << "the controller was not linked or the devices not found";
+        auto connectors = rig.adapter().connectorSettings();
+        connectors.out = "NONE";
+        rig.adapter().setConnectors (connectors, false);
+        return placeTheDevices();
+    }
+
+    // As the layout page does: every device placed and in the active group, then the group applied.
+    ::testing::AssertionResult placeTheDevices()
+    {
+        int index = 0;
+        for (const auto id : kDevices)
+        {
+            auto node = rig.node (id);
+            if (node == nullptr || ! rig.joinGroup (*node, index++))
+                return ::testing::AssertionFailure() << "device " << id << " could not join the group";
+        }
+        rig.controller->activateGroup (1);
+        return ::testing::AssertionSuccess();
+    }
+
+    void muteAndDimAt (float level)
+    {
+        rig.controller->setVolume (level, "tav");
+        rig.controller->setDim (true, "tav");
+        rig.controller->setMute (true, "tav");
+    }
+
+    Side record()
+    {
+        const auto v = rig.adapter().volumeSettings();
+        return { v.level, v.mute, v.dim };
+    }
+
+    Side onTheController()
+    {
+        Side side;
+        rig.network().withDevice (sim::makeAdapterState (6).uniqueId, [&] (sim::SimDevice& device) {
+            const auto& v = dynamic_cast<sim::SimReferenceController&> (device).volume;
+            side = { v.level, v.mute, v.dim };
+        });
+        return side;
+    }
+
+    Side inTheSetup()
+    {
+        const Lock lock (rig.controller->nodeListMutex);
+        return { rig.setup().getVolumeLevel(), rig.setup().volumeMute, rig.setup().volumeDim };
+    }
+
+    bool deviceMuted (uint32_t id)
+    {
+        bool muted = false;
+        rig.network().withDevice (id, [&] (sim::SimDevice& device) { muted = device.state.nodeStatus.muted(); });
+        return muted;
+    }
+
+    // The network's master level as a gain, and the gain the level and dim give.
+    double networkGain() { return rig.network().masterGain(); }
+    static double gainOf (const Side& side)
+    {
+        return hnet::masterLevelWord ((float) (side.level + (side.dim ? kDimOffsetDb : 0.0))) / double (0x7FFFFF);
+    }
+
+    // The record, the controller and the network hold `expected`, the setup its mute and dim
+    // (its level is the one the user last set, which a new setup's silence does not change); the
+    // devices are muted exactly when it is.
+    void expectEverySideHolds (const Side& expected)
+    {
+        EXPECT_EQ (record(), expected) << "the record (the panel's and the controller popup's mute and dim)";
+        EXPECT_EQ (onTheController(), expected) << "the reference controller";
+        const auto setup = inTheSetup();
+        EXPECT_EQ (setup.mute, expected.mute) << "the setup";
+        EXPECT_EQ (setup.dim, expected.dim) << "the setup";
+        EXPECT_EQ (networkGain(), gainOf (expected)) << "the network's master level";
+        for (const auto id : kDevices)
+            EXPECT_EQ (deviceMuted (id), expected.mute) << "device " << id;
+    }
+
+    ControllerRig rig;
+};
+
+// ---- a new setup, and a saved one opened again ----
+
+// A new setup plays unmuted and undimmed at the lowest level, and the controller's keys go out
+// with it; a muted and dimmed studio whose setup is opened again stays muted and dimmed
+// everywhere, at the opened setup's start-up level.
+TEST (VolumeAcrossSetups, NewAndOpenedSetupsAgreeOnMuteAndDimEverywhere)
+{
+    const SwitchesOff switchesOff;
+    Studio studio;
+    ASSERT_TRUE (studio.start());
+    auto& rig = studio.rig;
+
+    studio.muteAndDimAt (-30.0f);
+    studio.expectEverySideHolds ({ -30.0, true, true });
+
+    rig.controller->newSetup();
+    rig.untilFullPass();   // links the controller again and finds the devices
+    ASSERT_EQ (rig.nodes().size(), std::size (kDevices));
+    ASSERT_TRUE (studio.placeTheDevices());
+    rig.passes (5);
+    {
+        SCOPED_TRACE ("after File > New");
+        studio.expectEverySideHolds ({ -100.0, false, false });
+    }
+
+    studio.muteAndDimAt (-30.0f);
+    const juce::String path = rig.controller->getSetupFilesFolder() + "/Studio.rux";
+    ASSERT_TRUE (rig.controller->WriteSetup (path, false));
+    float startupLevel = 0.0f;
+    {
+        const Lock lock (rig.controller->nodeListMutex);
+        startupLevel = rig.setup().startupLevel;
+    }
+    ASSERT_TRUE (rig.controller->ReadSetup (path));
+    rig.passes (5);
+    {
+        SCOPED_TRACE ("after File > Open");
+        studio.expectEverySideHolds ({ startupLevel, true, true });
+    }
+}
+
+// ---- a group switch ----
+
+// A level set from another thread while a group switch waits in its silence is the level the
+// switch ends with on every side; without one the switch ends with the level it started from.
+TEST (VolumeAcrossGroupSwitch, ALevelSetDuringTheSilenceIsTheOneEverySideEndsWith)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<float> setMeanwhile;
+        double expected;
+    };
+    const Case cases[] = {
+        { "nothing set meanwhile", std::nullopt, -30.0 },
+        { "a fader moved meanwhile", -25.0f, -25.0 },
+        { "a fader moved down meanwhile", -42.5f, -42.5 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const SwitchesOff switchesOff;
+        Studio studio;
+        ASSERT_TRUE (studio.start());
+        auto& rig = studio.rig;
+        rig.setup().addGroup();   // the second group, active
+        ASSERT_EQ (rig.setup().getActiveGroupIndex(), 2);
+        rig.controller->setVolume (-30.0f, "tav");
+
+        bool setInTheSilence = false;
+        platform::setPauseObserver ([&] (int ms) {
+            if (ms != kGroupSwitchSilenceMs || setInTheSilence || ! c.setMeanwhile)
+                return;
+            setInTheSilence = true;
+            std::thread midi ([&] { rig.controller->setVolume (*c.setMeanwhile, "midi"); });
+            midi.join();
+        });
+        rig.controller->activateGroup (1);
+        platform::setPauseObserver (nullptr);
+
+        EXPECT_EQ (setInTheSilence, c.setMeanwhile.has_value());
+        EXPECT_EQ (rig.setup().getActiveGroupIndex(), 1);
+        studio.expectEverySideHolds ({ c.expected, false, false });
+        EXPECT_EQ (studio.inTheSetup().level, c.expected) << "the setup's level";
+    }
+}
+} // namespace
+} // namespace
+} // namespace TAV_FILE_ID
