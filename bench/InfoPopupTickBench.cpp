@@ -10,6 +10,7 @@
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
 //   cmake --build build/bench --target InfoPopupTickBench && build/bench/bench/InfoPopupTickBench
 #include "PolledNetwork.h"
+#include "QuietLog.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
 #include "devices/DeviceModel.h"
@@ -128,4 +129,4 @@ void BM_StoredSwitchPopupTick (benchmark::State& state)
 BENCHMARK (BM_TwoBoxPopupTick)->ArgName ("Polled")->Arg (0)->Arg (1)->UseManualTime()->Iterations (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StoredSwitchPopupTick)->ArgName ("Polled")->Arg (0)->Arg (1)->UseManualTime()->Iterations (200)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+TAV_BENCHMARK_MAIN()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuietLog.h"
 #include "StartedController.h"
 #include "core/MainController.h"
 #include "platform/KnownFolders.h"
@@ -42,6 +43,9 @@ public:
 
     ~PolledNetwork()
     {
+        // A benchmark keeps its network in a static, which goes after main's QuietLog: the lines
+        // of its shut-down are taken here.
+        const QuietLog quiet;
         controller->stopThread (-1);
         controller.reset();
         platform::setKnownFolderRoot ({});

@@ -12,6 +12,7 @@
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAV_SANITIZE=OFF -DTAV_BUILD_TESTS=OFF
 //   cmake --build build/bench --target StepLockBench && build/bench/bench/StepLockBench
 #include "PolledNetwork.h"
+#include "QuietLog.h"
 #include "core/MainController.h"
 #include "core/SetupModel.h"
 #include "hnet/hovHNetEngine.h"
@@ -173,4 +174,4 @@ BENCHMARK (BM_SetVolume)->ArgName ("Polled")->Arg (0)->Arg (1)->UseManualTime()-
 BENCHMARK (BM_SetVolumeDuringStore)->ArgName ("Polled")->Arg (0)->Arg (1)->UseManualTime()->Iterations (100)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SetMute)->ArgName ("Polled")->Arg (0)->Arg (1)->UseManualTime()->Iterations (60)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+TAV_BENCHMARK_MAIN()

@@ -23,6 +23,37 @@ StandaloneProcess::~StandaloneProcess()
     juce::JUCEApplicationBase::createInstance = previous;
 }
 
+namespace
+{
+struct KeptGui
+{
+    StandaloneProcess standalone;
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
+std::unique_ptr<KeptGui>& keptGui()
+{
+    static std::unique_ptr<KeptGui> kept;
+    return kept;
+}
+} // namespace
+
+void keepGuiForTheSuite()
+{
+    keptGui() = std::make_unique<KeptGui>();
+}
+
+void endGuiForTheSuite()
+{
+    keptGui().reset();
+}
+
+void deliverWaitingMessages()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        pump (0);
+}
+
 bool pumpUntil (const std::function<bool()>& done, int limitMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, limitMs);

@@ -35,6 +35,38 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
 };
 
+// Keeps the framework's GUI running from the first to the last test of a suite (the fixture's
+// SetUpTestSuite and TearDownTestSuite); the test's own initialisers then only count up and down.
+void keepGuiForTheSuite();
+void endGuiForTheSuite();
+// Delivers what was posted and is still waiting; nothing without a message manager.
+void deliverWaitingMessages();
+
+// A fixture for a suite that builds a page rig in every test: the framework's start and shut-down
+// (the display connection, the desktop with its dark-mode probe, the font list) cost more than most
+// of its tests, so the suite starts it once. Each test keeps a rig and a look and feel of its own;
+// what it posted and left waiting is delivered when its fixture goes, while it is still the
+// running test, not in the next one.
+template <typename Base = ::testing::Test>
+class GuiKeptForTheSuite : public Base
+{
+public:
+    static void SetUpTestSuite()
+    {
+        Base::SetUpTestSuite();
+        keepGuiForTheSuite();
+    }
+
+    static void TearDownTestSuite()
+    {
+        endGuiForTheSuite();
+        Base::TearDownTestSuite();
+    }
+
+protected:
+    ~GuiKeptForTheSuite() override { deliverWaitingMessages(); }
+};
+
 // Clicks a progress window's Cancel (its only button) and waits until the window has gone: the
 // framework stops the worker, and the window goes, only on the window's next timer tick, which a
 // test must not end before. True when it had the button and went within `limitMs`.

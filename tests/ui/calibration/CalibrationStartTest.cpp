@@ -42,7 +42,12 @@ struct StartRig : CalibrationPageRig
     RecordingCloudHook cloudHook;
 };
 
-TEST (CalibrationStartChecks, EachStateEndsAtItsBox)
+// Each row builds a rig of its own; the framework's GUI runs for all of them.
+class CalibrationStartChecks : public uitest::GuiKeptForTheSuite<>
+{
+};
+
+TEST_F (CalibrationStartChecks, EachStateEndsAtItsBox)
 {
     const auto offlineSecond = [] (CalibrationPageRig& f) {
         const Lock lock (f.rig.controller().nodeListMutex);
@@ -83,6 +88,8 @@ TEST (CalibrationStartChecks, EachStateEndsAtItsBox)
 
     for (const auto& row : rows)
     {
+        // What the last row's rig left waiting arrives now that it has gone, before this row starts.
+        uitest::deliverWaitingMessages();
         SCOPED_TRACE (row.name);
         StartRig test;
         test.start (std::string (row.name) == "no nodes" ? std::vector<uitest::RigNode> {} : kTwoMonitors);
@@ -148,7 +155,7 @@ TEST (CalibrationStartChecks, EachStateEndsAtItsBox)
 namespace
 {
 // The cloud method with the cloud stand-in reachable.
-class CloudCalibrationStart : public CalibrationPageFixture
+class CloudCalibrationStart : public uitest::GuiKeptForTheSuite<CalibrationPageFixture>
 {
 protected:
     void startOn (uitest::PageRig::AddressOne addressOne)
