@@ -328,7 +328,7 @@ TEST_F (ShortcutsAtStart, CtrlUpActsAfterAMenuCommand)
     auto* minus40 = apptest::screen::findButton (*page, "-40.0 dB");
     ASSERT_NE (minus40, nullptr);
     clickAsTheDisplayHandsItOver (*minus40);
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return level() == -40.0f; })) << "level " << level() << " toggle " << (int) minus40->getToggleState();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return level() == -40.0f; }));
     apptest::hands::press (*page, ctrlUp);
     apptest::hands::press (*page, ctrlUp);
     EXPECT_TRUE (uitest::pumpUntil ([&] { return level() == -39.0f; })) << "level " << level();
