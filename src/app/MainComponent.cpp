@@ -177,8 +177,32 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
 
 void MainComponent::menuItemSelected (int menuItemID, int topLevelMenuIndex)
 {
+    giveFocusBackAfterMenu();
     if (menus.run (menuItemID, topLevelMenuIndex))
         menuItemsChanged();
+}
+
+void MainComponent::menuBarActivated (bool isActive)
+{
+    if (isActive)
+        focusBeforeMenu = juce::Component::getCurrentlyFocusedComponent();
+}
+
+void MainComponent::giveFocusBackAfterMenu()
+{
+    // A click on a menu item gives the menu's window the display's keyboard focus, and when the
+    // menu closes the framework hands it back only to a component still holding the keyboard
+    // focus, which the window lost with it: the window takes the display's focus back, and the
+    // component that held the keyboard focus before the menu takes that (the monitor control
+    // page's shortcuts act while the page holds it).
+    auto* window = getTopLevelComponent();
+    auto* peer = window->getPeer();
+    if (peer == nullptr || ! window->isShowing() || (peer->isFocused() && window->hasKeyboardFocus (true)))
+        return;
+    peer->grabFocus();
+    juce::Component* before = focusBeforeMenu.getComponent();
+    if (before != nullptr && before->isShowing() && (before == window || window->isParentOf (before)) && ! before->hasKeyboardFocus (false))
+        before->grabKeyboardFocus();
 }
 
 void MainComponent::setContentComponent (juce::Component* newPage)

@@ -34,6 +34,8 @@ public:
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
     // Runs the item, then has the menus rebuilt when next opened (not after a refused save).
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+    // Notes where the keyboard focus is as a menu of the bar opens.
+    void menuBarActivated (bool isActive) override;
 
     void setContentComponent (juce::Component* page) override;
     void showMainView() override;
@@ -57,6 +59,9 @@ private:
     std::unique_ptr<juce::Component> makeMonitorPage();
     std::unique_ptr<juce::Component> makeLayoutPage();
     void attachMenuBar();
+    // After a menu command: the main window takes back the display's keyboard focus that a click
+    // on the item gave the menu's window, and the keyboard focus goes back where it was before.
+    void giveFocusBackAfterMenu();
     void showPage();
 
     MainController& controller;
@@ -68,6 +73,7 @@ private:
     std::unique_ptr<juce::Drawable> logoDrawable;
     std::unique_ptr<juce::Component> contentPage;
     MainMenus menus;
+    juce::Component::SafePointer<juce::Component> focusBeforeMenu;
 
     JUCE_DECLARE_NON_COPYABLE (MainComponent)
 };

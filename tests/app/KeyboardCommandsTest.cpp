@@ -1,7 +1,9 @@
 #include "MainPagesFixture.h"
 
+#include "support/app/FirstRoad.h"
 #include "support/app/ProgramFixture.h"
 #include "support/app/UserHands.h"
+#include "support/ui/WindowStacking.h"
 #include "app/AppGlobals.h"
 #include "core/MainController.h"
 
@@ -217,22 +219,80 @@ protected:
                     return juce::Point<int> (x, y);
         return std::nullopt;
     }
+
+    // The program started a second time on the setup it saved, with shortcuts enabled: the
+    // monitor control panel, once the adapter is online.
+    Adapter* startOnThePanelWithShortcuts()
+    {
+        if (! startProgram ("--simulate"))
+            return nullptr;
+        if (! mainController->WriteSetup (setupFilesFolder().getChildFile ("Keys.rux").getFullPathName(), false))
+            return nullptr;
+        appProperties->setValue ("keyboardshortcutsenabled", true);
+        stopProgram();
+
+        if (! startProgram ("--simulate") || currentPage() == nullptr || currentPage()->getComponentID() != "MonitorController")
+            return nullptr;
+        Adapter* adapter = mainController->getAdapter();
+        if (adapter == nullptr || ! uitest::pumpUntil ([adapter] { return adapter->online.load(); }, 10000))
+            return nullptr;
+        return adapter;
+    }
+
+    // A click as the display hands it over: the window clicked comes to the front with the
+    // display's keyboard focus, then the button goes down and up on the component.
+    static void clickAsTheDisplayHandsItOver (juce::Component& target)
+    {
+        if (auto* peer = target.getPeer())
+            peer->toFront (true);
+        apptest::hands::click (target);
+    }
+
+    bool startupLevelEnabled() const
+    {
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        return mainController->getSetupModel()->startupLevelEnabled;
+    }
+
+    // Setup > System Startup Level > "Startup Level Enabled", the menus opened as the roads open
+    // them and the item taken as a click takes it; true once the menu has closed and the setup
+    // took the change. (The menus follow the real pointer, which the test's mouse does not move.)
+    bool toggleStartupLevelByAClick()
+    {
+        constexpr int kSetupMenu = 2, kStartupLevelItem = 7;
+        const bool before = startupLevelEnabled();
+        auto* bar = apptest::screen::find<juce::MenuBarComponent> (*mainContent());
+        if (bar == nullptr)
+            return false;
+        bar->showMenu (kSetupMenu);
+        if (! uitest::pumpUntil ([this] { return apptest::menuShownOrOpenedAgain (*this, kSetupMenu); }))
+            return false;
+        juce::Component* setupMenu = apptest::screen::topModal();
+        for (int i = 0; i < kStartupLevelItem; ++i)
+            apptest::hands::press (*setupMenu, juce::KeyPress (juce::KeyPress::downKey));
+        apptest::hands::press (*setupMenu, juce::KeyPress (juce::KeyPress::rightKey));
+        if (! uitest::pumpUntil ([setupMenu] {
+                auto* top = apptest::screen::topModal();
+                return top != nullptr && top != setupMenu;
+            }))
+            return false;
+        // The click on its second item, "Startup Level Enabled": the press brings the menu's
+        // window to the front with the display's focus, and the display tells the main window
+        // of its loss (replayed here: it comes before the user lets go); the release takes the item.
+        juce::Component* startupMenu = apptest::screen::topModal();
+        apptest::hands::press (*startupMenu, juce::KeyPress (juce::KeyPress::downKey));
+        startupMenu->getPeer()->toFront (true);
+        mainContent()->getTopLevelComponent()->getPeer()->handleFocusLoss();
+        apptest::hands::press (*startupMenu, juce::KeyPress (juce::KeyPress::returnKey));
+        return uitest::pumpUntil ([this, before] { return apptest::screen::topModal() == nullptr && startupLevelEnabled() != before; });
+    }
 };
 
 TEST_F (ShortcutsAtStart, CtrlMMutesOnTheFirstPage)
 {
-    ASSERT_TRUE (startProgram ("--simulate"));
-    ASSERT_TRUE (mainController->WriteSetup (setupFilesFolder().getChildFile ("Keys.rux").getFullPathName(), false));
-    appProperties->setValue ("keyboardshortcutsenabled", true);
-    stopProgram();
-
-    ASSERT_TRUE (startProgram ("--simulate"));
-    auto* page = currentPage();
-    ASSERT_NE (page, nullptr);
-    ASSERT_EQ (page->getComponentID(), "MonitorController");
-    Adapter* adapter = mainController->getAdapter();
+    Adapter* adapter = startOnThePanelWithShortcuts();
     ASSERT_NE (adapter, nullptr);
-    ASSERT_TRUE (uitest::pumpUntil ([adapter] { return adapter->online.load(); }, 10000));
+    auto* page = currentPage();
     ASSERT_FALSE (adapter->volumeSettings().mute);
 
     const auto spot = bareSpotOf (*page);
@@ -241,6 +301,43 @@ TEST_F (ShortcutsAtStart, CtrlMMutesOnTheFirstPage)
     apptest::hands::press (*page, juce::KeyPress ('m', juce::ModifierKeys::ctrlModifier, 0));
 
     EXPECT_TRUE (uitest::pumpUntil ([adapter] { return adapter->volumeSettings().mute; }));
+    stopProgram();
+}
+
+// A menu command taken with the mouse gives the menu's window the display's focus: once the menu
+// has closed the focus is back where it was, a click on the panel's -40 dB button gives it to
+// the button, and Ctrl+Up steps the level from there; after the next menu command the
+// shortcuts act at once, as before it.
+TEST_F (ShortcutsAtStart, CtrlUpActsAfterAMenuCommand)
+{
+    Adapter* adapter = startOnThePanelWithShortcuts();
+    ASSERT_NE (adapter, nullptr);
+    auto* page = currentPage();
+    auto* window = page->getTopLevelComponent();
+    const auto level = [adapter] { return adapter->volumeSettings().level; };
+    const auto focusIsBackOn = [window] (juce::Component* before) {
+        return uitest::windowWithDisplayFocus() == window && juce::Component::getCurrentlyFocusedComponent() == before;
+    };
+    const juce::KeyPress ctrlUp (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0);
+    ASSERT_TRUE (uitest::pumpUntil ([window] { return uitest::windowWithDisplayFocus() == window && window->hasKeyboardFocus (true); }));
+
+    juce::Component* before = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_TRUE (toggleStartupLevelByAClick());
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return focusIsBackOn (before); })) << "the focus back where it was before the menu";
+
+    auto* minus40 = apptest::screen::findButton (*page, "-40.0 dB");
+    ASSERT_NE (minus40, nullptr);
+    clickAsTheDisplayHandsItOver (*minus40);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return level() == -40.0f; }));
+    apptest::hands::press (*page, ctrlUp);
+    apptest::hands::press (*page, ctrlUp);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return level() == -39.0f; })) << "level " << level();
+    EXPECT_TRUE (minus40->hasKeyboardFocus (false));
+
+    ASSERT_TRUE (toggleStartupLevelByAClick());
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return focusIsBackOn (minus40); })) << "the focus back on the button";
+    apptest::hands::press (*page, ctrlUp);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return level() == -38.5f; })) << "level " << level();
     stopProgram();
 }
 } // namespace

@@ -230,8 +230,18 @@ void FitOraDefinition::paint (juce::Graphics& g)
     if (! focusGiven)
     {
         focusGiven = true;
+        // What the user types at once goes on from the end of the description.
+        descriptionEditor.moveCaretToEnd();
         descriptionEditor.grabKeyboardFocus();
     }
+}
+
+void FitOraDefinition::parentHierarchyChanged()
+{
+    // The display tells a new window of its focus only after the window shows, and a window that
+    // takes keyboard focus itself would then take it from the editor given it on the first paint.
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+        window->setWantsKeyboardFocus (false);
 }
 
 void FitOraDefinition::resized()

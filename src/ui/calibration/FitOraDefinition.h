@@ -32,6 +32,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void parentHierarchyChanged() override;
 
     juce::Label placementText;
     juce::Label roomHeading;

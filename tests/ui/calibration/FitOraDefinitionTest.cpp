@@ -148,6 +148,29 @@ TEST_F (SetUpDialog, ButtonsCloseTheDialogWindow)
     watched->buttonClicked (&watched->cancelButton);
     EXPECT_TRUE (uitest::pumpUntil ([&] { return watched == nullptr; }));
 }
+
+TEST_F (SetUpDialog, TypingAtOnceGoesOnFromTheEndOfTheDescription)
+{
+    setDescription ("Stereo pair");
+    openPage();
+    auto* content = new FitOraDefinition (rig.controller());
+    juce::Component::SafePointer<FitOraDefinition> shown (content);
+    ASSERT_NE (uicommon::showDialogWindow (content, "Preparations for Measurements", 600, 700), nullptr);
+    ASSERT_NE (shown->getPeer(), nullptr);
+    shown->getPeer()->performAnyPendingRepaintsNow();   // the first paint
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return shown->descriptionEditor.hasKeyboardFocus (true); })) << "focused on the first paint";
+    // The display tells a new window of its focus a moment after it shows, on a loaded machine
+    // only after that paint: the editor keeps the focus then.
+    shown->getPeer()->handleFocusGain();
+
+    for (const juce::juce_wchar typed : juce::String (", desk"))
+        (void) shown->getPeer()->handleKeyPress (juce::KeyPress (typed, {}, typed));
+    EXPECT_TRUE (shown->descriptionEditor.hasKeyboardFocus (true));
+    EXPECT_EQ (shown->descriptionEditor.getText(), "Stereo pair, desk") << "typed without a click, after the description";
+
+    shown->buttonClicked (&shown->cancelButton);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return shown == nullptr; }));
+}
 } // namespace
 } // namespace
 } // namespace TAV_FILE_ID
