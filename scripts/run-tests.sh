@@ -2,8 +2,8 @@
 # Installs what is missing and compiles the whole tree with GCC to check its warnings; builds
 # every test with the sanitizers and runs them all with ctest; then builds the test programs of the
 # layers where threads meet once more with ThreadSanitizer and runs them again there. At the end
-# it prints the processor time of each stage and of the whole command, and then ctest's closing
-# lines once more, so that the run still ends with them.
+# it prints the processor time of each stage and of the whole command (also when a stage fails),
+# and then ctest's closing lines once more, so that the run still ends with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -49,12 +49,13 @@ configure() {
 # with its warnings as errors (the tests' build makes them so). A warning needs the compiling
 # only (-fsyntax-only would miss the warnings of code generation, a missing return among them):
 # no optimising and no debug information (no build type, as a plain `cmake -S . -B build`
-# makes), nothing linked or run. Ninja would first link the helper programs that some test
-# programs depend on, and with them compile the framework, whose files are compiled with warnings
-# off: so only the generated sources are made through Ninja, and each of our files is compiled by
-# its own command; a failing one is printed whole with the file it compiled, and the rest still run.
+# makes). Ninja would first link the helper programs that some test programs depend on, and with
+# them compile the framework, whose files are compiled with warnings off: so only the generated
+# sources are made through Ninja (which links and runs the resource generator, the one program
+# this stage makes), and each other object is compiled by its own command; a failing one is
+# printed whole with the file it compiled, and the rest still run.
 check_with_gcc() {
-    local folder=build/gcc targets objects
+    local folder=build/gcc targets objects batches runs batch_count batched_files=0
     fresh_folder "$folder" g++
     cmake -S . -B "$folder" -G Ninja -DCMAKE_C_COMPILER="$(command -v gcc)" -DCMAKE_CXX_COMPILER="$(command -v g++)" \
         -DCMAKE_BUILD_TYPE= -DTAV_BUILD_TESTS=ON -DTAV_BUILD_BENCH=ON -DTAV_WARNINGS_AS_ERRORS=ON \
@@ -62,8 +63,17 @@ check_with_gcc() {
     targets="$(ninja -C "$folder" -t targets all)"
     # shellcheck disable=SC2046 # one file a word
     ninja -C "$folder" -j"$jobs" $(awk -F': ' '$2 == "CUSTOM_COMMAND" && $1 !~ /\.util$/ { print $1 }' <<<"$targets")
-    objects="$(awk -F': ' '$2 ~ /^(C|CXX)_COMPILER__/ && $2 !~ /^CXX_COMPILER__juce_modules_/ { print $1 }' <<<"$targets")"
-    echo "Compiling $(wc -l <<<"$objects") files with GCC"
+    # The generator's own file was compiled (with the same warnings) for the step above.
+    objects="$(awk -F': ' '$2 ~ /^(C|CXX)_COMPILER__/ && $2 !~ /^CXX_COMPILER__(juce_modules|tav_binary_data_generator)_/ { print $1 }' <<<"$targets")"
+    # A batch's source includes its files, one line each.
+    batches="$(sed -n 's|^\(.*/Unity/unity_[^/]*\)\.o$|\1|p' <<<"$objects")"
+    runs="$(grep -c . <<<"$objects")"
+    batch_count="$(grep -c . <<<"$batches" || true)"
+    if [ -n "$batches" ]; then
+        batched_files="$(cd "$folder" && xargs -d '\n' cat <<<"$batches" | grep -c '^#include')"
+    fi
+    echo "Compiling $((runs - batch_count + batched_files)) files with GCC in $runs runs of the compiler" \
+        "($batch_count of them batches of a target's files)"
     (cd "$folder" && xargs -d '\n' dirname <<<"$objects" | sort -u | xargs -d '\n' mkdir -p)
     # shellcheck disable=SC2086,SC2016 # one file a word; the script's $1 is its argument
     ninja -C "$folder" -t commands -s $objects | (cd "$folder" && xargs -d '\n' -n 1 -P "$jobs" sh -c '
@@ -96,7 +106,20 @@ end_stage() {
 }
 
 ctest_log="$(mktemp)"
-trap 'rm -f "$ctest_log" "$times_file"' EXIT
+# A stage that fails ends the command here (set -e): the processor time is printed all the same.
+running_stage="GCC compile"
+finished=false
+# shellcheck disable=SC2317 # run by the trap
+on_exit() {
+    local status=$?
+    if ! "$finished"; then
+        end_stage "$running_stage (failed)"
+        print_processor_time
+    fi
+    rm -f "$ctest_log" "$times_file"
+    exit "$status"
+}
+trap on_exit EXIT
 
 # Runs ctest in the build folder with that many tests at once, its output also kept for the
 # closing lines.
@@ -106,8 +129,8 @@ run_stage_tests() {
     return "$status"
 }
 
-finish() {
-    local status="$1" line="" i
+print_processor_time() {
+    local line="" i
     cpu_times
     echo
     for i in "${!stage_names[@]}"; do
@@ -116,20 +139,27 @@ finish() {
     echo "Processor time (CPU-minutes, user + system): ${line}"
     awk -v u="$cpu_user" -v s="$cpu_system" \
         'BEGIN { printf "Processor time of the whole test command: %.1f CPU-minutes (user %.1f, system %.1f)\n", (u + s) / 60, u / 60, s / 60 }'
+}
+
+finish() {
+    finished=true
+    print_processor_time
     # ctest's closing lines (the result, the failed tests, the total time), which CI reads last.
     echo
     sed -n '/tests passed, .* tests failed out of/,$p' "$ctest_log"
-    exit "$status"
+    exit "$1"
 }
 
 # A GCC fault stops the command here, before the long test runs.
 check_with_gcc
 end_stage "GCC compile"
 
+running_stage="AddressSanitizer build"
 # The benchmarks are no test: GCC has compiled them above, nothing runs them (bench/README.md).
 configure build/test -DTAV_SANITIZE=ON
 cmake --build build/test -j"$jobs"
 end_stage "AddressSanitizer build"
+running_stage="its tests"
 status=0
 # Many window and road tests wait on the simulated studio's timing part of their time: two tests
 # more than there are cores keep the cores busy meanwhile.
@@ -140,9 +170,11 @@ end_stage "its tests"
 # A data race fails the test that ran into it (the tests set TSAN_OPTIONS=halt_on_error=1).
 # This build makes and runs the test programs of the layers where threads meet and of the
 # windows that start workers (TAV_THREAD_TEST_TARGETS in cmake/TavTargets.cmake).
+running_stage="ThreadSanitizer build"
 configure build/tsan -DTAV_THREAD_SANITIZER=ON
 cmake --build build/tsan -j"$jobs" --target thread_tests
 end_stage "ThreadSanitizer build"
+running_stage="its tests"
 # The thread sanitizer's runtime keeps its tests busy throughout: one test a core.
 run_stage_tests build/tsan "$jobs" || status=$?
 end_stage "its tests"

@@ -9,25 +9,23 @@ if ! command -v Xvfb >/dev/null; then
     exec "$@"
 fi
 
-number_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" 2>/dev/null &
+# The server writes its display number to the pipe once it takes connections; the read ends
+# there, or with nothing when the server ended first. Without GLX the server does not load the
+# software OpenGL renderer at each of the hundreds of starts: nothing of ours draws with it.
+pipe_folder="$(mktemp -d)"
+mkfifo "$pipe_folder/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -extension GLX 3>"$pipe_folder/display" 2>/dev/null &
 server=$!
 stop_server() {
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null
-    rm -f "$number_file"
+    rm -rf "$pipe_folder"
 }
 trap stop_server EXIT
 trap 'exit 143' TERM INT
 
-# The server writes its display number once it takes connections.
-for _ in $(seq 1 200); do
-    if [ -n "$(tr -d '[:space:]' <"$number_file")" ] || ! kill -0 "$server" 2>/dev/null; then
-        break
-    fi
-    sleep 0.05
-done
-display="$(tr -d '[:space:]' <"$number_file")"
+display=""
+read -r -t 10 display <"$pipe_folder/display"
 if [ -z "$display" ]; then
     echo "own-display.sh: the virtual display did not start" >&2
     exit 1

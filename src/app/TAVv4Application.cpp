@@ -42,7 +42,8 @@ bool uiHidden = false;
 
 namespace
 {
-constexpr int kSplashTimerMs = 3000;
+// The welcome picture shows at least this long from when it appears.
+constexpr int kSplashMinimumMs = 2000;
 constexpr juce::int64 kMaxInitialLogBytes = 1000000;
 constexpr int kBadNetworkFileExitCode = 2;
 
@@ -256,7 +257,7 @@ void TAVv4Application::initialise (const juce::String& commandLine)
     trayIcon->setTooltipText ("TAV running!");
 
     // 16.
-    startTimer (kSplashTimerMs);
+    startTimer (splashScreenMs);
 
     // 18.
     if (midiHandler != nullptr)
@@ -439,7 +440,7 @@ void TAVv4Application::timerCallback()
 {
     stopTimer();
     if (splashScreen != nullptr)
-        splashScreen->deleteAfterDelay (juce::RelativeTime::seconds (2.0), true);
+        splashScreen->deleteAfterDelay (juce::RelativeTime::milliseconds (juce::jmin (kSplashMinimumMs, splashScreenMs)), true);
 }
 
 std::unique_ptr<TAVv4Application::MainWindow> TAVv4Application::makeMainWindow() const

@@ -90,6 +90,8 @@ public:
     std::function<std::unique_ptr<platform::MidiPorts>()> makeMidiPorts = platform::makeAlsaMidiPorts;
     // The companion application's loopback port.
     int companionPort = 10112;
+    // How long the welcome picture shows; tests shorten it, as nothing they check lies under it.
+    int splashScreenMs = 3000;
 
 private:
     // The first-run migration: without a user settings file, the previous version's file

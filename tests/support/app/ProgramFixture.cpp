@@ -11,6 +11,8 @@ namespace apptest
 {
 namespace
 {
+constexpr int kSplashScreenMs = 100;
+
 // The program owns its ports; these hand its calls on to the test's simulated ones.
 class BorrowedMidiPorts : public platform::MidiPorts
 {
@@ -44,6 +46,7 @@ bool ProgramFixture::startProgram (const juce::String& commandLine)
 {
     stopProgram();
     application = std::make_unique<TAVv4Application>();
+    application->splashScreenMs = kSplashScreenMs;
     if (midiPorts != nullptr)
         application->makeMidiPorts = [ports = midiPorts] { return std::make_unique<BorrowedMidiPorts> (*ports); };
     if (hardware)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/KeptQuitSignals.h"
+#include "support/ScopedPauseScale.h"
 #include "support/TemporaryRoot.h"
 #include "support/ui/GuiFixture.h"
 
@@ -28,8 +29,10 @@ class SimMidiPorts;
 namespace apptest
 {
 // The program as a user starts it, in this process: the application object on a fresh root of
-// its folders (no settings file, no setup), with the command line the user types. Nothing else
-// is set: the settings, the secret store and the pauses are the program's own.
+// its folders (no settings file, no setup), with the command line the user types. The settings
+// and the secret store are the program's own; its pauses (the studio's settle times, a
+// measurement's countdown) run at a hundredth of their length and its welcome picture shows
+// for a moment only: a road waits for the states it needs, not out the program's clocks.
 class ProgramFixture : public ::testing::Test
 {
 public:
@@ -64,6 +67,8 @@ protected:
 
 private:
     testsupport::KeptQuitSignals quitSignals;   // put back after each program's shut-down
+    // Short, not off: the program's polling loops still sleep between their looks.
+    testsupport::ScopedPauseScale shortPauses { 0.01 };
     uitest::StandaloneProcess standalone;
     juce::ScopedJuceInitialiser_GUI gui;
 

@@ -12,6 +12,7 @@
 #include "ui/layout/HexLayoutComponent.h"
 
 #include <mutex>
+#include <optional>
 
 namespace apptest
 {
@@ -31,6 +32,13 @@ HexDeviceComponent* shownCell (juce::Component& page, uint32_t uniqueId)
                 if (cell != nullptr && cell->node() != nullptr && cell->node()->uniqueId() == (int64_t) uniqueId)
                     return cell->isShowing() ? cell.get() : nullptr;
     return nullptr;
+}
+
+// The pause scale the sweep turned off, for endSweepPauses to put back.
+std::optional<double>& scaleBeforeTheSweep()
+{
+    static std::optional<double> scale;
+    return scale;
 }
 } // namespace
 
@@ -61,6 +69,7 @@ std::vector<RoadStep> syncoraSweepInTheStudio (ProgramFixture& program, std::fun
                       [before = std::move (beforeTheSweep)] {
                           if (before)
                               before();
+                          scaleBeforeTheSweep() = platform::pauseScale();
                           platform::setPauseScale (0.0);
                           platform::setPauseObserver ([] (int ms) {
                               if (ms != kSettleWaitMs || mainController == nullptr || mainController->getAdapter() == nullptr)
@@ -82,6 +91,8 @@ std::vector<RoadStep> syncoraSweepInTheStudio (ProgramFixture& program, std::fun
 void endSweepPauses()
 {
     platform::setPauseObserver ({});
-    platform::setPauseScale (1.0);
+    if (auto& before = scaleBeforeTheSweep())
+        platform::setPauseScale (*before);
+    scaleBeforeTheSweep().reset();
 }
 } // namespace apptest
