@@ -27,8 +27,9 @@ private:
     juce::JUCEApplicationBase::CreateInstanceFunction previous;
 };
 
-// A test with the framework's GUI running (under a virtual display).
-class GuiFixture : public ::testing::Test
+// A test with the framework's GUI running (under a virtual display), started and shut down for this
+// test alone: for a suite that needs the framework's start or shut-down in each test.
+class GuiStartedPerTest : public ::testing::Test
 {
 protected:
     StandaloneProcess standalone;
@@ -65,6 +66,11 @@ public:
 
 protected:
     ~GuiKeptForTheSuite() override { deliverWaitingMessages(); }
+};
+
+// A test with the framework's GUI running (under a virtual display), kept for its suite as above.
+class GuiFixture : public GuiKeptForTheSuite<GuiStartedPerTest>
+{
 };
 
 // Clicks a progress window's Cancel (its only button) and waits until the window has gone: the
