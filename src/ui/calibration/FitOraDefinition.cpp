@@ -238,10 +238,7 @@ void FitOraDefinition::paint (juce::Graphics& g)
 
 void FitOraDefinition::parentHierarchyChanged()
 {
-    // The display tells a new window of its focus only after the window shows, and a window that
-    // takes keyboard focus itself would then take it from the editor given it on the first paint.
-    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
-        window->setWantsKeyboardFocus (false);
+    uicommon::leaveKeyboardFocusToContent (*this);
 }
 
 void FitOraDefinition::resized()

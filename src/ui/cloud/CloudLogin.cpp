@@ -89,10 +89,7 @@ CloudLogin::~CloudLogin()
 
 void CloudLogin::parentHierarchyChanged()
 {
-    // The display tells a new window of its focus only after the window shows, and a window that
-    // takes keyboard focus itself would then take it from the field holding it.
-    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
-        window->setWantsKeyboardFocus (false);
+    uicommon::leaveKeyboardFocusToContent (*this);
 }
 
 void CloudLogin::timerCallback()

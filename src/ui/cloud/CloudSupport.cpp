@@ -91,10 +91,7 @@ void CloudSupport::paint (juce::Graphics& g)
 
 void CloudSupport::parentHierarchyChanged()
 {
-    // The display tells a new window of its focus only after the window shows, and a window that
-    // takes keyboard focus itself would then take it from the editor given it on the first paint.
-    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
-        window->setWantsKeyboardFocus (false);
+    uicommon::leaveKeyboardFocusToContent (*this);
 }
 
 void CloudSupport::resized()

@@ -105,6 +105,12 @@ juce::DialogWindow* topDialogWindow()
 }
 } // namespace
 
+void leaveKeyboardFocusToContent (juce::Component& content)
+{
+    if (auto* window = content.findParentComponentOfClass<juce::DialogWindow>())
+        window->setWantsKeyboardFocus (false);
+}
+
 void closeDialogWindows()
 {
     // Looked up afresh each time: a dialog's destructor may close other windows.

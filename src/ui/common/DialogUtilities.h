@@ -27,6 +27,12 @@ juce::DialogWindow* showDialogWindow (juce::Component* content, const juce::Stri
 // for a null `content` or one in no dialog window.
 void closeDialogOf (juce::Component* content);
 
+// Stops the nearest dialog window among `content`'s parents from taking the keyboard focus
+// itself: the display tells a new window of its focus only after the window shows, and the window
+// would then take it from the editor or field inside that holds it. For a content's
+// parentHierarchyChanged; nothing outside a dialog window.
+void leaveKeyboardFocusToContent (juce::Component& content);
+
 // Deletes every dialog window on the desktop with its content, as its close button would end it:
 // for the shut-down, while what the contents use still exists.
 void closeDialogWindows();

@@ -168,10 +168,7 @@ void GroupPresetInfo::resized()
 
 void GroupPresetInfo::parentHierarchyChanged()
 {
-    // The display tells a new window of its focus only after the window shows, and a window that
-    // takes keyboard focus itself would then take it from the description being edited.
-    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
-        window->setWantsKeyboardFocus (false);
+    uicommon::leaveKeyboardFocusToContent (*this);
 }
 
 void GroupPresetInfo::buttonClicked (juce::Button* button)
