@@ -6,6 +6,7 @@
 #include "sim/SimLegacyAdapter.h"
 #include "sim/SimNetworkRig.h"
 #include "sim/SimReferenceController.h"
+#include "support/SuiteGui.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ protected:
         return answered;
     }
 
-    juce::ScopedJuceInitialiser_GUI messageManager;
+    testsupport::SuiteGui messageManager;
     FakeControllerLink link;
     CountingListener knobMessages;
     CountingListener stateMessages;

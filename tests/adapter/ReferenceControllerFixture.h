@@ -46,7 +46,7 @@ protected:
         return stateMessages.count;
     }
 
-    juce::ScopedJuceInitialiser_GUI messageManager;
+    testsupport::SuiteGui messageManager;
     sim::SimReferenceController* controller = nullptr;
     std::unique_ptr<Adapter> adapter;
     std::unique_ptr<RecordingController> recorder;

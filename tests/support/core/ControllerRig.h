@@ -9,6 +9,7 @@
 #include "sim/SimNetworkJson.h"
 #include "support/CapturedLog.h"
 #include "support/RecordingModel.h"
+#include "support/SuiteGui.h"
 #include "support/ScopedPauseScale.h"
 #include "support/TemporaryRoot.h"
 
@@ -143,7 +144,7 @@ public:
     testsupport::TemporaryRoot folders;   // the program's folders go below it
     testsupport::ScopedPauseScale pauses;
     testsupport::CapturedLog capturedLog;
-    juce::ScopedJuceInitialiser_GUI messageManager;
+    testsupport::SuiteGui messageManager;
     testsupport::UnbuiltClassesRecorded recordedClasses;
     sim::SimNetworkDescription description;
     sim::SimHidBackend* hid = nullptr;   // owned by the controller's engine

@@ -1,51 +1,15 @@
 #include "GuiFixture.h"
 
-#include <dlfcn.h>
-
-#include <atomic>
-#include <memory>
-
 namespace uitest
 {
-StandaloneProcess::StandaloneProcess() : previous (juce::JUCEApplicationBase::createInstance)
-{
-    // The framework loads the X libraries itself and unloads them at shut-down; what they keep
-    // for the whole process would then look leaked at exit. Kept loaded instead.
-    static void* const keptX11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
-    (void) keptX11;
-
-    if (previous == nullptr)
-        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-}
-
-StandaloneProcess::~StandaloneProcess()
-{
-    juce::JUCEApplicationBase::createInstance = previous;
-}
-
-namespace
-{
-struct KeptGui
-{
-    StandaloneProcess standalone;
-    juce::ScopedJuceInitialiser_GUI gui;
-};
-
-std::unique_ptr<KeptGui>& keptGui()
-{
-    static std::unique_ptr<KeptGui> kept;
-    return kept;
-}
-} // namespace
-
 void keepGuiForTheSuite()
 {
-    keptGui() = std::make_unique<KeptGui>();
+    testsupport::keepGuiUntilTheSuiteEnds();
 }
 
 void endGuiForTheSuite()
 {
-    keptGui().reset();
+    testsupport::endKeptGui();
 }
 
 void deliverWaitingMessages()
@@ -68,17 +32,7 @@ bool pumpUntil (const std::function<bool()>& done, int limitMs)
 
 void pump (int ms)
 {
-    // A click or change posted before this call must have arrived when it returns, however long a
-    // loaded machine keeps the queue from it: the queue is first in, first out, so a marker posted
-    // now arrives after them.
-    auto* messages = juce::MessageManager::getInstance();
-    auto arrived = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([arrived] { arrived->store (true); });
-    messages->runDispatchLoopUntil (ms);
-    constexpr juce::uint32 kQueueLimitMs = 10000;
-    const auto end = juce::Time::getMillisecondCounter() + kQueueLimitMs;
-    while (! arrived->load() && ! messages->hasStopMessageBeenSent() && juce::Time::getMillisecondCounter() < end)
-        messages->runDispatchLoopUntil (5);
+    testsupport::runMessagesFor (ms);
 }
 
 bool cancelProgressWindow (juce::AlertWindow& window, int limitMs)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SuiteGui.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
@@ -13,19 +15,7 @@ namespace uitest
 // Runs the message loop for `ms`, and on until what was posted before the call has arrived.
 void pump (int ms = 20);
 
-// The framework treats the process as a program (X error handling, threads) only when it knows
-// how to make an application; without that an X error the virtual display raises for a new
-// window ends the process. Set while the framework starts and runs.
-struct StandaloneProcess
-{
-    StandaloneProcess();
-    ~StandaloneProcess();
-    StandaloneProcess (const StandaloneProcess&) = delete;
-    StandaloneProcess& operator= (const StandaloneProcess&) = delete;
-
-private:
-    juce::JUCEApplicationBase::CreateInstanceFunction previous;
-};
+using testsupport::StandaloneProcess;
 
 // A test with the framework's GUI running (under a virtual display), started and shut down for this
 // test alone: for a suite that needs the framework's start or shut-down in each test.
@@ -43,11 +33,10 @@ void endGuiForTheSuite();
 // Delivers what was posted and is still waiting; nothing without a message manager.
 void deliverWaitingMessages();
 
-// A fixture for a suite that builds a page rig in every test: the framework's start and shut-down
-// (the display connection, the desktop with its dark-mode probe, the font list) cost more than most
-// of its tests, so the suite starts it once. Each test keeps a rig and a look and feel of its own;
-// what it posted and left waiting is delivered when its fixture goes, while it is still the
-// running test, not in the next one.
+// A fixture for a suite whose tests open windows, with or without a rig: the framework's start
+// and shut-down cost more than most of its tests, so the suite starts it once (as a rig's
+// `testsupport::SuiteGui` does). What a test posted and left waiting is delivered when its fixture
+// goes, while it is still the running test, not in the next one.
 template <typename Base = ::testing::Test>
 class GuiKeptForTheSuite : public Base
 {
