@@ -99,7 +99,7 @@ struct MenuChanges : juce::MenuBarModel::Listener
     int count = 0;
 };
 
-class MainMenusTest : public uitest::GuiKeptForTheSuite<apptest::MainPagesFixture>
+class MainMenusTest : public apptest::MainPagesFixture
 {
 protected:
     ~MainMenusTest() override

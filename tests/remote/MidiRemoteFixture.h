@@ -35,7 +35,7 @@ inline juce::MidiMessage message (std::initializer_list<int> bytes, double stamp
 // The MIDI handler on the page rig: three group presets, the simulated ports with input
 // "Keys A" ("20:0") and output "Lights" ("28:0"), MIDI on, channel 1. The handler is made by
 // the test, after it has set its keys; its feedback queue is ticked by the test.
-class MidiRemote : public uitest::GuiKeptForTheSuite<>
+class MidiRemote : public ::testing::Test
 {
 protected:
     void SetUp() override { start (AddressOne::referenceController); }

@@ -43,7 +43,7 @@ struct StartRig : CalibrationPageRig
 };
 
 // Each row builds a rig of its own; the framework's GUI runs for all of them.
-class CalibrationStartChecks : public uitest::GuiKeptForTheSuite<>
+class CalibrationStartChecks : public ::testing::Test
 {
 };
 
@@ -155,7 +155,7 @@ TEST_F (CalibrationStartChecks, EachStateEndsAtItsBox)
 namespace
 {
 // The cloud method with the cloud stand-in reachable.
-class CloudCalibrationStart : public uitest::GuiKeptForTheSuite<CalibrationPageFixture>
+class CloudCalibrationStart : public CalibrationPageFixture
 {
 protected:
     void startOn (uitest::PageRig::AddressOne addressOne)

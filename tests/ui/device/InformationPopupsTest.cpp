@@ -26,7 +26,7 @@ constexpr uint32_t kInterface110 = 0x50A008;      // Z110A
 constexpr uint32_t kInterface130 = 0x50A009;      // Z130A
 constexpr uint32_t kSubwoofer = 0x60A00A;         // T620A
 
-class InformationPopups : public uitest::GuiKeptForTheSuite<devicetest::SettingsDialogTest>
+class InformationPopups : public devicetest::SettingsDialogTest
 {
 protected:
     void SetUp() override

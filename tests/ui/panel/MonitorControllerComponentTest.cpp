@@ -42,7 +42,7 @@ juce::MouseEvent pressAt (juce::Component& on, juce::Point<float> at, juce::Modi
 }
 
 // The monitor control panel on the page rig's network: two in-group two-way monitors.
-class MonitorPanel : public uitest::GuiKeptForTheSuite<>
+class MonitorPanel : public ::testing::Test
 {
 protected:
     ~MonitorPanel() override

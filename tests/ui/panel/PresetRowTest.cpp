@@ -46,7 +46,7 @@ Names numberedNames (int count)
 }
 
 // The monitor control panel's group preset row on the page rig's network.
-class PresetRow : public uitest::GuiKeptForTheSuite<>
+class PresetRow : public ::testing::Test
 {
 protected:
     ~PresetRow() override
