@@ -171,8 +171,17 @@ int hovHNetEngine::takeFreeAddress()
 bool hovHNetEngine::assignAddresses()
 {
     // Devices still holding the addresses of before the link went would never answer [FF FE].
-    if (isUsbConnected() && resetOwed.exchange (false))
-        resetNetwork();
+    // They keep them while the link is away, and the table may lose them meanwhile (a ping that
+    // went nowhere clears its entry): a link opened anew owes them a reset too.
+    if (isUsbConnected())
+    {
+        const uint64_t connection = transport->connectionNumber();
+        const uint64_t before = assignedOverConnection.exchange (connection);
+        if (before != 0 && before != connection)
+            resetOwed.store (true);
+        if (resetOwed.exchange (false))
+            resetNetwork();
+    }
 
     HNetMessage message;
     bool assigned = false;

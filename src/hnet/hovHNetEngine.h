@@ -58,7 +58,8 @@ public:
                                     juce::String& microVersion, juce::String& dspVersion);
     // [FF 03] twice; empties the table and the last assigned address, keeps the next candidate.
     // A reset that could not be sent (the link down) is owed: the devices keep their addresses,
-    // so it goes out before the next assignment once the link is up again.
+    // so it goes out before the next assignment once the link is up again. So does a reset the
+    // devices are owed because the link was lost and opened again since the last assignment.
     void resetNetwork();
     // False when the broadcast was not sent.
     [[nodiscard]] bool broadcastReset();
@@ -105,6 +106,7 @@ private:
     std::atomic<int32_t> lastAssignedAddress { 0 };
     std::atomic<int32_t> nextCandidateAddress { 2 };
     std::atomic<bool> resetOwed { false };
+    std::atomic<uint64_t> assignedOverConnection { 0 };   // the transport's connection number, 0 before the first
 
     JUCE_DECLARE_NON_COPYABLE (hovHNetEngine)
 };

@@ -117,6 +117,7 @@ bool hovUSB::openDevice()
         {
             (void) opened->setNonBlocking (true);   // every read passes its own timeout
             device = std::move (opened);
+            ++connections;
             // Device, kind and report size are in place before a transfer may see the flag.
             connected.store (true);
             setStateText (kStateReady);

@@ -27,6 +27,8 @@ public:
     [[nodiscard]] bool openDevice();
     void closeDevice();
     bool isConnected() const { return connected.load(); }
+    // Counts the opens of the device: a link that was lost and opened again has a new number.
+    uint64_t connectionNumber() const { return connections.load(); }
 
     // Writes the finished request of the message and runs the exchange of the given kind: reads
     // its reply, runs a capture, or reads nothing. Does nothing while not connected.
@@ -83,6 +85,7 @@ private:
     std::atomic<int> deviceKind { kDeviceNone };
     std::atomic<int> reportSize { 65 };
     std::atomic<bool> connected { false };
+    std::atomic<uint64_t> connections { 0 };
     bool backendInitialised = false;               // open mutex
 
     std::mutex transferMutex;   // one request and its reply

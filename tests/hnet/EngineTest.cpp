@@ -274,6 +274,43 @@ TEST_F (EngineOnSimNetwork, AResetThatCouldNotBeSentGoesOutBeforeTheNextAssignme
     EXPECT_EQ (sent(), Frames { "FF FE" }) << "the reset went out once";
 }
 
+// The cable pulled and plugged in again before anyone asked for a reset: the pings of the
+// devices went nowhere meanwhile and cleared their entries, but the devices, which never lost
+// power, still hold their addresses. The link opened anew owes them a reset, so the next
+// assignment finds them all; the first link of all owes nothing.
+TEST_F (EngineOnSimNetwork, DevicesWhoseEntriesWentWhileTheLinkWasAwayAreFoundAgain)
+{
+    addNodes (2);
+    ASSERT_TRUE (engine.assignAddresses());
+    EXPECT_EQ (countOf (sent(), "FF 03"), 0u) << "the first link owes no reset";
+
+    rig.backend().unplug (sim::kSimAdapterPath);
+    for (const int address : { 2, 3 })
+    {
+        EXPECT_FALSE (engine.ping (address, 1));
+        engine.setUniqueId (address, 0);   // as the node's failed ping does
+    }
+    ASSERT_FALSE (engine.isUsbConnected());
+    ASSERT_TRUE (rig.backend().replug (sim::kSimAdapterPath));
+    ASSERT_TRUE (rig.connect());
+    net.clearLog();
+
+    EXPECT_TRUE (engine.assignAddresses());
+
+    const Frames frames = sent();
+    ASSERT_GE (frames.size(), 2u);
+    EXPECT_EQ (Frames (frames.begin(), frames.begin() + 2), (Frames { "FF 03", "FF 03" }));
+    for (const uint32_t id : { kFirstId, kFirstId + 1 })
+    {
+        EXPECT_NE (engine.findAddress (id), 0) << id;
+        EXPECT_EQ (net.stateOfId (id).address, engine.findAddress (id)) << id;
+    }
+
+    net.clearLog();
+    EXPECT_FALSE (engine.assignAddresses());
+    EXPECT_EQ (sent(), Frames { "FF FE" }) << "the link owes one reset, not one a pass";
+}
+
 TEST_F (EngineOnSimNetwork, KindOfExchangeFollowsTheRequest)
 {
     // Reply reads after the zero-timeout reads of waiting input: a memory request waits 300 ms,
