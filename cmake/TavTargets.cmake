@@ -14,6 +14,48 @@ function(tav_use_strict_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
 endfunction()
 
+# The framework's headers (and GoogleTest's in the tests) are a third to a half of what compiling
+# a batch of our files costs, read again for every batch: they are compiled once per build into a
+# precompiled header that each batch loads. `kind` is "framework" or "tests"; the header's target
+# (tav_framework_pch, tav_test_pch) is compiled with the same options as the targets that use it,
+# which keep their own definitions (only the header's are compared). A target or file compiled
+# with other options (optimised code) does without.
+option(TAV_PRECOMPILED_HEADERS "Compile the framework's headers once per build" ON)
+function(tav_add_precompiled_headers target kind)
+    if(NOT TAV_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    set(empty "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp")
+    if(NOT EXISTS "${empty}")
+        file(WRITE "${empty}" "")
+    endif()
+    add_library(${target} OBJECT "${empty}")
+    if(kind STREQUAL "tests")
+        tav_use_strict_warnings(${target})
+    else()
+        tav_use_warnings(${target})
+    endif()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    # Every user links the platform layer, whose GLib flags bring -pthread; so does the header.
+    target_compile_options(${target} PRIVATE -pthread)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # Without the header files' times in it, a header ccache brings back is still valid.
+        target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+    target_link_libraries(${target} PRIVATE juce_modules)
+endfunction()
+
+function(tav_use_precompiled_headers target kind)
+    if(NOT TAV_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    if(kind STREQUAL "tests")
+        target_precompile_headers(${target} REUSE_FROM tav_test_pch)
+    else()
+        target_precompile_headers(${target} REUSE_FROM tav_framework_pch)
+    endif()
+endfunction()
+
 # One library per folder: every .cpp directly inside it (sub-folders are targets of their own).
 # The program's libraries see src/ only; the project folder (for "sim/...") comes with the
 # simulator, so only what links `sim` can include it.
@@ -33,6 +75,7 @@ function(tav_add_library target folder)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${roots})
     tav_use_warnings(${target})
+    tav_use_precompiled_headers(${target} framework)
     target_link_libraries(${target} PUBLIC ${ARGN})
 endfunction()
 
@@ -70,6 +113,7 @@ function(tav_add_test_folder target folder)
     endif()
     add_executable(${target} ${sources})
     tav_use_strict_warnings(${target})
+    tav_use_precompiled_headers(${target} tests)
     # Each test file keeps its helpers and fixtures in a namespace of its own, TAV_FILE_ID: in a
     # batched build every file gets a distinct one, so files of one folder may reuse names.
     foreach(source ${sources})

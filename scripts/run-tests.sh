@@ -75,8 +75,20 @@ check_with_gcc() {
     echo "Compiling $((runs - batch_count + batched_files)) files with GCC in $runs runs of the compiler" \
         "($batch_count of them batches of a target's files)"
     (cd "$folder" && xargs -d '\n' dirname <<<"$objects" | sort -u | xargs -d '\n' mkdir -p)
-    # shellcheck disable=SC2086,SC2016 # one file a word; the script's $1 is its argument
-    ninja -C "$folder" -t commands -s $objects | (cd "$folder" && xargs -d '\n' -n 1 -P "$jobs" sh -c '
+    # The precompiled headers first: the other objects load them.
+    local status=0
+    # shellcheck disable=SC2046 # one file a word
+    compile_each $(grep '\.gch$' <<<"$objects") || status=$?
+    # shellcheck disable=SC2046 # one file a word
+    compile_each $(grep -v '\.gch$' <<<"$objects") || status=$?
+    return "$status"
+}
+
+# Compiles each object named by its own command from the GCC build folder, all cores at once.
+compile_each() {
+    [ "$#" -gt 0 ] || return 0
+    # shellcheck disable=SC2016 # the script's $1 is its argument
+    ninja -C build/gcc -t commands -s "$@" | (cd build/gcc && xargs -d '\n' -n 1 -P "$jobs" sh -c '
         out="$(sh -c "$1" 2>&1)" || { printf "FAILED: %s\n%s\n" "${1##* -o }" "$out"; exit 1; }
         [ -z "$out" ] || printf "%s\n" "$out"' compile)
 }
