@@ -14,7 +14,7 @@ function(tav_use_strict_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
 endfunction()
 
-# The framework's headers (and GoogleTest's in the tests) are a third to a half of what compiling
+# The framework's headers (and GoogleTest's in the tests) are a quarter to a half of what compiling
 # a batch of our files costs, read again for every batch: they are compiled once per build into a
 # precompiled header that each batch loads. `kind` is "framework" or "tests"; the header's target
 # (tav_framework_pch, tav_test_pch) is compiled with the same options as the targets that use it,

@@ -78,17 +78,19 @@ check_with_gcc() {
     # The precompiled headers first: the other objects load them.
     local status=0
     # shellcheck disable=SC2046 # one file a word
-    compile_each $(grep '\.gch$' <<<"$objects") || status=$?
+    compile_each "$folder" $(grep '\.gch$' <<<"$objects") || status=$?
     # shellcheck disable=SC2046 # one file a word
-    compile_each $(grep -v '\.gch$' <<<"$objects") || status=$?
+    compile_each "$folder" $(grep -v '\.gch$' <<<"$objects") || status=$?
     return "$status"
 }
 
-# Compiles each object named by its own command from the GCC build folder, all cores at once.
+# Compiles each object (after the build folder) by its own command, all cores at once.
 compile_each() {
+    local folder="$1"
+    shift
     [ "$#" -gt 0 ] || return 0
     # shellcheck disable=SC2016 # the script's $1 is its argument
-    ninja -C build/gcc -t commands -s "$@" | (cd build/gcc && xargs -d '\n' -n 1 -P "$jobs" sh -c '
+    ninja -C "$folder" -t commands -s "$@" | (cd "$folder" && xargs -d '\n' -n 1 -P "$jobs" sh -c '
         out="$(sh -c "$1" 2>&1)" || { printf "FAILED: %s\n%s\n" "${1##* -o }" "$out"; exit 1; }
         [ -z "$out" ] || printf "%s\n" "$out"' compile)
 }
