@@ -177,9 +177,8 @@ bool hovHNetEngine::assignAddresses()
     {
         const uint64_t connection = transport->connectionNumber();
         const uint64_t before = assignedOverConnection.exchange (connection);
-        if (before != 0 && before != connection)
-            resetOwed.store (true);
-        if (resetOwed.exchange (false))
+        const bool linkOpenedAnew = before != 0 && before != connection;
+        if (resetOwed.exchange (false) || linkOpenedAnew)
             resetNetwork();
     }
 
