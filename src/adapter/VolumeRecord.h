@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 // The reference controller's volume record. Several threads store it: the poll passing the
 // controller's own keys and knob on, MIDI, the windows, the group push. Each field carries the
@@ -24,7 +25,7 @@ public:
     // Each field with its member, in the order of Field: the one list of the record's fields, so
     // that every field is stamped, kept and stored alike.
     template <class Visit>
-    static void forEachField (Visit&& visit)
+    static constexpr void forEachField (Visit&& visit)
     {
         visit (level, &Z120VolumeSettings::level);
         visit (max, &Z120VolumeSettings::max);
@@ -134,9 +135,34 @@ private:
     uint64_t stores = 0;
 };
 
-// Eight fields and the copy's mark: a field added to Z120VolumeSettings stops this from compiling
-// until it joins VolumeRecord::forEachField.
+// Z120VolumeSettings has eight fields and the copy's mark, and forEachField visits eight distinct
+// members in the order of Field: a field added to the struct, or one left out of or repeated in the
+// list, stops this from compiling.
 static_assert ([] {
     [[maybe_unused]] const auto [f1, f2, f3, f4, f5, f6, f7, f8, mark] = Z120VolumeSettings {};
-    return VolumeRecord::fieldCount == 8;
+    double Z120VolumeSettings::* doubles[VolumeRecord::fieldCount] {};
+    bool Z120VolumeSettings::* bools[VolumeRecord::fieldCount] {};
+    size_t visits = 0, doubleCount = 0, boolCount = 0;
+    bool listed = true;
+    const auto seen = [] (const auto& members, size_t count, auto member) {
+        for (size_t i = 0; i < count; ++i)
+            if (members[i] == member)
+                return true;
+        return false;
+    };
+    VolumeRecord::forEachField ([&] (VolumeRecord::Field field, auto member) {
+        listed = listed && (size_t) field == visits;
+        if constexpr (std::is_same_v<decltype (member), double Z120VolumeSettings::*>)
+        {
+            listed = listed && ! seen (doubles, doubleCount, member);
+            doubles[doubleCount++] = member;
+        }
+        else
+        {
+            listed = listed && ! seen (bools, boolCount, member);
+            bools[boolCount++] = member;
+        }
+        ++visits;
+    });
+    return listed && visits == 8 && VolumeRecord::fieldCount == 8;
 }());
