@@ -137,6 +137,10 @@ void MainController::applyVolume (float dB)
         return;   // without an engine nothing reaches the network
 
     const int generation = adapter->generation();
+    // Without the adapter (away, or not probed yet after a plug-in) the rule has nothing to
+    // decide for: the off level goes out, and the poll decides again once the adapter is back,
+    // before its discovery re-broadcasts the level to the devices found then.
+    volumeDecidedWithoutAdapter.store (generation == AdapterNone || ! engine->isUsbConnected());
     const bool reachesNetwork = measurementRunning.load()
                                 || (generation == AdapterLegacyG && v > kLowestVolumeDb)
                                 || (generation == AdapterReferenceController
