@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace TAV_FILE_ID
@@ -18,11 +19,14 @@ using controllertest::ControllerRig;
 constexpr uint32_t kLoudspeakers[] = { 0x8A0001, 0x8A0002 };
 constexpr float kUsersLevel = -30.0f;
 constexpr float kSetWhileAway = -25.0f;
+constexpr float kSetOnceLinked = -20.0f;
 constexpr double kOffDb = -120.0;
 
 enum class WhileAway
 {
     setVolume,
+    // Then another level once the adapter is linked again, before its devices are found.
+    setVolumeThenAgainOnceLinked,
     // The Store window's order: the store silences the network, the cable goes during its walk,
     // and the window gives the user's level back once the store has ended.
     storeThenRestore
@@ -86,7 +90,8 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    ::testing::AssertionResult plugBackIn()
+    // `onceLinked` runs after the pass that links the adapter again.
+    ::testing::AssertionResult plugBackIn (const std::function<void()>& onceLinked)
     {
         if (! rig.hid->replug (sim::kSimAdapterPath))
             return ::testing::AssertionFailure() << "no replug";
@@ -94,6 +99,10 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
         while (! rig.engine().isUsbConnected() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        rig.passes (1);
+        if (! rig.controller->adapterLinked.load())
+            return ::testing::AssertionFailure() << "the first pass did not link the adapter";
+        onceLinked();
         if (! untilTheDevicesAreFound())
             return ::testing::AssertionFailure() << "the loudspeakers did not come back";
         return ::testing::AssertionSuccess();
@@ -129,6 +138,8 @@ TEST (ControllerVolumeAcrossReplug, TheNetworkPlaysTheRecordsLevelOnceTheDevices
 {
     const Case rows[] = {
         { "USB adapter, a level set while away", 5, "NONE", true, WhileAway::setVolume, kSetWhileAway, true },
+        { "USB adapter, a level set while away and another once it is linked", 5, "NONE", true,
+          WhileAway::setVolumeThenAgainOnceLinked, kSetOnceLinked, true },
         { "USB adapter, a store's restore while away", 5, "NONE", true, WhileAway::storeThenRestore, kUsersLevel, true },
         { "reference controller on a fixed output, a level set while away", 6, "ANALOG", false, WhileAway::setVolume,
           kSetWhileAway, true },
@@ -144,7 +155,7 @@ TEST (ControllerVolumeAcrossReplug, TheNetworkPlaysTheRecordsLevelOnceTheDevices
         auto& rig = studio.rig;
         ASSERT_TRUE (studio.start (row));
 
-        if (row.action == WhileAway::setVolume)
+        if (row.action != WhileAway::storeThenRestore)
         {
             ASSERT_TRUE (studio.pullTheCable());
             rig.controller->setVolume (kSetWhileAway, "tav");
@@ -163,7 +174,10 @@ TEST (ControllerVolumeAcrossReplug, TheNetworkPlaysTheRecordsLevelOnceTheDevices
             rig.controller->applyVolume (rig.controller->getVolume());
         }
 
-        ASSERT_TRUE (studio.plugBackIn());
+        ASSERT_TRUE (studio.plugBackIn ([&] {
+            if (row.action == WhileAway::setVolumeThenAgainOnceLinked)
+                rig.controller->setVolume (kSetOnceLinked, "tav");
+        }));
         const double expected = row.reachesNetwork ? (double) row.recordAfter : kOffDb;
         EXPECT_EQ (rig.controller->getVolume(), row.recordAfter) << "the record";
         EXPECT_NEAR (studio.networkLevelDb(), expected, 0.5) << "the network";
