@@ -521,6 +521,8 @@ private:
     // While the open setup's document is read again (on the thread that opens setups): the
     // user's level then, which no level sent meanwhile may exceed. Set by a ReloadCeiling.
     std::optional<float> reloadLevelCeiling;
+    // The last applyVolume found no adapter to decide for; written under the node-list lock.
+    std::atomic<bool> volumeDecidedWithoutAdapter { false };
     CloudHosts cloudHosts;
     std::unique_ptr<platform::HttpTransport> cloudHttp;
     MachineIdentity machineIdentity = MachineIdentity::operatingSystem();
@@ -576,6 +578,8 @@ private:
     bool linkAdapter();
     bool shortPass();
     bool fullPass();
+    // Applies the adapter's level again when the last decision was made without the adapter.
+    void decideVolumeAgainWithAdapter();
     void matchAddress (int address, bool& changed);
     void refreshAfterChange();
     // Every node without its address and table entry, offline and not seen.

@@ -7,6 +7,7 @@
 #include "adapter/Adapter.h"
 #include "devices/DeviceModel.h"
 #include "devices/ModelCatalogue.h"
+#include "hnet/DeviceWord.h"
 #include "hnet/Encoders.h"
 #include "hnet/hovHNetEngine.h"
 #include "node/NodeRecord.h"
@@ -151,6 +152,7 @@ bool MainController::fullPass()
         return false;
     }
 
+    decideVolumeAgainWithAdapter();
     // Only the refresh clears it: a change found while powered off stays pending.
     if (engine->discover())
         networkChanged.store (true);
@@ -178,6 +180,16 @@ bool MainController::fullPass()
     if (changed)
         networkChanged.store (true);
     return true;
+}
+
+// A level applied while the adapter was away went out as the off level, which the engine would
+// re-broadcast after every discovery: the level the record holds is decided again for the
+// adapter linked now. Under the lock, so that a level set meanwhile is the one applied.
+void MainController::decideVolumeAgainWithAdapter()
+{
+    const Lock lock (nodeListMutex);
+    if (volumeDecidedWithoutAdapter.load())
+        applyVolume (hnet::toSingle (adapter->volumeSettings().level));
 }
 
 // The node (looked up afresh: the list may have changed since the last step) of the device the

@@ -137,6 +137,10 @@ void MainController::applyVolume (float dB)
         return;   // without an engine nothing reaches the network
 
     const int generation = adapter->generation();
+    // Decided without the adapter (away, or not probed yet after a plug-in: then the level is
+    // off), the level holds for no adapter: the poll decides again once the adapter is back,
+    // before its discovery re-broadcasts the remembered level to the devices found then.
+    volumeDecidedWithoutAdapter.store (generation == AdapterNone || ! engine->isUsbConnected());
     const bool reachesNetwork = measurementRunning.load()
                                 || (generation == AdapterLegacyG && v > kLowestVolumeDb)
                                 || (generation == AdapterReferenceController

@@ -1,0 +1,188 @@
+// The level applied while the device at address 1 is away (its USB cable out): once it is back
+// and its devices are found, the network plays the level the record shows, as the device that
+// is there decides it.
+#include "ControllerTestSupport.h"
+
+#include "sim/SimHidBackend.h"
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace TAV_FILE_ID
+{
+namespace
+{
+using controllertest::ControllerRig;
+
+constexpr uint32_t kLoudspeakers[] = { 0x8A0001, 0x8A0002 };
+constexpr float kUsersLevel = -30.0f;
+constexpr float kSetWhileAway = -25.0f;
+constexpr float kSetOnceLinked = -20.0f;
+constexpr double kOffDb = -120.0;
+
+enum class WhileAway
+{
+    setVolume,
+    // Then another level once the adapter is linked again, before its devices are found.
+    setVolumeThenAgainOnceLinked,
+    // The Store window's order: the store silences the network, the cable goes during its walk,
+    // and the window gives the user's level back once the store has ended.
+    storeThenRestore
+};
+
+struct Case
+{
+    const char* what;
+    int generation;
+    const char* output;     // the active group's reference-controller output
+    bool adjustsItself;     // the controller sets that output's level itself
+    WhileAway action;
+    float recordAfter;
+    bool reachesNetwork;
+};
+
+// The studio: the device at address 1 and two loudspeakers in the active group, online, at the
+// user's level.
+class ReplugStudio
+{
+public:
+    ::testing::AssertionResult start (const Case& row)
+    {
+        rig.addAdapter (row.generation);
+        for (const uint32_t id : kLoudspeakers)
+            rig.addDevice (id, "V830A");
+        if (auto started = rig.start(); ! started)
+            return started;
+        {
+            const std::lock_guard<NodeListLock> lock (rig.controller->nodeListMutex);
+            if (rig.controller->getActiveGroup() == nullptr)
+                return ::testing::AssertionFailure() << "no active group";
+            Z120ConnectorSettings conn = rig.controller->getActiveGroup()->connector.get();
+            conn.out = row.output;
+            conn.adjA = conn.adjD = row.adjustsItself;
+            rig.controller->getActiveGroup()->connector.set (conn);
+        }
+        if (! untilTheDevicesAreFound())
+            return ::testing::AssertionFailure() << "the loudspeakers were not found";
+        int index = 0;
+        for (const uint32_t id : kLoudspeakers)
+            if (! rig.joinGroup (*rig.node (id), index++))
+                return ::testing::AssertionFailure() << "a loudspeaker is not in the group";
+        rig.controller->setVolume (kUsersLevel, "tav");
+        return ::testing::AssertionSuccess();
+    }
+
+    // The passes notice the cable's loss.
+    ::testing::AssertionResult pullTheCable()
+    {
+        rig.hid->unplug (sim::kSimAdapterPath);
+        return untilUnlinked();
+    }
+
+    ::testing::AssertionResult untilUnlinked()
+    {
+        for (int i = 0; i < 5 && rig.controller->adapterLinked.load(); ++i)
+            rig.passes (1);
+        if (rig.controller->adapterLinked.load())
+            return ::testing::AssertionFailure() << "the adapter stayed linked";
+        return ::testing::AssertionSuccess();
+    }
+
+    // `onceLinked` runs after the pass that links the adapter again.
+    ::testing::AssertionResult plugBackIn (const std::function<void()>& onceLinked)
+    {
+        if (! rig.hid->replug (sim::kSimAdapterPath))
+            return ::testing::AssertionFailure() << "no replug";
+        // The transport's own thread opens the device again.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! rig.engine().isUsbConnected() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        rig.passes (1);
+        if (! rig.controller->adapterLinked.load())
+            return ::testing::AssertionFailure() << "the first pass did not link the adapter";
+        onceLinked();
+        if (! untilTheDevicesAreFound())
+            return ::testing::AssertionFailure() << "the loudspeakers did not come back";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The master level the network received last, in dB.
+    double networkLevelDb() { return 20.0 * std::log10 (rig.network().masterGain()); }
+
+    ControllerRig rig;
+
+private:
+    // Passes until every loudspeaker is online at the address the device holds.
+    bool untilTheDevicesAreFound()
+    {
+        for (int i = 0; i < 30; ++i)
+        {
+            rig.passes (1);
+            bool found = true;
+            for (const uint32_t id : kLoudspeakers)
+            {
+                const auto node = rig.node (id);
+                found = found && node != nullptr && node->online() && node->address() != 0
+                        && node->address() == rig.network().stateOfId (id).address;
+            }
+            if (found)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST (ControllerVolumeAcrossReplug, TheNetworkPlaysTheRecordsLevelOnceTheDevicesAreBack)
+{
+    const Case rows[] = {
+        { "USB adapter, a level set while away", 5, "NONE", true, WhileAway::setVolume, kSetWhileAway, true },
+        { "USB adapter, a level set while away and another once it is linked", 5, "NONE", true,
+          WhileAway::setVolumeThenAgainOnceLinked, kSetOnceLinked, true },
+        { "USB adapter, a store's restore while away", 5, "NONE", true, WhileAway::storeThenRestore, kUsersLevel, true },
+        { "reference controller on a fixed output, a level set while away", 6, "ANALOG", false, WhileAway::setVolume,
+          kSetWhileAway, true },
+        { "reference controller on a fixed output, a store's restore while away", 6, "ANALOG", false,
+          WhileAway::storeThenRestore, kUsersLevel, true },
+        { "reference controller on headphones, a level set while away", 6, "HEADPHONE", false, WhileAway::setVolume,
+          kSetWhileAway, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        ReplugStudio studio;
+        auto& rig = studio.rig;
+        ASSERT_TRUE (studio.start (row));
+
+        if (row.action != WhileAway::storeThenRestore)
+        {
+            ASSERT_TRUE (studio.pullTheCable());
+            rig.controller->setVolume (kSetWhileAway, "tav");
+        }
+        else
+        {
+            bool pulled = false;
+            (void) rig.setup().storeSettingsToDevices ([&] (int, int) {
+                if (! pulled)
+                    rig.hid->unplug (sim::kSimAdapterPath);
+                pulled = true;
+                return true;
+            });
+            ASSERT_TRUE (pulled);
+            ASSERT_TRUE (studio.untilUnlinked());
+            rig.controller->applyVolume (rig.controller->getVolume());
+        }
+
+        ASSERT_TRUE (studio.plugBackIn ([&] {
+            if (row.action == WhileAway::setVolumeThenAgainOnceLinked)
+                rig.controller->setVolume (kSetOnceLinked, "tav");
+        }));
+        const double expected = row.reachesNetwork ? (double) row.recordAfter : kOffDb;
+        EXPECT_EQ (rig.controller->getVolume(), row.recordAfter) << "the record";
+        EXPECT_NEAR (studio.networkLevelDb(), expected, 0.5) << "the network";
+        EXPECT_NEAR (rig.engine().getMasterLevel(), expected, 0.01) << "what the next discoveries send again";
+    }
+}
+} // namespace
+} // namespace TAV_FILE_ID
