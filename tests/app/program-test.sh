@@ -13,11 +13,21 @@ network_file="${4:-}"
 
 home="$(mktemp -d)"
 started=()
+# Not this script's children: one that has ended may wait as a zombie for its reaper.
+alive() { local state; state="$(ps -o stat= -p "$1" 2>/dev/null)"; [ -n "$state" ] && [ "${state:0:1}" != Z ]; }
+any_alive() { [ "$#" -gt 0 ] && ps -o stat= -p "$(IFS=,; echo "$*")" | grep -qv '^Z'; }
+# Whatever the test started is asked to stop as a user stops it (SIGTERM: a launcher then ends
+# its program, display and cloud stand-in), also when the test fails or is stopped midway; what
+# still runs 30 s later is killed.
 cleanup() {
+    local pid
+    for pid in "${started[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+    for _ in $(seq 300); do any_alive "${started[@]}" || break; sleep 0.1; done
     for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null; done
     rm -rf "$home"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 fail() { echo "FAIL: $*"; [ -f "$log" ] && { echo "--- log:"; cat "$log"; }; exit 1; }
 # The log of the program run with HOME $1.
@@ -226,37 +236,82 @@ launch)
     settings_saved "$ctrl_home" || fail "the settings were not saved after Ctrl+C"
     kill -0 "$child" 2>/dev/null && fail "the program outlived the launcher after Ctrl+C"
 
-    # Ctrl+C at once after the launcher's display line, before the program may have started or
-    # be able to take it: it ends everything as a later one does, in every run. The runs go side
-    # by side, each launcher in a session of its own writing into a pipe that is read here.
-    interrupt_at_display_line() {
-        local line
+    # Stops in the launcher's first moments, before the program may have started or be able to
+    # take them: each ends everything as a later one does, status 0, "shutdown at: " last in the
+    # log, settings saved, nothing left running, in every run. A Ctrl+C at once after its display
+    # line (five runs); a hang-up (its terminal closed) from its first line on, at moments 10 ms
+    # apart; a Ctrl+C from its first line on when it started with SIGTERM ignored, as some task
+    # runners start their jobs (the program keeps it ignored). The runs go side by side, each
+    # launcher in a session of its own writing into a pipe that is read here.
+    # Copies the lines of launcher $1; $4 ms after the first that begins with $3, sends SIG$2 to
+    # its process group and notes what the launcher then runs (program, display, cloud stand-in)
+    # in $5.
+    stop_after_line() {
+        local line stopped=false
         while IFS= read -r line; do
             printf '%s\n' "$line"
-            [[ "$line" == "No display found: "* ]] && kill -INT -- "-$1"
+            if ! $stopped && [[ "$line" == "$3"* ]]; then
+                stopped=true
+                [ "$4" -eq 0 ] || sleep "$(printf '0.%03d' "$4")"
+                kill "-$2" -- "-$1"
+                pgrep -P "$1" > "$5"
+            fi
         done
     }
-    early=()
-    for run in 1 2 3 4 5; do
-        mkdir -p "$home/early-$run"
-        mkfifo "$home/early-$run.pipe"
-        HOME="$home/early-$run" setsid env -u DISPLAY --default-signal=INT "$launcher" "$program" \
-            > "$home/early-$run.pipe" 2>&1 &
-        early+=("$!")
+    early_runs=()
+    # Starts run $1: the launcher with env's options $5..., stopped as stop_after_line $2 $3 $4 says.
+    start_early_run() {
+        local run="$1" signal="$2" line_start="$3" ms="$4"
+        shift 4
+        mkdir -p "$home/$run"
+        mkfifo "$home/$run.pipe"
+        HOME="$home/$run" setsid env -u DISPLAY --default-signal=INT "$@" "$launcher" "$program" \
+            > "$home/$run.pipe" 2>&1 &
+        early_runs+=("$run:$!")
         started+=("$!")
-        interrupt_at_display_line "$!" < "$home/early-$run.pipe" > "$home/early-$run.out" &
+        stop_after_line "$!" "$signal" "$line_start" "$ms" "$home/$run.children" \
+            < "$home/$run.pipe" > "$home/$run.out" &
         started+=("$!")
-    done
-    for run in 1 2 3 4 5; do
-        outer="${early[run - 1]}"
-        log="$(log_of "$home/early-$run")" ended_cleanly "$outer" "a Ctrl+C at once after the display line (run $run)"
+    }
+    for run in 1 2 3 4 5; do start_early_run "ctrl-c-$run" INT "No display found: " 0; done
+    for ms in 0 10 20 30 40 50 60 70 80 90 100; do start_early_run "hang-up-$ms" HUP "" "$ms"; done
+    for ms in 0 30 60; do start_early_run "sigterm-ignored-$ms" INT "" "$ms" --ignore-signal=TERM; done
+    for entry in "${early_runs[@]}"; do
+        run="${entry%:*}"
+        outer="${entry##*:}"
+        log="$(log_of "$home/$run")" ended_cleanly "$outer" "run $run"
+        settings_saved "$home/$run" || fail "run $run: the settings were not saved"
         left="$(ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/')"
-        [ -z "$left" ] || fail "run $run: left running after the Ctrl+C: $left"
+        for pid in $(cat "$home/$run.children"); do
+            alive "$pid" && left+=" $(ps -o pid=,args= -p "$pid")"
+        done
+        [ -z "$left" ] || fail "run $run: left running: $left"
     done
 
-    # Its terminal hung up: SIGHUP to its whole process group, the program too, which quits as
-    # on SIGTERM; the launcher passes it on once, waits for the program and ends the cloud
-    # stand-in after it.
+    # The launcher killed with SIGKILL, which it cannot trap: what it started ends all the same,
+    # the program as on a Ctrl+C (settings saved, "shutdown at: " last in the log), then its
+    # display and cloud stand-in, so no later start hands over to a window nobody sees.
+    killed_home="$home/killed"
+    launch "$killed_home" "$home/killed.out"
+    window_on_named_display "$home/killed.out"
+    display_server="$(pgrep -P "$outer" -x Xvfb | head -n 1)"
+    standin="$(pgrep -P "$outer" -x cloud-standin | head -n 1)"
+    [ -n "$display_server" ] && [ -n "$standin" ] || fail "no display and cloud stand-in under the launcher to kill"
+    started+=("$display_server" "$standin")
+    kill -KILL "$outer"
+    wait "$outer" 2>/dev/null
+    left_of_killed() {
+        ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/'
+        for pid in "$display_server" "$standin"; do alive "$pid" && ps -o pid=,args= -p "$pid"; done
+    }
+    nothing_left_of_killed() { [ -z "$(left_of_killed)" ]; }
+    wait_for 30 nothing_left_of_killed || fail "left running 30 s after the launcher was killed: $(left_of_killed)"
+    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after the launcher was killed"
+    settings_saved "$killed_home" || fail "the settings were not saved after the launcher was killed"
+
+    # Its terminal hung up: SIGHUP to its whole process group, the program too, which the
+    # launcher started with SIGHUP ignored; the launcher passes the stop on once, waits for the
+    # program and ends the cloud stand-in after it.
     hup_home="$home/hang-up"
     launch "$hup_home" "$home/hang-up.out"
     window_on_named_display "$home/hang-up.out"
@@ -294,8 +349,6 @@ launch)
     started+=("$outer" "$child" "$standin")
     kill -KILL "$terminal"
     exec 7>&-
-    # Not this script's children: one that has ended may wait as a zombie for its reaper.
-    alive() { local state; state="$(ps -o stat= -p "$1" 2>/dev/null)"; [ -n "$state" ] && [ "${state:0:1}" != Z ]; }
     for _ in $(seq 300); do alive "$outer" || break; sleep 0.1; done
     alive "$outer" && fail "the launcher still runs 30 s after its terminal closed"
     last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after the terminal closed"
@@ -303,21 +356,23 @@ launch)
     alive "$child" && fail "the program outlived the launcher after the terminal closed"
     alive "$standin" && fail "the cloud stand-in outlived the program after the terminal closed"
 
-    # What the launcher passes on, noted by a stand-in for the program: a Ctrl+C, which reaches
-    # the program itself too, goes on as one SIGTERM, and kill PID on top, however often it
-    # comes, asks no more.
+    # What the launcher passes on, noted by a stand-in for the program: kill PID goes on as one
+    # SIGINT, and stops on top (a Ctrl+C, which reaches the program itself too, kill PID again, a
+    # hang-up), however often they come, ask no more.
     record="$home/signals"
     cat > "$home/note-signals" <<'NOTER'
 #!/usr/bin/perl
-# Notes each SIGINT and SIGTERM in the file RECORD names; ends once RECORD.end exists.
+# Notes each SIGINT and SIGTERM in the file RECORD names; ends once RECORD.end exists (or after
+# a minute, should the test have failed before).
 use strict;
 use warnings;
 my $record = $ENV{RECORD};
+my $latest = time + 60;
 sub note { open (my $file, '>>', $record) or die; print $file "$_[0]\n"; close $file; }
 $SIG{INT} = sub { note ('INT') };
 $SIG{TERM} = sub { note ('TERM') };
 note ('up');
-select (undef, undef, undef, 0.02) until -e "$record.end";
+select (undef, undef, undef, 0.02) until -e "$record.end" || time > $latest;
 NOTER
     chmod +x "$home/note-signals"
     # A cloud stand-in that notes its signals too: a Ctrl+C must leave it up for the program's
@@ -344,15 +399,16 @@ NOTER
     started+=("$outer")
     noted() { [ "$(grep -cx "$1" "$record" 2>/dev/null)" -ge "$2" ]; }
     wait_for 30 noted up 1 || fail "the signal-noting stand-in did not start: $(cat "$home/noted.out")"
+    kill -TERM "$outer" || fail "no launcher for the stand-in"
+    wait_for 30 noted INT 1 || fail "kill PID was not passed on to the stand-in"
     kill -INT -- "-$outer" || fail "no process group for the stand-in"
-    wait_for 30 noted INT 1 || fail "the stand-in did not get the Ctrl+C"
-    wait_for 30 noted TERM 1 || fail "the Ctrl+C was not passed on to the stand-in"
+    wait_for 30 noted INT 2 || fail "the stand-in did not get the Ctrl+C"
     kill -TERM "$outer"
-    kill -TERM "$outer"
+    kill -HUP "$outer"
     touch "$record.end"
     ended_with_0 "$outer" "the launcher's program ended with 0"
-    [ "$(tr '\n' ' ' < "$record")" = "up INT TERM " ] \
-        || fail "the program got, in order: $(tr '\n' ' ' < "$record")(expected: up INT TERM)"
+    [ "$(tr '\n' ' ' < "$record")" = "up INT INT " ] \
+        || fail "the program got, in order: $(tr '\n' ' ' < "$record")(expected: up INT INT)"
     [ "$(tr '\n' ' ' < "$record.cloud")" = "up TERM " ] \
         || fail "the cloud stand-in got, in order: $(tr '\n' ' ' < "$record.cloud")(expected: up TERM)"
     ;;
