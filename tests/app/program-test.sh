@@ -3,6 +3,7 @@
 # logs. Every wait is bounded; whatever the test started is killed when it ends.
 #   program-test.sh direct PROGRAM            (on a virtual display of its own)
 #   program-test.sh launch PROGRAM LAUNCHER   (runs LAUNCHER without DISPLAY)
+#   program-test.sh launch-stops PROGRAM LAUNCHER   (the same, stopped early or killed)
 #   program-test.sh run PROGRAM SCRIPTS NETWORK.json
 #       (the run command of a checkout whose program is built, from another folder, without DISPLAY)
 set -uo pipefail
@@ -21,6 +22,8 @@ any_alive() { [ "$#" -gt 0 ] && ps -o stat= -p "$(IFS=,; echo "$*")" | grep -qv 
 # still runs 30 s later is killed.
 cleanup() {
     local pid
+    # And what the launchers stopped early ran (noted as each was stopped).
+    started+=($(cat "$home"/*.children 2>/dev/null))
     for pid in "${started[@]}"; do kill -TERM "$pid" 2>/dev/null; done
     for _ in $(seq 300); do any_alive "${started[@]}" || break; sleep 0.1; done
     for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null; done
@@ -69,6 +72,31 @@ terminate_and_check() {
 
 # The settings the shut-down saves: the window's place, which nothing stores earlier.
 settings_saved() { grep -qF '"Window_Width"' "$1/.config/Hovrin/TAVv5.cfg" 2>/dev/null; }
+
+# Starts the launcher without DISPLAY on HOME $1 (made here), writing to $2, in a session of
+# its own as from a terminal of its own (a Ctrl+C there reaches its process group; SIGINT at
+# its default action, not ignored as in a background job of this script); sets outer and
+# child once the program logs its network.
+launch() {
+    mkdir -p "$1"
+    HOME="$1" setsid env -u DISPLAY --default-signal=INT "$launcher" "$program" > "$2" 2>&1 &
+    outer=$!
+    started+=("$outer")
+    log="$(log_of "$1")"
+    wait_for 60 log_has "No USB adapter found: using the simulated network." \
+        || fail "no simulated-network line in the log: $(cat "$2")"
+    child="$(pgrep -P "$outer" -x TAVv5 | head -n 1)"
+    [ -n "$child" ] || fail "the program is not the launcher's child"
+    started+=("$child")
+}
+# The virtual display the launcher names in $1; waits for the window on it.
+window_on_named_display() {
+    line="$(grep -F "No display found: the program runs on the virtual display :" "$1")"
+    [ -n "$line" ] || fail "no virtual-display line: $(cat "$1")"
+    display="$(sed -n 's/^.*virtual display \(:[0-9]*\).*$/\1/p' <<<"$line")"
+    has_window_on() { DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""; }
+    wait_for 60 has_window_on || fail "no window titled \"$title\" on display $display"
+}
 
 case "$mode" in
 direct)
@@ -177,31 +205,6 @@ direct)
     settings_saved "$hup_home" || fail "the settings were not saved after SIGHUP"
     ;;
 launch)
-    # Starts the launcher without DISPLAY on HOME $1 (made here), writing to $2, in a session of
-    # its own as from a terminal of its own (a Ctrl+C there reaches its process group; SIGINT at
-    # its default action, not ignored as in a background job of this script); sets outer and
-    # child once the program logs its network.
-    launch() {
-        mkdir -p "$1"
-        HOME="$1" setsid env -u DISPLAY --default-signal=INT "$launcher" "$program" > "$2" 2>&1 &
-        outer=$!
-        started+=("$outer")
-        log="$(log_of "$1")"
-        wait_for 60 log_has "No USB adapter found: using the simulated network." \
-            || fail "no simulated-network line in the log: $(cat "$2")"
-        child="$(pgrep -P "$outer" -x TAVv5 | head -n 1)"
-        [ -n "$child" ] || fail "the program is not the launcher's child"
-        started+=("$child")
-    }
-    # The virtual display the launcher names in $1; waits for the window on it.
-    window_on_named_display() {
-        line="$(grep -F "No display found: the program runs on the virtual display :" "$1")"
-        [ -n "$line" ] || fail "no virtual-display line: $(cat "$1")"
-        display="$(sed -n 's/^.*virtual display \(:[0-9]*\).*$/\1/p' <<<"$line")"
-        has_window_on() { DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""; }
-        wait_for 60 has_window_on || fail "no window titled \"$title\" on display $display"
-    }
-
     launch "$home" "$home/launch.out"
     log_has "TAV starting..." || fail "no \"TAV starting...\" in the log"
 
@@ -235,79 +238,6 @@ launch)
     ended_cleanly "$outer" Ctrl+C
     settings_saved "$ctrl_home" || fail "the settings were not saved after Ctrl+C"
     kill -0 "$child" 2>/dev/null && fail "the program outlived the launcher after Ctrl+C"
-
-    # Stops in the launcher's first moments, before the program may have started or be able to
-    # take them: each ends everything as a later one does, status 0, "shutdown at: " last in the
-    # log, settings saved, nothing left running, in every run. A Ctrl+C at once after its display
-    # line (five runs); a hang-up (its terminal closed) from its first line on, at moments 10 ms
-    # apart; a Ctrl+C from its first line on when it started with SIGTERM ignored, as some task
-    # runners start their jobs (the program keeps it ignored). The runs go side by side, each
-    # launcher in a session of its own writing into a pipe that is read here.
-    # Copies the lines of launcher $1; $4 ms after the first that begins with $3, sends SIG$2 to
-    # its process group and notes what the launcher then runs (program, display, cloud stand-in)
-    # in $5.
-    stop_after_line() {
-        local line stopped=false
-        while IFS= read -r line; do
-            printf '%s\n' "$line"
-            if ! $stopped && [[ "$line" == "$3"* ]]; then
-                stopped=true
-                [ "$4" -eq 0 ] || sleep "$(printf '0.%03d' "$4")"
-                kill "-$2" -- "-$1"
-                pgrep -P "$1" > "$5"
-            fi
-        done
-    }
-    early_runs=()
-    # Starts run $1: the launcher with env's options $5..., stopped as stop_after_line $2 $3 $4 says.
-    start_early_run() {
-        local run="$1" signal="$2" line_start="$3" ms="$4"
-        shift 4
-        mkdir -p "$home/$run"
-        mkfifo "$home/$run.pipe"
-        HOME="$home/$run" setsid env -u DISPLAY --default-signal=INT "$@" "$launcher" "$program" \
-            > "$home/$run.pipe" 2>&1 &
-        early_runs+=("$run:$!")
-        started+=("$!")
-        stop_after_line "$!" "$signal" "$line_start" "$ms" "$home/$run.children" \
-            < "$home/$run.pipe" > "$home/$run.out" &
-        started+=("$!")
-    }
-    for run in 1 2 3 4 5; do start_early_run "ctrl-c-$run" INT "No display found: " 0; done
-    for ms in 0 10 20 30 40 50 60 70 80 90 100; do start_early_run "hang-up-$ms" HUP "" "$ms"; done
-    for ms in 0 30 60; do start_early_run "sigterm-ignored-$ms" INT "" "$ms" --ignore-signal=TERM; done
-    for entry in "${early_runs[@]}"; do
-        run="${entry%:*}"
-        outer="${entry##*:}"
-        log="$(log_of "$home/$run")" ended_cleanly "$outer" "run $run"
-        settings_saved "$home/$run" || fail "run $run: the settings were not saved"
-        left="$(ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/')"
-        for pid in $(cat "$home/$run.children"); do
-            alive "$pid" && left+=" $(ps -o pid=,args= -p "$pid")"
-        done
-        [ -z "$left" ] || fail "run $run: left running: $left"
-    done
-
-    # The launcher killed with SIGKILL, which it cannot trap: what it started ends all the same,
-    # the program as on a Ctrl+C (settings saved, "shutdown at: " last in the log), then its
-    # display and cloud stand-in, so no later start hands over to a window nobody sees.
-    killed_home="$home/killed"
-    launch "$killed_home" "$home/killed.out"
-    window_on_named_display "$home/killed.out"
-    display_server="$(pgrep -P "$outer" -x Xvfb | head -n 1)"
-    standin="$(pgrep -P "$outer" -x cloud-standin | head -n 1)"
-    [ -n "$display_server" ] && [ -n "$standin" ] || fail "no display and cloud stand-in under the launcher to kill"
-    started+=("$display_server" "$standin")
-    kill -KILL "$outer"
-    wait "$outer" 2>/dev/null
-    left_of_killed() {
-        ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/'
-        for pid in "$display_server" "$standin"; do alive "$pid" && ps -o pid=,args= -p "$pid"; done
-    }
-    nothing_left_of_killed() { [ -z "$(left_of_killed)" ]; }
-    wait_for 30 nothing_left_of_killed || fail "left running 30 s after the launcher was killed: $(left_of_killed)"
-    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after the launcher was killed"
-    settings_saved "$killed_home" || fail "the settings were not saved after the launcher was killed"
 
     # Its terminal hung up: SIGHUP to its whole process group, the program too, which the
     # launcher started with SIGHUP ignored; the launcher passes the stop on once, waits for the
@@ -411,6 +341,80 @@ NOTER
         || fail "the program got, in order: $(tr '\n' ' ' < "$record")(expected: up INT INT)"
     [ "$(tr '\n' ' ' < "$record.cloud")" = "up TERM " ] \
         || fail "the cloud stand-in got, in order: $(tr '\n' ' ' < "$record.cloud")(expected: up TERM)"
+    ;;
+launch-stops)
+    # Stops in the launcher's first moments, before the program may have started or be able to
+    # take them: each ends everything as a later one does, status 0, "shutdown at: " last in the
+    # log, settings saved, nothing left running, in every run. A Ctrl+C at once after its display
+    # line (five runs); a hang-up (its terminal closed) from its first line on, at moments 10 ms
+    # apart; a Ctrl+C from its first line on when it started with SIGTERM ignored, as some task
+    # runners start their jobs (the program keeps it ignored). The runs go side by side, each
+    # launcher in a session of its own writing into a pipe that is read here.
+    # Copies the lines of launcher $1; $4 ms after the first that begins with $3, sends SIG$2 to
+    # its process group and notes what the launcher then runs (program, display, cloud stand-in)
+    # in $5.
+    stop_after_line() {
+        local line stopped=false
+        while IFS= read -r line; do
+            printf '%s\n' "$line"
+            if ! $stopped && [[ "$line" == "$3"* ]]; then
+                stopped=true
+                [ "$4" -eq 0 ] || sleep "$(printf '0.%03d' "$4")"
+                kill "-$2" -- "-$1"
+                pgrep -P "$1" > "$5"
+            fi
+        done
+    }
+    early_runs=()
+    # Starts run $1: the launcher with env's options $5..., stopped as stop_after_line $2 $3 $4 says.
+    start_early_run() {
+        local run="$1" signal="$2" line_start="$3" ms="$4"
+        shift 4
+        mkdir -p "$home/$run"
+        mkfifo "$home/$run.pipe"
+        HOME="$home/$run" setsid env -u DISPLAY --default-signal=INT "$@" "$launcher" "$program" \
+            > "$home/$run.pipe" 2>&1 &
+        early_runs+=("$run:$!")
+        started+=("$!")
+        stop_after_line "$!" "$signal" "$line_start" "$ms" "$home/$run.children" \
+            < "$home/$run.pipe" > "$home/$run.out" &
+        started+=("$!")
+    }
+    for run in 1 2 3 4 5; do start_early_run "ctrl-c-$run" INT "No display found: " 0; done
+    for ms in 0 10 20 30 40 50 60 70 80 90 100; do start_early_run "hang-up-$ms" HUP "" "$ms"; done
+    for ms in 0 30 60; do start_early_run "sigterm-ignored-$ms" INT "" "$ms" --ignore-signal=TERM; done
+    for entry in "${early_runs[@]}"; do
+        run="${entry%:*}"
+        outer="${entry##*:}"
+        log="$(log_of "$home/$run")" ended_cleanly "$outer" "run $run"
+        settings_saved "$home/$run" || fail "run $run: the settings were not saved"
+        left="$(ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/')"
+        for pid in $(cat "$home/$run.children"); do
+            alive "$pid" && left+=" $(ps -o pid=,args= -p "$pid")"
+        done
+        [ -z "$left" ] || fail "run $run: left running: $left"
+    done
+
+    # The launcher killed with SIGKILL, which it cannot trap: what it started ends all the same,
+    # the program as on a Ctrl+C (settings saved, "shutdown at: " last in the log), then its
+    # display and cloud stand-in, so no later start hands over to a window nobody sees.
+    killed_home="$home/killed"
+    launch "$killed_home" "$home/killed.out"
+    window_on_named_display "$home/killed.out"
+    display_server="$(pgrep -P "$outer" -x Xvfb | head -n 1)"
+    standin="$(pgrep -P "$outer" -x cloud-standin | head -n 1)"
+    [ -n "$display_server" ] && [ -n "$standin" ] || fail "no display and cloud stand-in under the launcher to kill"
+    started+=("$display_server" "$standin")
+    kill -KILL "$outer"
+    wait "$outer" 2>/dev/null
+    left_of_killed() {
+        ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/'
+        for pid in "$display_server" "$standin"; do alive "$pid" && ps -o pid=,args= -p "$pid"; done
+    }
+    nothing_left_of_killed() { [ -z "$(left_of_killed)" ]; }
+    wait_for 30 nothing_left_of_killed || fail "left running 30 s after the launcher was killed: $(left_of_killed)"
+    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after the launcher was killed"
+    settings_saved "$killed_home" || fail "the settings were not saved after the launcher was killed"
     ;;
 run)
     # A checkout whose build folder is configured and whose program is built (the program under
