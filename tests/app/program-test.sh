@@ -23,7 +23,7 @@ any_alive() { [ "$#" -gt 0 ] && ps -o stat= -p "$(IFS=,; echo "$*")" | grep -qv 
 cleanup() {
     local pid
     # And what the launchers stopped early ran (noted as each was stopped).
-    started+=($(cat "$home"/*.children 2>/dev/null))
+    while read -r pid; do started+=("$pid"); done < <(cat "$home"/*.children 2>/dev/null)
     for pid in "${started[@]}"; do kill -TERM "$pid" 2>/dev/null; done
     for _ in $(seq 300); do any_alive "${started[@]}" || break; sleep 0.1; done
     for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null; done
@@ -389,9 +389,9 @@ launch-stops)
         log="$(log_of "$home/$run")" ended_cleanly "$outer" "run $run"
         settings_saved "$home/$run" || fail "run $run: the settings were not saved"
         left="$(ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/')"
-        for pid in $(cat "$home/$run.children"); do
+        while read -r pid; do
             alive "$pid" && left+=" $(ps -o pid=,args= -p "$pid")"
-        done
+        done < "$home/$run.children"
         [ -z "$left" ] || fail "run $run: left running: $left"
     done
 
