@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the built program as a user would, on a temporary HOME, and checks what it shows and
-# logs. Every wait is bounded; whatever the test started is killed when it ends.
+# logs. Every wait is bounded; whatever the test started is ended with it.
 #   program-test.sh direct PROGRAM            (on a virtual display of its own)
 #   program-test.sh launch PROGRAM LAUNCHER   (runs LAUNCHER without DISPLAY)
 #   program-test.sh launch-stops PROGRAM LAUNCHER   (the same, stopped early or killed)
