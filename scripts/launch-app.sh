@@ -5,17 +5,82 @@
 # The local cloud stand-in (cloud-standin, beside the build's sim folder, or TAV_CLOUD_STANDIN)
 # runs in a temporary folder for as long as the program does; the program is handed its
 # settings with --cloud and uses them only on the simulated network.
+# A stop asked of this script (Ctrl+C, kill PID, its terminal closed) stops the program cleanly;
+# should the script itself be killed (SIGKILL), its watcher does: nothing it started outlives it.
 # Usage: scripts/launch-app.sh PATH/TO/TAVv5 [arguments...]
 set -euo pipefail
 program="$1"
 shift
 
-cleanups=()
-cleanup() {
-    local step
-    for step in "${cleanups[@]}"; do eval "$step" || true; done
+# A pause of builtins only: a read, with a time-out, of a pipe that never carries data.
+exec {idle}<> <(:)
+pause() { read -r -t "$1" -u "$idle" || true; }
+
+# True while process $1 runs (one that has ended and waits for its reaper does not).
+running() {
+    local stat
+    read -r stat 2>/dev/null < "/proc/$1/stat" || return 1
+    stat="${stat##*) }"
+    [ "${stat:0:1}" != Z ]
 }
-trap cleanup EXIT
+
+# True once process $1 catches SIGINT (its handler is in place). Till then SIGINT is ignored
+# there, as this script starts the program (below), and would be lost. Builtins only, so no
+# Ctrl+C can cut it short.
+catches_sigint() {
+    local key mask
+    while read -r key mask; do
+        [ "$key" = SigCgt: ] && (( 16#${mask: -1} & 2 )) && return 0
+    done 2>/dev/null < "/proc/$1/status"
+    return 1
+}
+
+# Waits until the program $1 has ended; once a stop is asked (stop_asked), passes it on, once,
+# as SIGINT as soon as the program catches it. SIGINT is the quit signal it takes whatever it
+# started with: a SIGTERM or SIGHUP ignored then stays ignored (under nohup, or a task runner
+# that starts its jobs with SIGTERM ignored). It polls, never in `wait`: a trapped signal that
+# interrupts `wait` just as the program ends leaves its end unrecorded, and a later `wait` for
+# it would wait for every other child.
+await_program() {
+    local passed_on=false
+    while running "$1"; do
+        if $stop_asked && ! $passed_on && catches_sigint "$1"; then
+            passed_on=true
+            kill -INT "$1" 2>/dev/null || true
+        fi
+        pause 0.1
+    done
+}
+
+# Ends what this script started, once the script has gone, however it went (also by SIGKILL,
+# which no trap sees): the program stopped as on a Ctrl+C, then each process to end (the cloud
+# stand-in, the virtual display) with SIGTERM, then the temporary files. It learns them, a line
+# each, through a pipe that only this script holds open (its other children close it), so the
+# pipe's end is the script's. The script's exit waits for it.
+watch_over_the_script() {
+    local key value program_pid="" ended=() files=() pid
+    while read -r key value; do
+        case "$key" in
+            program) program_pid="$value" ;;
+            end) ended+=("$value") ;;
+            file) files+=("$value") ;;
+        esac
+    done
+    stop_asked=true
+    [ -z "$program_pid" ] || await_program "$program_pid"
+    for pid in "${ended[@]}"; do
+        if kill -TERM "$pid" 2>/dev/null; then
+            while running "$pid"; do pause 0.05; done
+        fi
+    done
+    rm -rf "${files[@]}"
+}
+# The stops asked of this script are its own to pass on: the watcher starts with them ignored.
+trap '' INT TERM HUP
+exec {watch}> >(watch_over_the_script > /dev/null 2>&1)
+watcher=$!
+trap - INT TERM HUP
+trap 'exec {watch}>&-; while running "$watcher"; do pause 0.05; done' EXIT
 
 # The lines that say what runs: printed once the program has started (say_what_runs), so that
 # from the first of them on a stop asked of this script reaches it.
@@ -27,13 +92,12 @@ cloud_arguments=()
 standin="${TAV_CLOUD_STANDIN:-$(dirname "$program")/../../sim/cloud-standin}"
 if [ -x "$standin" ]; then
     cloud_folder="$(mktemp -d)"
-    cleanups+=('rm -rf "$cloud_folder"')
+    echo "file $cloud_folder" >&"$watch"
     # Its standard input is a pipe this script holds: should the script die, the stand-in ends too.
     # It runs in a session of its own, so a Ctrl+C in the terminal leaves it up while the program
-    # shuts down (a cloud job is still cancelled at the service); the clean-up ends it afterwards.
-    coproc STANDIN { exec setsid "$standin" "$cloud_folder" 2>/dev/null; }
-    standin_pid=$STANDIN_PID
-    cleanups=('kill -TERM "$standin_pid" 2>/dev/null; wait "$standin_pid" 2>/dev/null' "${cleanups[@]}")
+    # shuts down (a cloud job is still cancelled at the service); it is ended afterwards.
+    coproc STANDIN { exec setsid "$standin" "$cloud_folder" 2>/dev/null {watch}>&- {idle}>&-; }
+    echo "end $STANDIN_PID" >&"$watch"
     if read -r -t 30 ready <&"${STANDIN[0]}" && [ -s "$cloud_folder/cloud.json" ]; then
         cloud_arguments=("--cloud=$cloud_folder/cloud.json")
         standin_line="The cloud stand-in runs on ${ready##* }; the account to log in with (e-mail address and password) is in $cloud_folder/account.json."
@@ -48,47 +112,25 @@ say_what_runs() {
     [ -z "$display_line" ] || echo "$display_line"
 }
 
-# True once process $1, started by this script, has become the program (till then it is a copy
-# of this shell, whose traps would take the signal) and catches SIGTERM (its handler is in
-# place): before, the signal's default action would end it without its shut-down. Builtins
-# only, so no Ctrl+C can cut it short.
-catches_sigterm() {
-    local key mask
-    [ "/proc/$1/exe" -ef "/proc/$$/exe" ] && return 1
-    while read -r key mask; do
-        [ "$key" = SigCgt: ] && (( 16#${mask: -4} & 16#4000 )) && return 0
-    done 2>/dev/null < "/proc/$1/status"
-    return 1
-}
-
 # Runs the program as a child and waits for it; a stop asked of this script (Ctrl+C in its
-# terminal, kill PID, the terminal closed) is a stop asked of the program, once, as SIGTERM, as
-# soon as the program can take it, however early it came. The program is in this script's
-# process group, so a Ctrl+C reaches it too, but it starts with SIGINT ignored (as a background
-# job of a script does, and so that none ends it before its shut-down can run) and takes one only
-# once its handler is in place: the SIGTERM passed on ends it all the same. A closed terminal
-# hangs up the whole group: the program takes its own SIGHUP as a quit, and the SIGTERM asks it
-# no more than that. Either way the script waits for the program: a trapped signal interrupts
-# `wait`; wait again until the program has really ended.
+# terminal, kill PID, the terminal closed) is a stop asked of the program, however early it
+# came (see await_program). The program is in this script's process group, so a Ctrl+C and a
+# hang-up reach it too, but it starts with SIGINT and SIGHUP ignored (as a background job of a
+# script starts with SIGINT ignored), so that neither ends it before its shut-down can run: it
+# takes SIGINT once its handler is in place, and keeps SIGHUP ignored, as under nohup; the stop
+# passed on ends it all the same.
 run_program() {
     stop_asked=false
-    trap 'stop_asked=true' TERM HUP
-    trap '' INT
-    "$program" --simulate=auto "${cloud_arguments[@]}" "$@" &
+    trap 'stop_asked=true' TERM
+    trap '' INT HUP
+    "$program" --simulate=auto "${cloud_arguments[@]}" "$@" {watch}>&- {idle}>&- &
     child=$!
-    trap 'stop_asked=true' INT
+    trap 'stop_asked=true' INT HUP
+    echo "program $child" >&"$watch"
     say_what_runs
-    local passed_on=false
-    while kill -0 "$child" 2>/dev/null; do
-        if ! $stop_asked || $passed_on; then
-            wait "$child" || true
-        elif catches_sigterm "$child"; then
-            passed_on=true
-            kill -TERM "$child" 2>/dev/null || true
-        else
-            sleep 0.05 || true
-        fi
-    done
+    await_program "$child"
+    # Bash has noted its end once `kill -0` fails: `wait` then only reads that note.
+    while kill -0 "$child" 2>/dev/null; do pause 0.01; done
     status=0
     wait "$child" || status=$?
     return "$status"
@@ -103,12 +145,12 @@ fi
 # The virtual display runs in a session of its own, so Ctrl+C in the terminal reaches the
 # program (which stops cleanly and saves its setup) and not the display it draws on.
 display_file="$(mktemp)"
-setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb=$!
-cleanups=('kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null; rm -f "$display_file"' "${cleanups[@]}")
+echo "file $display_file" >&"$watch"
+setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 {watch}>&- {idle}>&- &
+echo "end $!" >&"$watch"
 for _ in $(seq 100); do
     [ -s "$display_file" ] && break
-    sleep 0.1
+    pause 0.1
 done
 display="$(head -n 1 "$display_file")"
 if [ -z "$display" ]; then

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built program as a user would, on a temporary HOME, and checks what it shows and
-# logs. Every wait is bounded; whatever the test started is killed when it ends.
+# logs. Every wait is bounded; whatever the test started is ended with it.
 #   program-test.sh direct PROGRAM            (on a virtual display of its own)
 #   program-test.sh launch PROGRAM LAUNCHER   (runs LAUNCHER without DISPLAY)
+#   program-test.sh launch-stops PROGRAM LAUNCHER   (the same, stopped early or killed)
 #   program-test.sh run PROGRAM SCRIPTS NETWORK.json
 #       (the run command of a checkout whose program is built, from another folder, without DISPLAY)
 set -uo pipefail
@@ -13,11 +14,23 @@ network_file="${4:-}"
 
 home="$(mktemp -d)"
 started=()
+# Not this script's children: one that has ended may wait as a zombie for its reaper.
+alive() { local state; state="$(ps -o stat= -p "$1" 2>/dev/null)"; [ -n "$state" ] && [ "${state:0:1}" != Z ]; }
+any_alive() { [ "$#" -gt 0 ] && ps -o stat= -p "$(IFS=,; echo "$*")" | grep -qv '^Z'; }
+# Whatever the test started is asked to stop as a user stops it (SIGTERM: a launcher then ends
+# its program, display and cloud stand-in), also when the test fails or is stopped midway; what
+# still runs 30 s later is killed.
 cleanup() {
+    local pid
+    # And what the launchers stopped early ran (noted as each was stopped).
+    while read -r pid; do started+=("$pid"); done < <(cat "$home"/*.children 2>/dev/null)
+    for pid in "${started[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+    for _ in $(seq 300); do any_alive "${started[@]}" || break; sleep 0.1; done
     for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null; done
     rm -rf "$home"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 fail() { echo "FAIL: $*"; [ -f "$log" ] && { echo "--- log:"; cat "$log"; }; exit 1; }
 # The log of the program run with HOME $1.
@@ -59,6 +72,31 @@ terminate_and_check() {
 
 # The settings the shut-down saves: the window's place, which nothing stores earlier.
 settings_saved() { grep -qF '"Window_Width"' "$1/.config/Hovrin/TAVv5.cfg" 2>/dev/null; }
+
+# Starts the launcher without DISPLAY on HOME $1 (made here), writing to $2, in a session of
+# its own as from a terminal of its own (a Ctrl+C there reaches its process group; SIGINT at
+# its default action, not ignored as in a background job of this script); sets outer and
+# child once the program logs its network.
+launch() {
+    mkdir -p "$1"
+    HOME="$1" setsid env -u DISPLAY --default-signal=INT "$launcher" "$program" > "$2" 2>&1 &
+    outer=$!
+    started+=("$outer")
+    log="$(log_of "$1")"
+    wait_for 60 log_has "No USB adapter found: using the simulated network." \
+        || fail "no simulated-network line in the log: $(cat "$2")"
+    child="$(pgrep -P "$outer" -x TAVv5 | head -n 1)"
+    [ -n "$child" ] || fail "the program is not the launcher's child"
+    started+=("$child")
+}
+# The virtual display the launcher names in $1; waits for the window on it.
+window_on_named_display() {
+    line="$(grep -F "No display found: the program runs on the virtual display :" "$1")"
+    [ -n "$line" ] || fail "no virtual-display line: $(cat "$1")"
+    display="$(sed -n 's/^.*virtual display \(:[0-9]*\).*$/\1/p' <<<"$line")"
+    has_window_on() { DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""; }
+    wait_for 60 has_window_on || fail "no window titled \"$title\" on display $display"
+}
 
 case "$mode" in
 direct)
@@ -167,31 +205,6 @@ direct)
     settings_saved "$hup_home" || fail "the settings were not saved after SIGHUP"
     ;;
 launch)
-    # Starts the launcher without DISPLAY on HOME $1 (made here), writing to $2, in a session of
-    # its own as from a terminal of its own (a Ctrl+C there reaches its process group; SIGINT at
-    # its default action, not ignored as in a background job of this script); sets outer and
-    # child once the program logs its network.
-    launch() {
-        mkdir -p "$1"
-        HOME="$1" setsid env -u DISPLAY --default-signal=INT "$launcher" "$program" > "$2" 2>&1 &
-        outer=$!
-        started+=("$outer")
-        log="$(log_of "$1")"
-        wait_for 60 log_has "No USB adapter found: using the simulated network." \
-            || fail "no simulated-network line in the log: $(cat "$2")"
-        child="$(pgrep -P "$outer" -x TAVv5 | head -n 1)"
-        [ -n "$child" ] || fail "the program is not the launcher's child"
-        started+=("$child")
-    }
-    # The virtual display the launcher names in $1; waits for the window on it.
-    window_on_named_display() {
-        line="$(grep -F "No display found: the program runs on the virtual display :" "$1")"
-        [ -n "$line" ] || fail "no virtual-display line: $(cat "$1")"
-        display="$(sed -n 's/^.*virtual display \(:[0-9]*\).*$/\1/p' <<<"$line")"
-        has_window_on() { DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""; }
-        wait_for 60 has_window_on || fail "no window titled \"$title\" on display $display"
-    }
-
     launch "$home" "$home/launch.out"
     log_has "TAV starting..." || fail "no \"TAV starting...\" in the log"
 
@@ -226,37 +239,9 @@ launch)
     settings_saved "$ctrl_home" || fail "the settings were not saved after Ctrl+C"
     kill -0 "$child" 2>/dev/null && fail "the program outlived the launcher after Ctrl+C"
 
-    # Ctrl+C at once after the launcher's display line, before the program may have started or
-    # be able to take it: it ends everything as a later one does, in every run. The runs go side
-    # by side, each launcher in a session of its own writing into a pipe that is read here.
-    interrupt_at_display_line() {
-        local line
-        while IFS= read -r line; do
-            printf '%s\n' "$line"
-            [[ "$line" == "No display found: "* ]] && kill -INT -- "-$1"
-        done
-    }
-    early=()
-    for run in 1 2 3 4 5; do
-        mkdir -p "$home/early-$run"
-        mkfifo "$home/early-$run.pipe"
-        HOME="$home/early-$run" setsid env -u DISPLAY --default-signal=INT "$launcher" "$program" \
-            > "$home/early-$run.pipe" 2>&1 &
-        early+=("$!")
-        started+=("$!")
-        interrupt_at_display_line "$!" < "$home/early-$run.pipe" > "$home/early-$run.out" &
-        started+=("$!")
-    done
-    for run in 1 2 3 4 5; do
-        outer="${early[run - 1]}"
-        log="$(log_of "$home/early-$run")" ended_cleanly "$outer" "a Ctrl+C at once after the display line (run $run)"
-        left="$(ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/')"
-        [ -z "$left" ] || fail "run $run: left running after the Ctrl+C: $left"
-    done
-
-    # Its terminal hung up: SIGHUP to its whole process group, the program too, which quits as
-    # on SIGTERM; the launcher passes it on once, waits for the program and ends the cloud
-    # stand-in after it.
+    # Its terminal hung up: SIGHUP to its whole process group, the program too, which the
+    # launcher started with SIGHUP ignored; the launcher passes the stop on once, waits for the
+    # program and ends the cloud stand-in after it.
     hup_home="$home/hang-up"
     launch "$hup_home" "$home/hang-up.out"
     window_on_named_display "$home/hang-up.out"
@@ -294,8 +279,6 @@ launch)
     started+=("$outer" "$child" "$standin")
     kill -KILL "$terminal"
     exec 7>&-
-    # Not this script's children: one that has ended may wait as a zombie for its reaper.
-    alive() { local state; state="$(ps -o stat= -p "$1" 2>/dev/null)"; [ -n "$state" ] && [ "${state:0:1}" != Z ]; }
     for _ in $(seq 300); do alive "$outer" || break; sleep 0.1; done
     alive "$outer" && fail "the launcher still runs 30 s after its terminal closed"
     last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after the terminal closed"
@@ -303,21 +286,23 @@ launch)
     alive "$child" && fail "the program outlived the launcher after the terminal closed"
     alive "$standin" && fail "the cloud stand-in outlived the program after the terminal closed"
 
-    # What the launcher passes on, noted by a stand-in for the program: a Ctrl+C, which reaches
-    # the program itself too, goes on as one SIGTERM, and kill PID on top, however often it
-    # comes, asks no more.
+    # What the launcher passes on, noted by a stand-in for the program: kill PID goes on as one
+    # SIGINT, and stops on top (a Ctrl+C, which reaches the program itself too, kill PID again, a
+    # hang-up), however often they come, ask no more.
     record="$home/signals"
     cat > "$home/note-signals" <<'NOTER'
 #!/usr/bin/perl
-# Notes each SIGINT and SIGTERM in the file RECORD names; ends once RECORD.end exists.
+# Notes each SIGINT and SIGTERM in the file RECORD names; ends once RECORD.end exists (or after
+# a minute, should the test have failed before).
 use strict;
 use warnings;
 my $record = $ENV{RECORD};
+my $latest = time + 60;
 sub note { open (my $file, '>>', $record) or die; print $file "$_[0]\n"; close $file; }
 $SIG{INT} = sub { note ('INT') };
 $SIG{TERM} = sub { note ('TERM') };
 note ('up');
-select (undef, undef, undef, 0.02) until -e "$record.end";
+select (undef, undef, undef, 0.02) until -e "$record.end" || time > $latest;
 NOTER
     chmod +x "$home/note-signals"
     # A cloud stand-in that notes its signals too: a Ctrl+C must leave it up for the program's
@@ -344,17 +329,92 @@ NOTER
     started+=("$outer")
     noted() { [ "$(grep -cx "$1" "$record" 2>/dev/null)" -ge "$2" ]; }
     wait_for 30 noted up 1 || fail "the signal-noting stand-in did not start: $(cat "$home/noted.out")"
+    kill -TERM "$outer" || fail "no launcher for the stand-in"
+    wait_for 30 noted INT 1 || fail "kill PID was not passed on to the stand-in"
     kill -INT -- "-$outer" || fail "no process group for the stand-in"
-    wait_for 30 noted INT 1 || fail "the stand-in did not get the Ctrl+C"
-    wait_for 30 noted TERM 1 || fail "the Ctrl+C was not passed on to the stand-in"
+    wait_for 30 noted INT 2 || fail "the stand-in did not get the Ctrl+C"
     kill -TERM "$outer"
-    kill -TERM "$outer"
+    kill -HUP "$outer"
     touch "$record.end"
     ended_with_0 "$outer" "the launcher's program ended with 0"
-    [ "$(tr '\n' ' ' < "$record")" = "up INT TERM " ] \
-        || fail "the program got, in order: $(tr '\n' ' ' < "$record")(expected: up INT TERM)"
+    [ "$(tr '\n' ' ' < "$record")" = "up INT INT " ] \
+        || fail "the program got, in order: $(tr '\n' ' ' < "$record")(expected: up INT INT)"
     [ "$(tr '\n' ' ' < "$record.cloud")" = "up TERM " ] \
         || fail "the cloud stand-in got, in order: $(tr '\n' ' ' < "$record.cloud")(expected: up TERM)"
+    ;;
+launch-stops)
+    # Stops in the launcher's first moments, before the program may have started or be able to
+    # take them: each ends everything as a later one does, status 0, "shutdown at: " last in the
+    # log, settings saved, nothing left running, in every run. A Ctrl+C at once after its display
+    # line (five runs); a hang-up (its terminal closed) from its first line on, at moments 10 ms
+    # apart; a Ctrl+C from its first line on when it started with SIGTERM ignored, as some task
+    # runners start their jobs (the program keeps it ignored). The runs go side by side, each
+    # launcher in a session of its own writing into a pipe that is read here.
+    # Copies the lines of launcher $1; $4 ms after the first that begins with $3, sends SIG$2 to
+    # its process group and notes what the launcher then runs (program, display, cloud stand-in)
+    # in $5.
+    stop_after_line() {
+        local line stopped=false
+        while IFS= read -r line; do
+            printf '%s\n' "$line"
+            if ! $stopped && [[ "$line" == "$3"* ]]; then
+                stopped=true
+                [ "$4" -eq 0 ] || sleep "$(printf '0.%03d' "$4")"
+                kill "-$2" -- "-$1"
+                pgrep -P "$1" > "$5"
+            fi
+        done
+    }
+    early_runs=()
+    # Starts run $1: the launcher with env's options $5..., stopped as stop_after_line $2 $3 $4 says.
+    start_early_run() {
+        local run="$1" signal="$2" line_start="$3" ms="$4"
+        shift 4
+        mkdir -p "$home/$run"
+        mkfifo "$home/$run.pipe"
+        HOME="$home/$run" setsid env -u DISPLAY --default-signal=INT "$@" "$launcher" "$program" \
+            > "$home/$run.pipe" 2>&1 &
+        early_runs+=("$run:$!")
+        started+=("$!")
+        stop_after_line "$!" "$signal" "$line_start" "$ms" "$home/$run.children" \
+            < "$home/$run.pipe" > "$home/$run.out" &
+        started+=("$!")
+    }
+    for run in 1 2 3 4 5; do start_early_run "ctrl-c-$run" INT "No display found: " 0; done
+    for ms in 0 10 20 30 40 50 60 70 80 90 100; do start_early_run "hang-up-$ms" HUP "" "$ms"; done
+    for ms in 0 30 60; do start_early_run "sigterm-ignored-$ms" INT "" "$ms" --ignore-signal=TERM; done
+    for entry in "${early_runs[@]}"; do
+        run="${entry%:*}"
+        outer="${entry##*:}"
+        log="$(log_of "$home/$run")" ended_cleanly "$outer" "run $run"
+        settings_saved "$home/$run" || fail "run $run: the settings were not saved"
+        left="$(ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/')"
+        while read -r pid; do
+            alive "$pid" && left+=" $(ps -o pid=,args= -p "$pid")"
+        done < "$home/$run.children"
+        [ -z "$left" ] || fail "run $run: left running: $left"
+    done
+
+    # The launcher killed with SIGKILL, which it cannot trap: what it started ends all the same,
+    # the program as on a Ctrl+C (settings saved, "shutdown at: " last in the log), then its
+    # display and cloud stand-in, so no later start hands over to a window nobody sees.
+    killed_home="$home/killed"
+    launch "$killed_home" "$home/killed.out"
+    window_on_named_display "$home/killed.out"
+    display_server="$(pgrep -P "$outer" -x Xvfb | head -n 1)"
+    standin="$(pgrep -P "$outer" -x cloud-standin | head -n 1)"
+    [ -n "$display_server" ] && [ -n "$standin" ] || fail "no display and cloud stand-in under the launcher to kill"
+    started+=("$display_server" "$standin")
+    kill -KILL "$outer"
+    wait "$outer" 2>/dev/null
+    left_of_killed() {
+        ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/'
+        for pid in "$display_server" "$standin"; do alive "$pid" && ps -o pid=,args= -p "$pid"; done
+    }
+    nothing_left_of_killed() { [ -z "$(left_of_killed)" ]; }
+    wait_for 30 nothing_left_of_killed || fail "left running 30 s after the launcher was killed: $(left_of_killed)"
+    last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after the launcher was killed"
+    settings_saved "$killed_home" || fail "the settings were not saved after the launcher was killed"
     ;;
 run)
     # A checkout whose build folder is configured and whose program is built (the program under
