@@ -22,12 +22,30 @@ using corevalues::kSilenceDb;
 constexpr double kOtherDevicesOffDb = -120.0;
 constexpr int kSettleMs = 100;
 constexpr int kMeasurementInput = 0;
+
+// A take counts only when every request of it went over one link: a link lost and opened again
+// since the take began dropped some of them, whatever its capture holds.
+class OneLinkTake
+{
+public:
+    explicit OneLinkTake (hovHNetEngine& hnetEngine) : engine (hnetEngine), link (hnetEngine.linkNumber())
+    {
+        engine.forgetCapture();   // a take whose capture is never made reads none, not the last one
+    }
+
+    bool linkKept() const { return engine.linkNumber() == link; }
+
+private:
+    hovHNetEngine& engine;
+    const uint64_t link;
+};
 } // namespace
 
 bool MainController::prepareDeviceForMeasurement (float levelDb, NodeRecord& node, bool bypass, bool twoBox)
 {
     if (engine == nullptr)
         return false;
+    const OneLinkTake take (*engine);
 
     {
         const Lock lock (nodeListMutex);
@@ -62,8 +80,8 @@ bool MainController::prepareDeviceForMeasurement (float levelDb, NodeRecord& nod
         bool accepted = false;
         {
             const Lock lock (nodeListMutex);
-            if (DeviceModel* model = node.model())
-                accepted = model->prepareMeasurement (levelDb, 0, bypass, true, twoBox);
+            if (DeviceModel* model = node.model(); model != nullptr && take.linkKept())
+                accepted = model->prepareMeasurement (levelDb, 0, bypass, true, twoBox) && take.linkKept();
         }
         engine->setMasterLevel (kSilenceDb);
         return accepted;
@@ -91,6 +109,7 @@ bool MainController::prepareZudovaVuzMeasurement (float levelDb, NodeRecord& ext
 {
     if (engine == nullptr)
         return false;
+    const OneLinkTake take (*engine);
     engine->setMasterLevel (kSilenceDb);
 
     juce::String partnerSerial;
@@ -140,8 +159,9 @@ bool MainController::prepareZudovaVuzMeasurement (float levelDb, NodeRecord& ext
     const auto requestTake = [&] {
         const Lock lock (nodeListMutex);
         DeviceModel* model = extension.model();
-        return model != nullptr
-               && model->prepareWooferMeasurement (levelDb, 0, true, true, true, muteWoofer, muteMiddle, muteTweeter);
+        return model != nullptr && take.linkKept()
+               && model->prepareWooferMeasurement (levelDb, 0, true, true, true, muteWoofer, muteMiddle, muteTweeter)
+               && take.linkKept();
     };
     return requestTake() || requestTake();
 }

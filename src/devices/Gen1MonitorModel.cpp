@@ -229,8 +229,8 @@ bool Gen1MonitorModel::prepareMeasurement (float masterLevelDb, int, bool bypass
         setInputMode (0, false, false, true, true);
     platform::pause (kGen1MonitorMeasurementSettleMs);
     engine->setMasterLevel (masterLevelDb);
-    (void) switchMode (modeInputs (false, false, true, false, false, false, false));
-    return true;
+    // The take stands only when the device took its measurement request (the capture's first report).
+    return switchMode (modeInputs (false, false, true, false, false, false, false));
 }
 
 // ---- crossover, status, latency, store ----

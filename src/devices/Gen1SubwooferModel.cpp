@@ -420,10 +420,12 @@ bool Gen1SubwooferModel::runMeasurementSetUp (bool bypassOn, double bypassLevelD
     }
     engine->setMasterLevel (0.0f);
     platform::pause (kGen1SubMeasurementSettleMs);
-    (void) setOperatingMode (false, false, false, false, true, false, false, false, false, 0, 0);
+    // The take stands only when the device took its measurement request (the capture's first
+    // report); asked of this class's own mode, which tells, whatever a subclass reports of it.
+    const bool taken = Gen1SubwooferModel::setOperatingMode (false, false, false, false, true, false, false, false, false, 0, 0);
     if (bypassOn)
         setLevelSensitivity (storedLevel, false);
-    return true;
+    return taken;
 }
 
 bool Gen1SubwooferModel::pauseAndStore (bool broadcastStart, bool pauseAfter)

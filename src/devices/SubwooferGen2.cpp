@@ -387,9 +387,8 @@ bool SubwooferGen2::prepareMeasurement (float masterLevelDb, int, bool bypassOn,
     // Gone after the broadcast: the set-up did not happen.
     if (! isOnline())
         return false;
-    // The measurement goes ahead whatever the reply.
-    (void) setOperatingMode (false, false, false, false, true, false, false, false, false, 0, 0);
-    return true;
+    // The take stands only when the device took its measurement request (the capture's first report).
+    return setOperatingMode (false, false, false, false, true, false, false, false, false, 0, 0);
 }
 
 // ---- imports ----

@@ -17,11 +17,13 @@ uint8_t sensitivityCode (int sensitivity)
 bool ThreewayGen1_1::prepareMeasurement (float masterLevelDb, int level, bool bypassOn, bool sendCrossover,
                                          bool wooferSystem)
 {
-    if (! Gen1MonitorModel::prepareMeasurement (masterLevelDb, level, bypassOn, sendCrossover, wooferSystem))
+    if (! isOnline())
         return false;
+    // The LED and crossover frames follow the measurement request whether or not the device took it.
+    const bool taken = Gen1MonitorModel::prepareMeasurement (masterLevelDb, level, bypassOn, sendCrossover, wooferSystem);
     (void) sendRequestWhenOnline (HNetCommand::MuteLed, { kMeasurementLeds });   // reply not read
     setCrossoverFrequency (crossoverFrequency, true);
-    return true;
+    return taken;
 }
 
 void ThreewayGen1_1::backupSettings()

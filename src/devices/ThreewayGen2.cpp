@@ -180,8 +180,8 @@ bool ThreewayGen2::prepareMeasurement (float masterLevelDb, int, bool bypassOn, 
     }
     platform::pause (kThreewayMeasurementSettleMs);
     engine->setMasterLevel (masterLevelDb);
-    setOperatingMode (false, false, false, false, true, false, false, false, false, 0, 0);
-    return true;
+    // The take stands only when the device took its measurement request (the capture's first report).
+    return setOperatingMode (false, false, false, false, true, false, false, false, false, 0, 0);
 }
 
 // ---- bass extension, group delay ----

@@ -88,8 +88,8 @@ bool TwowayGen2::prepareMeasurement (float masterLevelDb, int, bool bypassOn, bo
         (void) exchangeMessage();   // the measurement goes ahead whatever the reply
     }
     engine->setMasterLevel (masterLevelDb);
-    setOperatingMode (false, false, false, false, true, false, false, false, false, 0, 0);
-    return true;
+    // The take stands only when the device took its measurement request (the capture's first report).
+    return setOperatingMode (false, false, false, false, true, false, false, false, false, 0, 0);
 }
 
 // ---- setup record ----

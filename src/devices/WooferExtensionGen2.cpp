@@ -352,8 +352,8 @@ bool WooferExtensionGen2::prepareMeasurement (float masterLevelDb, int, bool byp
     if (sendCrossover)
         setCrossoverFrequency (0, true);
     engine->setMasterLevel (masterLevelDb);
-    (void) startMeasurement (false, false, false);
-    return true;
+    // The take stands only when the device took its measurement request (the capture's first report).
+    return startMeasurement (false, false, false);
 }
 
 bool WooferExtensionGen2::prepareWooferMeasurement (float masterLevelDb, int, bool bypassOn, bool crossoverOne,
@@ -388,10 +388,11 @@ bool WooferExtensionGen2::prepareWooferMeasurement (float masterLevelDb, int, bo
     platform::pause (kExtensionMeasurementSettleMs);
     setOptionalGain ((float) kMeasurementOptionalGainDb, true);
     engine->setMasterLevel (masterLevelDb);
-    (void) startMeasurement (woofer, middle, tweeter);
+    // The take stands only when the device took its measurement request; the shelf is flattened either way.
+    const bool taken = startMeasurement (woofer, middle, tweeter);
     float freq = highShelfFrequency, gain = 0.0f;
     setHighShelf (0, &freq, &gain, false);
-    return true;
+    return taken;
 }
 
 // ---- level, delay, gains, crossovers ----

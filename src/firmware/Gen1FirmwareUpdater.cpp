@@ -169,8 +169,7 @@ void Gen1FirmwareUpdater::run()
     setStep ("Booting monitor...", true);
     report (kGen1ProgressBoot);
     hnet::encodeRequest (*hnetMessage, nodeAddress(), HNetCommand::Boot);
-    exchangeUnchecked();
-    if (stopped)
+    if (! sendUnchecked ("boot") || stopped)
         failed.store (true);
     setAdapterBusy (false);
 }
@@ -223,11 +222,13 @@ bool Gen1FirmwareUpdater::flashMicroPhase()
     setStep ("Updating software (uC)...", true);
     report (kGen1ProgressSwitch);
     hnet::encodeRequest (*hnetMessage, nodeAddress(), HNetCommand::SwitchProgram);
-    exchangeUnchecked();
+    const bool switchSent = sendUnchecked ("switch");
 
     broadcastCommand4();
     report (kGen1ProgressRestart);
-    if (stopped || ! pauseUnlessStopped (kGen1RestartPauseMs))
+    // A device whose switch request never left keeps its address and its old program: waiting
+    // for it would take it, once a reset has cleared that address, for the restarted device.
+    if (! switchSent || stopped || ! pauseUnlessStopped (kGen1RestartPauseMs))
         return endFailed (BusyFlag::cleared);
     return true;
 }
@@ -490,10 +491,14 @@ bool Gen1FirmwareUpdater::exchangeAcknowledged()
     return hnet::isAcknowledged (engine->exchange (*hnetMessage)) || fail();
 }
 
-void Gen1FirmwareUpdater::exchangeUnchecked()
+bool Gen1FirmwareUpdater::sendUnchecked (const char* request)
 {
-    if (! stopRequested() && engine != nullptr)
-        (void) engine->exchange (*hnetMessage);
+    if (stopRequested() || engine == nullptr)
+        return false;
+    if (engine->exchange (*hnetMessage) != hnet::ExchangeOutcome::NotSent)
+        return true;
+    juce::Logger::writeToLog ("\tThe " + juce::String (request) + " request could not be sent: the update did not finish");
+    return false;
 }
 
 void Gen1FirmwareUpdater::broadcastCommand4()

@@ -91,8 +91,9 @@ private:
     // ---- requests ----
     // Sends the built request unless a stop was asked for; true when it was acknowledged.
     [[nodiscard]] bool exchangeAcknowledged();
-    // Sends the built request whose reply is not looked at.
-    void exchangeUnchecked();
+    // Sends the built request whose reply is not looked at; false when it was not sent (a stop
+    // request, or the link down), which is logged with the request's name.
+    [[nodiscard]] bool sendUnchecked (const char* request);
     void broadcastCommand4();
     [[nodiscard]] bool writeMemory (uint32_t memoryAddress, const uint8_t* bytes, int count);
     [[nodiscard]] bool writeByte (uint32_t memoryAddress, uint8_t value);

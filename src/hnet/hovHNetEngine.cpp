@@ -92,13 +92,15 @@ hovHNetEngine::~hovHNetEngine()
 hnet::ExchangeOutcome hovHNetEngine::exchange (HNetMessage& message)
 {
     HNetBuffer& request = message.tx;
-    if (request.data[0] == 0)
-        return hnet::ExchangeOutcome::NotSent;
     const bool readsReply = ! isBroadcastWithoutReply (request);
     const hnet::ExchangeKind kind = exchangeKindOf (request, readsReply);
 
     std::lock_guard<std::mutex> lock (engineLock);
-    if (! finishRequestFrame (request))
+    // A measurement starts a new capture whether or not it goes out: one that never went out
+    // must not leave the last capture's figures to be read as its own.
+    if (kind == hnet::ExchangeKind::Capture && transport != nullptr)
+        transport->forgetCapture();
+    if (request.data[0] == 0 || ! finishRequestFrame (request))
         return hnet::ExchangeOutcome::NotSent;
     if (transport == nullptr || ! transport->isConnected())
         return hnet::ExchangeOutcome::NotSent;
@@ -414,6 +416,17 @@ double hovHNetEngine::getCaptureLevels()
 void hovHNetEngine::getCaptureLevels (double& peakDb, double& meanDb)
 {
     transport->getCaptureLevels (peakDb, meanDb);
+}
+
+void hovHNetEngine::forgetCapture()
+{
+    std::lock_guard<std::mutex> lock (engineLock);
+    transport->forgetCapture();
+}
+
+uint64_t hovHNetEngine::linkNumber() const
+{
+    return transport->connectionNumber();
 }
 
 int32_t hovHNetEngine::getCaptureSampleCount() const

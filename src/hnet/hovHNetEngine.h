@@ -69,6 +69,13 @@ public:
     void setMasterLevel (float dB);
     bool isUsbConnected() const;
 
+    // Counts the openings of the USB link: a link lost and opened again since has another number.
+    uint64_t linkNumber() const;
+
+    // A measurement request starts a new capture even when it is not sent; this starts one
+    // without a request, so that a take whose request is never made reads no capture either
+    // (sample count at the start index, no level).
+    void forgetCapture();
     double getCaptureLevels();
     void getCaptureLevels (double& peakDb, double& meanDb);
     int32_t getCaptureSampleCount() const;

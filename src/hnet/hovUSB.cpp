@@ -240,6 +240,12 @@ bool hovUSB::readCapture (HNetMessage& message)
     return capture.read (*device, reportSize.load(), message).captured;
 }
 
+void hovUSB::forgetCapture()
+{
+    std::lock_guard<std::mutex> lock (transferMutex);
+    capture.begin();
+}
+
 void hovUSB::discardWaitingInput()
 {
     const size_t size = (size_t) reportSize.load();

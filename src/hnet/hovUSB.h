@@ -38,6 +38,9 @@ public:
 
     // Measurement capture, run by the capture object beside the transport.
     bool isCaptureRequest (HNetMessage& message);
+    // Starts a new, empty capture (waits for one under way to end): what is read afterwards is
+    // no longer the last capture's.
+    void forgetCapture();
     [[nodiscard]] bool readCapture (HNetMessage& message);
     void writeCaptureWav() { capture.writeCaptureWav(); }
     double getCaptureLevels() { return capture.getCaptureLevels(); }

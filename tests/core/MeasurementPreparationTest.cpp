@@ -2,9 +2,14 @@
 #include "devices/DeviceModel.h"
 #include "hnet/hovUSBCapture.h"
 #include "sim/SimTwowayGen2.h"
+#include "hnet/HNetFrame.h"
+#include "sim/SimCapture.h"
+#include "platform/Pause.h"
 #include "support/WireAndPauses.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace TAV_FILE_ID
@@ -135,6 +140,132 @@ TEST_F (MeasurementPreparation, TheCaptureFileLiesInTheWorkingFolderOrThereIsNon
     }
     EXPECT_FALSE (working().getSiblingFile ("escape.wav").exists());
 }
+// A take asked while the USB link is away, or after it was lost during the take's requests, is
+// refused: the take rules accept no take whose preparation was refused, and a capture that was
+// never made reads as none, never as the take before.
+constexpr uint32_t kFirst = 2301, kTwoway = 2302, kThreeway = 2303, kWooferUnit = 2304;
+
+enum class AtTheSettlingPause
+{
+    nothing,
+    plugBackIn,                      // the link back before the capture
+    pullPlugBackInAndRediscover      // as the poll's discovery does after a replug: the devices re-addressed
+};
+
+struct LinkLoss
+{
+    const char* what;
+    uint32_t measured;
+    bool pulledBefore;                 // the cable out (and the loss noticed) before the take
+    AtTheSettlingPause atSettling;     // at the model's settling pause before its capture request
+    bool captureMade;                  // a capture was made for the take (of a device the link lost requests of)
+};
+
+// The models' settling pause before the capture request (three-way monitor and woofer unit).
+constexpr int kSettlingMs = 200;
+
+const LinkLoss kLinkLosses[] {
+    { "the cable out: a two-way monitor", kTwoway, true, AtTheSettlingPause::nothing, false },
+    { "the cable out: a three-way monitor", kThreeway, true, AtTheSettlingPause::nothing, false },
+    { "the cable out and back before the capture", kThreeway, true, AtTheSettlingPause::plugBackIn, true },
+    { "the cable pulled and back, the devices re-addressed before the capture", kThreeway, false,
+      AtTheSettlingPause::pullPlugBackInAndRediscover, false },
+    { "the cable out and back before a woofer unit's capture", kWooferUnit, true, AtTheSettlingPause::plugBackIn, true },
+    { "the cable pulled and back, the devices re-addressed before a woofer unit's capture", kWooferUnit, false,
+      AtTheSettlingPause::pullPlugBackInAndRediscover, false },
+};
+
+class TakeAcrossALinkLoss : public ::testing::TestWithParam<size_t>
+{
+protected:
+    void SetUp() override
+    {
+        rig.addAdapter (5);
+        rig.addDevice (kFirst, "V810A");
+        rig.addDevice (kTwoway, "V810A");
+        rig.addDevice (kThreeway, "V835A");
+        rig.addDevice (kWooferUnit, "N920A");
+        ASSERT_TRUE (rig.start());
+        for (int pass = 0; pass < 4; ++pass)
+            rig.untilFullPass();
+        for (const uint32_t id : { kFirst, kTwoway, kThreeway, kWooferUnit })
+            ASSERT_TRUE (rig.node (id) != nullptr && rig.node (id)->online()) << id;
+
+        // The first loudspeaker's take, good by the take rules' figures: 265,922 samples, peak -30 dB.
+        auto stream = std::make_shared<sim::SimCaptureStream>();
+        sim::SimCaptureStream::Settings settings;
+        settings.dataReports = 1000;
+        settings.peak = 1036;
+        stream->configure (settings);
+        rig.network().setCaptureStream (stream);
+        rig.controller->setMeasurementFile ("first.wav");
+        ASSERT_TRUE (rig.controller->prepareDeviceForMeasurement (0.0f, *rig.node (kFirst), true, false));
+        ASSERT_EQ (rig.engine().getCaptureSampleCount(), 265922);
+        ASSERT_NEAR (rig.engine().getCaptureLevels(), -30.0, 0.05);
+    }
+
+    void TearDown() override { platform::setPauseObserver (nullptr); }
+
+    void pull()
+    {
+        rig.hid->unplug (sim::kSimAdapterPath);
+        (void) rig.engine().ping (hnet::kAdapterAddress, 1);   // the write that fails: the loss noticed
+        EXPECT_FALSE (rig.engine().isUsbConnected());
+    }
+
+    void plugBackIn()
+    {
+        ASSERT_TRUE (rig.hid->replug (sim::kSimAdapterPath));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! rig.engine().isUsbConnected() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        ASSERT_TRUE (rig.engine().isUsbConnected());
+    }
+
+    ControllerRig rig;
+};
+
+TEST_P (TakeAcrossALinkLoss, IsRefusedAndReadsNoEarlierCapture)
+{
+    const auto& loss = kLinkLosses[GetParam()];
+    SCOPED_TRACE (loss.what);
+    if (loss.pulledBefore)
+        pull();
+    bool settled = false;
+    platform::setPauseObserver ([&] (int ms) {
+        if (ms != kSettlingMs || settled)
+            return;
+        settled = true;
+        if (loss.atSettling == AtTheSettlingPause::pullPlugBackInAndRediscover)
+            pull();
+        if (loss.atSettling != AtTheSettlingPause::nothing)
+            plugBackIn();
+        if (loss.atSettling == AtTheSettlingPause::pullPlugBackInAndRediscover)
+            (void) rig.engine().discover();
+    });
+    rig.network().clearLog();
+    rig.controller->setMeasurementFile ("second.wav");
+
+    NodeRecord& measured = *rig.node (loss.measured);
+    EXPECT_FALSE (loss.measured == kWooferUnit ? rig.controller->prepareZudovaVuzMeasurement (0.0f, measured, false, false, false)
+                                               : rig.controller->prepareDeviceForMeasurement (0.0f, measured, true, false));
+
+    platform::setPauseObserver (nullptr);
+    EXPECT_EQ (settled, loss.measured != kTwoway);
+    if (! loss.captureMade)
+    {
+        // What the take reads is no capture: its sample count where every capture starts, no level.
+        EXPECT_EQ (rig.engine().getCaptureSampleCount(), hovUSBCapture::kStartIndex);
+        double peakDb = 0.0, meanDb = 0.0;
+        rig.engine().getCaptureLevels (peakDb, meanDb);
+        EXPECT_EQ (peakDb, -120.0);
+        EXPECT_FALSE (juce::File (rig.controller->workingFolder).getChildFile ("second.wav").exists());
+    }
+    EXPECT_TRUE (rig.controller->networkPollAllowed.load());
+}
+
+INSTANTIATE_TEST_SUITE_P (Moments, TakeAcrossALinkLoss, ::testing::Range (size_t { 0 }, std::size (kLinkLosses)));
+
 TEST (MeasurementPreparationOfATeSubwoofer, SilencesEveryOtherDeviceWithoutStoringIt)
 {
     constexpr uint32_t kSubwoofer = 2101, kMonitor = 2102;

@@ -393,6 +393,116 @@ TEST_F (Gen1FlashRun, AStopDuringTheMicroWritesSendsNothingMore)
     EXPECT_FALSE (busy.load());
 }
 
+// The USB cable pulled as the flash reaches a step and plugged in again at a later report (each
+// report of the run seen as its step text or progress), or when the run has ended if that report
+// never comes; a report that plugs it in waits until the transport has opened the link anew.
+class CablePulledDuringTheFlash : public testsupport::RecordingProgressReporter
+{
+public:
+    using Report = std::function<bool (const juce::String& status, double progress)>;
+
+    CablePulledDuringTheFlash (sim::SimNetworkRig& simRig, juce::String pullAtStatus, Report backAtReport)
+        : rig (simRig), pullAt (std::move (pullAtStatus)), backAt (std::move (backAtReport))
+    {
+    }
+
+    void setStatusMessage (const juce::String& message) override
+    {
+        RecordingProgressReporter::setStatusMessage (message);
+        if (! pulled && message == pullAt)
+        {
+            rig.backend().unplug (sim::kSimAdapterPath);
+            pulled = true;
+        }
+        else if (pulled && backAt (message, -1.0))
+            plugBackIn();
+    }
+
+    void setProgress (double progress) override
+    {
+        RecordingProgressReporter::setProgress (progress);
+        if (pulled && backAt ({}, progress))
+            plugBackIn();
+    }
+
+    void plugBackIn()
+    {
+        if (! pulled || back)
+            return;
+        back = true;
+        EXPECT_TRUE (rig.backend().replug (sim::kSimAdapterPath));
+        EXPECT_TRUE (rig.connect());
+    }
+
+    bool pulled = false;
+    bool back = false;
+
+private:
+    sim::SimNetworkRig& rig;
+    const juce::String pullAt;
+    const Report backAt;
+};
+
+struct CableOut
+{
+    const char* what;
+    const char* pulledAt;                       // the step text the cable is pulled at
+    CablePulledDuringTheFlash::Report backAt;   // the report it is plugged in again at
+    bool switched;                              // the device restarted on its new program
+    const char* logged;                         // why the update failed
+};
+
+const CableOut kCableOuts[] {
+    // After the last microcontroller block's acknowledgement, before the switch request.
+    { "pulled before the switch request, back at once", "Updating software (uC)...",
+      [] (const juce::String&, double progress) { return progress == 0.5; }, false,
+      "\tThe switch request could not be sent: the update did not finish" },
+    { "pulled before the switch request, back at the first pass of the wait", "Updating software (uC)...",
+      [] (const juce::String& status, double) { return status == "Waiting node back (uC)..."; }, false,
+      "\tThe switch request could not be sent: the update did not finish" },
+    { "pulled before the boot request, back once the run has ended", "Booting monitor...",
+      [] (const juce::String&, double) { return false; }, true,
+      "\tThe boot request could not be sent: the update did not finish" },
+};
+
+class Gen1FlashCableOut : public Gen1FlashRun, public ::testing::WithParamInterface<size_t>
+{
+};
+
+// A request that never left cannot have restarted the device: the update fails, and the device,
+// whatever address it kept, is found by the next discovery once the link is back.
+TEST_P (Gen1FlashCableOut, FailsTheUpdateAndLeavesTheDeviceToBeFoundAgain)
+{
+    const auto& cable = kCableOuts[GetParam()];
+    SCOPED_TRACE (cable.what);
+    CablePulledDuringTheFlash puller (*this, cable.pulledAt, cable.backAt);
+
+    EXPECT_FALSE (node.updateFirmware (&puller));
+
+    EXPECT_TRUE (puller.pulled);
+    EXPECT_TRUE (node.updaterGen1()->hasFailed());
+    EXPECT_TRUE (log().has (cable.logged));
+    EXPECT_FALSE (busy.load());
+    EXPECT_EQ (flash().boots, 0);
+    EXPECT_EQ (flash().switches, cable.switched ? 1 : 0);
+    if (! cable.switched)
+    {
+        EXPECT_FALSE (puller.statusMessages().contains ("Booting monitor..."));
+    }
+
+    puller.plugBackIn();
+    (void) engine().discover();
+    const int found = engine().findAddress (kFlashedId);
+    EXPECT_NE (found, 0);
+    EXPECT_EQ (network().stateOfId (kFlashedId).address, found);
+    if (! cable.switched)
+    {
+        EXPECT_EQ (network().stateOfId (kFlashedId).identityText, "U740A 2 0008 0154 0250");   // still the old program
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Moments, Gen1FlashCableOut, ::testing::Range (size_t { 0 }, std::size (kCableOuts)));
+
 TEST_F (Gen1FlashRun, ASerialTextTooLongForTheBufferIsNotSentAndFailsTheRun)
 {
     node.setSerialNumber (juce::String::repeatedString ("S", 600));

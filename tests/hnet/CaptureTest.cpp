@@ -545,6 +545,36 @@ TEST (Capture, NextCaptureStartsAfresh)
     EXPECT_NEAR (peakDb, -6.0203, 1e-3);
 }
 
+// A measurement request that never goes out (the link down, no address) leaves no capture behind:
+// what is read afterwards is an empty capture, never the one before it.
+TEST (Capture, ARequestThatIsNotSentLeavesNoCaptureToRead)
+{
+    for (const bool linkDown : { true, false })
+    {
+        SCOPED_TRACE (linkDown ? "the link down" : "no address");
+        CaptureRig r (256);
+        r.configure (streamOf (20));
+        r.measure();
+        ASSERT_EQ (r.count(), countAfter (20, 256));
+        if (linkDown)
+        {
+            r.rig.backend().unplug (sim::kSimAdapterPath);
+            EXPECT_FALSE (r.rig.engine().ping (kNodeAddress, 1));
+            ASSERT_FALSE (r.engine.isUsbConnected());
+        }
+        r.net.clearLog();
+
+        r.measure (linkDown ? kNodeAddress : 0);
+
+        EXPECT_TRUE (r.net.plainLog().empty());
+        EXPECT_EQ (r.count(), kStartIndex);
+        double peakDb = 0;
+        double meanDb = 0;
+        r.engine.getCaptureLevels (peakDb, meanDb);
+        EXPECT_EQ (peakDb, -120.0);
+    }
+}
+
 TEST (Capture, CaptureWithoutSamplesHasNoLevel)
 {
     // A broadcast whose first (unstored) report is all that comes: the file holds the lead-in only.
