@@ -266,9 +266,12 @@ public:
             return;
         given = true;
         GroupSwitchSilence& silence = controller.groupSwitchSilence;
-        const double ending = controller.userLevelLocked();
-        if (--silence.switches > 0)
+        if (silence.switches > 1)
+        {
+            --silence.switches;
             return;
+        }
+        const double ending = controller.userLevelLocked();
         silence = {};
         if (controller.setupModel == model)
             controller.applyVolume (hnet::toSingle (ending));

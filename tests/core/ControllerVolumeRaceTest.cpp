@@ -2,8 +2,10 @@
 // dim changes and group switches, a worker pushing the active group, the windows' stores,
 // connector changes and the controller's own keys, knob and group key, while the controller's
 // thread polls. Once they stop, the adapter's record, the controller, the setup and the network
-// agree, and the last stores won. A closing burst races the controller's keys against the
-// program's stores made just after them: the program's stores win, field by field.
+// agree, and the last stores won. Group switches alone, from MIDI and the controller's group key
+// at once, end on every side at the level, mute and dim from before them. A closing burst races
+// the controller's keys against the program's stores made just after them: the program's stores
+// win, field by field.
 #include "ControllerTestSupport.h"
 #include "hnet/Encoders.h"
 #include "sim/SimReferenceController.h"
