@@ -223,17 +223,16 @@ public:
         rig.passes (1);
     }
 
-    // A MIDI program change to group 2: its silence begins in the first one's, and it takes the
-    // lock only after the first has it back, so the second's group becomes active while the first
-    // goes on (which then stops) and the second ends last.
+    // A second switch, to group 2, as a MIDI program change makes it: its silence begins in the
+    // first one's, and it asks for the lock only after the first has it back, so its group becomes
+    // active while the first goes on (which then stops) and it ends last.
     void secondSwitch()
     {
+        secondStarted.store (true);
         second = std::thread ([this] { rig.controller->activateGroup (2); });
         while (! secondSilenced.load())
             std::this_thread::yield();
     }
-
-    bool secondSwitchStarted() const { return second.joinable(); }
 
     // Runs `action` in the first switch's silence: from another thread, as the keys, MIDI, the
     // poll or the remote would.
@@ -247,7 +246,8 @@ public:
                 return;
             if (std::this_thread::get_id() != testThread)
             {
-                secondInItsSilence();
+                if (secondStarted.load())
+                    secondInItsSilence();
                 return;
             }
             if (ran || ! action)
@@ -264,7 +264,7 @@ public:
     }
 
 private:
-    // The second switch waits in its silence until the first has taken the lock back (or asks for it).
+    // The second switch waits in its silence until the first has the lock back or has asked for it.
     void secondInItsSilence()
     {
         secondSilenced.store (true);
@@ -276,6 +276,7 @@ private:
         }
     }
 
+    // The USB knob, enabled in every case.
     void prepareKnob()
     {
         usbKnob = std::make_unique<controllertest::InstalledSimKnob>();
@@ -290,6 +291,7 @@ private:
     std::unique_ptr<controllertest::InstalledSimKnob> usbKnob;
     hovPowerMateUSB* knobReader = nullptr;
     std::thread second;
+    std::atomic<bool> secondStarted { false };
     std::atomic<bool> secondSilenced { false };
 };
 
@@ -313,7 +315,7 @@ TEST (VolumeAcrossGroupSwitch, WhatTheUserDoesDuringTheSilenceEndsAsTheyAskedOnE
         { "the USB knob one detent", [] (DuringTheSilence& d) { d.knobStepUp(); }, -29.5, -29.5, 1 },
         { "the reference controller's knob one step", [] (DuringTheSilence& d) { d.controllerKnobStepUp(); }, -29.0,
           -29.0, 1 },
-        { "a second switch (MIDI program change)", [] (DuringTheSilence& d) { d.secondSwitch(); }, -30.0, -30.0, 2 },
+        { "a second switch (a MIDI program change)", [] (DuringTheSilence& d) { d.secondSwitch(); }, -30.0, -30.0, 2 },
     };
     for (const auto& c : cases)
     {
