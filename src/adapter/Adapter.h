@@ -72,8 +72,8 @@ public:
     Z120AudioSettings audioSettings() const { return audio.get(); }
     Z120MonitorValues monitorValues() const { return mon.get(); }
     Z120VolumeSettings volumeSettings() const { return vol.get(); }
-    // The copy with each field stored since it was taken as the record holds it now.
-    Z120VolumeSettings volumeSettingsNewerOver (const Z120VolumeSettings& copy) const { return vol.newerOver (copy); }
+    // Whether a store made since the copy was taken changed the field.
+    bool volumeStoredSince (VolumeRecord::Field field, const Z120VolumeSettings& copy) const { return vol.storedSince (field, copy); }
     Z120ConnectorSettings connectorSettings() const { return conn.get(); }
     // Reads the reference controller's "vol" section; passes the level, mute and dim the
     // controller changed to the controller ("kvd") and stores the other keys, each field unless

@@ -102,12 +102,11 @@ public:
         });
     }
 
-    // The copy with each field stored since it was taken as the record holds it now: its own
-    // value of such a field is older. A copy meant whole stays as it is.
-    Z120VolumeSettings newerOver (const Z120VolumeSettings& copy) const
+    // Whether a store made since the copy was taken changed the field (never for a copy meant whole).
+    bool storedSince (Field field, const Z120VolumeSettings& copy) const
     {
         std::lock_guard<std::mutex> lock (settingsRecordsMutex());
-        return newerOverLocked (copy, value, stamps);
+        return copy.takenAt != Z120VolumeSettings::kWhole && stamps[(size_t) field].order > copy.takenAt;
     }
 
     static Z120VolumeSettings newerOverLocked (const Z120VolumeSettings& copy, const Z120VolumeSettings& stored, const Stamps& storedStamps)

@@ -119,6 +119,9 @@ public:
     void setBassManagementBypass (bool on, const juce::String& source);
     void setCalibrationBypass (bool on, const juce::String& source);
     float getVolume() const;
+    // The level the user has: the adapter's, or while a group switch's silence stands in it, the
+    // level the user had before (steps go from it, the switch ends with it).
+    float getUserLevel();
     bool isMuteActive() const;
     bool isDimActive() const;
     bool isBassManagementBypassActive() const { return bassManagementBypassActive.load(); }
@@ -533,6 +536,23 @@ private:
     void resumeStoredLogin (const CancelToken& cancel);
     void recordUserNotLoggedIn (const CancelToken& cancel);
     void applyVolumeStep (float v, double previousLevel);
+    // Overlapping group switches share one silence: the first keeps the level the user had as
+    // it stores the silence in the volume record, the last to end gives it back. A level the
+    // user sets meanwhile (the silence's own value too) drops it, as does any level stored in
+    // the record since: the switch then ends with the record's. Under the node-list lock.
+    struct GroupSwitchSilence
+    {
+        int switches = 0;                   // between their silence and their end
+        std::optional<double> userLevel;
+        Z120VolumeSettings silenced;        // the record just after the silence
+    };
+    GroupSwitchSilence groupSwitchSilence;
+    // One switch's part in it, given up however the switch ends.
+    class GroupSwitchSilenceTurn;
+    // The kept level while a switch's silence stands in the record, else nothing.
+    std::optional<double> levelUnderSwitchSilence() const;
+    // getUserLevel with the node-list lock held.
+    double userLevelLocked() const;
     // The adapter's view of the controller. A member of its own: the link's accessor and the
     // broadcaster it hands out share the name controllerStateChanged.
     class AdapterLink : public ControllerLink
@@ -549,7 +569,7 @@ private:
         void storeActiveGroupDigitalOut (const Z120OutputSettings& settings) override;
         void storeActiveGroupUi (const Z120UiSettings& settings) override;
         // Changes the reference controller reports of its own go through the volume path.
-        void setVolume (float dB, const juce::String& source) override { controller.setVolume (dB, source); }
+        void setVolume (float dB, const juce::String& source) override;
         void setMute (bool on, const juce::String& source) override { controller.setMute (on, source); }
         void setDim (bool on, const juce::String& source) override { controller.setDim (on, source); }
         void asOneVolumeStep (const std::function<void()>& passOn) override

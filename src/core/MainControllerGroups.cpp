@@ -239,6 +239,50 @@ std::optional<GroupPushValues> MainController::AdapterLink::groupPushValues()
 
 // ---- activation ----
 
+// Taken with the switch's silence, under the node-list lock. The last switch to give its part up,
+// however it ends (one overtaken by another switch ends early), gives the studio the level the
+// user has back, unless the setup was replaced meanwhile: the new one brings its own level.
+class MainController::GroupSwitchSilenceTurn
+{
+public:
+    explicit GroupSwitchSilenceTurn (MainController& owner) : controller (owner), model (owner.setupModel)
+    {
+        GroupSwitchSilence& silence = controller.groupSwitchSilence;
+        const double userLevel = controller.userLevelLocked();   // an outer switch's kept level
+        controller.applyVolume (kLowestVolumeDb);
+        ++silence.switches;
+        silence.userLevel = userLevel;
+        silence.silenced = controller.adapter->volumeSettings();
+    }
+
+    ~GroupSwitchSilenceTurn() { giveUp(); }
+
+    GroupSwitchSilenceTurn (const GroupSwitchSilenceTurn&) = delete;
+    GroupSwitchSilenceTurn& operator= (const GroupSwitchSilenceTurn&) = delete;
+
+    void giveUp()
+    {
+        if (given)
+            return;
+        given = true;
+        GroupSwitchSilence& silence = controller.groupSwitchSilence;
+        if (silence.switches > 1)
+        {
+            --silence.switches;
+            return;
+        }
+        const double ending = controller.userLevelLocked();
+        silence = {};
+        if (controller.setupModel == model)
+            controller.applyVolume (hnet::toSingle (ending));
+    }
+
+private:
+    MainController& controller;
+    const std::shared_ptr<SetupModel> model;
+    bool given = false;
+};
+
 // Under the node-list lock, which the pause and the walks over the devices release between two
 // devices; the activation stops when another group became active or the setup was replaced
 // meanwhile.
@@ -263,11 +307,7 @@ void MainController::activateGroup (int n)
         const GroupRecord* const target = model->groupRecord (n);
 
         // Silence while the devices change.
-        applyVolume (kLowestVolumeDb);
-        // The level the switch ends with, taken after the silence's own store: a level stored
-        // later was set by someone else meanwhile (a fader, the panel, a knob) and wins.
-        Z120VolumeSettings ending = adapter->volumeSettings();
-        ending.level = kept.level;
+        GroupSwitchSilenceTurn silence (*this);
         if (engine != nullptr)
             engine->setMasterLevel (kSilenceDb);
         nodeListMutex.whileReleased ([] { platform::pause (kGroupSwitchSilencePauseMs); });
@@ -291,7 +331,7 @@ void MainController::activateGroup (int n)
         model->setMuteAll (model->volumeMute);
         if (! nextStepOf (model.get(), activated))
             return;
-        applyVolume (hnet::toSingle (adapter->volumeSettingsNewerOver (ending).level));
+        silence.giveUp();
 
         if (const GroupRecord* group = activated)
         {

@@ -91,6 +91,8 @@ void MainController::setVolume (float dB, const juce::String&)
         return;
 
     const Lock lock (nodeListMutex);
+    // A level set is the user's, the silence's own value too: a group switch under way ends with it.
+    groupSwitchSilence.userLevel.reset();
     const Z120VolumeSettings atStart = adapter->volumeSettings();
     const float limit = volumeMaxLimit();
     const float v = atLeastLowest (dB > limit ? limit : dB);
@@ -169,7 +171,7 @@ void MainController::volumeUp()
         return;
 
     const Lock lock (nodeListMutex);
-    const double level = adapter->volumeSettings().level;
+    const double level = userLevelLocked();
     float v = hnet::toSingle (level + kVolumeStepDb);
     if (v > kHighestVolumeDb)
         v = kHighestVolumeDb;
@@ -186,7 +188,7 @@ void MainController::volumeDown()
         return;
 
     const Lock lock (nodeListMutex);
-    const double level = adapter->volumeSettings().level;
+    const double level = userLevelLocked();
     const float v = atLeastLowest (hnet::toSingle (level - kVolumeStepDb));
 
     applyVolumeStep (v, level);
@@ -195,6 +197,40 @@ void MainController::volumeDown()
 float MainController::getVolume() const
 {
     return adapter != nullptr ? hnet::toSingle (adapter->volumeSettings().level) : kLowestVolumeDb;
+}
+
+float MainController::getUserLevel()
+{
+    if (adapter == nullptr)
+        return kLowestVolumeDb;
+    const Lock lock (nodeListMutex);
+    return hnet::toSingle (userLevelLocked());
+}
+
+double MainController::userLevelLocked() const
+{
+    const auto kept = levelUnderSwitchSilence();
+    return kept.has_value() ? *kept : adapter->volumeSettings().level;
+}
+
+std::optional<double> MainController::levelUnderSwitchSilence() const
+{
+    const GroupSwitchSilence& silence = groupSwitchSilence;
+    if (silence.switches == 0 || ! silence.userLevel.has_value()
+        || adapter->volumeStoredSince (VolumeRecord::level, silence.silenced))
+        return std::nullopt;
+    return silence.userLevel;
+}
+
+// The reference controller shows a group switch's silence as its level: a level it reports while
+// that silence stands was turned from it, and moves the user's level by as much.
+void MainController::AdapterLink::setVolume (float dB, const juce::String& source)
+{
+    const Lock lock (controller.nodeListMutex);
+    float level = dB;
+    if (const auto kept = controller.levelUnderSwitchSilence())
+        level = hnet::toSingle (*kept + ((double) dB - controller.adapter->volumeSettings().level));
+    controller.setVolume (level, source);
 }
 
 // ---- mute and dim ----
@@ -486,7 +522,7 @@ void MainController::handlePowerMateEvents()
 
     const Z120VolumeSettings current = adapter->volumeSettings();
     if (delta != 0.0f)
-        applyLevelStep (current.level, delta);   // a press in the same pass is dropped
+        applyLevelStep (userLevelLocked(), delta);   // a press in the same pass is dropped
     else if (pressed)
         setMute (! current.mute, kControllerSource);
     else
@@ -507,6 +543,7 @@ void MainController::handleRemoteControlEvents()
         return;
 
     const Z120VolumeSettings current = adapter->volumeSettings();
+    const double level = userLevelLocked();
     if (adapter->lastKey.get() == kPowerKey)
         controllerStateChanged.sendChangeMessage();
 
@@ -528,7 +565,7 @@ void MainController::handleRemoteControlEvents()
         activateNextGroup();
 
     if (d != 0.0f)
-        applyLevelStep (current.level, d);
+        applyLevelStep (level, d);
     else if (muteRequest != 0)
         setMute (! current.mute, kControllerSource);
 }

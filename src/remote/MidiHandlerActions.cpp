@@ -79,10 +79,10 @@ bool MidiHandler::rowActs (MidiFunction function, int value) const
     return current.row (function).isToggle() || value > 0;
 }
 
+// The user's level: during a group switch's silence, the level from before it.
 float MidiHandler::currentLevel() const
 {
-    const Adapter* adapter = controller.getAdapter();
-    return adapter != nullptr ? (float) adapter->volumeSettings().level : 0.0f;
+    return controller.getAdapter() != nullptr ? controller.getUserLevel() : 0.0f;
 }
 
 // A legacy USB adapter's wired volume potentiometer holds the level.

@@ -6,7 +6,9 @@
 #include "platform/Pause.h"
 #include "sim/SimReferenceController.h"
 
-#include <optional>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <thread>
 
@@ -182,20 +184,138 @@ TEST (VolumeAcrossSetups, NewAndOpenedSetupsAgreeOnMuteAndDimEverywhere)
 
 // ---- a group switch ----
 
-// A level set from another thread while a group switch waits in its silence is the level the
-// switch ends with on every side; without one the switch ends with the level it started from.
-TEST (VolumeAcrossGroupSwitch, ALevelSetDuringTheSilenceIsTheOneEverySideEndsWith)
+// What the user does from another thread while a switch from group 2 to group 1 waits in its
+// silence, at -30 dB. The silence is the switch's own, never the user's level: a step goes from
+// -30 dB, a level set (-100 dB too) is the one the switch ends with, and a second switch ends at
+// the level from before the first.
+class DuringTheSilence
+{
+public:
+    explicit DuringTheSilence (ControllerRig& r) : rig (r) {}
+
+    void stepUp() { rig.controller->volumeUp(); }
+    void setLevel (float dB) { rig.controller->setVolume (dB, "midi"); }
+
+    // One detent of the RF remote's volume key, read after a poll pass.
+    void remoteStepUp()
+    {
+        rig.adapter().volumeStep.store (1);
+        rig.adapter().keyPending.store (true);
+        rig.controller->handleRemoteControlEvents();
+    }
+
+    // One detent of the USB knob (half a dB), read after a poll pass.
+    void knobStepUp()
+    {
+        usbKnob->knob.turn (1);
+        knobReader->pollReports();
+        rig.controller->handlePowerMateEvents();
+    }
+
+    // The reference controller's own knob one step (1 dB) up from the level it shows, passed on
+    // by a poll pass.
+    void controllerKnobStepUp()
+    {
+        rig.network().withDevice (sim::makeAdapterState (6).uniqueId, [] (sim::SimDevice& device) {
+            auto& controller = dynamic_cast<sim::SimReferenceController&> (device);
+            controller.turnLevel (controller.volume.level + 1.0);
+        });
+        rig.passes (1);
+    }
+
+    // A second switch, to group 2, as a MIDI program change makes it: its silence begins in the
+    // first one's, and it asks for the lock only after the first has it back, so its group becomes
+    // active while the first goes on (which then stops) and it ends last.
+    void secondSwitch()
+    {
+        secondStarted.store (true);
+        second = std::thread ([this] { rig.controller->activateGroup (2); });
+        while (! secondSilenced.load())
+            std::this_thread::yield();
+    }
+
+    // Runs `action` in the first switch's silence: from another thread, as the keys, MIDI, the
+    // poll or the remote would.
+    void run (const std::function<void (DuringTheSilence&)>& action)
+    {
+        prepareKnob();
+        const auto testThread = std::this_thread::get_id();
+        bool ran = false;
+        platform::setPauseObserver ([&] (int ms) {
+            if (ms != kGroupSwitchSilenceMs)
+                return;
+            if (std::this_thread::get_id() != testThread)
+            {
+                if (secondStarted.load())
+                    secondInItsSilence();
+                return;
+            }
+            if (ran || ! action)
+                return;
+            ran = true;
+            std::thread other ([&] { action (*this); });
+            other.join();
+        });
+        rig.controller->activateGroup (1);
+        if (second.joinable())
+            second.join();
+        platform::setPauseObserver (nullptr);
+        EXPECT_EQ (ran, action != nullptr) << "the action came in the silence";
+    }
+
+private:
+    // The second switch waits in its silence until the first has the lock back or has asked for it.
+    void secondInItsSilence()
+    {
+        secondSilenced.store (true);
+        auto& lock = rig.controller->nodeListMutex;
+        while (lock.try_lock())
+        {
+            lock.unlock();
+            std::this_thread::yield();
+        }
+    }
+
+    // The USB knob, enabled in every case.
+    void prepareKnob()
+    {
+        usbKnob = std::make_unique<controllertest::InstalledSimKnob>();
+        ASSERT_EQ (rig.setup().setPowerMateEnabled (true), nullptr);
+        const Lock lock (rig.controller->nodeListMutex);
+        knobReader = rig.setup().getPowerMate();
+        ASSERT_NE (knobReader, nullptr);
+        knobReader->pollReports();   // opens it
+    }
+
+    ControllerRig& rig;
+    std::unique_ptr<controllertest::InstalledSimKnob> usbKnob;
+    hovPowerMateUSB* knobReader = nullptr;
+    std::thread second;
+    std::atomic<bool> secondStarted { false };
+    std::atomic<bool> secondSilenced { false };
+};
+
+TEST (VolumeAcrossGroupSwitch, WhatTheUserDoesDuringTheSilenceEndsAsTheyAskedOnEverySide)
 {
     struct Case
     {
         const char* name;
-        std::optional<float> setMeanwhile;
-        double expected;
+        std::function<void (DuringTheSilence&)> meanwhile;
+        double expected;        // the record, the reference controller and the network
+        double expectedSetup;   // the setup's level (the keyboard's steps leave it)
+        int expectedGroup;
     };
     const Case cases[] = {
-        { "nothing set meanwhile", std::nullopt, -30.0 },
-        { "a fader moved meanwhile", -25.0f, -25.0 },
-        { "a fader moved down meanwhile", -42.5f, -42.5 },
+        { "nothing done meanwhile", nullptr, -30.0, -30.0, 1 },
+        { "a fader moved meanwhile", [] (DuringTheSilence& d) { d.setLevel (-25.0f); }, -25.0, -25.0, 1 },
+        { "a fader moved down meanwhile", [] (DuringTheSilence& d) { d.setLevel (-42.5f); }, -42.5, -42.5, 1 },
+        { "a MIDI fader at its bottom", [] (DuringTheSilence& d) { d.setLevel (-100.0f); }, -100.0, -100.0, 1 },
+        { "one volume step up (Ctrl+Up)", [] (DuringTheSilence& d) { d.stepUp(); }, -29.5, -30.0, 1 },
+        { "the RF remote's volume key", [] (DuringTheSilence& d) { d.remoteStepUp(); }, -29.5, -29.5, 1 },
+        { "the USB knob one detent", [] (DuringTheSilence& d) { d.knobStepUp(); }, -29.5, -29.5, 1 },
+        { "the reference controller's knob one step", [] (DuringTheSilence& d) { d.controllerKnobStepUp(); }, -29.0,
+          -29.0, 1 },
+        { "a second switch (a MIDI program change)", [] (DuringTheSilence& d) { d.secondSwitch(); }, -30.0, -30.0, 2 },
     };
     for (const auto& c : cases)
     {
@@ -208,21 +328,12 @@ TEST (VolumeAcrossGroupSwitch, ALevelSetDuringTheSilenceIsTheOneEverySideEndsWit
         ASSERT_EQ (rig.setup().getActiveGroupIndex(), 2);
         rig.controller->setVolume (-30.0f, "tav");
 
-        bool setInTheSilence = false;
-        platform::setPauseObserver ([&] (int ms) {
-            if (ms != kGroupSwitchSilenceMs || setInTheSilence || ! c.setMeanwhile)
-                return;
-            setInTheSilence = true;
-            std::thread midi ([&] { rig.controller->setVolume (*c.setMeanwhile, "midi"); });
-            midi.join();
-        });
-        rig.controller->activateGroup (1);
-        platform::setPauseObserver (nullptr);
+        DuringTheSilence during (rig);
+        during.run (c.meanwhile);
 
-        EXPECT_EQ (setInTheSilence, c.setMeanwhile.has_value());
-        EXPECT_EQ (rig.setup().getActiveGroupIndex(), 1);
+        EXPECT_EQ (rig.setup().getActiveGroupIndex(), c.expectedGroup);
         studio.expectEverySideHolds ({ c.expected, false, false });
-        EXPECT_EQ (studio.inTheSetup().level, c.expected) << "the setup's level";
+        EXPECT_EQ (studio.inTheSetup().level, c.expectedSetup) << "the setup's level";
     }
 }
 } // namespace

@@ -2,8 +2,10 @@
 // dim changes and group switches, a worker pushing the active group, the windows' stores,
 // connector changes and the controller's own keys, knob and group key, while the controller's
 // thread polls. Once they stop, the adapter's record, the controller, the setup and the network
-// agree, and the last stores won. A closing burst races the controller's keys against the
-// program's stores made just after them: the program's stores win, field by field.
+// agree, and the last stores won. Group switches alone, from MIDI and the controller's group key
+// at once, end on every side at the level, mute and dim from before them. A closing burst races
+// the controller's keys against the program's stores made just after them: the program's stores
+// win, field by field.
 #include "ControllerTestSupport.h"
 #include "hnet/Encoders.h"
 #include "sim/SimReferenceController.h"
@@ -40,6 +42,7 @@ constexpr int kLastStoresMs = 150;
 constexpr int kBurstAttempts = 12;
 constexpr int kBurstLatestStoreMicros = 3000;
 constexpr int kGroups = 2;
+constexpr int kSwitchesMs = 150;
 
 // The controller's global switches outlive a rig; the test leaves them off.
 struct SwitchesOff
@@ -172,6 +175,24 @@ public:
         });
     }
 
+    // Every switch the racers started has ended: the poll has begun two passes since the racers
+    // stopped (they were joined before), so the pass that read the controller's last group key,
+    // and the switch it made, are over.
+    bool switchesSettled()
+    {
+        size_t from = 0;
+        onController ([&] (sim::SimReferenceController& c) { from = c.queries.size(); });
+        return waitFor ([this, from] {
+            rig.controller->notify();
+            size_t passes = 0;
+            onController ([&] (sim::SimReferenceController& c) {
+                passes = (size_t) std::count (c.queries.begin() + (std::ptrdiff_t) std::min (from, c.queries.size()),
+                                              c.queries.end(), std::string ("upd"));
+            });
+            return passes >= 2;
+        });
+    }
+
     template <class Use>
     bool controllerHolds (Use&& use)
     {
@@ -237,6 +258,22 @@ float levelFrom (std::minstd_rand& dice)
     return -50.0f + (float) (dice() % 61) * 0.5f;   // -50 to -20 dB in half dB
 }
 
+// A MIDI program change switching the group.
+void addMidiGroupSwitches (Racers& racers, MainController& controller)
+{
+    racers.add ([&controller] (std::minstd_rand& dice) {
+        controller.activateGroup (1 + (int) (dice() % kGroups));
+        std::this_thread::sleep_for (std::chrono::milliseconds (dice() % 20));
+    });
+}
+
+// The controller's group key, which the poll passes on as a switch of its own.
+void pickGroupOnController (VolumeRace& race, std::minstd_rand& dice)
+{
+    const int group = 1 + (int) (dice() % kGroups);
+    race.onController ([group] (sim::SimReferenceController& c) { c.pickGroup (group); });
+}
+
 // The sides that store from the program: MIDI, a worker, the windows, the connectors. Each ends
 // with its last store when stopped.
 void addProgramSides (Racers& racers, VolumeRace& race, float lastLevel, bool lastMute, bool lastDim)
@@ -281,11 +318,7 @@ void addProgramSides (Racers& racers, VolumeRace& race, float lastLevel, bool la
         connectors.ainTrim = (double) (dice() % 4);
         adapter.setConnectors (connectors, false);
     });
-    // A MIDI program change switching the group.
-    racers.add ([&controller] (std::minstd_rand& dice) {
-        controller.activateGroup (1 + (int) (dice() % kGroups));
-        std::this_thread::sleep_for (std::chrono::milliseconds (dice() % 20));
-    });
+    addMidiGroupSwitches (racers, controller);
 }
 
 // The controller's keys and knob take it away from `wanted`; then, while the poll reads them, the
@@ -376,18 +409,20 @@ TEST (ReferenceControllerVolumeRace, RecordControllerSetupAndNetworkAgreeAndTheL
             Racers keys;
             keys.add ([&race] (std::minstd_rand& dice) {
                 const auto key = dice() % 4;
-                const float level = levelFrom (dice);
-                const int group = 1 + (int) (dice() % kGroups);
-                race.onController ([&] (sim::SimReferenceController& c) {
-                    if (key == 0)
-                        c.pressMute();
-                    else if (key == 1)
-                        c.pressDim();
-                    else if (key == 2)
-                        c.pickGroup (group);
-                    else
-                        c.turnLevel (level);
-                });
+                if (key == 2)
+                    pickGroupOnController (race, dice);
+                else
+                {
+                    const float level = levelFrom (dice);
+                    race.onController ([&] (sim::SimReferenceController& c) {
+                        if (key == 0)
+                            c.pressMute();
+                        else if (key == 1)
+                            c.pressDim();
+                        else
+                            c.turnLevel (level);
+                    });
+                }
                 std::this_thread::sleep_for (std::chrono::milliseconds (dice() % 10));
             });
             Racers program;
@@ -396,7 +431,28 @@ TEST (ReferenceControllerVolumeRace, RecordControllerSetupAndNetworkAgreeAndTheL
             keys.stop();
             program.stop();
         }
+        ASSERT_TRUE (race.switchesSettled()) << "the poll did not go on";
         EXPECT_TRUE (race.waitFor ([&race] { return race.agree(); })) << "after the race: " << race.sides();
+
+        // Switches alone, from MIDI and the controller's group key at once, overlapping: once they
+        // have settled, every side holds the level, mute and dim it held before them.
+        {
+            const auto before = race.record();
+            Racers switches;
+            addMidiGroupSwitches (switches, *race.rig.controller);
+            switches.add ([&race] (std::minstd_rand& dice) {
+                pickGroupOnController (race, dice);
+                race.rig.controller->notify();
+                std::this_thread::sleep_for (std::chrono::milliseconds (dice() % 10));
+            });
+            std::this_thread::sleep_for (std::chrono::milliseconds (kSwitchesMs));
+            switches.stop();
+            ASSERT_TRUE (race.switchesSettled()) << "the poll did not go on";
+            EXPECT_TRUE (race.waitFor ([&race] { return race.agree(); })) << "after the switches: " << race.sides();
+            // The network plays the setup's level (agree).
+            for (const auto& side : { race.record(), race.onTheController(), race.inTheSetup() })
+                EXPECT_TRUE (side.sameAs (before)) << "before the switches " << before.text() << ", after them: " << race.sides();
+        }
 
         // The program's sides alone, each ending with its last store: those win.
         {

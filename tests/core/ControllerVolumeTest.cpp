@@ -1,7 +1,5 @@
 #include "ControllerTestSupport.h"
 #include "SetupTestSupport.h"
-#include "knob/hovPowerMateUSB.h"
-#include "sim/SimPowerMate.h"
 #include "sim/SimTwowayGen2.h"
 
 #include <atomic>
@@ -14,6 +12,7 @@ namespace TAV_FILE_ID
 namespace
 {
 using controllertest::ControllerRig;
+using controllertest::InstalledSimKnob;
 using Frames = std::vector<std::string>;
 
 namespace
@@ -416,14 +415,6 @@ TEST (ControllerMeters, UsbAdapterLevelsAreCorrectedAndTruncated)
 }
 
 // ---- knob, remote keys and wired knob ----
-
-// The simulated knob as the HID stack of every reader made while it lives.
-struct InstalledSimKnob
-{
-    InstalledSimKnob() { hovPowerMateUSB::installBackendMaker (knob.backendMaker()); }
-    ~InstalledSimKnob() { hovPowerMateUSB::installBackendMaker (nullptr); }
-    sim::SimPowerMate knob;
-};
 
 void turnKnob (sim::SimPowerMate& knob, int steps)
 {

@@ -4,7 +4,10 @@
 #include "devices/DeviceModel.h"
 #include "sim/SimDevice.h"
 #include "sim/SimLegacyAdapter.h"
+#include "platform/Pause.h"
 #include "support/ui/GuiFixture.h"
+
+#include <thread>
 
 namespace TAV_FILE_ID
 {
@@ -64,6 +67,41 @@ TEST_F (MidiRemote, VolumeRowsSetAndStepTheLevel)
     EXPECT_FLOAT_EQ (controller().getVolume(), -19.5f) << "a Momentary button rises once";
     cc (22, 127);
     EXPECT_FLOAT_EQ (controller().getVolume(), -20.0f);
+}
+
+// The keys act from the MIDI thread while a switch from the panel waits in its silence, at
+// -30 dB: a step goes from -30 dB and a group row's switch keeps -30 dB, never the silence.
+TEST_F (MidiRemote, KeysDuringAGroupSwitchsSilenceActOnTheUsersLevel)
+{
+    struct Row
+    {
+        const char* what;
+        int number;   // CC, value 127
+        float expected;
+    };
+    make();
+    for (const Row& row : { Row { "Volume+", 21, -29.5f }, Row { "group row 3", 33, -30.0f }, Row { "Volume-", 22, -30.5f } })
+    {
+        SCOPED_TRACE (row.what);
+        controller().activateGroup (1);
+        controller().setVolume (-30.0f, "tav");
+        bool acted = false;
+        platform::setPauseObserver ([&] (int ms) {
+            if (ms != 150 || acted)
+                return;
+            acted = true;
+            std::thread midi ([&] { cc (row.number, 127); });
+            midi.join();
+        });
+        controller().activateGroup (2);
+        platform::setPauseObserver (nullptr);
+        ASSERT_TRUE (acted);
+        cc (row.number, 0);
+
+        EXPECT_FLOAT_EQ (controller().getVolume(), row.expected) << "the record";
+        const Lock lock (controller().nodeListMutex);
+        EXPECT_FLOAT_EQ (setup().getVolumeLevel(), row.expected) << "the setup";
+    }
 }
 
 TEST_F (MidiRemote, RowsByCommandEnableKeyAndOrder)
