@@ -12,6 +12,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -219,6 +220,10 @@ public:
     // Reads one line and splits it at its first colon: the key without tabs, the value trimmed;
     // " " and " " for a line without a colon. False when nothing could be read.
     [[nodiscard]] static bool readSetupLine (juce::InputStream& in, juce::String& key, juce::String& value);
+    // The block's lines as readSetupRecord takes them, up to "Data_End" and never past it, each
+    // handed to `take` (when given); true when "Data_End" was met.
+    [[nodiscard]] static bool readSetupRecordLines (juce::InputStream& in,
+                                                    const std::function<void (const juce::String&, const juce::String&)>& take);
 
     // ---- the USB adapter's own commands ----
     // Parses the ping reply in `frames`; the caller holds framesMutex().

@@ -149,20 +149,28 @@ bool Adapter::writeSetupRecord (juce::OutputStream& out)
     return true;
 }
 
-bool Adapter::readSetupRecord (juce::InputStream& in)
+bool Adapter::readSetupRecordLines (juce::InputStream& in, const std::function<void (const juce::String&, const juce::String&)>& take)
 {
-    bool ended = false;
     juce::String key, value;
-    while (! ended && ! in.isExhausted())
+    while (! in.isExhausted())
     {
         // A stream that stops giving bytes before its end would otherwise be read for ever.
         if (! readSetupLine (in, key, value))
             break;
         if (key == devicerecord::kDataEndKey)
-            ended = true;
-        else if (const BlockKey* entry = findBlockKey (key))
-            entry->apply (*this, value);
+            return true;
+        if (take)
+            take (key, value);
     }
+    return false;
+}
+
+bool Adapter::readSetupRecord (juce::InputStream& in)
+{
+    const bool ended = readSetupRecordLines (in, [this] (const juce::String& key, const juce::String& value) {
+        if (const BlockKey* entry = findBlockKey (key))
+            entry->apply (*this, value);
+    });
 
     if (xPos == -1 && yPos == -1)
         zPos = 1;

@@ -186,10 +186,18 @@ private:
     // ---- setup options ----
     void setZpsDelay (int minutes);
     void setZpsSensitivity (int sensitivity);
-    void changeSetup (const std::function<void (SetupModel&)>& change, bool write);
+    void changeSetup (const std::function<void (SetupModel&)>& change);
     // An option the item changes without writing the setup; `documentKey` names it in the
     // setup file.
     void changeSetupOption (const char* documentKey, const std::function<void (SetupModel&)>& change);
+    // Writes the setup after an item that writes it changed the option `documentKey`: whole,
+    // or that option alone while the page shown reads the setup back from its file.
+    void writeSetupOption (const char* documentKey);
+    // The option alone into the setup file; a failure shows the "Error" box.
+    void writeSetupValueAlone (const char* documentKey);
+    // Whether the page shown reads the open setup back from its file on its Cancel (and on a
+    // quit there).
+    bool pageReadsTheSetupFileBack() const;
     void setStartupLevelToCurrent();
     void setMaxLevelToCurrent();
     void removeMaxLevel();

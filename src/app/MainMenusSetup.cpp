@@ -55,26 +55,30 @@ void MainMenus::runSetupItem (int itemId)
             controller.armSignalDetection();
             break;
         case setupAutomaticPowerUp:
-            changeSetup ([] (SetupModel& setup) { setup.automaticPowerUp = ! setup.automaticPowerUp; }, true);
+            changeSetup ([] (SetupModel& setup) { setup.automaticPowerUp = ! setup.automaticPowerUp; });
+            writeSetupOption ("AutomaticPowerUp");
             break;
         case setupAutomaticShutDown:
-            changeSetup ([] (SetupModel& setup) { setup.automaticShutDown = ! setup.automaticShutDown; }, true);
+            changeSetup ([] (SetupModel& setup) { setup.automaticShutDown = ! setup.automaticShutDown; });
+            writeSetupOption ("AutomaticShutDown");
             break;
         case setupShutDownGroupOff:
-            changeSetup ([] (SetupModel& setup) { setup.shutDownGroupOffDevices = ! setup.shutDownGroupOffDevices; }, true);
+            changeSetup ([] (SetupModel& setup) { setup.shutDownGroupOffDevices = ! setup.shutDownGroupOffDevices; });
+            writeSetupOption ("ShutDownGroupOffDevices");
             break;
         case setupUsbController:
         {
             // The reader switched off goes only after changeSetup let go of the lock: its
             // thread is joined.
             std::unique_ptr<hovPowerMateUSB> switchedOff;
-            changeSetup ([&switchedOff] (SetupModel& setup) { switchedOff = setup.setPowerMateEnabled (! setup.isPowerMateEnabled()); },
-                         true);
+            changeSetup ([&switchedOff] (SetupModel& setup) { switchedOff = setup.setPowerMateEnabled (! setup.isPowerMateEnabled()); });
+            writeSetupOption ("PowerMateKnopEnabled");
             switchedOff.reset();
             break;
         }
         case setupRfRemote:
-            changeSetup ([] (SetupModel& setup) { setup.rfRemoteEnabled = ! setup.rfRemoteEnabled; }, true);
+            changeSetup ([] (SetupModel& setup) { setup.rfRemoteEnabled = ! setup.rfRemoteEnabled; });
+            writeSetupOption ("RFRemoteEnabled");
             break;
         case setupStartupLevelEnabled:
             changeSetupOption ("StartupLevelEnabled", [] (SetupModel& setup) { setup.startupLevelEnabled = ! setup.startupLevelEnabled; });
@@ -108,27 +112,41 @@ void MainMenus::runSetupItem (int itemId)
     }
 }
 
-void MainMenus::changeSetup (const std::function<void (SetupModel&)>& change, bool write)
+void MainMenus::changeSetup (const std::function<void (SetupModel&)>& change)
 {
-    {
-        const Lock lock (controller.nodeListMutex);
-        SetupModel* setup = controller.getSetupModel();
-        if (setup == nullptr)
-            return;
+    const Lock lock (controller.nodeListMutex);
+    if (SetupModel* setup = controller.getSetupModel())
         change (*setup);
-    }
-    if (write)
-        writeSetup();
 }
 
 void MainMenus::changeSetupOption (const char* documentKey, const std::function<void (SetupModel&)>& change)
 {
-    changeSetup (change, false);
+    changeSetup (change);
     // Not written here; but a page whose Cancel (or a quit on it) reads the setup back from its
     // file would drop it without a word. So the option alone goes into that file, and the
     // page's own work stays out of it until confirmed.
-    if (uicommon::shownPageTakesSetupBack() && controller.isSetupOpen() && controller.getCurrentSetupPath().isNotEmpty()
-        && ! controller.writeSetupValues ({ documentKey }))
+    if (pageReadsTheSetupFileBack())
+        writeSetupValueAlone (documentKey);
+}
+
+void MainMenus::writeSetupOption (const char* documentKey)
+{
+    // The whole setup would put a page's unconfirmed work into the file its Cancel (or a quit
+    // on it) reads back, and that Cancel would then keep it.
+    if (pageReadsTheSetupFileBack())
+        writeSetupValueAlone (documentKey);
+    else
+        (void) writeSetup();
+}
+
+bool MainMenus::pageReadsTheSetupFileBack() const
+{
+    return uicommon::shownPageTakesSetupBack() && controller.isSetupOpen() && controller.getCurrentSetupPath().isNotEmpty();
+}
+
+void MainMenus::writeSetupValueAlone (const char* documentKey)
+{
+    if (! controller.writeSetupValues ({ documentKey }))
         uicommon::showSetupNotSavedBox();
 }
 
@@ -170,7 +188,7 @@ void MainMenus::setStartupLevelToCurrent()
     }
     if (Adapter* adapter = controller.getAdapter())
         (void) adapter->setStartLevel (level);
-    writeSetup();
+    writeSetupOption ("StartupLevel");
     if (auto* page = monitorPage())
         page->updateVolumeRange();
     showInfo (TRANS ("Startup Level is set to ") + levelText (level) + " dB.");
@@ -205,13 +223,13 @@ void MainMenus::setMaxLevelToCurrent()
         page->showLevelRestrictionLabel (true);
         page->updateVolumeRange();
     }
-    writeSetup();
+    writeSetupOption ("Volume_Max_Limit");
     showInfo (TRANS ("Max level restriction is set to ") + levelText (level) + " dB.");
 }
 
 void MainMenus::removeMaxLevel()
 {
-    changeSetup ([] (SetupModel& setup) { setup.setMaxLevelLimit (0.0f); }, false);
+    changeSetup ([] (SetupModel& setup) { setup.setMaxLevelLimit (0.0f); });
     if (Adapter* adapter = controller.getAdapter())
         (void) adapter->setMaxLevel (0.0f);
     if (auto* page = monitorPage())
@@ -219,6 +237,6 @@ void MainMenus::removeMaxLevel()
         page->showLevelRestrictionLabel (false);
         page->updateVolumeRange();
     }
-    writeSetup();
+    writeSetupOption ("Volume_Max_Limit");
     showInfo (TRANS ("Max level restriction is removed."));
 }

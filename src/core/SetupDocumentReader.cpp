@@ -76,25 +76,36 @@ bool SetupModel::readFile (juce::InputStream* in, std::optional<float> levelCeil
     return result;
 }
 
-bool SetupModel::readHeader (juce::InputStream& in, bool& fixUpMarked)
+bool SetupModel::readHeaderLines (juce::InputStream& in, const std::function<void (juce::InputStream&)>& adapterBlock,
+                                  const std::function<void (const juce::String&, const juce::String&)>& take)
 {
-    const auto fields = headerFields();
     juce::String key, value;
     while (! in.isExhausted())
     {
         (void) readLine (in, key, value);   // bytes are left, so a line was read
         if (key == "Header_End")
             return true;
+        if (key == "AdapterData")
+            adapterBlock (in);
+        else
+            take (key, value);
+    }
+    return false;
+}
+
+bool SetupModel::readHeader (juce::InputStream& in, bool& fixUpMarked)
+{
+    const auto fields = headerFields();
+    const auto readAdapterBlock = [this] (juce::InputStream& block) {
+        if (adapter != nullptr)
+            (void) adapter->readSetupRecord (block);   // a cut block leaves the header to fail
+    };
+    return readHeaderLines (in, readAdapterBlock, [this, &fields, &fixUpMarked] (const juce::String& key, const juce::String& value) {
         if (key == "Magic")
         {
             if (value != magic && (value == "TAV5_v1" || value == "TAV4_v1"))
                 fixUpMarked = true;
             magic = value;
-        }
-        else if (key == "AdapterData")
-        {
-            if (adapter != nullptr)
-                (void) adapter->readSetupRecord (in);   // a cut block leaves the header to fail
         }
         else if (key == "Adapter_SW_Version")
         {
@@ -111,8 +122,7 @@ bool SetupModel::readHeader (juce::InputStream& in, bool& fixUpMarked)
                 }
             }
         }
-    }
-    return false;
+    });
 }
 
 void SetupModel::sendVolumeToController()

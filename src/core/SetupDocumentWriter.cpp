@@ -6,6 +6,8 @@
 #include "devices/DeviceRecord.h"
 #include "node/NodeRecord.h"
 
+#include <map>
+
 namespace
 {
 using setupdocument::decimal;
@@ -133,6 +135,7 @@ bool SetupModel::writeHeaderValuesInto (const juce::MemoryBlock& document, const
     // The lines as the reader splits them; the adapter block's keys are the adapter's own.
     const auto* bytes = static_cast<const char*> (document.getData());
     juce::MemoryInputStream in (document, false);
+    juce::MemoryOutputStream changed;
     juce::StringArray written;
     bool inAdapterBlock = false;
     bool ok = true;
@@ -146,8 +149,11 @@ bool SetupModel::writeHeaderValuesInto (const juce::MemoryBlock& document, const
         {
             for (const auto& field : wanted)
                 if (! written.contains (field.writtenKey))
-                    ok = writeLine (out, field.writtenKey, field.write()) && ok;
-            return out.write (bytes + start, document.getSize() - start) && ok;
+                    ok = writeLine (changed, field.writtenKey, field.write()) && ok;
+            ok = changed.write (bytes + start, document.getSize() - start) && ok;
+            // A damaged document (a stray "Header_End" in its adapter block, say) could take the
+            // values where the reader never looks: only what reads back as written is a write.
+            return ok && headerReadsBack (changed, wanted) && out.write (changed.getData(), changed.getDataSize());
         }
         const HeaderField* field = inAdapterBlock ? nullptr : fieldOf (key);
         if (key == "AdapterData")
@@ -156,15 +162,42 @@ bool SetupModel::writeHeaderValuesInto (const juce::MemoryBlock& document, const
             inAdapterBlock = false;
         if (field != nullptr)
         {
-            ok = writeLine (out, field->writtenKey, field->write()) && ok;
+            ok = writeLine (changed, field->writtenKey, field->write()) && ok;
             written.addIfNotAlreadyThere (field->writtenKey);
         }
         else
         {
-            ok = out.write (bytes + start, end - start) && ok;
+            ok = changed.write (bytes + start, end - start) && ok;
         }
     }
     return false;
+}
+
+bool SetupModel::headerReadsBack (const juce::MemoryOutputStream& document, const std::vector<HeaderField>& fields)
+{
+    // Each key's last value in the header, as the reader leaves it.
+    std::map<juce::String, juce::String> values;
+    juce::MemoryInputStream in (document.getData(), document.getDataSize(), false);
+    const auto passAdapterBlock = [this] (juce::InputStream& block) {
+        if (adapter != nullptr)
+            (void) Adapter::readSetupRecordLines (block, {});
+    };
+    if (! readHeaderLines (in, passAdapterBlock, [&values] (const juce::String& key, const juce::String& value) { values[key] = value; }))
+        return false;
+
+    for (const auto& field : fields)
+    {
+        // The key and value of the field's line as written, split as the reader splits it.
+        juce::MemoryOutputStream line;
+        (void) writeLine (line, field.writtenKey, field.write());
+        juce::MemoryInputStream lineIn (line.getData(), line.getDataSize(), false);
+        juce::String key, value;
+        (void) readLine (lineIn, key, value);
+        const auto found = values.find (key);
+        if (found == values.end() || found->second != value)
+            return false;
+    }
+    return true;
 }
 
 bool SetupModel::writeDocument (juce::OutputStream& out)

@@ -605,7 +605,7 @@ bool MainController::writeSetupValues (const juce::StringArray& keys)
         const Lock lock (nodeListMutex);
         if (setupModel == nullptr || ! setupModel->writeHeaderValuesInto (document, keys, changed))
         {
-            log ("\tNo setup header to write the values " + keys.joinIntoString (", ") + " into: " + currentSetupPath);
+            log ("\tNo setup header that reads back the values " + keys.joinIntoString (", ") + " written into it: " + currentSetupPath);
             return false;
         }
     }

@@ -244,8 +244,9 @@ public:
     [[nodiscard]] bool readFile (juce::InputStream* in, std::optional<float> levelCeiling = std::nullopt);
     // `document` again with the header values of `keys` (the header's keys without the colon)
     // as this model writes them now; every other line is kept byte for byte, and a key the
-    // header lacks is added at its end. False when `document` has no header end or the stream
-    // refused bytes.
+    // header lacks is added at its end. False, with nothing written, when `document` has no
+    // header end, when a value would not read back from the result as written (a damaged
+    // document), or when the stream refused bytes.
     [[nodiscard]] bool writeHeaderValuesInto (const juce::MemoryBlock& document, const juce::StringArray& keys,
                                               juce::OutputStream& out);
     // One line: key (with its colon), value, CR LF. False when the stream refused it.
@@ -376,6 +377,13 @@ protected:
     [[nodiscard]] bool writeDocument (juce::OutputStream& out);
     // readFile's steps on a stream whose length is known.
     bool readHeader (juce::InputStream& in, bool& fixUpMarked);
+    // The header's lines as the reader takes them, up to "Header_End" (true when met): the
+    // adapter block goes to `adapterBlock`, every other line's key and value to `take`.
+    [[nodiscard]] static bool readHeaderLines (juce::InputStream& in, const std::function<void (juce::InputStream&)>& adapterBlock,
+                                               const std::function<void (const juce::String&, const juce::String&)>& take);
+    // Whether the header of `document`, read as the reader reads it, gives each of `fields` the
+    // value its written line holds.
+    [[nodiscard]] bool headerReadsBack (const juce::MemoryOutputStream& document, const std::vector<HeaderField>& fields);
     // False, with nothing read, when the count is larger than the bytes left could hold;
     // a group block that cannot be read makes `result` false.
     bool readNodeBlocks (juce::InputStream& in);

@@ -1,6 +1,7 @@
 // The program quit as a user quits it (the close button's question, Ctrl+C, SIGTERM and a
 // log-out all end in the same shut-down) while windows and workers are still open: what was
 // never confirmed stays out of the setup, and nothing outlives the controller it uses.
+#include "adapter/Adapter.h"
 #include "app/AppGlobals.h"
 #include "app/MainMenus.h"
 #include "app/TAVv4Application.h"
@@ -32,6 +33,7 @@
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/HexDeviceComponent.h"
+#include "ui/panel/MonitorControllerComponent.h"
 #include "ui/panel/ProfilerComponent.h"
 #include "ui/panel/StoreSettingsComponent.h"
 #include "ui/refcontroller/PopupZ120Info.h"
@@ -43,6 +45,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,13 +85,29 @@ bool setupMenuTicks (ProgramFixture& program, int itemId)
     return false;
 }
 
-// The setup file's header value of the key; empty when it has none.
-juce::String valueIn (const juce::File& setup, const char* key)
+// A setup file text's header value of the key; empty when it has none.
+juce::String valueIn (const juce::String& text, const char* key)
 {
-    for (const auto& line : juce::StringArray::fromLines (setup.loadFileAsString()))
+    for (const auto& line : juce::StringArray::fromLines (text))
         if (line.upToFirstOccurrenceOf (":", false, false) == key)
             return line.fromFirstOccurrenceOf (":", false, false).trim();
     return {};
+}
+
+// The same in the setup file.
+juce::String valueIn (const juce::File& setup, const char* key)
+{
+    return valueIn (setup.loadFileAsString(), key);
+}
+
+// The lines of a setup file's text but those of the key, one a line.
+std::string linesBut (const juce::String& text, const char* key)
+{
+    juce::StringArray lines;
+    for (const auto& line : juce::StringArray::fromLines (text))
+        if (line.upToFirstOccurrenceOf (":", false, false) != key)
+            lines.add (line);
+    return lines.joinIntoString ("\n").toStdString();
 }
 
 // The subwoofer's cell (ring, index) in the open setup.
@@ -114,6 +134,27 @@ float groupSensitivity()
     const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
     const SetupModel* model = mainController->getSetupModel();
     return model != nullptr ? model->getGroupSensitivity() : 0.0f;
+}
+
+// On the monitor control panel: the level slider's knob dragged to -30 dB, which the studio then
+// plays at.
+std::vector<RoadStep> levelDraggedToMinus30 (ProgramFixture& program)
+{
+    auto* p = &program;
+    const auto panel = [p] { return dynamic_cast<MonitorControllerComponent*> (p->currentPage()); };
+    return { { "the level slider's knob dragged to -30 dB",
+               [panel] { return panel() != nullptr && panel()->volumeSlider.isShowing() && screen::topModal() == nullptr; },
+               [panel] {
+                   auto& slider = panel()->volumeSlider;
+                   const int x = slider.getWidth() / 2;
+                   hands::dragWithin (slider, { x, juce::roundToInt (slider.getPositionOfValue (slider.getValue())) },
+                                      { x, juce::roundToInt (slider.getPositionOfValue (-30.0)) });
+               } },
+             { "the studio plays at -30 dB", [] {
+                  const Adapter* adapter = mainController->getAdapter();
+                  return adapter != nullptr && adapter->volumeSettings().level == -30.0;
+              },
+               {} } };
 }
 
 // On the layout page: the subwoofer dragged to a free cell of the grid.
@@ -289,65 +330,123 @@ protected:
                  [&cellBefore] { return subwooferCell() != cellBefore; }, [&cellBefore] { return subwooferCell() == cellBefore; } };
     }
 
-    // The first road, `page.toThePage` and `page.edit`, and there every change of the Setup menu
-    // the page offers; then `thenOnThePage` and the quit. The setup file holds the changes but
-    // not the page's edit, and so does the next start: its Setup menu ticks the changes, the
-    // loudspeakers' LEDs are off and the edit is undone.
+    // A change of the Setup menu made on a wizard page: the item, the setup file's header key and
+    // the value that holds it (none for a level: the item takes the level the studio plays at
+    // then), whether the program holds it (the item's tick), and the title of the box the item
+    // tells it done in (none when empty).
+    struct WizardPageChange
+    {
+        const char* item;
+        std::vector<int> presses;   // as menuBarItemInSubmenus counts them in the Setup menu
+        const char* key;
+        const char* value;
+        std::function<bool()> ticked;
+        const char* box = "";
+    };
+
+    // Every change of the Setup menu a wizard page offers (ZPS Delay and ZPS Sensitivity are
+    // offered on the monitor control panel only), each item taken once, in the menu's order.
+    std::vector<WizardPageChange> wizardPageChanges()
+    {
+        const auto ticks = [this] (int itemId, bool ticked) { return [this, itemId, ticked] { return setupMenuTicks (*this, itemId) == ticked; }; };
+        return {
+            { "Setup > RUX System Power > \"Enable ZPS with TAV Online\" (ticked)", { 1, 0 }, "SignalDetectionEnabled", "1",
+              ticks (MainMenus::setupZpsWithTav, true) },
+            { "Setup > \"Automatic Wake Up System with TAV\" (unticked)", { 2 }, "AutomaticPowerUp", "0",
+              ticks (MainMenus::setupAutomaticPowerUp, false) },
+            { "Setup > \"Automatic Shut Down System with TAV\" (ticked)", { 3 }, "AutomaticShutDown", "1",
+              ticks (MainMenus::setupAutomaticShutDown, true) },
+            { "Setup > \"Shut Down Group Off Monitors\" (ticked)", { 4 }, "ShutDownGroupOffDevices", "1",
+              ticks (MainMenus::setupShutDownGroupOff, true) },
+            { "Setup > \"Enable USB Controller\" (ticked)", { 5 }, "PowerMateKnopEnabled", "1", ticks (MainMenus::setupUsbController, true) },
+            { "Setup > \"Enable RF Remote\" (unticked)", { 6 }, "RFRemoteEnabled", "0", ticks (MainMenus::setupRfRemote, false) },
+            { "Setup > System Startup Level > \"Set to Current Level\"", { 7, 0 }, "StartupLevel", nullptr, {}, "Info" },
+            { "Setup > System Startup Level > \"Startup Level Enabled\" (unticked)", { 7, 1 }, "StartupLevelEnabled", "0",
+              ticks (MainMenus::setupStartupLevelEnabled, false) },
+            { "Setup > Max Level Restriction > \"Set to Current Level\"", { 8, 0 }, "Volume_Max_Limit", nullptr, {}, "Info" },
+            { "Setup > Max Level Restriction > \"Remove\"", { 8, 1 }, "Volume_Max_Limit", "0", {}, "Info" },
+            { "Setup > LED State > \"Off\"", { 9, 1 }, "LEDOFF", "1", ticks (MainMenus::setupLedOff, true) },
+        };
+    }
+
+    // True when the program holds the first `made` changes of `changes` (all by default): the
+    // Setup menu ticks them, and the setup's start-up and maximum levels are the ones its file
+    // holds.
+    static bool holdsTheChanges (const std::vector<WizardPageChange>& changes, const juce::File& setup, size_t made = SIZE_MAX)
+    {
+        float startupLevel = 0.0f, maxLevel = 0.0f;
+        {
+            const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+            const SetupModel* model = mainController->getSetupModel();
+            if (model == nullptr)
+                return false;
+            startupLevel = model->startupLevel;
+            maxLevel = model->getMaxLevelLimit();
+        }
+        return std::all_of (changes.begin(), changes.begin() + (std::ptrdiff_t) std::min (made, changes.size()),
+                            [] (const WizardPageChange& change) { return ! change.ticked || change.ticked(); })
+               && startupLevel == valueIn (setup, "StartupLevel").getFloatValue()
+               && maxLevel == valueIn (setup, "Volume_Max_Limit").getFloatValue();
+    }
+
+    // The first road, the level set to -30 dB, `page.toThePage` and `page.edit`, and there every
+    // change of the Setup menu the page offers, each written into the setup file alone at once;
+    // then `thenOnThePage` and the quit. The setup file holds the changes but not the page's
+    // edit, and so does the next start: its Setup menu ticks the changes, its levels are the ones
+    // set, the loudspeakers' LEDs are off and the edit is undone.
     void quitAfterTheSetupMenusChangesOnAWizardPage (PageEdit page, std::vector<RoadStep> thenOnThePage)
     {
-        // A menu item, the setup file's header key and value that hold the change, and the
-        // item's tick once made.
-        struct Change
-        {
-            const char* item;
-            std::vector<int> presses;   // as menuBarItemInSubmenus counts them in the Setup menu
-            const char* key;
-            const char* value;
-            int itemId;
-            bool ticked;
-        };
-        // ZPS Delay and ZPS Sensitivity are offered on the monitor control panel only.
-        const std::vector<Change> changes {
-            { "Setup > RUX System Power > \"Enable ZPS with TAV Online\" (ticked)", { 1, 0 }, "SignalDetectionEnabled", "1",
-              MainMenus::setupZpsWithTav, true },
-            { "Setup > System Startup Level > \"Startup Level Enabled\" (unticked)", { 7, 1 }, "StartupLevelEnabled", "0",
-              MainMenus::setupStartupLevelEnabled, false },
-            { "Setup > LED State > \"Off\"", { 9, 1 }, "LEDOFF", "1", MainMenus::setupLedOff, true },
-        };
-        // Every change ticked as made, in the menu the menu bar builds.
-        const auto menuHoldsTheChanges = [this, &changes] {
-            return std::all_of (changes.begin(), changes.end(),
-                                [this] (const Change& change) { return setupMenuTicks (*this, change.itemId) == change.ticked; });
-        };
+        const std::vector<WizardPageChange> changes = wizardPageChanges();
         ASSERT_TRUE (startProgram ("--simulate"));
         const FirstRoad first;
         const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
         auto road = first.steps (*this);
+        appendSteps (road, levelDraggedToMinus30 (*this));
         appendSteps (road, std::move (page.toThePage));
         road.push_back (std::move (page.edit));
         road.push_back ({ "the setup in memory took the edit", page.taken, {} });
         const char* pageId = page.pageId;
-        for (const auto& change : changes)
+        juce::String fileBefore;
+        std::map<juce::String, juce::String> written;   // each key's value as the last change wrote it
+        for (size_t made = 1; made <= changes.size(); ++made)
         {
+            const WizardPageChange& change = changes[made - 1];
             road.push_back ({ "the page, the file without the change of " + juce::String (change.item),
                               [this, pageId] { return pageShown (*this, pageId); },
-                              [&change, setup] { EXPECT_NE (valueIn (setup, change.key), juce::String (change.value)) << change.item; } });
+                              [&change, &fileBefore, setup] {
+                                  fileBefore = setup.loadFileAsString();
+                                  if (change.value != nullptr)
+                                  {
+                                      EXPECT_NE (valueIn (setup, change.key), juce::String (change.value)) << change.item;
+                                  }
+                              } });
             appendSteps (road, menuBarItemInSubmenus (*this, 2, change.presses, change.item));
-            road.push_back ({ "the menu ticks the change of " + juce::String (change.item),
-                              [this, &change] { return setupMenuTicks (*this, change.itemId) == change.ticked; }, {} });
+            if (*change.box != 0)
+                road.push_back (okOnBox (change.box));
+            road.push_back ({ "the file holds the change, the rest of the file is as it was",
+                              [&change, &fileBefore, setup] {
+                                  const juce::String value = valueIn (setup, change.key);
+                                  return change.value != nullptr ? value == change.value : value != valueIn (fileBefore, change.key);
+                              },
+                              [&change, &fileBefore, &written, setup] {
+                                  written[change.key] = valueIn (setup, change.key);
+                                  EXPECT_EQ (linesBut (setup.loadFileAsString(), change.key), linesBut (fileBefore, change.key))
+                                      << change.item;
+                              } });
+            road.push_back ({ "the program holds the change", [&changes, setup, made] { return holdsTheChanges (changes, setup, made); }, {} });
         }
         appendSteps (road, std::move (thenOnThePage));
         juce::String failure;
         ASSERT_TRUE (walkRoad (road, failure)) << failure;
 
         stopProgram();
-        for (const auto& change : changes)
-            EXPECT_EQ (valueIn (setup, change.key), juce::String (change.value)) << change.item;
+        for (const auto& [key, value] : written)
+            EXPECT_EQ (valueIn (setup, key.toRawUTF8()), value) << key;
 
         ASSERT_TRUE (startProgram ("--simulate"));
         std::vector<RoadStep> nextStart {
             { "the monitor control panel on the next start", [this] { return pageShown (*this, "MonitorController"); }, {} },
-            { "the Setup menu ticks the changes", menuHoldsTheChanges, {} },
+            { "the Setup menu and the setup hold the changes", [&changes, setup] { return holdsTheChanges (changes, setup); }, {} },
             { "the loudspeakers' LEDs off", loudspeakersLedsOff, {} },
         };
         ASSERT_TRUE (walkRoad (nextStart, failure)) << failure;
@@ -374,11 +473,9 @@ TEST_F (ShutDownRoad, TheSetupMenusChangesMadeOnTheEditLayoutPageSurviveItsCance
     cancel.push_back ({ "Cancel on the layout page", [cancelButton] { return cancelButton() != nullptr; },
                         [cancelButton] { hands::click (*cancelButton()); } });
     cancel.push_back ({ "the monitor control panel again", [this] { return pageShown (*this, "MonitorController"); }, {} });
-    cancel.push_back ({ "the Setup menu still ticks the changes",
-                        [this] {
-                            return setupMenuTicks (*this, MainMenus::setupZpsWithTav)
-                                   && ! setupMenuTicks (*this, MainMenus::setupStartupLevelEnabled)
-                                   && setupMenuTicks (*this, MainMenus::setupLedOff);
+    cancel.push_back ({ "the Setup menu and the setup still hold the changes",
+                        [this, changes = wizardPageChanges()] {
+                            return holdsTheChanges (changes, setupFilesFolder().getChildFile (FirstRoad().setupName + ".rux"));
                         },
                         {} });
     cancel.push_back ({ "the loudspeakers' LEDs still off", loudspeakersLedsOff, {} });

@@ -537,6 +537,40 @@ TEST_F (SetupDocument, AStreamThatRefusesOrIsMissingFailsTheWrite)
     EXPECT_FALSE (doc.model.writeFile (nullptr));
 }
 
+// One header value written into a document: it reads back as written, every other line stays;
+// a damaged document whose header would keep its old value fails the write, which writes
+// nothing.
+TEST_F (SetupDocument, AHeaderValueIsWrittenIntoTheDocumentOnlyWhereItReadsBack)
+{
+    const std::string header = crlf ({ "StartupLevelEnabled: 1", "ZPSDelay: 30" });
+    const std::string blocks = groupBlock ("Main");
+    const struct
+    {
+        const char* what;
+        std::string before;
+        std::string after;   // empty: the write fails
+    } cases[] {
+        { "a sound document", document (header, blocks),
+          document (crlf ({ "StartupLevelEnabled: 0", "ZPSDelay: 30" }), blocks) },
+        { "a stray \"Header_End\" in the adapter block",
+          crlf ({ "Magic: TAV5_v2", "AdapterData: Data", "Model:Z120A", "Header_End: ", "Data_End: " }) + header
+              + crlf ({ "Header_End: ", " " }) + blocks,
+          {} },
+        { "an adapter block that never ends",
+          crlf ({ "Magic: TAV5_v2", "AdapterData: Data", "Model:Z120A" }) + header + crlf ({ "Header_End: ", " " }) + blocks, {} },
+    };
+    for (const auto& c : cases)
+    {
+        Document doc;
+        doc.model.startupLevelEnabled = false;
+        const juce::MemoryBlock before (c.before.data(), c.before.size());
+        juce::MemoryOutputStream out;
+        const bool written = doc.model.writeHeaderValuesInto (before, { "StartupLevelEnabled" }, out);
+        EXPECT_EQ (written, ! c.after.empty()) << c.what;
+        EXPECT_EQ (out.toString().toStdString(), c.after) << c.what;
+    }
+}
+
 // ---- older documents ----
 
 namespace
