@@ -116,7 +116,7 @@ protected:
 };
 
 constexpr uint32_t kT650 = 0x800001, kT665 = 0x800002, kV830 = 0x800003, kQ540 = 0x800004, kU740 = 0x800005,
-                   kV830Other = 0x800006, kT610 = 0x800007, kV810New = 0x800008, kV810Old = 0x800009;
+                   kT610 = 0x800007, kV810New = 0x800008, kV810Old = 0x800009;
 
 // ---- the frames ----
 
