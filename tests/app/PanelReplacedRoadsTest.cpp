@@ -271,7 +271,9 @@ TEST_F (PanelReplacedRoad, AMutedStudioShowsItsMuteOnEveryTileAfterThePanelIsBui
     ASSERT_TRUE (startProgram ("--simulate"));
     const auto studio = program()->getSimulatedNetwork();
     ASSERT_NE (studio, nullptr);
-    const auto plugIn = [studio] (uint32_t id) { return studio->addDevice (sim::makeSimDevice (sim::makeNodeState (id, "U730A"), {})); };
+    const auto plugIn = [studio] (uint32_t id) {
+        return studio->addDevice (sim::makeSimDevice (sim::makeNodeState (id, "U730A"), {}));
+    };
     ASSERT_TRUE (plugIn (kPlaced));
 
     const auto nodes = [] {
@@ -292,21 +294,24 @@ TEST_F (PanelReplacedRoad, AMutedStudioShowsItsMuteOnEveryTileAfterThePanelIsBui
         return std::all_of (all.begin(), all.end(), [] (const auto& node) { return node->state() == "muted"; });
     };
     const auto panel = [this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()); };
-    const auto layoutPage = [this] { return apptest::pageShown (*this, "CreateLayout") ? dynamic_cast<CreateLayoutComponent*> (currentPage()) : nullptr; };
+    const auto layoutPage = [this] {
+        return apptest::pageShown (*this, "CreateLayout") ? dynamic_cast<CreateLayoutComponent*> (currentPage()) : nullptr;
+    };
 
     // The tiles: the panel's of the five placed loudspeakers, the layout page's of all six.
-    const auto expectTheMuteShown = [&] (const juce::String& where, const std::vector<const HexDeviceComponent*>& tiles) {
+    // Each tile's look is what its paint draws.
+    const auto expectTheMuteShown = [&] (const juce::String& where, const std::vector<HexDeviceComponent*>& tiles) {
         SCOPED_TRACE (where);
         {
             const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
             for (const auto& node : nodes())
                 EXPECT_EQ (node->state(), "muted") << node->modelCode() << " " << node->serialNumber();
         }
-        for (const auto* tile : tiles)
+        for (auto* tile : tiles)
         {
             ASSERT_NE (tile, nullptr);
             ASSERT_NE (tile->node(), nullptr);
-            const auto look = const_cast<HexDeviceComponent*> (tile)->appearance();
+            const auto look = tile->appearance();
             ASSERT_TRUE (look.state.has_value()) << tile->node()->modelCode();
             EXPECT_EQ (look.state->mark, hexlayout::StateRow::Mark::ring) << tile->node()->modelCode();
             EXPECT_EQ (look.state->icon, hexlayout::stateMuted) << tile->node()->modelCode();
@@ -321,7 +326,7 @@ TEST_F (PanelReplacedRoad, AMutedStudioShowsItsMuteOnEveryTileAfterThePanelIsBui
         EXPECT_TRUE (placedMuted) << "the placed first-generation loudspeaker's mute bit";
     };
     const auto panelTiles = [&] {
-        std::vector<const HexDeviceComponent*> tiles;
+        std::vector<HexDeviceComponent*> tiles;
         for (const auto& node : nodes())
             if (node->inGroup())
                 tiles.push_back (panel()->grid().cellAt (node->ring(), node->index()));
@@ -329,7 +334,7 @@ TEST_F (PanelReplacedRoad, AMutedStudioShowsItsMuteOnEveryTileAfterThePanelIsBui
         return tiles;
     };
     const auto layoutTiles = [&] {
-        std::vector<const HexDeviceComponent*> tiles;
+        std::vector<HexDeviceComponent*> tiles;
         for (const auto& node : nodes())
             if (node->ring() >= 0)
                 tiles.push_back (layoutPage()->grid()->cellAt (node->ring(), node->index()));
@@ -353,13 +358,14 @@ TEST_F (PanelReplacedRoad, AMutedStudioShowsItsMuteOnEveryTileAfterThePanelIsBui
     const auto aNewPanel = [&] (const juce::String& what) {
         return apptest::RoadStep { "after " + what + ": a new panel, every device found again",
                                    [this, panelBefore, everyDeviceFoundAgain] {
-                                       return panelBefore->getComponent() == nullptr && apptest::pageShown (*this, "MonitorController")
-                                              && everyDeviceFoundAgain();
+                                       return panelBefore->getComponent() == nullptr
+                                              && apptest::pageShown (*this, "MonitorController") && everyDeviceFoundAgain();
                                    },
                                    [&, what] { expectTheMuteShown ("the panel after " + what, panelTiles()); } };
     };
     const auto rememberThePanel = [this, panelBefore] {
-        return apptest::RoadStep { "the panel before the road", [] { return true; }, [this, panelBefore] { *panelBefore = currentPage(); } };
+        return apptest::RoadStep { "the panel before the road", [] { return true; },
+                                   [this, panelBefore] { *panelBefore = currentPage(); } };
     };
     const auto editLayout = [&] (const juce::String& when) {
         auto steps = apptest::menuBarItem (*this, 2, -1, "Setup > \"Edit Layout\", its last item");
