@@ -105,7 +105,8 @@ public:
     void setDeviceMuted (NodeRecord& target, bool on, bool others);
     // Solos or unsolos the target; `others` mutes every other device.
     void setDeviceSoloed (NodeRecord& target, bool on, bool others);
-    // Ends the solo or mute mode for the devices in the group.
+    // Ends the solo or mute mode for the devices in the group: "normal", or "muted" while the
+    // system is muted.
     void setAllNormal();
     // System mute: the adapter's mute frame, then every node muted or normal. Nothing without groups.
     void setMuteAll (bool on);
@@ -313,6 +314,8 @@ protected:
     // Steps of refreshNodes.
     void retieNode (NodeRecord& node, int address);
     void retieTeChannels (const NodeRecord& subwoofer, int address);
+    // While the system is muted the node reads "muted", as setMuteAll leaves every node; sends nothing.
+    void keepSystemMute (NodeRecord& node);
     void tieMember (NodeRecord& node, DeviceModel& member, bool activateControl);
     // Detaches every node whose model is a member of the group.
     void detachNodesFrom (const GroupRecord& group);

@@ -213,6 +213,10 @@ void SetupModel::retieNode (NodeRecord& node, int address)
         if (member->getSerialText() != node.serialText())
             continue;
         tieMember (node, *member, true);
+        // While the system is muted the device found again is muted as every node is (a setup
+        // read while muted is matched to the network afresh): the frame its state sends is the
+        // mute's, and out of the group its tile shows the mute all the same.
+        keepSystemMute (node);
         if (! isPlacedInCell (node))
         {
             member->setGroupOn (false);
@@ -222,6 +226,7 @@ void SetupModel::retieNode (NodeRecord& node, int address)
         {
             node.setInGroup (member->getGroupOn());
         }
+        keepSystemMute (node);
         // Unanswered reads keep the texts the node already has.
         (void) node.readIdentity();
         (void) node.readSerial();
@@ -246,6 +251,7 @@ void SetupModel::retieTeChannels (const NodeRecord& subwoofer, int address)
             if (member->getSerialText() != channel.serialText())
                 continue;
             tieMember (channel, *member, false);
+            keepSystemMute (channel);
             if (! subwooferPlaced)
             {
                 member->setGroupOn (false);
@@ -255,6 +261,7 @@ void SetupModel::retieTeChannels (const NodeRecord& subwoofer, int address)
             {
                 channel.setInGroup (member->getGroupOn());
             }
+            keepSystemMute (channel);
         }
     }
 }

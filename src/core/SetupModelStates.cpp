@@ -1,6 +1,7 @@
 // Node states for solo and mute: each operation records the state of every node first and then,
 // unless the system is muted, sends every node its state. While the system is muted the states are
-// only recorded; the system unmute applies them.
+// only recorded; the system unmute applies them. Ending the mode while the system is muted leaves
+// every device of the group "muted", as the system mute left it.
 #include "SetupModel.h"
 
 #include "adapter/Adapter.h"
@@ -75,10 +76,19 @@ void SetupModel::setDeviceSoloed (NodeRecord& target, bool on, bool others)
 void SetupModel::setAllNormal()
 {
     const Lock lock (nodeListLock);
+    // The system mute outlasts the mode: while it holds, the devices read "muted" as it left them,
+    // so that their tiles (and a frame sent later from the state) keep the mute the studio plays with.
+    const juce::String& ended = volumeMute ? kMuted : kNormal;
     for (const auto& node : nodes)
         if (node->inGroup())
-            node->storeState (kNormal);
+            node->storeState (ended);
     applyStatesUnlessMuted();
+}
+
+void SetupModel::keepSystemMute (NodeRecord& node)
+{
+    if (volumeMute)
+        node.storeState (kMuted);
 }
 
 void SetupModel::setMuteAll (bool on)

@@ -18,15 +18,21 @@
 #include "node/NodeRecord.h"
 #include "platform/Pause.h"
 #include "sim/SimCompanion.h"
+#include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
+#include "sim/SimReferenceController.h"
 #include "ui/device/PopupDeviceControl.h"
 #include "ui/firmware/FirmwareUpdateProgressWindow.h"
 #include "ui/firmware/WndFirmwareUpdate.h"
+#include "ui/layout/CreateLayoutComponent.h"
+#include "ui/layout/HexDeviceComponent.h"
+#include "ui/layout/HexLayoutComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
 #include "ui/refcontroller/AdapterInfoComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -247,6 +253,138 @@ TEST_F (PanelReplacedRoad, NoRoadBackToTheOpenSetupSendsALevelAboveTheUsers)
                                          (double) kSliderBottomDb);
                           } });
     }
+    juce::String failure;
+    ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
+}
+
+// The default studio with two first-generation loudspeakers plugged in, which take the mute
+// frame: one before the wizard (placed), one after it (left in UnPlaced). Mute All, then each
+// road that builds the panel anew (Setup > Edit Layout > Cancel, File > Open of its file): once
+// the new setup has found every device again, each reads "muted", its tile on the panel and on
+// the layout page (the UnPlaced stack too) is ringed with the muted icon, and the studio is still
+// muted on the wire.
+TEST_F (PanelReplacedRoad, AMutedStudioShowsItsMuteOnEveryTileAfterThePanelIsBuiltAgain)
+{
+    constexpr uint32_t kPlaced = 0x300051, kUnplaced = 0x300052;
+    constexpr size_t kNodeCount = 6;
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const auto studio = program()->getSimulatedNetwork();
+    ASSERT_NE (studio, nullptr);
+    const auto plugIn = [studio] (uint32_t id) {
+        return studio->addDevice (sim::makeSimDevice (sim::makeNodeState (id, "U730A"), {}));
+    };
+    ASSERT_TRUE (plugIn (kPlaced));
+
+    const auto nodes = [] {
+        HexLayoutComponent::NodeList list;
+        mainController->copyNodeList (list);
+        return list;
+    };
+    // Under the lock: a node the poll is re-tying is seen only once that is done.
+    const auto everyDeviceFoundAgain = [nodes] {
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        const auto all = nodes();
+        return all.size() == kNodeCount
+               && std::all_of (all.begin(), all.end(), [] (const auto& node) { return node->seen() && node->online(); });
+    };
+    const auto everyNodeMuted = [nodes] {
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        const auto all = nodes();
+        return std::all_of (all.begin(), all.end(), [] (const auto& node) { return node->state() == "muted"; });
+    };
+    const auto panel = [this] { return dynamic_cast<MonitorControllerComponent*> (currentPage()); };
+    const auto layoutPage = [this] {
+        return apptest::pageShown (*this, "CreateLayout") ? dynamic_cast<CreateLayoutComponent*> (currentPage()) : nullptr;
+    };
+
+    // The tiles: the panel's of the five placed loudspeakers, the layout page's of all six.
+    // Each tile's look is what its paint draws.
+    const auto expectTheMuteShown = [&] (const juce::String& where, const std::vector<HexDeviceComponent*>& tiles) {
+        SCOPED_TRACE (where);
+        {
+            const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+            for (const auto& node : nodes())
+                EXPECT_EQ (node->state(), "muted") << node->modelCode() << " " << node->serialNumber();
+        }
+        for (auto* tile : tiles)
+        {
+            ASSERT_NE (tile, nullptr);
+            ASSERT_NE (tile->node(), nullptr);
+            const auto look = tile->appearance();
+            ASSERT_TRUE (look.state.has_value()) << tile->node()->modelCode();
+            EXPECT_EQ (look.state->mark, hexlayout::StateRow::Mark::ring) << tile->node()->modelCode();
+            EXPECT_EQ (look.state->icon, hexlayout::stateMuted) << tile->node()->modelCode();
+        }
+        EXPECT_TRUE (mainController->getAdapter()->volumeSettings().mute) << "Mute All";
+        bool controllerMuted = false, placedMuted = false;
+        studio->withDevice (sim::makeAdapterState (6).uniqueId, [&] (sim::SimDevice& device) {
+            controllerMuted = dynamic_cast<sim::SimReferenceController&> (device).volume.mute;
+        });
+        studio->withDevice (kPlaced, [&] (sim::SimDevice& device) { placedMuted = device.state.nodeStatus.muted(); });
+        EXPECT_TRUE (controllerMuted) << "the reference controller";
+        EXPECT_TRUE (placedMuted) << "the placed first-generation loudspeaker's mute bit";
+    };
+    const auto panelTiles = [&] {
+        std::vector<HexDeviceComponent*> tiles;
+        for (const auto& node : nodes())
+            if (node->inGroup())
+                tiles.push_back (panel()->grid().cellAt (node->ring(), node->index()));
+        EXPECT_EQ (tiles.size(), kNodeCount - 1) << "a tile for every placed loudspeaker";
+        return tiles;
+    };
+    const auto layoutTiles = [&] {
+        std::vector<HexDeviceComponent*> tiles;
+        for (const auto& node : nodes())
+            if (node->ring() >= 0)
+                tiles.push_back (layoutPage()->grid()->cellAt (node->ring(), node->index()));
+        EXPECT_EQ (layoutPage()->unplacedCell.node(), nodeOf (kUnplaced)) << "the UnPlaced stack shows the later one";
+        tiles.push_back (&layoutPage()->unplacedCell);
+        return tiles;
+    };
+
+    apptest::FirstRoad first;
+    first.devices = 6;
+    auto road = first.steps (*this);
+    road.push_back ({ "the second loudspeaker plugged in after the wizard", [panel] { return panel() != nullptr; },
+                      [&] { ASSERT_TRUE (plugIn (kUnplaced)); } });
+    road.push_back ({ "Mute All once it is found",
+                      [&] { return everyDeviceFoundAgain() && panel() != nullptr && screen::topModal() == nullptr; },
+                      [panel] { hands::click (panel()->muteAllButton); } });
+    road.push_back ({ "every loudspeaker muted", everyNodeMuted,
+                      [&] { expectTheMuteShown ("the panel muted", panelTiles()); } });
+
+    auto panelBefore = std::make_shared<juce::Component::SafePointer<juce::Component>>();
+    const auto aNewPanel = [&] (const juce::String& what) {
+        return apptest::RoadStep { "after " + what + ": a new panel, every device found again",
+                                   [this, panelBefore, everyDeviceFoundAgain] {
+                                       return panelBefore->getComponent() == nullptr
+                                              && apptest::pageShown (*this, "MonitorController") && everyDeviceFoundAgain();
+                                   },
+                                   [&, what] { expectTheMuteShown ("the panel after " + what, panelTiles()); } };
+    };
+    const auto rememberThePanel = [this, panelBefore] {
+        return apptest::RoadStep { "the panel before the road", [] { return true; },
+                                   [this, panelBefore] { *panelBefore = currentPage(); } };
+    };
+    const auto editLayout = [&] (const juce::String& when) {
+        auto steps = apptest::menuBarItem (*this, 2, -1, "Setup > \"Edit Layout\", its last item");
+        steps.push_back ({ "the layout page " + when, [&] { return layoutPage() != nullptr && layoutPage()->grid() != nullptr; },
+                           [&, when] { expectTheMuteShown ("the layout page " + when, layoutTiles()); } });
+        steps.push_back ({ "Cancel", [&] { return layoutPage() != nullptr; },
+                           [this] { hands::click (*screen::findButton (*currentPage(), "Cancel")); } });
+        return steps;
+    };
+
+    road.push_back (rememberThePanel());
+    apptest::appendSteps (road, editLayout ("before the panel is built again"));
+    road.push_back (aNewPanel ("Setup > Edit Layout > Cancel"));
+    road.push_back (rememberThePanel());
+    apptest::appendSteps (road, apptest::openSetupFromFileMenu (*this, first.setupName + ".rux"));
+    road.push_back (aNewPanel ("File > Open of its file"));
+    road.push_back (rememberThePanel());
+    apptest::appendSteps (road, editLayout ("after it"));
+    road.push_back (aNewPanel ("Setup > Edit Layout > Cancel once more"));
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
     stopProgram();

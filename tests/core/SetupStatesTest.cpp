@@ -121,13 +121,38 @@ TEST_F (SetupStates, WhileTheSystemIsMutedStatesAreOnlyRecorded)
     setup.setDeviceSoloed (node (A), true, false);
     setup.setDeviceMuted (node (B), false, false);
     setup.setAllNormal();
-    EXPECT_EQ (states(), (std::array<std::string, kNodeCount> { "normal", "normal", "normal", "normal", "groupoff" }));
+    EXPECT_EQ (states(), (std::array<std::string, kNodeCount> { "muted", "muted", "muted", "muted", "groupoff" }))
+        << "the mode ends; the system mute stays";
     EXPECT_TRUE (frames (0x2B).empty()) << ::testing::PrintToString (frames());
 
     setup.setMuteAll (false);
     EXPECT_FALSE (setup.volumeMute);
     EXPECT_EQ (states(), (std::array<std::string, kNodeCount> { "normal", "normal", "normal", "normal", "groupoff" }));
     EXPECT_EQ (muteBits(), (std::array<int, kNodeCount> { 0x04, 0x04, 0x04, 0x04, 0x07 }));
+}
+
+// Every device of a setup read while muted is matched to the network afresh, as is one that comes
+// back: in the group it gets the mute's frame, whatever its tile recorded meanwhile, and every node,
+// placed or not, in the group or not, reads "muted" as the system mute left it.
+TEST_F (SetupStates, DevicesFoundAgainWhileTheSystemIsMutedStayMuted)
+{
+    node (D).placeInLayout (-1, -1, -1, false);   // in UnPlaced
+    setup.setMuteAll (true);
+    setup.setDeviceSoloed (node (A), true, false);   // only recorded
+    {
+        const std::lock_guard<NodeListLock> lock (nodeListLock);
+        for (const auto& each : setup.nodes)
+            each->setSeen (false);
+    }
+    network().clearLog();
+
+    setup.refreshNodes();
+
+    for (size_t i = 0; i < kNodeCount; ++i)
+        EXPECT_TRUE (node (i).seen()) << kCodes[i];
+    EXPECT_EQ (states(), (std::array<std::string, kNodeCount> { "muted", "muted", "muted", "muted", "muted" }));
+    EXPECT_EQ (muteBits(), (std::array<int, kNodeCount> { 0x03, 0x03, 0x03, 0x03, 0x07 }))
+        << "D out of the group as before: its frames mute it and turn its LEDs off";
 }
 
 TEST_F (SetupStates, SystemMuteReachesTheAdapterFirstWhileItIsOnline)
