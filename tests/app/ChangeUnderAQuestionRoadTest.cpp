@@ -4,7 +4,6 @@
 // the log says why. Each from the program's start on the default studio, found on the USB port.
 #include "support/app/FirstRoad.h"
 #include "support/app/InfoPopupRoad.h"
-#include "support/app/ProfilerRoad.h"
 #include "support/app/UserHands.h"
 
 #include "adapter/Adapter.h"
@@ -25,7 +24,6 @@
 #include "ui/device/AcousticEditorComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/HexDeviceComponent.h"
-#include "ui/panel/ProfilerComponent.h"
 #include "ui/panel/StoreSettingsComponent.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +87,7 @@ struct Place
     std::function<bool()> changed;
     // The box that tells what was not done (its title), to be read and closed; none when null.
     const char* told;
-    const char* logged;   // what the log says of the answer; null: the answer is acted on
+    const char* logged;   // what the log says of the answer
     std::function<void (ChangeUnderAQuestion&)> expectNothingElseDone;
 };
 
@@ -239,8 +237,8 @@ std::vector<RoadStep> factoryResetQuestion (ChangeUnderAQuestion& program)
 }
 
 // The left monitor's acoustic editor (a click on its cell in the panel's "Edit" mode), its level
-// typed down to -6 dB, unconfirmed.
-std::vector<RoadStep> acousticEditorEdited (ChangeUnderAQuestion& program)
+// typed down to -6 dB, then Cancel.
+std::vector<RoadStep> acousticEditorQuestion (ChangeUnderAQuestion& program)
 {
     auto* p = &program;
     std::vector<RoadStep> road;
@@ -268,34 +266,8 @@ std::vector<RoadStep> acousticEditorEdited (ChangeUnderAQuestion& program)
                           hands::typeInto (box, "-6");
                           hands::press (box, juce::KeyPress (juce::KeyPress::returnKey));
                       } });
-    road.push_back ({ "the change made, unconfirmed", [] { return shown<AcousticEditorComponent>()->confirmButton().isEnabled(); },
-                      {} });
-    return road;
-}
-
-// Then Cancel.
-std::vector<RoadStep> acousticEditorQuestion (ChangeUnderAQuestion& program)
-{
-    auto road = acousticEditorEdited (program);
-    road.push_back ({ "Cancel", [] { return true; }, [] { hands::click (shown<AcousticEditorComponent>()->cancelButton()); } });
-    return road;
-}
-
-// The editor's change made, the profiler opened beside it, then the close button of the
-// editor's window: the window goes, and asks on its way.
-std::vector<RoadStep> acousticEditorClosingQuestion (ChangeUnderAQuestion& program)
-{
-    auto road = acousticEditorEdited (program);
-    apptest::profilerFromTheMenu (road, program, "beside the editor", [] { return true; });
-    road.push_back ({ "the profiler beside the editor",
-                      [] { return shown<ProfilerComponent>() != nullptr && shown<AcousticEditorComponent>() != nullptr && screen::topModal() == nullptr; },
-                      {} });
-    road.push_back ({ "the close button of the editor's window", [] { return true; },
-                      [] {
-                          auto* window = dynamic_cast<juce::DocumentWindow*> (shown<AcousticEditorComponent>()->getTopLevelComponent());
-                          ASSERT_NE (window, nullptr);
-                          hands::click (*window->getCloseButton());
-                      } });
+    road.push_back ({ "Cancel, the change unconfirmed", [] { return shown<AcousticEditorComponent>()->confirmButton().isEnabled(); },
+                      [] { hands::click (shown<AcousticEditorComponent>()->cancelButton()); } });
     return road;
 }
 
@@ -306,6 +278,30 @@ std::vector<RoadStep> groupPageQuestion (ChangeUnderAQuestion& program)
     auto road = apptest::menuBarItem (program, kGroupPresetMenu, kEditItem, "Group Preset > Edit");
     road.push_back ({ "Confirm Group", [p] { return apptest::pageShown (*p, "EditGroup") && buttonReady (p->currentPage(), "Confirm Group"); },
                       [p] { clickButton (p->currentPage(), "Confirm Group"); } });
+    return road;
+}
+
+// The same with the crossover set to "Full band" (the list's first) first: the bass management
+// is asked about before the reference controller's settings.
+std::vector<RoadStep> fullBandGroupPageQuestion (ChangeUnderAQuestion& program)
+{
+    auto* p = &program;
+    const auto page = [p] { return dynamic_cast<EditGroupComponent*> (p->currentPage()); };
+    auto road = apptest::menuBarItem (program, kGroupPresetMenu, kEditItem, "Group Preset > Edit");
+    road.push_back ({ "the crossover list opened", [p] { return apptest::pageShown (*p, "EditGroup"); },
+                      [page] { hands::click (page()->crossoverCombo); } });
+    road.push_back ({ "\"Full band\", up to the list's first", [] { return screen::topModal() != nullptr; },
+                      [page] {
+                          for (int item = page()->crossoverCombo.getSelectedItemIndex(); item > 0; --item)
+                              hands::press (*screen::topModal(), juce::KeyPress (juce::KeyPress::upKey));
+                          hands::press (*screen::topModal(), juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    road.push_back ({ "Confirm Group",
+                      [p, page] {
+                          return apptest::pageShown (*p, "EditGroup") && page()->crossoverCombo.getSelectedItemIndex() == 0
+                                 && buttonReady (page(), "Confirm Group");
+                      },
+                      [page] { clickButton (page(), "Confirm Group"); } });
     return road;
 }
 
@@ -368,11 +364,6 @@ void expectTheEditTakenBack (ChangeUnderAQuestion& program)
     EXPECT_EQ (ChangeUnderAQuestion::levelOf (kLeftMonitor), program.levelBefore) << "the unconfirmed level kept";
 }
 
-void expectTheEditKeptAsAnswered (ChangeUnderAQuestion&)
-{
-    EXPECT_EQ (ChangeUnderAQuestion::levelOf (kLeftMonitor), -6.0) << "\"Yes\" keeps the change";
-}
-
 void expectTheFirstGroupUntouched (ChangeUnderAQuestion& program)
 {
     const auto now = ChangeUnderAQuestion::groupState (1);
@@ -416,11 +407,10 @@ const Place kPlaces[] = {
     { "AcousticEditorsSaveSettingsAfterTheCableCameBack", false, acousticEditorQuestion, "Save settings", "Yes",
       Change::cablePulledAndPluggedIn, [] { return shown<AcousticEditorComponent>() == nullptr; }, nullptr, kNothingDone,
       expectTheEditTakenBack },
-    // The window was going already, as the user asked: the answer is theirs to give.
-    { "AcousticEditorsSaveSettingsFromItsCloseButtonAfterTheCableCameBack", false, acousticEditorClosingQuestion, "Save settings",
-      "Yes", Change::cablePulledAndPluggedIn, [] { return shown<ProfilerComponent>() == nullptr; }, nullptr, nullptr,
-      expectTheEditKeptAsAnswered },
     { "ConfirmZ120ASettingsAfterAGroupPick", false, groupPageQuestion, "Confirm Z120A Settings", "Yes",
+      Change::groupPickedOnTheController, [] { return shown<EditGroupComponent>() == nullptr; }, nullptr, kNothingDone,
+      expectTheGroupPageGone },
+    { "ConfirmBassManagementAfterAGroupPick", false, fullBandGroupPageQuestion, "Confirm Bass Management", "Yes",
       Change::groupPickedOnTheController, [] { return shown<EditGroupComponent>() == nullptr; }, nullptr, kNothingDone,
       expectTheGroupPageGone },
     { "DeleteAfterAGroupPick", false, deleteQuestion, "Notification", "Yes", Change::groupPickedOnTheController, firstGroupActive,
@@ -456,11 +446,8 @@ TEST_P (ChangeUnderAQuestion, TheAnswerDoesNothingElse)
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure, 60000)) << failure;
 
-    if (place.logged != nullptr)
-    {
-        EXPECT_TRUE (logHas (place.logged)) << "the log says why: " << place.logged;
-    }
-    if (place.logged != nullptr && place.told == nullptr)
+    EXPECT_TRUE (logHas (place.logged)) << "the log says why: " << place.logged;
+    if (place.told == nullptr)
     {
         EXPECT_TRUE (logHas ("\"" + question + "\" " + place.logged)) << "the log names the question";
     }

@@ -2,8 +2,6 @@
 
 #include "DisplayInfo.h"
 
-#include <algorithm>
-
 std::vector<juce::Component::SafePointer<WindowWrapper>> openToolWindows;
 
 WindowWrapper::WindowWrapper (const juce::String& title, juce::Component* content)
@@ -12,13 +10,6 @@ WindowWrapper::WindowWrapper (const juce::String& title, juce::Component* conten
                             juce::DocumentWindow::allButtons, true)
 {
     setContentOwned (content, false);
-}
-
-WindowWrapper::~WindowWrapper()
-{
-    openToolWindows.erase (std::remove_if (openToolWindows.begin(), openToolWindows.end(),
-                                           [this] (const auto& entry) { return entry.getComponent() == this; }),
-                           openToolWindows.end());
 }
 
 void WindowWrapper::closeButtonPressed()

@@ -28,9 +28,6 @@ class WindowWrapper : public juce::DocumentWindow, public juce::ChangeListener
 {
 public:
     WindowWrapper (const juce::String& title, juce::Component* content);
-    // Leaves the list of open tool windows as it starts to go: a question its content asks as it
-    // goes (an unconfirmed edit's "Save settings") lets a closer run, which must not delete it again.
-    ~WindowWrapper() override;
 
     // The window deletes itself.
     void closeButtonPressed() override;
