@@ -102,7 +102,7 @@ set(TAV_LONG_TEST_SUITES
     FirstRoad PanelReplacedRoad WooferSystemEndToEnd Application MonitorPanel MainMenusTest
     ConfirmedCalibrationRoad ShutDownRoad Places/ChangeUnderAQuestion SetupBackup MeasurementWindow CloudLoginDialogs)
 # Of those, the suites CTest runs test by test (each test a program run of its own).
-set(TAV_SPLIT_TEST_SUITES FirstRoad PanelReplacedRoad ShutDownRoad Places/ChangeUnderAQuestion)
+set(TAV_SPLIT_TEST_SUITES FirstRoad PanelReplacedRoad ShutDownRoad)
 
 # One GoogleTest executable per test folder; CTest runs each of its suites as one test.
 # In the ThreadSanitizer build a folder not on the list above is built only when asked.

@@ -8,7 +8,6 @@
 
 #include "adapter/Adapter.h"
 #include "app/AppGlobals.h"
-#include "app/HidBackendChoice.h"
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
@@ -38,25 +37,13 @@ namespace
 {
 namespace screen = apptest::screen;
 namespace hands = apptest::hands;
+using apptest::buttonReady;
+using apptest::clickButton;
 using apptest::RoadStep;
 
 constexpr uint32_t kLeftMonitor = 0x10A001;
 // The Group Preset menu's items counted by the down key, separators skipped.
 constexpr int kGroupPresetMenu = 1, kDuplicateItem = 2, kEditItem = 3, kDeleteItem = 5, kLoudnessItem = 7, kStoreItem = -2;
-
-bool buttonReady (juce::Component* root, const juce::String& text)
-{
-    auto* button = root != nullptr ? screen::findButton (*root, text) : nullptr;
-    return button != nullptr && button->isEnabled();
-}
-
-void clickButton (juce::Component* root, const juce::String& text)
-{
-    if (auto* button = root != nullptr ? screen::findButton (*root, text) : nullptr)
-        hands::click (*button);
-    else
-        ADD_FAILURE() << "no button \"" << text << "\" shows";
-}
 
 template <typename Kind>
 Kind* shown()
@@ -94,19 +81,6 @@ struct Place
 class ChangeUnderAQuestion : public apptest::ProgramFixture, public ::testing::WithParamInterface<Place>
 {
 public:
-    // The default studio on the USB port, whose cable and reference controller the test holds.
-    void startOnTheStudio()
-    {
-        studio = backendchoice::defaultSimulatedNetwork();
-        useHardware ([this] {
-            auto backend = sim::makeSimHidBackend (studio);
-            usb = backend.get();
-            return std::unique_ptr<platform::HidBackend> (std::move (backend));
-        });
-        ASSERT_TRUE (startProgram (""));
-        ASSERT_NE (usb, nullptr);
-    }
-
     // The first road to the panel, the first group's reference level when asked, and Group
     // Preset > Duplicate: the panel of the second group.
     std::vector<RoadStep> toTheSecondGroup (bool calibrated)
@@ -189,15 +163,7 @@ public:
         return node != nullptr && node->model() != nullptr ? node->model()->getLevelSensitivity() : -999.0;
     }
 
-    static juce::StringArray logLines() { return juce::StringArray::fromLines (platform::programLogFile().loadFileAsString()); }
-
-    static bool logHas (const juce::String& part)
-    {
-        for (const auto& line : logLines())
-            if (line.contains (part))
-                return true;
-        return false;
-    }
+    static bool logHas (const juce::String& part) { return platform::programLogFile().loadFileAsString().contains (part); }
 
     sim::SimNetworkDescription studio;
     sim::SimHidBackend* usb = nullptr;   // owned by the program's transport
@@ -428,7 +394,8 @@ const Place kPlaces[] = {
 TEST_P (ChangeUnderAQuestion, TheAnswerDoesNothingElse)
 {
     const Place& place = GetParam();
-    startOnTheStudio();
+    // The default studio on the USB port, whose cable and reference controller the test holds.
+    ASSERT_TRUE (startOnTheStudioAtTheUsbPort (studio, usb));
     auto road = toTheSecondGroup (place.firstGroupCalibrated);
     apptest::appendSteps (road, place.toTheQuestion (*this));
     const juce::String question = place.question, answer = place.answer;

@@ -175,23 +175,6 @@ juce::FileChooserDialogBox* chooserTitled (const juce::String& title)
     return chooser != nullptr && chooser->getName() == title ? chooser : nullptr;
 }
 
-// The button shows and takes clicks (a chooser enables its Save once the typed name arrived).
-bool buttonReady (juce::Component* root, const juce::String& text)
-{
-    auto* button = root != nullptr ? screen::findButton (*root, text) : nullptr;
-    return button != nullptr && button->isEnabled();
-}
-
-void clickButton (juce::Component* root, const juce::String& text)
-{
-    if (root == nullptr)
-        return;
-    if (auto* button = screen::findButton (*root, text))
-        hands::click (*button);
-    else
-        ADD_FAILURE() << "no button \"" << text << "\" shows";
-}
-
 // The row of the chooser's list that shows the file; none while the list does not show it.
 std::optional<int> listedRow (juce::FileChooserDialogBox& chooser, const juce::String& fileName)
 {
@@ -210,6 +193,22 @@ std::optional<int> listedRow (juce::FileChooserDialogBox& chooser, const juce::S
     return std::nullopt;
 }
 } // namespace
+
+bool buttonReady (juce::Component* root, const juce::String& text)
+{
+    auto* button = root != nullptr ? screen::findButton (*root, text) : nullptr;
+    return button != nullptr && button->isEnabled();
+}
+
+void clickButton (juce::Component* root, const juce::String& text)
+{
+    if (root == nullptr)
+        return;
+    if (auto* button = screen::findButton (*root, text))
+        hands::click (*button);
+    else
+        ADD_FAILURE() << "no button \"" << text << "\" shows";
+}
 
 void appendSteps (std::vector<RoadStep>& road, std::vector<RoadStep> more)
 {

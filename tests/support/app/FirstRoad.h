@@ -28,6 +28,12 @@ struct RoadStep
 // the step that never became ready (and the boxes open then) in `failure`.
 [[nodiscard]] bool walkRoad (std::vector<RoadStep> steps, juce::String& failure, int stepLimitMs = 20000);
 
+// The button labelled `text` shows inside `root` and takes clicks (a chooser enables its Save
+// once the typed name arrived).
+[[nodiscard]] bool buttonReady (juce::Component* root, const juce::String& text);
+// Clicks it; a test failure when it does not show (nothing when `root` is null).
+void clickButton (juce::Component* root, const juce::String& text);
+
 // Puts `more` at the end of `road`: a later road goes on where another ends.
 void appendSteps (std::vector<RoadStep>& road, std::vector<RoadStep> more);
 
