@@ -100,7 +100,7 @@ set(TAV_ASAN_TEST_OPTIONS "detect_leaks=1:malloc_context_size=10:quarantine_size
 # The suites that take longest, longest first (the roads above all): CTest starts them first.
 set(TAV_LONG_TEST_SUITES
     FirstRoad PanelReplacedRoad WooferSystemEndToEnd Application MonitorPanel MainMenusTest
-    ConfirmedCalibrationRoad ShutDownRoad SetupBackup MeasurementWindow CloudLoginDialogs)
+    ConfirmedCalibrationRoad ShutDownRoad Places/ChangeUnderAQuestion SetupBackup MeasurementWindow CloudLoginDialogs)
 # Of those, the suites CTest runs test by test (each test a program run of its own).
 set(TAV_SPLIT_TEST_SUITES FirstRoad PanelReplacedRoad ShutDownRoad)
 

@@ -7,10 +7,12 @@
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
+#include "core/OpenedGroup.h"
 #include "core/SetupModel.h"
 #include "devices/FilterBand.h"
 #include "ui/calibration/RefCalComponent.h"
 #include "ui/calibration/RiVozComponent.h"
+#include "ui/common/GroupNoLongerActive.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
 #include "ui/layout/GroupPresetInfo.h"
@@ -115,8 +117,12 @@ bool MainMenus::refuseMoreGroups()
 
 void MainMenus::deleteGroup()
 {
+    // The group the user chose to delete: another one may be made active while the question is
+    // open (a controller key, MIDI), and that one is not deleted in its place.
+    const OpenedGroup chosen (controller);
+    const juce::String title = TRANS ("Notification");
     const bool confirmed = uicommon::prompts().askQuestion (
-        juce::MessageBoxIconType::QuestionIcon, TRANS ("Notification"),
+        juce::MessageBoxIconType::QuestionIcon, title,
         TRANS ("The current group will be deleted, are you sure you want to proceed?"), TRANS ("Yes"), TRANS ("No"));
     closeToolWindows();
     if (! confirmed)
@@ -134,7 +140,21 @@ void MainMenus::deleteGroup()
                                                  TRANS ("The last group cannot be deleted, there must be at least one group."));
         return;
     }
-    controller.deleteCurrentGroup();
+    bool deleted = false;
+    {
+        // Checked and deleted in one hold of the lock: no switch comes in between.
+        const Lock lock (controller.nodeListMutex);
+        if (chosen.isActive())
+        {
+            controller.deleteCurrentGroup();
+            deleted = true;
+        }
+    }
+    if (! deleted)
+    {
+        uicommon::tellGroupNoLongerActive (chosen, title, "it was not deleted.");
+        return;
+    }
     writeSetup();
     if (Adapter* adapter = controller.getAdapter())
         (void) adapter->pushGroupSettings();

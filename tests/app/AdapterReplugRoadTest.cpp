@@ -5,7 +5,6 @@
 
 #include "adapter/Adapter.h"
 #include "app/AppGlobals.h"
-#include "app/HidBackendChoice.h"
 #include "core/MainController.h"
 #include "node/NodeRecord.h"
 #include "sim/SimFrameCodes.h"
@@ -44,18 +43,11 @@ protected:
     // The default studio on the USB port, whose cable the test holds.
     void startOnTheStudio()
     {
-        studio = backendchoice::defaultSimulatedNetwork();
+        ASSERT_TRUE (startOnTheStudioAtTheUsbPort (studio, usb));
         for (size_t i = 0; i < studio.network->deviceCount(); ++i)
             if (studio.network->stateOf (i).role == sim::SimRole::Node)
                 loudspeakers.push_back (studio.network->stateOf (i).uniqueId);
         ASSERT_EQ (loudspeakers.size(), 4u);
-        useHardware ([this] {
-            auto backend = sim::makeSimHidBackend (studio);
-            usb = backend.get();
-            return std::unique_ptr<platform::HidBackend> (std::move (backend));
-        });
-        ASSERT_TRUE (startProgram (""));
-        ASSERT_NE (usb, nullptr);
     }
 
     // Every loudspeaker online, at the address the device itself holds.

@@ -540,73 +540,21 @@ TEST_F (FirstRoad, SummaryAboutAndTooltipsWithTheCloudStandIn)
     EXPECT_TRUE (setup.loadFileAsString().contains ("Calibration_Description:" + description));
 }
 
-// The cell of a device on a page's grid; null when the grid shows it nowhere.
-HexDeviceComponent* cellOf (juce::Component& page, uint32_t uniqueId)
-{
-    auto* grid = apptest::screen::find<HexLayoutComponent> (page);
-    if (grid != nullptr)
-        for (const auto& ring : grid->getRings())
-            for (const auto& cell : ring)
-                if (cell != nullptr && cell->node() != nullptr && cell->node()->uniqueId() == (int64_t) uniqueId)
-                    return cell.get();
-    return nullptr;
-}
+using apptest::cellOf;
 
 // The road continued to the reference level: Group Preset > "Standard Loudness SPL Calibration",
 // a click on the left V830A, Start Calibration, "Start"; the room's microphone hears the monitor
 // as the volume steps, the success box tells the result and Confirm writes it into the setup.
 TEST_F (FirstRoad, TheReferenceLevelCalibratedInTheStudio)
 {
-    namespace screen = apptest::screen;
-    namespace hands = apptest::hands;
     constexpr uint32_t kLeftMonitor = 0x10A001;
-    // The Group Preset menu's items counted by the down key, separators skipped: Add, Duplicate,
-    // Edit, Calibrate, Delete, Tonal Balance Profiler, Standard Loudness SPL Calibration.
-    constexpr int kLoudnessCalibrationItem = 7;
     ASSERT_TRUE (startProgram ("--simulate"));
     const apptest::FirstRoad first;
     auto road = first.steps (*this);
     const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
-    auto* p = this;
-
-    const auto loudnessCalibration = apptest::menuBarItem (*this, 1, kLoudnessCalibrationItem, "\"Standard Loudness SPL Calibration\"");
-    road.insert (road.end(), loudnessCalibration.begin(), loudnessCalibration.end());
-    road.push_back ({ "a click on the left V830A",
-                      [p] {
-                          auto* page = p->currentPage();
-                          return page != nullptr && page->getComponentID() == "RefCal" && screen::topModal() == nullptr
-                                 && cellOf (*page, kLeftMonitor) != nullptr && cellOf (*page, kLeftMonitor)->isShowing();
-                      },
-                      [p] { hands::click (*cellOf (*p->currentPage(), kLeftMonitor)); } });
-    road.push_back ({ "Start Calibration",
-                      [p] {
-                          auto* cell = cellOf (*p->currentPage(), kLeftMonitor);
-                          return cell != nullptr && cell->node()->state() == "soloed";
-                      },
-                      [p] { hands::click (*screen::findButton (*p->currentPage(), "Start Calibration")); } });
-    road.push_back ({ "\"Start\" to the question", [] { return screen::topModal() != nullptr && screen::findButton (*screen::topModal(), "Start") != nullptr; },
-                      [] {
-                          EXPECT_TRUE (uitest::saveScreenshot (*screen::topModal(), "reference-level-question"));
-                          hands::click (*screen::findButton (*screen::topModal(), "Start"));
-                      } });
-    // Its title; the enabled Confirm below tells a success from a failure.
-    road.push_back ({ "the outcome box",
-                      [] {
-                          auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
-                          return box != nullptr && box->getName() == "Reference Level Calibration";
-                      },
-                      [] { hands::click (*screen::findButton (*screen::topModal(), "OK")); } });
-    road.push_back ({ "Confirm",
-                      [p] {
-                          auto* confirm = screen::findButton (*p->currentPage(), "Confirm");
-                          return screen::topModal() == nullptr && confirm != nullptr && confirm->isEnabled();
-                      },
-                      [p] {
-                          EXPECT_TRUE (uitest::saveScreenshot (*p->mainContent(), "reference-level-page"));
-                          hands::click (*screen::findButton (*p->currentPage(), "Confirm"));
-                      } });
-    road.push_back ({ "back on the monitor control panel",
-                      [p] { return p->currentPage() != nullptr && p->currentPage()->getComponentID() != "RefCal"; }, {} });
+    apptest::appendSteps (road, apptest::calibrateTheReferenceLevelFromGroupMenu (*this, kLeftMonitor, [] (juce::Component& shown, const char* what) {
+                              EXPECT_TRUE (uitest::saveScreenshot (shown, juce::String ("reference-level-") + what));
+                          }));
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure, 60000)) << failure;
 

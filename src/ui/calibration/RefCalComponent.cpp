@@ -8,6 +8,7 @@
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
 #include "node/NodeRecord.h"
+#include "ui/common/GroupNoLongerActive.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/SetupNotSaved.h"
@@ -62,7 +63,7 @@ const RefCalComponent::Standard RefCalComponent::kStandards[kStandardCount] = {
     { "Remove Calibration", -23, 73 },
 };
 
-RefCalComponent::RefCalComponent (MainController& controllerToUse) : controller (controllerToUse)
+RefCalComponent::RefCalComponent (MainController& controllerToUse) : controller (controllerToUse), pageGroup (controllerToUse)
 {
     setName ("RefCal");
     setComponentID ("RefCal");
@@ -215,31 +216,52 @@ void RefCalComponent::startCalibration (int signalLevel, int targetLevel)
     if (! calibrationpage::microphoneLevelAccepted (controller.getMeasurementLevelState()))
         return;
 
+    const juce::String title = TRANS ("Standard Loudness SPL Calibration");
+    const juce::String notStarted = "its loudness calibration was not started.";
+    if (! pageGroupStillActive (title, notStarted))
+        return;
     const juce::String question = TRANS ("The system will automatically calibrate the standard loudness SPL") + " ("
                                   + juce::String (targetLevel) + "dBSPL @" + juce::String (signalLevel) + "LUFS. " + ") "
                                   + TRANS ("Place the microphone in the listening position at ear height, and make sure the room is quiet when measuring.");
-    if (! prompts.askQuestion (Icon::QuestionIcon, TRANS ("Standard Loudness SPL Calibration"), question, TRANS ("Start"),
-                               TRANS ("Cancel")))
+    if (! prompts.askQuestion (Icon::QuestionIcon, title, question, TRANS ("Start"), TRANS ("Cancel")))
+        return;
+    // Asked again: another group may have become active while the question was open.
+    if (! pageGroupStillActive (title, notStarted))
         return;
 
-    // Uncalibrated from here on until a run succeeds.
-    controller.setGroupReferenceLevel (signalLevel, targetLevel, GroupRecord::kNoCalibratedLevel);
+    // Uncalibrated from here on until a run succeeds; the run calibrates the active group, this one.
+    pageGroup.with ([signalLevel, targetLevel] (GroupRecord& group) {
+        group.setLoudness (signalLevel, targetLevel, GroupRecord::kNoCalibratedLevel);
+    });
     runLauncher() (controller, *this, signalLevel, targetLevel);
 }
 
 void RefCalComponent::removeCalibration()
 {
-    if (! uicommon::prompts().askQuestion (Icon::QuestionIcon, TRANS ("Remove Standard Loudness SPL Calibration"),
+    const juce::String title = TRANS ("Remove Standard Loudness SPL Calibration");
+    const juce::String notRemoved = "its loudness calibration was not removed.";
+    if (! pageGroupStillActive (title, notRemoved))
+        return;
+    if (! uicommon::prompts().askQuestion (Icon::QuestionIcon, title,
                                            TRANS ("The standard loudness SPL calibration will be removed, are you sure?"),
                                            TRANS ("Yes"), TRANS ("No")))
         return;
+    if (! pageGroupStillActive (title, notRemoved))
+        return;
 
-    int signalLevel = kStandards[0].signalLevel, targetLevel = kStandards[0].targetLevel;
-    float calibrated = GroupRecord::kNoCalibratedLevel;
-    controller.getActiveGroupLoudness (signalLevel, targetLevel, calibrated);
-    controller.setGroupReferenceLevel (signalLevel, targetLevel, GroupRecord::kNoCalibratedLevel);
+    pageGroup.with ([] (GroupRecord& group) {
+        int signalLevel = kStandards[0].signalLevel, targetLevel = kStandards[0].targetLevel;
+        float calibrated = GroupRecord::kNoCalibratedLevel;
+        group.getLoudness (signalLevel, targetLevel, calibrated);
+        group.setLoudness (signalLevel, targetLevel, GroupRecord::kNoCalibratedLevel);
+    });
     if (writeSetup())
         showMonitorControlPanel();
+}
+
+bool RefCalComponent::pageGroupStillActive (const juce::String& title, const juce::String& notDone)
+{
+    return uicommon::groupStillActive (pageGroup, title, notDone, this);
 }
 
 void RefCalComponent::allowConfirm()

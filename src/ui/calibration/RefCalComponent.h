@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OpenedGroup.h"
 #include "ui/layout/HexGridHost.h"
 #include "ui/layout/HexLayoutComponent.h"
 
@@ -15,7 +16,8 @@ class MainController;
 // starts the calibration, which steps the master volume behind a ReferenceLevelProgressWindow.
 // After a success, Confirm writes the setup; with "Remove Calibration" chosen it removes the
 // stored calibration. Cancel and Confirm go back to the monitor control panel. Its component
-// ID is "RefCal".
+// ID is "RefCal". Start and Remove act on the group active when the page opened only: once
+// another group is active they do nothing and say so.
 class RefCalComponent : public juce::Component,
                         public juce::ChangeListener,
                         public juce::Button::Listener,
@@ -83,7 +85,11 @@ private:
     bool writeSetup();
     void showMonitorControlPanel();
 
+    // False, told to the user, once the page's group is no longer the active one.
+    [[nodiscard]] bool pageGroupStillActive (const juce::String& title, const juce::String& notDone);
+
     MainController& controller;
+    const OpenedGroup pageGroup;
     std::unique_ptr<HexLayoutComponent> layoutGrid;
     bool confirmAllowed = false;
 };

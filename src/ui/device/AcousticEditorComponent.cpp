@@ -11,6 +11,7 @@
 #include "devices/ModelCatalogue.h"
 #include "hnet/DeviceWord.h"
 #include "node/NodeRecord.h"
+#include "ui/common/AskerWatch.h"
 #include "ui/common/CalibrationPageView.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/SetupNotSaved.h"
@@ -115,7 +116,7 @@ AcousticEditorComponent::AcousticEditorComponent (MainController& controllerIn, 
 AcousticEditorComponent::~AcousticEditorComponent()
 {
     controller.filterSettingsChanged.removeChangeListener (this);
-    decideOnChanges (false);
+    (void) decideOnChanges (false);
     if (hasChanges())
     {
         if (! ownGroupIsActive())
@@ -335,20 +336,26 @@ void AcousticEditorComponent::buttonClicked (juce::Button* button)
         return;
     confirmed = button == &confirm;
     // Asked while the tool window is still whole.
-    decideOnChanges (true);
-    closeWindow();
+    if (decideOnChanges (true))
+        closeWindow();
 }
 
-void AcousticEditorComponent::decideOnChanges (bool windowWhole)
+bool AcousticEditorComponent::decideOnChanges (bool windowWhole)
 {
     if (decided)
-        return;
+        return true;
     decided = true;
     keep = confirmed;
-    if (! confirmed && hasChanges() && ownGroupIsActive())
-        keep = uicommon::prompts().askQuestion (juce::MessageBoxIconType::QuestionIcon, TRANS ("Save settings"),
-                                                TRANS ("Settings have changed. Do you want to save changes before exiting?"),
-                                                TRANS ("Yes"), TRANS ("No"), windowWhole ? this : nullptr);
+    if (confirmed || ! hasChanges() || ! ownGroupIsActive())
+        return true;
+    const auto answer = uicommon::askQuestionFor (*this, juce::MessageBoxIconType::QuestionIcon, TRANS ("Save settings"),
+                                                  TRANS ("Settings have changed. Do you want to save changes before exiting?"),
+                                                  TRANS ("Yes"), TRANS ("No"), windowWhole ? this : nullptr);
+    // Closed meanwhile (a group change, the USB link's return): its edits were taken back as it closed.
+    if (answer == uicommon::Answer::askerGone)
+        return false;
+    keep = answer == uicommon::Answer::first;
+    return true;
 }
 
 void AcousticEditorComponent::takeBackUnconfirmedEdits()

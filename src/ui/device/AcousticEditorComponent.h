@@ -93,8 +93,8 @@ private:
     void sendValue (DeviceModel& model, const juce::Slider& control, double value, bool noStore);
 
     // Asks once, when a change was made and nothing was confirmed, whether to keep it; over the
-    // editor while its window is whole.
-    void decideOnChanges (bool windowWhole);
+    // editor while its window is whole. False when the editor closed while it asked.
+    [[nodiscard]] bool decideOnChanges (bool windowWhole);
     void closeWindow();
     bool hasChanges() const { return confirm.isEnabled(); }
     void keepChanges();

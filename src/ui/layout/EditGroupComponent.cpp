@@ -9,6 +9,7 @@
 #include "devices/DeviceModel.h"
 #include "devices/ModelCatalogue.h"
 #include "node/NodeRecord.h"
+#include "ui/common/AskerWatch.h"
 #include "ui/common/ButtonStyle.h"
 #include "ui/common/DialogUtilities.h"
 #include "ui/common/Makers.h"
@@ -516,10 +517,11 @@ bool EditGroupComponent::confirmBassManagement()
                        && setup->hasSubwooferWithCrossoverSetting1();
     }
     return ! fullBand
-           || uicommon::prompts().askQuestion (
-               juce::MessageBoxIconType::QuestionIcon, TRANS ("Confirm Bass Management"),
-               TRANS ("The Bass Management is set to full band. To use Syncora calibration, set bass management crossover frequency. Otherwise, external bass management and phase calibration must be available. Are you sure that you want to continue?"),
-               TRANS ("Yes"), TRANS ("No"));
+           || uicommon::askQuestionFor (
+                  *this, juce::MessageBoxIconType::QuestionIcon, TRANS ("Confirm Bass Management"),
+                  TRANS ("The Bass Management is set to full band. To use Syncora calibration, set bass management crossover frequency. Otherwise, external bass management and phase calibration must be available. Are you sure that you want to continue?"),
+                  TRANS ("Yes"), TRANS ("No"))
+                  == uicommon::Answer::first;
 }
 
 bool EditGroupComponent::confirmReferenceControllerOutput()
@@ -539,8 +541,9 @@ bool EditGroupComponent::confirmReferenceControllerOutput()
     }
     const auto text = outputMismatchText (inputType, output, adapter->connectorSettings());
     return text.isEmpty()
-           || uicommon::prompts().askQuestion (juce::MessageBoxIconType::WarningIcon, TRANS ("Confirm Z120A Settings"), text,
-                                               TRANS ("Yes"), TRANS ("No"));
+           || uicommon::askQuestionFor (*this, juce::MessageBoxIconType::WarningIcon, TRANS ("Confirm Z120A Settings"), text,
+                                        TRANS ("Yes"), TRANS ("No"))
+                  == uicommon::Answer::first;
 }
 
 void EditGroupComponent::storeGroupName()
@@ -558,8 +561,9 @@ void EditGroupComponent::storeGroupName()
 
 bool EditGroupComponent::saveNewSetup()
 {
+    const uicommon::AskerWatch watch (*this);
     const juce::String path = uicommon::chooseNewSetupPath (controller.getSetupFilesFolder());
-    if (path.isEmpty())
+    if (! watch.stillThere (TRANS ("TAV - Save As...")) || path.isEmpty())
         return false;
 
     float volume = 0.0f;

@@ -96,12 +96,14 @@ private:
     void warnIfCalibrationOutdated();
 
     void confirmGroup();
-    // The checks before the group is confirmed; false when the user chose to stay.
+    // The checks before the group is confirmed; false when the user chose to stay, or when the
+    // page gave way to another group while it asked (nothing of it may be touched then).
     [[nodiscard]] bool confirmBassManagement();
     [[nodiscard]] bool confirmReferenceControllerOutput();
     // Gives the active group the edited name and sends its settings to a reference controller.
     void storeGroupName();
-    // Saves a setup that has no file yet; false when it stays unsaved.
+    // Saves a setup that has no file yet; false when it stays unsaved, or when the page gave way
+    // while the chooser was open.
     [[nodiscard]] bool saveNewSetup();
     void showPage (std::unique_ptr<juce::Component> page);
 

@@ -9,6 +9,7 @@
 #include "core/MainController.h"
 #include "core/SetupModel.h"
 #include "devices/DeviceRecord.h"
+#include "ui/common/AskerWatch.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/RunWithProgress.h"
 
@@ -77,18 +78,22 @@ void StoreSettingsComponent::storeSettings()
     // 1. to 3.
     const double startupLevel = startupSlider.getValue();
     const double maxLevel = maxLevelSlider.getValue();
-    auto& prompts = uicommon::prompts();
+    // A group change or the USB link's return closes this window while a question is open: the
+    // group it would store may no longer be the one shown, so its answer stores nothing.
+    using uicommon::Answer;
     if (startupLevel < kLowStartupLevelDb
-        && ! prompts.askQuestion (juce::MessageBoxIconType::QuestionIcon, TRANS ("Low Startup Level"),
-                                  TRANS ("the Startup Level is less than -40dB. That can cause inaudible audio with small signal "
-                                         "levels and without the TAV volume control. Are you sure that you want to save these "
-                                         "settings?"),
-                                  TRANS ("Yes"), TRANS ("No"), this))
+        && uicommon::askQuestionFor (*this, juce::MessageBoxIconType::QuestionIcon, TRANS ("Low Startup Level"),
+                                     TRANS ("the Startup Level is less than -40dB. That can cause inaudible audio with small "
+                                            "signal levels and without the TAV volume control. Are you sure that you want to "
+                                            "save these settings?"),
+                                     TRANS ("Yes"), TRANS ("No"), this)
+               != Answer::first)
         return;
-    if (! prompts.askQuestion (juce::MessageBoxIconType::QuestionIcon, TRANS ("Store Acoustic Settings"),
-                               TRANS ("Previous settings stored to RUX monitors and subwoofers will be overwritten. Store the "
-                                      "current group settings?"),
-                               TRANS ("Yes"), TRANS ("No"), this))
+    if (uicommon::askQuestionFor (*this, juce::MessageBoxIconType::QuestionIcon, TRANS ("Store Acoustic Settings"),
+                                  TRANS ("Previous settings stored to RUX monitors and subwoofers will be overwritten. Store "
+                                         "the current group settings?"),
+                                  TRANS ("Yes"), TRANS ("No"), this)
+        != Answer::first)
         return;
 
     // 4. to 12.
@@ -214,9 +219,10 @@ void StoreSettingsComponent::writeOptions (double startupLevel, double maxLevel)
 
 void StoreSettingsComponent::factoryReset()
 {
-    if (! uicommon::prompts().askQuestion (juce::MessageBoxIconType::WarningIcon, TRANS ("Factory Reset"),
-                                           TRANS ("Previous settings stored to RUX monitors and subwoofers will be cleared. Are you sure?"),
-                                           TRANS ("Yes"), TRANS ("No"), this))
+    if (uicommon::askQuestionFor (*this, juce::MessageBoxIconType::WarningIcon, TRANS ("Factory Reset"),
+                                  TRANS ("Previous settings stored to RUX monitors and subwoofers will be cleared. Are you sure?"),
+                                  TRANS ("Yes"), TRANS ("No"), this)
+        != uicommon::Answer::first)
         return;
 
     auto reset = std::make_shared<std::atomic<bool>> (false);

@@ -1,6 +1,8 @@
 #include "FirstRoad.h"
 
+#include "InfoPopupRoad.h"
 #include "UserHands.h"
+#include "node/NodeRecord.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/FitOraDefinition.h"
 #include "ui/common/ShellHost.h"
@@ -173,23 +175,6 @@ juce::FileChooserDialogBox* chooserTitled (const juce::String& title)
     return chooser != nullptr && chooser->getName() == title ? chooser : nullptr;
 }
 
-// The button shows and takes clicks (a chooser enables its Save once the typed name arrived).
-bool buttonReady (juce::Component* root, const juce::String& text)
-{
-    auto* button = root != nullptr ? screen::findButton (*root, text) : nullptr;
-    return button != nullptr && button->isEnabled();
-}
-
-void clickButton (juce::Component* root, const juce::String& text)
-{
-    if (root == nullptr)
-        return;
-    if (auto* button = screen::findButton (*root, text))
-        hands::click (*button);
-    else
-        ADD_FAILURE() << "no button \"" << text << "\" shows";
-}
-
 // The row of the chooser's list that shows the file; none while the list does not show it.
 std::optional<int> listedRow (juce::FileChooserDialogBox& chooser, const juce::String& fileName)
 {
@@ -208,6 +193,22 @@ std::optional<int> listedRow (juce::FileChooserDialogBox& chooser, const juce::S
     return std::nullopt;
 }
 } // namespace
+
+bool buttonReady (juce::Component* root, const juce::String& text)
+{
+    auto* button = root != nullptr ? screen::findButton (*root, text) : nullptr;
+    return button != nullptr && button->isEnabled();
+}
+
+void clickButton (juce::Component* root, const juce::String& text)
+{
+    if (root == nullptr)
+        return;
+    if (auto* button = screen::findButton (*root, text))
+        hands::click (*button);
+    else
+        ADD_FAILURE() << "no button \"" << text << "\" shows";
+}
 
 void appendSteps (std::vector<RoadStep>& road, std::vector<RoadStep> more)
 {
@@ -515,6 +516,45 @@ std::vector<RoadStep> editLayoutThenCancel (ProgramFixture& program)
                       [p] { return layoutPage (*p) != nullptr && buttonReady (p->currentPage(), "Cancel"); },
                       [p] { clickButton (p->currentPage(), "Cancel"); } });
     road.push_back ({ "the monitor control panel again", [p] { return pageShown (*p, "MonitorController"); }, {} });
+    return road;
+}
+
+std::vector<RoadStep> calibrateTheReferenceLevelFromGroupMenu (ProgramFixture& program, uint32_t monitorId,
+                                                              std::function<void (juce::Component& shown, const char* what)> look)
+{
+    auto* p = &program;
+    // The Group Preset menu's items counted by the down key, separators skipped: Add, Duplicate,
+    // Edit, Calibrate, Delete, Tonal Balance Profiler, Standard Loudness SPL Calibration.
+    constexpr int kLoudnessCalibrationItem = 7;
+    auto road = menuBarItem (program, 1, kLoudnessCalibrationItem, "\"Standard Loudness SPL Calibration\"");
+    road.push_back ({ "a click on the monitor's cell",
+                      [p, monitorId] {
+                          auto* cell = pageShown (*p, "RefCal") ? cellOf (*p->currentPage(), monitorId) : nullptr;
+                          return cell != nullptr && cell->isShowing();
+                      },
+                      [p, monitorId] { hands::click (*cellOf (*p->currentPage(), monitorId)); } });
+    road.push_back ({ "Start Calibration",
+                      [p, monitorId] {
+                          auto* cell = cellOf (*p->currentPage(), monitorId);
+                          return cell != nullptr && cell->node()->state() == "soloed";
+                      },
+                      [p] { clickButton (p->currentPage(), "Start Calibration"); } });
+    road.push_back ({ "\"Start\" to the question", [] { return buttonReady (screen::topModal(), "Start"); },
+                      [look] {
+                          if (look)
+                              look (*screen::topModal(), "question");
+                          clickButton (screen::topModal(), "Start");
+                      } });
+    // Its title; the enabled Confirm below tells a success from a failure.
+    road.push_back ({ "the outcome box", [] { return buttonReady (screen::boxTitled ("Reference Level Calibration"), "OK"); },
+                      [] { clickButton (screen::topModal(), "OK"); } });
+    road.push_back ({ "Confirm", [p] { return pageShown (*p, "RefCal") && buttonReady (p->currentPage(), "Confirm"); },
+                      [p, look] {
+                          if (look)
+                              look (*p->mainContent(), "page");
+                          clickButton (p->currentPage(), "Confirm");
+                      } });
+    road.push_back ({ "back on the monitor control panel", [p] { return pageShown (*p, "MonitorController"); }, {} });
     return road;
 }
 

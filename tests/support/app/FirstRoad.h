@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +27,12 @@ struct RoadStep
 // Walks the steps in order on the message thread. True when every step ran; else false with
 // the step that never became ready (and the boxes open then) in `failure`.
 [[nodiscard]] bool walkRoad (std::vector<RoadStep> steps, juce::String& failure, int stepLimitMs = 20000);
+
+// The button labelled `text` shows inside `root` and takes clicks (a chooser enables its Save
+// once the typed name arrived).
+[[nodiscard]] bool buttonReady (juce::Component* root, const juce::String& text);
+// Clicks it; a test failure when it does not show (nothing when `root` is null).
+void clickButton (juce::Component* root, const juce::String& text);
 
 // Puts `more` at the end of `road`: a later road goes on where another ends.
 void appendSteps (std::vector<RoadStep>& road, std::vector<RoadStep> more);
@@ -92,6 +99,14 @@ std::vector<RoadStep> menuBarItemInSubmenus (ProgramFixture& program, int menuIn
 // On the monitor control panel: Setup > "Edit Layout", then Cancel on the layout page, back to a
 // new monitor control panel.
 std::vector<RoadStep> editLayoutThenCancel (ProgramFixture& program);
+
+// On the monitor control panel: Group Preset > "Standard Loudness SPL Calibration", a click on
+// the monitor's cell (soloed), Start Calibration, "Start"; the room's microphone hears the monitor
+// as the volume steps, OK to the outcome box, and Confirm, enabled by a success, writes the setup,
+// back to the panel. `look` (when given) sees the question ("question") and the page before
+// Confirm ("page").
+std::vector<RoadStep> calibrateTheReferenceLevelFromGroupMenu (
+    ProgramFixture& program, uint32_t monitorId, std::function<void (juce::Component& shown, const char* what)> look = {});
 
 // After Store in the store dialog: "Yes" to its questions ("Low Startup Level" first when the
 // setup's start-up level asks it), up to the store's progress window.

@@ -70,4 +70,14 @@ juce::Component* cellShowing (ProgramFixture& program, const juce::String& model
                 return cell.get();
     return nullptr;
 }
+HexDeviceComponent* cellOf (juce::Component& page, uint32_t uniqueId)
+{
+    auto* grid = screen::find<HexLayoutComponent> (page);
+    if (grid != nullptr)
+        for (const auto& ring : grid->getRings())
+            for (const auto& cell : ring)
+                if (cell != nullptr && cell->node() != nullptr && cell->node()->uniqueId() == (int64_t) uniqueId)
+                    return cell.get();
+    return nullptr;
+}
 } // namespace apptest

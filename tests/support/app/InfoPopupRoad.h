@@ -33,6 +33,8 @@ RoadStep clickReferenceControllerOnThePanel (ProgramFixture& program);
 juce::Component* findShowingOnDesktop (const std::function<bool (juce::Component&)>& matches);
 // The first cell of the current page showing a node of the model code.
 juce::Component* cellShowing (ProgramFixture& program, const juce::String& modelCode);
+// The cell of a device on a page's grid; null when the grid shows it nowhere.
+HexDeviceComponent* cellOf (juce::Component& page, uint32_t uniqueId);
 
 template <typename Popup>
 Popup* popupOnDesktop()

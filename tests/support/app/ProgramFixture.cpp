@@ -1,10 +1,13 @@
 #include "ProgramFixture.h"
 
 #include "app/AppGlobals.h"
+#include "app/HidBackendChoice.h"
 #include "app/TAVv4Application.h"
 #include "core/MainController.h"
 #include "node/NodeRecord.h"
+#include "sim/SimHidBackend.h"
 #include "sim/SimMidiPorts.h"
+#include "sim/SimNetworkJson.h"
 #include "ui/common/ShellHost.h"
 
 namespace apptest
@@ -40,6 +43,19 @@ ProgramFixture::ProgramFixture() = default;
 ProgramFixture::~ProgramFixture()
 {
     stopProgram();
+}
+
+bool ProgramFixture::startOnTheStudioAtTheUsbPort (sim::SimNetworkDescription& studio, sim::SimHidBackend*& usb)
+{
+    studio = backendchoice::defaultSimulatedNetwork();
+    useHardware ([&studio, &usb] {
+        auto backend = sim::makeSimHidBackend (studio);
+        usb = backend.get();
+        return std::unique_ptr<platform::HidBackend> (std::move (backend));
+    });
+    const bool started = startProgram ("");
+    EXPECT_NE (usb, nullptr) << "the program opened its USB port";
+    return started && usb != nullptr;
 }
 
 bool ProgramFixture::startProgram (const juce::String& commandLine)

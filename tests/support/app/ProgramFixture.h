@@ -23,7 +23,9 @@ class HidBackend;
 
 namespace sim
 {
+class SimHidBackend;
 class SimMidiPorts;
+struct SimNetworkDescription;
 }
 
 namespace apptest
@@ -38,6 +40,10 @@ class ProgramFixture : public ::testing::Test
 public:
     // Starts the program; false (and a test failure) when it did not come up with its window.
     [[nodiscard]] bool startProgram (const juce::String& commandLine);
+    // Starts the program without --simulate on the default studio, which it finds on its USB port:
+    // `studio` is set to the studio's network and `usb` to the port's HID stack (owned by the
+    // program's transport), whose cable the test pulls and plugs in again.
+    [[nodiscard]] bool startOnTheStudioAtTheUsbPort (sim::SimNetworkDescription& studio, sim::SimHidBackend*& usb);
     // Shuts the program down as a quit does; nothing when it is not running.
     void stopProgram();
 

@@ -1,5 +1,6 @@
 #include "SyncoraRoad.h"
 
+#include "InfoPopupRoad.h"
 #include "UserHands.h"
 #include "app/AppGlobals.h"
 #include "adapter/Adapter.h"
@@ -9,7 +10,6 @@
 #include "node/NodeRecord.h"
 #include "platform/Pause.h"
 #include "ui/layout/HexDeviceComponent.h"
-#include "ui/layout/HexLayoutComponent.h"
 
 #include <mutex>
 #include <optional>
@@ -25,13 +25,8 @@ constexpr int kSettleWaitMs = 2500;
 
 HexDeviceComponent* shownCell (juce::Component& page, uint32_t uniqueId)
 {
-    auto* grid = screen::find<HexLayoutComponent> (page);
-    if (grid != nullptr)
-        for (const auto& ring : grid->getRings())
-            for (const auto& cell : ring)
-                if (cell != nullptr && cell->node() != nullptr && cell->node()->uniqueId() == (int64_t) uniqueId)
-                    return cell->isShowing() ? cell.get() : nullptr;
-    return nullptr;
+    auto* cell = cellOf (page, uniqueId);
+    return cell != nullptr && cell->isShowing() ? cell : nullptr;
 }
 
 // The pause scale the sweep turned off, for endSweepPauses to put back.
