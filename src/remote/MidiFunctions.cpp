@@ -4,7 +4,6 @@
 
 namespace
 {
-constexpr auto toggle = MidiMessageType::Toggle;
 constexpr auto momentary = MidiMessageType::Momentary;
 constexpr auto noChoice = MidiMessageType::NoChoice;
 constexpr auto cc = MidiMessageCommand::ControlChange;
