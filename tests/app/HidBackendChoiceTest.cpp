@@ -50,8 +50,8 @@ std::string adapterPath (platform::HidBackend& backend)
     if (! backend.init())
         return {};
     for (uint16_t product : { ids.productId256, ids.productId65 })
-        for (const auto& entry : backend.enumerate (ids.vendorId, product))
-            return entry.path;
+        if (const auto entries = backend.enumerate (ids.vendorId, product); ! entries.empty())
+            return entries.front().path;
     return {};
 }
 
