@@ -15,6 +15,8 @@
 #include "support/CapturedLog.h"
 #include "ui/common/ShellHost.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -237,6 +239,11 @@ protected:
         Adapter* adapter = mainController->getAdapter();
         if (adapter == nullptr || ! uitest::pumpUntil ([adapter] { return adapter->online.load(); }, 10000))
             return nullptr;
+        // The welcome picture's window going hands the display's focus back to the main window,
+        // which the framework answers by giving the window itself the keyboard focus: a user
+        // acts once it has gone.
+        if (! uitest::pumpUntil ([] { return apptest::screen::findOnDesktop<juce::SplashScreen>() == nullptr; }))
+            return nullptr;
         return adapter;
     }
 
@@ -371,9 +378,10 @@ TEST_F (ShortcutsAtStart, CtrlUpActsAfterABoxOrDialogClosed)
     const auto level = [adapter] { return adapter->volumeSettings().level; };
     const juce::KeyPress ctrlUp (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0);
     ASSERT_TRUE (uitest::pumpUntil ([window] { return uitest::windowWithDisplayFocus() == window && window->hasKeyboardFocus (true); }));
+    // The window holds the display's focus already: the click hands it nothing more.
     auto* minus40 = apptest::screen::findButton (*page, "-40.0 dB");
     ASSERT_NE (minus40, nullptr);
-    clickAsTheDisplayHandsItOver (*minus40);
+    apptest::hands::click (*minus40);
     ASSERT_TRUE (uitest::pumpUntil ([&] { return level() == -40.0f && minus40->hasKeyboardFocus (false); }));
 
     double expected = -40.0;

@@ -56,9 +56,11 @@ void FocusBeforeOpening::handBack() const
 {
     if (window == nullptr || ! window->isShowing() || window->isCurrentlyBlockedByAnotherModalComponent())
         return;
+    // The display may hand the focus back to the window by itself, and the framework then gives
+    // the keyboard focus to the window rather than to what held it: both are set again.
     auto* peer = window->getPeer();
     auto* holder = peerWithDisplayFocus();
-    if (peer == nullptr || (holder != nullptr && holder != peer) || (holder == peer && window->hasKeyboardFocus (true)))
+    if (peer == nullptr || (holder != nullptr && holder != peer))
         return;
     takeFocusBack (*window, focused);
 }
@@ -77,10 +79,22 @@ FocusHandedBackAfterLoop::~FocusHandedBackAfterLoop()
 
 void takeFocusBack (juce::Component& window, juce::Component* focused)
 {
-    if (auto* peer = window.getPeer())
-        peer->grabFocus();
-    if (focused != nullptr && focused->isShowing() && (focused == &window || window.isParentOf (focused))
-        && ! focused->hasKeyboardFocus (false))
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+    peer->grabFocus();
+    if (focused == nullptr || ! focused->isShowing() || (focused != &window && ! window.isParentOf (focused)))
+        return;
+    if (! focused->hasKeyboardFocus (false))
         focused->grabKeyboardFocus();
+    // The display tells the window of its focus a little later, and the framework then hands the
+    // keyboard focus to what the window held when it last lost the display's focus (before the
+    // box or menu, whose window had the keyboard focus by then, it held none): the window passes
+    // through that loss and gain now, so that it holds `focused` then too.
+    if (focused->hasKeyboardFocus (false))
+    {
+        peer->handleFocusLoss();
+        peer->handleFocusGain();
+    }
 }
 } // namespace uicommon

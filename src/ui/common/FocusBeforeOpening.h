@@ -18,8 +18,8 @@ public:
 
     // Hands the focus back once `opened`, the box or dialog window shown since, has been deleted.
     void handBackWhenGone (juce::Component* opened) const;
-    // Hands the focus back now, unless it is where it was, another window of the program took
-    // it meanwhile, or a modal window blocks the noted one.
+    // Hands the focus back now, unless another window of the program took it meanwhile or a
+    // modal window blocks the noted one.
     void handBack() const;
 
 private:
