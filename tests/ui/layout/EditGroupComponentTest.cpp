@@ -24,7 +24,7 @@ namespace
 using Lock = std::lock_guard<NodeListLock>;
 using Shown = uitest::ScriptedPrompts::Shown;
 
-constexpr uint32_t kFirst = 0x400101, kSecond = 0x400102, kThird = 0x400103;
+constexpr uint32_t kFirst = 0x400101, kSecond = 0x400102;
 
 // The group page on the page rig's network (a generation-5 adapter at address 1).
 class GroupPage : public ::testing::Test
