@@ -6,6 +6,7 @@
 #include "core/AppProperties.h"
 #include "core/MainController.h"
 #include "ui/common/DisplayInfo.h"
+#include "ui/common/FocusBeforeOpening.h"
 #include "ui/common/Makers.h"
 #include "ui/common/Prompts.h"
 
@@ -199,10 +200,7 @@ void MainComponent::giveFocusBackAfterMenu()
     auto* peer = window->getPeer();
     if (peer == nullptr || ! window->isShowing() || (peer->isFocused() && window->hasKeyboardFocus (true)))
         return;
-    peer->grabFocus();
-    juce::Component* before = focusBeforeMenu.getComponent();
-    if (before != nullptr && before->isShowing() && (before == window || window->isParentOf (before)) && ! before->hasKeyboardFocus (false))
-        before->grabKeyboardFocus();
+    uicommon::takeFocusBack (*window, focusBeforeMenu.getComponent());
 }
 
 void MainComponent::setContentComponent (juce::Component* newPage)

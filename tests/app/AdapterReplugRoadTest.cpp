@@ -2,6 +2,7 @@
 // the studio comes back as it came at the start, also into a setup made while it was out.
 #include "support/app/FirstRoad.h"
 #include "support/app/UserHands.h"
+#include "support/ui/GuiFixture.h"
 
 #include "adapter/Adapter.h"
 #include "app/AppGlobals.h"
@@ -11,6 +12,7 @@
 #include "sim/SimHidBackend.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimNetworkJson.h"
+#include "ui/panel/MonitorControllerComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,7 @@ protected:
     // The default studio on the USB port, whose cable the test holds.
     void startOnTheStudio()
     {
-        ASSERT_TRUE (startOnTheStudioAtTheUsbPort (studio, usb));
+        ASSERT_TRUE (startOnTheStudioAtTheUsbPort (studio, usb, cablePulledAtStart));
         for (size_t i = 0; i < studio.network->deviceCount(); ++i)
             if (studio.network->stateOf (i).role == sim::SimRole::Node)
                 loudspeakers.push_back (studio.network->stateOf (i).uniqueId);
@@ -74,6 +76,7 @@ protected:
     sim::SimNetworkDescription studio;
     std::vector<uint32_t> loudspeakers;
     sim::SimHidBackend* usb = nullptr;   // owned by the program's transport
+    bool cablePulledAtStart = false;     // for the programs started from here on
 };
 
 // On the monitor control panel the cable is pulled: every loudspeaker goes offline. Plugged in
@@ -127,6 +130,42 @@ TEST_F (AdapterReplugRoad, EveryDeviceComesBackAfterThePlugIn)
     // Coming back means discovering, identifying and setting up every device afresh, which takes
     // a busy machine far longer than one step of a page.
     ASSERT_TRUE (apptest::walkRoad (road, failure, 60000)) << failure;
+    stopProgram();
+}
+
+// The program started again on the setup it saved, its USB link not open yet when the monitor
+// control panel is built (the link opens on its own thread, here held until the panel shows by
+// the cable plugged in only then): once the reference controller is online the panel's row has
+// its HEADPHONE, ANALOG and DIGITAL buttons above the group buttons.
+TEST_F (AdapterReplugRoad, TheOutputButtonsComeOnceTheReferenceControllerIsOnline)
+{
+    startOnTheStudio();
+    ASSERT_TRUE (mainController->WriteSetup (setupFilesFolder().getChildFile ("Studio.rux").getFullPathName(), false));
+    stopProgram();
+
+    cablePulledAtStart = true;
+    ASSERT_TRUE (startProgram (""));
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return apptest::pageShown (*this, "MonitorController"); }));
+    const juce::Component::SafePointer<MonitorControllerComponent> panel (dynamic_cast<MonitorControllerComponent*> (currentPage()));
+    ASSERT_NE (panel, nullptr);
+    Adapter* adapter = mainController->getAdapter();
+    ASSERT_FALSE (adapter->online.load()) << "the panel was built once the link was open";
+
+    const auto outputsShown = [panel] {
+        if (panel == nullptr || panel->presetButtons.size() < 3)
+            return false;
+        const char* const outputs[] { "HEADPHONE", "ANALOG", "DIGITAL" };
+        for (size_t position = 0; position < 3; ++position)
+            if (! panel->presetButtons[position]->isShowing()
+                || ! panel->presetButtons[position]->getButtonText().startsWith (outputs[position]))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE (usb->replug (sim::kSimAdapterPath));
+    ASSERT_TRUE (uitest::pumpUntil ([adapter] { return adapter->online.load(); }, 20000));
+    EXPECT_EQ (adapter->generationCode.load(), Adapter::kReferenceControllerGeneration);
+    EXPECT_TRUE (uitest::pumpUntil (outputsShown));
+    EXPECT_EQ (currentPage(), panel.getComponent()) << "the same panel, not a new one";
     stopProgram();
 }
 } // namespace

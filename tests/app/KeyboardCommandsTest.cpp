@@ -15,6 +15,9 @@
 #include "support/CapturedLog.h"
 #include "ui/common/ShellHost.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -236,6 +239,11 @@ protected:
         Adapter* adapter = mainController->getAdapter();
         if (adapter == nullptr || ! uitest::pumpUntil ([adapter] { return adapter->online.load(); }, 10000))
             return nullptr;
+        // The welcome picture's window going hands the display's focus back to the main window,
+        // which the framework answers by giving the window itself the keyboard focus: a user
+        // acts once it has gone.
+        if (! uitest::pumpUntil ([] { return apptest::screen::findOnDesktop<juce::SplashScreen>() == nullptr; }))
+            return nullptr;
         return adapter;
     }
 
@@ -286,6 +294,7 @@ protected:
         apptest::hands::press (*startupMenu, juce::KeyPress (juce::KeyPress::returnKey));
         return uitest::pumpUntil ([this, before] { return apptest::screen::topModal() == nullptr && startupLevelEnabled() != before; });
     }
+
 };
 
 TEST_F (ShortcutsAtStart, CtrlMMutesOnTheFirstPage)
@@ -338,6 +347,77 @@ TEST_F (ShortcutsAtStart, CtrlUpActsAfterAMenuCommand)
     EXPECT_TRUE (uitest::pumpUntil ([&] { return focusIsBackOn (minus40); })) << "the focus back on the button";
     apptest::hands::press (*page, ctrlUp);
     EXPECT_TRUE (uitest::pumpUntil ([&] { return level() == -38.5f; })) << "level " << level();
+    stopProgram();
+}
+
+// A box or dialog closed as the display closes it, with the mouse on its button or by the
+// display's own close request (a window manager's close): the window under it takes back the
+// display's focus, the keyboard focus goes back where it was before it opened, and Ctrl+Up
+// steps the level at once, without a click first.
+TEST_F (ShortcutsAtStart, CtrlUpActsAfterABoxOrDialogClosed)
+{
+    constexpr int kFileMenu = 0, kGroupPresetMenu = 1, kHelpMenu = 5;
+    struct Case
+    {
+        const char* what;
+        int menu, presses;   // the item, as apptest::menuBarItem counts it
+        const char* button;  // clicked to close it; none: the display's close request
+    };
+    const Case cases[] {
+        { "Help > Export Setup to Desktop (a box shown at once), OK", kHelpMenu, -2, "OK" },
+        { "Help > Export Setup to Desktop, closed by the display", kHelpMenu, -2, nullptr },
+        { "Help > About (a dialog), closed by the display", kHelpMenu, -1, nullptr },
+        { "Group Preset > Delete (a question waiting for its answer), No", kGroupPresetMenu, 5, "No" },
+        { "File > Open... (a chooser), Cancel", kFileMenu, 2, "Cancel" },
+    };
+
+    Adapter* adapter = startOnThePanelWithShortcuts();
+    ASSERT_NE (adapter, nullptr);
+    auto* page = currentPage();
+    auto* window = page->getTopLevelComponent();
+    const auto level = [adapter] { return adapter->volumeSettings().level; };
+    const juce::KeyPress ctrlUp (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0);
+    ASSERT_TRUE (uitest::pumpUntil ([window] { return uitest::windowWithDisplayFocus() == window && window->hasKeyboardFocus (true); }));
+    // The window holds the display's focus already: the click hands it nothing more.
+    auto* minus40 = apptest::screen::findButton (*page, "-40.0 dB");
+    ASSERT_NE (minus40, nullptr);
+    apptest::hands::click (*minus40);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return level() == -40.0f && minus40->hasKeyboardFocus (false); }));
+
+    double expected = -40.0;
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.what);
+        auto road = apptest::menuBarItem (*this, each.menu, each.presses, each.what);
+        auto opened = std::make_shared<juce::Component::SafePointer<juce::Component>>();
+        road.push_back ({ "the window it opened, holding the display's focus, closed",
+                          [] {
+                              auto* top = apptest::screen::topModal();
+                              const bool boxOrDialog = dynamic_cast<juce::AlertWindow*> (top) != nullptr
+                                                       || dynamic_cast<juce::DialogWindow*> (top) != nullptr
+                                                       || dynamic_cast<juce::FileChooserDialogBox*> (top) != nullptr;
+                              return boxOrDialog && uitest::windowWithDisplayFocus() == top;
+                          },
+                          [opened, button = each.button] {
+                              auto* shown = apptest::screen::topModal()->getTopLevelComponent();
+                              *opened = shown;
+                              if (button == nullptr)
+                                  shown->getPeer()->handleUserClosingWindow();
+                              else if (auto* found = apptest::screen::findButton (*shown, button))
+                                  clickAsTheDisplayHandsItOver (*found);
+                              else
+                                  ADD_FAILURE() << "no button " << button;
+                          } });
+        road.push_back ({ "the window gone", [opened] { return *opened == nullptr; }, {} });
+        juce::String failure;
+        ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return uitest::windowWithDisplayFocus() == window && minus40->hasKeyboardFocus (false); }))
+            << "the display's focus on " << (uitest::windowWithDisplayFocus() != nullptr ? uitest::windowWithDisplayFocus()->getName() : "no window of ours");
+        apptest::hands::press (*page, ctrlUp);
+        expected += 0.5;
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return level() == expected; })) << "level " << level();
+    }
     stopProgram();
 }
 } // namespace

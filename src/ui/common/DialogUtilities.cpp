@@ -1,6 +1,7 @@
 #include "DialogUtilities.h"
 
 #include "DisplayInfo.h"
+#include "FocusBeforeOpening.h"
 #include "platform/SafeName.h"
 
 namespace
@@ -75,7 +76,9 @@ juce::DialogWindow* showDialogWindow (juce::Component* content, const juce::Stri
     options.useNativeTitleBar = false;
     options.resizable = false;
     options.useBottomRightCornerResizer = false;
+    const FocusBeforeOpening before;
     juce::DialogWindow* dialog = options.launchAsync();
+    before.handBackWhenGone (dialog);
 
     if (juce::Component* active = displayInfo().activeTopLevelWindow())
     {

@@ -1,5 +1,7 @@
 #include "Prompts.h"
 
+#include "FocusBeforeOpening.h"
+
 #include "platform/WindowStack.h"
 
 #include <vector>
@@ -62,15 +64,24 @@ void keepTheNextBoxOnTop()
 void Prompts::showMessageBoxAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
                                    juce::Component* associatedComponent)
 {
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::AlertWindow::showMessageBoxAsync (icon, title, text, {}, associatedComponent);
+        return;
+    }
+    const FocusBeforeOpening before;
     juce::AlertWindow::showMessageBoxAsync (icon, title, text, {}, associatedComponent);
-    // Shown by now when called on the message thread.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        BoxKeptOnTop::keep (juce::Component::getCurrentlyModalComponent());
+    // Shown by now.
+    juce::Component* box = juce::Component::getCurrentlyModalComponent();
+    if (dynamic_cast<juce::AlertWindow*> (box) != nullptr)
+        before.handBackWhenGone (box);
+    BoxKeptOnTop::keep (box);
 }
 
 void Prompts::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
                               juce::Component* associatedComponent, const juce::String& buttonText)
 {
+    const FocusHandedBackAfterLoop focusBack;
     keepTheNextBoxOnTop();
     juce::AlertWindow::showMessageBox (icon, title, text, buttonText, associatedComponent);
 }
@@ -79,12 +90,14 @@ bool Prompts::askQuestion (juce::MessageBoxIconType icon, const juce::String& ti
                            const juce::String& firstButtonText, const juce::String& secondButtonText,
                            juce::Component* associatedComponent)
 {
+    const FocusHandedBackAfterLoop focusBack;
     keepTheNextBoxOnTop();
     return juce::AlertWindow::showOkCancelBox (icon, title, text, firstButtonText, secondButtonText, associatedComponent);
 }
 
 juce::File Prompts::chooseFileToOpen (const juce::String& title, const juce::File& folder, const juce::String& pattern)
 {
+    const FocusHandedBackAfterLoop focusBack;
     juce::FileChooser chooser (title, folder, pattern);
     return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
 }
@@ -92,6 +105,7 @@ juce::File Prompts::chooseFileToOpen (const juce::String& title, const juce::Fil
 juce::File Prompts::chooseFileToSave (const juce::String& title, const juce::File& folder, const juce::String& pattern,
                                       bool warnAboutOverwriting)
 {
+    const FocusHandedBackAfterLoop focusBack;
     juce::FileChooser chooser (title, folder, pattern);
     return chooser.browseForFileToSave (warnAboutOverwriting) ? chooser.getResult() : juce::File();
 }

@@ -75,7 +75,7 @@ public:
     juce::String buildPresetTooltip (int position);
     // A click on the row's button at the position; with Ctrl on a group the reorder menu.
     void presetButtonClicked (int position, bool ctrlDown);
-    // The row was built with the reference controller's output buttons at positions 0 .. 2.
+    // The row has the reference controller's output buttons at positions 0 .. 2.
     bool presetRowHasOutputs() const { return presetRowWithOutputs; }
     // Shows the reorder menu and answers the chosen item (0: none). The program's shows it
     // synchronously; no lock is held meanwhile.
@@ -160,6 +160,8 @@ private:
     // with its 10 px margin.
     static int presetColumnExtent (int pageWidth) { return juce::jmin (208, pageWidth - 208); }
     int firstGroupPosition() const { return presetRowWithOutputs ? kOutputButtonCount : 0; }
+    // The adapter's kind is known and is not the one the row was built for.
+    bool presetRowKindChanged() const;
     juce::TextButton& presetButton (int position);
     void colourPresetButtons();
     void layoutPresetColumn();
@@ -181,7 +183,7 @@ private:
     juce::Rectangle<float> adapterArea;
     juce::Rectangle<float> microphoneArea;
     bool dosePromptShown = false;
-    bool presetRowWithOutputs = false;   // chosen when the row is first built
+    bool presetRowWithOutputs = false;   // follows the adapter's kind once that is known
     bool presetGroupsMuted = false;      // the group buttons' on colour is amber
     juce::Colour pictureFirstColour { 0xFFD7D7D7 };
     juce::Colour pictureSecondColour { 0xFF3C3C3C };

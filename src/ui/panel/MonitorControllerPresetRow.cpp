@@ -91,11 +91,12 @@ struct ScopedWaitCursor
 
 void MonitorControllerComponent::rebuildPresetButtons()
 {
-    // A row keeps the adapter kind it was first built for.
-    if (presetButtons.empty())
+    // The USB link opens on a thread of its own, so a panel may be built before the adapter's
+    // kind is known: the row takes the kind once it is, and again when another kind comes.
+    if (presetRowKindChanged())
     {
-        const Adapter* adapter = controller.getAdapter();
-        presetRowWithOutputs = adapter != nullptr && adapter->generationCode.load() == Adapter::kReferenceControllerGeneration;
+        presetButtons.clear();
+        presetRowWithOutputs = ! presetRowWithOutputs;
     }
 
     const PresetRowSnapshot row = readPresetRow (controller, kGroupButtonCount);
@@ -150,6 +151,16 @@ void MonitorControllerComponent::rebuildPresetButtons()
         }
     }
     layoutPresetColumn();
+}
+
+bool MonitorControllerComponent::presetRowKindChanged() const
+{
+    const Adapter* adapter = controller.getAdapter();
+    const int generation = adapter != nullptr ? adapter->generationCode.load() : (int) AdapterNone;
+    // While no adapter is known the row stays as it was built: a link dropped for a moment keeps it.
+    if (generation == AdapterNone)
+        return false;
+    return (generation == Adapter::kReferenceControllerGeneration) != presetRowWithOutputs;
 }
 
 juce::TextButton& MonitorControllerComponent::presetButton (int position)

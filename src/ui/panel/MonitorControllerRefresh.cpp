@@ -304,6 +304,13 @@ void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster
         updateCloudIcon();
         refreshLevel();
     }
+    else if (source == &controller.adapterConnected)
+    {
+        // The adapter came online: its kind may be known only now (the panel was built before
+        // the USB link opened) or may differ from the one the row was built for.
+        if (presetRowKindChanged())
+            rebuildPresetButtons();
+    }
     else if (adapter != nullptr && source == &adapter->monitorUpdated)
     {
         checkDailyDose();

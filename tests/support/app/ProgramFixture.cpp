@@ -45,11 +45,14 @@ ProgramFixture::~ProgramFixture()
     stopProgram();
 }
 
-bool ProgramFixture::startOnTheStudioAtTheUsbPort (sim::SimNetworkDescription& studio, sim::SimHidBackend*& usb)
+bool ProgramFixture::startOnTheStudioAtTheUsbPort (sim::SimNetworkDescription& studio, sim::SimHidBackend*& usb,
+                                                  const bool& cableOutAtStart)
 {
     studio = backendchoice::defaultSimulatedNetwork();
-    useHardware ([&studio, &usb] {
+    useHardware ([&studio, &usb, &cableOutAtStart] {
         auto backend = sim::makeSimHidBackend (studio);
+        if (cableOutAtStart)
+            backend->unplug (sim::kSimAdapterPath);
         usb = backend.get();
         return std::unique_ptr<platform::HidBackend> (std::move (backend));
     });

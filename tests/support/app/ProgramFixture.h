@@ -38,12 +38,17 @@ namespace apptest
 class ProgramFixture : public ::testing::Test
 {
 public:
+    static constexpr bool kCableIn = false;
+
     // Starts the program; false (and a test failure) when it did not come up with its window.
     [[nodiscard]] bool startProgram (const juce::String& commandLine);
     // Starts the program without --simulate on the default studio, which it finds on its USB port:
     // `studio` is set to the studio's network and `usb` to the port's HID stack (owned by the
-    // program's transport), whose cable the test pulls and plugs in again.
-    [[nodiscard]] bool startOnTheStudioAtTheUsbPort (sim::SimNetworkDescription& studio, sim::SimHidBackend*& usb);
+    // program's transport), whose cable the test pulls and plugs in again. The programs started
+    // later find the same studio, with the cable out at their start while `cableOutAtStart` is
+    // true then.
+    [[nodiscard]] bool startOnTheStudioAtTheUsbPort (sim::SimNetworkDescription& studio, sim::SimHidBackend*& usb,
+                                                     const bool& cableOutAtStart = kCableIn);
     // Shuts the program down as a quit does; nothing when it is not running.
     void stopProgram();
 

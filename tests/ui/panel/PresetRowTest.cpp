@@ -570,6 +570,55 @@ TEST_F (PresetRow, FollowsActivationsAndRefreshesItsOutputs)
     EXPECT_TRUE (button (2).getToggleState());
 }
 
+// The USB link opens on a thread of its own: a panel built before the adapter's kind is known
+// gets the output buttons once the reference controller comes online, and a row built for the
+// reference controller loses them once another kind of adapter does. While no adapter is known
+// a rebuild keeps the row as it is.
+TEST_F (PresetRow, FollowsTheAdapterKindOnceKnown)
+{
+    start (AddressOne::referenceController);
+    groups ({ "Music", "Film" }, 2);
+    output ("ANALOG", false);
+    std::atomic<int>& kind = adapter().generationCode;
+    kind.store (AdapterNone);
+    auto& p = openPage();
+    p.setSize (900, 600);
+    ASSERT_FALSE (p.presetRowHasOutputs());
+    const auto comesOnline = [&] (int generation) {
+        kind.store (generation);
+        rig.controller().adapterConnected.sendSynchronousChangeMessage();
+    };
+    const auto radioGroups = [&] {
+        std::vector<int> ids;
+        for (const auto& each : p.presetButtons)
+            ids.push_back (each->getRadioGroupId());
+        return ids;
+    };
+
+    comesOnline (AdapterReferenceController);
+    ASSERT_EQ (p.presetButtons.size(), 18u);
+    EXPECT_TRUE (p.presetRowHasOutputs());
+    EXPECT_EQ (shownCaptions(), (Names { "HEADPHONE", "ANALOG (TAV)", "DIGITAL (Adj)", "Music", "Film" }));
+    EXPECT_EQ (onPositions(), (Positions { 1, 4 }));
+    std::vector<int> withOutputs (18, 12);
+    std::fill (withOutputs.begin(), withOutputs.begin() + 3, 11);
+    EXPECT_EQ (radioGroups(), withOutputs);
+    EXPECT_EQ (button (3).getY(), 312) << "laid out with the outputs";
+    EXPECT_EQ (button (3).getTooltip(), p.buildPresetTooltip (3));
+
+    kind.store (AdapterNone);
+    p.rebuildPresetButtons();
+    EXPECT_TRUE (p.presetRowHasOutputs()) << "kept while no adapter is known";
+
+    comesOnline (AdapterLegacy);
+    ASSERT_EQ (p.presetButtons.size(), 15u);
+    EXPECT_FALSE (p.presetRowHasOutputs());
+    EXPECT_EQ (shownCaptions(), (Names { "Music", "Film" }));
+    EXPECT_EQ (onPositions(), (Positions { 1 }));
+    EXPECT_EQ (radioGroups(), std::vector<int> (15, 12));
+    EXPECT_EQ (button (0).getY(), 114);
+}
+
 TEST_F (PresetRow, ColumnLayout)
 {
     start();
