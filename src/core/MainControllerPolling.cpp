@@ -187,6 +187,9 @@ bool MainController::fullPass()
 // adapter linked now. Under the lock, so that a level set meanwhile is the one applied.
 void MainController::decideVolumeAgainWithAdapter()
 {
+    // Nearly every pass owes nothing: the lock is taken only when a decision is owed.
+    if (! volumeDecidedWithoutAdapter.load())
+        return;
     const Lock lock (nodeListMutex);
     if (volumeDecidedWithoutAdapter.load())
         applyVolume (hnet::toSingle (adapter->volumeSettings().level));
