@@ -524,8 +524,9 @@ private:
     // While the open setup's document is read again (on the thread that opens setups): the
     // user's level then, which no level sent meanwhile may exceed. Set by a ReloadCeiling.
     std::optional<float> reloadLevelCeiling;
-    // The last applyVolume found no adapter to decide for; written under the node-list lock.
-    std::atomic<bool> volumeDecidedWithoutAdapter { false };
+    // The adapter generation the last applyVolume decided the level for (0, AdapterNone: it
+    // found none to decide for); written under the node-list lock.
+    std::atomic<int> volumeDecidedFor { 0 };
     CloudHosts cloudHosts;
     std::unique_ptr<platform::HttpTransport> cloudHttp;
     MachineIdentity machineIdentity = MachineIdentity::operatingSystem();

@@ -182,16 +182,22 @@ bool MainController::fullPass()
     return true;
 }
 
-// A level applied while the adapter was away went out as the off level, which the engine would
-// re-broadcast after every discovery: the level the record holds is decided again for the
-// adapter linked now. Under the lock, so that a level set meanwhile is the one applied.
+// A level applied while the adapter was away went out as the off level, and one decided for
+// another adapter (of another generation, plugged in while the cable was out) under that
+// adapter's rule; the engine would re-broadcast it after every discovery: the level the record
+// holds is decided again for the adapter linked now. Under the lock, so that a level set
+// meanwhile is the one applied.
 void MainController::decideVolumeAgainWithAdapter()
 {
     // Nearly every pass owes nothing: the lock is taken only when a decision is owed.
-    if (! volumeDecidedWithoutAdapter.load())
+    const auto owed = [this] {
+        const int linked = adapter->generationCode.load();
+        return linked != AdapterNone && volumeDecidedFor.load() != linked;
+    };
+    if (! owed())
         return;
     const Lock lock (nodeListMutex);
-    if (volumeDecidedWithoutAdapter.load())
+    if (owed())
         applyVolume (hnet::toSingle (adapter->volumeSettings().level));
 }
 

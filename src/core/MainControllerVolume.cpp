@@ -139,10 +139,10 @@ void MainController::applyVolume (float dB)
         return;   // without an engine nothing reaches the network
 
     const int generation = adapter->generation();
-    // Decided without the adapter (away, or not probed yet after a plug-in: then the level is
-    // off), the level holds for no adapter: the poll decides again once the adapter is back,
+    // The level holds for the adapter it was decided for (none while it is away, or not probed
+    // yet after a plug-in: then the level is off): the poll decides again when another is there,
     // before its discovery re-broadcasts the remembered level to the devices found then.
-    volumeDecidedWithoutAdapter.store (generation == AdapterNone || ! engine->isUsbConnected());
+    volumeDecidedFor.store (engine->isUsbConnected() ? generation : (int) AdapterNone);
     const bool reachesNetwork = measurementRunning.load()
                                 || (generation == AdapterLegacyG && v > kLowestVolumeDb)
                                 || (generation == AdapterReferenceController

@@ -1,6 +1,6 @@
-// The level applied while the device at address 1 is away (its USB cable out): once it is back
-// and its devices are found, the network plays the level the record shows, as the device that
-// is there decides it.
+// The level applied while the device at address 1 is away (its USB cable out), or a device of
+// another kind plugged in its place: once it is back and its devices are found, the network plays
+// the level the record shows, as the device that is there decides it.
 #include "ControllerTestSupport.h"
 
 #include "sim/SimHidBackend.h"
@@ -24,6 +24,7 @@ constexpr double kOffDb = -120.0;
 
 enum class WhileAway
 {
+    nothing,
     setVolume,
     // Then another level once the adapter is linked again, before its devices are found.
     setVolumeThenAgainOnceLinked,
@@ -41,6 +42,7 @@ struct Case
     WhileAway action;
     float recordAfter;
     bool reachesNetwork;
+    int generationPluggedIn = 0;   // the device plugged in while the cable is out; 0: the same one
 };
 
 // The studio: the device at address 1 and two loudspeakers in the active group, online, at the
@@ -147,6 +149,17 @@ TEST (ControllerVolumeAcrossReplug, TheNetworkPlaysTheRecordsLevelOnceTheDevices
           WhileAway::storeThenRestore, kUsersLevel, true },
         { "reference controller on headphones, a level set while away", 6, "HEADPHONE", false, WhileAway::setVolume,
           kSetWhileAway, false },
+        // Another kind plugged in while the cable is out, nothing else done: the level is decided
+        // for the one that is there.
+        { "USB adapter generation 4 replaced by generation 5", 4, "NONE", true, WhileAway::nothing, kUsersLevel, true, 5 },
+        { "USB adapter generation 5 replaced by generation 4", 5, "NONE", true, WhileAway::nothing, kUsersLevel, false, 4 },
+        { "USB adapter generation 5 plugged in again", 5, "NONE", true, WhileAway::nothing, kUsersLevel, true },
+        { "reference controller on headphones replaced by a USB adapter", 6, "HEADPHONE", false, WhileAway::nothing,
+          kUsersLevel, true, 5 },
+        { "USB adapter replaced by the reference controller on headphones", 5, "HEADPHONE", false, WhileAway::nothing,
+          kUsersLevel, false, 6 },
+        { "reference controller on a fixed output replaced by a USB adapter of generation 4", 6, "ANALOG", false,
+          WhileAway::nothing, kUsersLevel, false, 4 },
     };
     for (const auto& row : rows)
     {
@@ -155,7 +168,11 @@ TEST (ControllerVolumeAcrossReplug, TheNetworkPlaysTheRecordsLevelOnceTheDevices
         auto& rig = studio.rig;
         ASSERT_TRUE (studio.start (row));
 
-        if (row.action != WhileAway::storeThenRestore)
+        if (row.action == WhileAway::nothing)
+        {
+            ASSERT_TRUE (studio.pullTheCable());
+        }
+        else if (row.action != WhileAway::storeThenRestore)
         {
             ASSERT_TRUE (studio.pullTheCable());
             rig.controller->setVolume (kSetWhileAway, "tav");
@@ -174,6 +191,11 @@ TEST (ControllerVolumeAcrossReplug, TheNetworkPlaysTheRecordsLevelOnceTheDevices
             rig.controller->applyVolume (rig.controller->getVolume());
         }
 
+        if (row.generationPluggedIn != 0)
+        {
+            rig.network().leave (sim::makeAdapterState (row.generation).uniqueId);
+            ASSERT_TRUE (rig.network().addAdapter (row.generationPluggedIn));
+        }
         ASSERT_TRUE (studio.plugBackIn ([&] {
             if (row.action == WhileAway::setVolumeThenAgainOnceLinked)
                 rig.controller->setVolume (kSetOnceLinked, "tav");
