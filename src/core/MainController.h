@@ -539,19 +539,28 @@ private:
     void applyVolumeStep (float v, double previousLevel);
     // Overlapping group switches share one silence: the first keeps the level the user had as
     // it stores the silence in the volume record, the last to end gives it back. A level the
-    // user sets meanwhile (the silence's own value too) drops it, as does any level stored in
-    // the record since: the switch then ends with the record's. Under the node-list lock.
+    // user sets or steps to meanwhile (the silence's own value too) is kept in its place and
+    // reaches the record and the network only then; a level stored in the record by anything
+    // else since drops the kept one: the switch then ends with the record's. Under the
+    // node-list lock.
     struct GroupSwitchSilence
     {
         int switches = 0;                   // between their silence and their end
         std::optional<double> userLevel;
-        Z120VolumeSettings silenced;        // the record just after the silence
+        Z120VolumeSettings silenced;        // the record just after the silence, or after the user's last level
+        std::weak_ptr<SetupModel> setup;    // the first switch's
+        bool userActed = false;             // a level was kept for the end
     };
     GroupSwitchSilence groupSwitchSilence;
     // One switch's part in it, given up however the switch ends.
     class GroupSwitchSilenceTurn;
     // The kept level while a switch's silence stands in the record, else nothing.
     std::optional<double> levelUnderSwitchSilence() const;
+    // Whether a switch's silence stands on the open setup: a level the user asks for then waits
+    // for the switch's end.
+    bool switchSilenceKeepsLevels() const;
+    // Keeps the level for the switch's end when switchSilenceKeepsLevels; false otherwise.
+    bool keepLevelForSwitchEnd (float dB);
     // getUserLevel with the node-list lock held.
     double userLevelLocked() const;
     // The adapter's view of the controller. A member of its own: the link's accessor and the

@@ -250,6 +250,8 @@ public:
         GroupSwitchSilence& silence = controller.groupSwitchSilence;
         const double userLevel = controller.userLevelLocked();   // an outer switch's kept level
         controller.applyVolume (kLowestVolumeDb);
+        if (silence.switches == 0)
+            silence.setup = model;
         ++silence.switches;
         silence.userLevel = userLevel;
         silence.silenced = controller.adapter->volumeSettings();
@@ -272,9 +274,14 @@ public:
             return;
         }
         const double ending = controller.userLevelLocked();
+        const bool userActed = silence.userActed;
         silence = {};
-        if (controller.setupModel == model)
-            controller.applyVolume (hnet::toSingle (ending));
+        if (controller.setupModel != model)
+            return;
+        controller.applyVolume (hnet::toSingle (ending));
+        // What the user did meanwhile showed as the silence on the panels: now it is there.
+        if (userActed)
+            controller.levelChanged.sendChangeMessage();
     }
 
 private:

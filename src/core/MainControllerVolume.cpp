@@ -91,11 +91,20 @@ void MainController::setVolume (float dB, const juce::String&)
         return;
 
     const Lock lock (nodeListMutex);
-    // A level set is the user's, the silence's own value too: a group switch under way ends with it.
-    groupSwitchSilence.userLevel.reset();
     const Z120VolumeSettings atStart = adapter->volumeSettings();
     const float limit = volumeMaxLimit();
     const float v = atLeastLowest (dB > limit ? limit : dB);
+
+    // A level set is the user's, the silence's own value too: a group switch under way ends with
+    // it, and until then the studio stays silent.
+    if (keepLevelForSwitchEnd (v))
+    {
+        if (setupModel != nullptr)
+            setupModel->storeVolumeLevel (v);
+        levelChanged.sendChangeMessage();
+        return;
+    }
+    groupSwitchSilence.userLevel.reset();
 
     applyVolume (v);
     if (setupModel != nullptr)
@@ -152,15 +161,19 @@ void MainController::applyVolume (float dB)
     engine->setMasterLevel (reachesNetwork ? (float) ((double) v + dim + offset) : kOffDb);
 }
 
-// A volume key's step: the level reaches the network, and the adapter's record when it moved.
+// A volume key's step: the level reaches the network, and the adapter's record when it moved;
+// during a group switch's silence only at the switch's end.
 void MainController::applyVolumeStep (float v, double previousLevel)
 {
-    applyVolume (v);
-    if ((double) v != previousLevel)
+    if (! keepLevelForSwitchEnd (v))
     {
-        Z120VolumeSettings record = adapter->volumeSettings();
-        record.level = v;
-        adapter->setVolume (record, false);
+        applyVolume (v);
+        if ((double) v != previousLevel)
+        {
+            Z120VolumeSettings record = adapter->volumeSettings();
+            record.level = v;
+            adapter->setVolume (record, false);
+        }
     }
     levelChanged.sendChangeMessage();
 }
@@ -222,14 +235,40 @@ std::optional<double> MainController::levelUnderSwitchSilence() const
     return silence.userLevel;
 }
 
+bool MainController::switchSilenceKeepsLevels() const
+{
+    const GroupSwitchSilence& silence = groupSwitchSilence;
+    return silence.switches > 0 && setupModel != nullptr && silence.setup.lock() == setupModel;
+}
+
+// The kept level is the user's latest: a level stored in the record before it is older.
+bool MainController::keepLevelForSwitchEnd (float dB)
+{
+    if (! switchSilenceKeepsLevels())
+        return false;
+    GroupSwitchSilence& silence = groupSwitchSilence;
+    silence.userLevel = dB;
+    silence.silenced = adapter->volumeSettings();
+    silence.userActed = true;
+    return true;
+}
+
 // The reference controller shows a group switch's silence as its level: a level it reports while
-// that silence stands was turned from it, and moves the user's level by as much.
+// that silence stands was turned from it, and moves the user's level by as much. The record then
+// takes the level the controller shows, from which its next report is turned; the user's level
+// waits for the switch's end.
 void MainController::AdapterLink::setVolume (float dB, const juce::String& source)
 {
     const Lock lock (controller.nodeListMutex);
     float level = dB;
     if (const auto kept = controller.levelUnderSwitchSilence())
         level = hnet::toSingle (*kept + ((double) dB - controller.adapter->volumeSettings().level));
+    if (controller.switchSilenceKeepsLevels())
+    {
+        Z120VolumeSettings record = controller.adapter->volumeSettings();
+        record.level = dB;
+        controller.adapter->setVolume (record, false);
+    }
     controller.setVolume (level, source);
 }
 

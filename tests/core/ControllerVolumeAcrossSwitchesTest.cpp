@@ -7,6 +7,7 @@
 #include "sim/SimReferenceController.h"
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -187,13 +188,23 @@ TEST (VolumeAcrossSetups, NewAndOpenedSetupsAgreeOnMuteAndDimEverywhere)
 // What the user does from another thread while a switch from group 2 to group 1 waits in its
 // silence, at -30 dB. The silence is the switch's own, never the user's level: a step goes from
 // -30 dB, a level set (-100 dB too) is the one the switch ends with, and a second switch ends at
-// the level from before the first.
+// the level from before the first. What the user did reaches the studio only with the switch's
+// end: until then the network and the reference controller stay silent.
 class DuringTheSilence
 {
 public:
     explicit DuringTheSilence (ControllerRig& r) : rig (r) {}
 
+    // Read in the silence, after the action and before the switch changes a device.
+    struct Heard
+    {
+        double networkDb = 0.0;      // the network's master level
+        double controllerDb = 0.0;   // the reference controller's own level (what plays on its own outputs)
+    };
+    Heard inTheSilence;
+
     void stepUp() { rig.controller->volumeUp(); }
+    void stepDown() { rig.controller->volumeDown(); }
     void setLevel (float dB) { rig.controller->setVolume (dB, "midi"); }
 
     // One detent of the RF remote's volume key, read after a poll pass.
@@ -240,7 +251,7 @@ public:
     {
         prepareKnob();
         const auto testThread = std::this_thread::get_id();
-        bool ran = false;
+        bool heard = false;
         platform::setPauseObserver ([&] (int ms) {
             if (ms != kGroupSwitchSilenceMs)
                 return;
@@ -250,20 +261,33 @@ public:
                     secondInItsSilence();
                 return;
             }
-            if (ran || ! action)
+            if (heard)
                 return;
-            ran = true;
-            std::thread other ([&] { action (*this); });
-            other.join();
+            heard = true;
+            if (action)
+            {
+                std::thread other ([&] { action (*this); });
+                other.join();
+            }
+            inTheSilence = { 20.0 * std::log10 (rig.network().masterGain()), controllerLevel() };
         });
         rig.controller->activateGroup (1);
         if (second.joinable())
             second.join();
         platform::setPauseObserver (nullptr);
-        EXPECT_EQ (ran, action != nullptr) << "the action came in the silence";
+        EXPECT_TRUE (heard) << "the action came in the silence";
     }
 
 private:
+    double controllerLevel()
+    {
+        double level = 0.0;
+        rig.network().withDevice (sim::makeAdapterState (6).uniqueId, [&] (sim::SimDevice& device) {
+            level = dynamic_cast<sim::SimReferenceController&> (device).volume.level;
+        });
+        return level;
+    }
+
     // The second switch waits in its silence until the first has the lock back or has asked for it.
     void secondInItsSilence()
     {
@@ -297,6 +321,8 @@ private:
 
 TEST (VolumeAcrossGroupSwitch, WhatTheUserDoesDuringTheSilenceEndsAsTheyAskedOnEverySide)
 {
+    // The silence: the lowest volume or below (-130 dB while the devices change).
+    constexpr double kSilentAtMostDb = -100.0;
     struct Case
     {
         const char* name;
@@ -304,6 +330,9 @@ TEST (VolumeAcrossGroupSwitch, WhatTheUserDoesDuringTheSilenceEndsAsTheyAskedOnE
         double expected;        // the record, the reference controller and the network
         double expectedSetup;   // the setup's level (the keyboard's steps leave it)
         int expectedGroup;
+        // The reference controller's own level in the silence: the silence it shows, or the level
+        // its own knob turned it to.
+        double controllerInTheSilence = -100.0;
     };
     const Case cases[] = {
         { "nothing done meanwhile", nullptr, -30.0, -30.0, 1 },
@@ -311,10 +340,11 @@ TEST (VolumeAcrossGroupSwitch, WhatTheUserDoesDuringTheSilenceEndsAsTheyAskedOnE
         { "a fader moved down meanwhile", [] (DuringTheSilence& d) { d.setLevel (-42.5f); }, -42.5, -42.5, 1 },
         { "a MIDI fader at its bottom", [] (DuringTheSilence& d) { d.setLevel (-100.0f); }, -100.0, -100.0, 1 },
         { "one volume step up (Ctrl+Up)", [] (DuringTheSilence& d) { d.stepUp(); }, -29.5, -30.0, 1 },
+        { "one volume step down (Ctrl+Down)", [] (DuringTheSilence& d) { d.stepDown(); }, -30.5, -30.0, 1 },
         { "the RF remote's volume key", [] (DuringTheSilence& d) { d.remoteStepUp(); }, -29.5, -29.5, 1 },
         { "the USB knob one detent", [] (DuringTheSilence& d) { d.knobStepUp(); }, -29.5, -29.5, 1 },
         { "the reference controller's knob one step", [] (DuringTheSilence& d) { d.controllerKnobStepUp(); }, -29.0,
-          -29.0, 1 },
+          -29.0, 1, -99.0 },
         { "a second switch (a MIDI program change)", [] (DuringTheSilence& d) { d.secondSwitch(); }, -30.0, -30.0, 2 },
     };
     for (const auto& c : cases)
@@ -330,6 +360,8 @@ TEST (VolumeAcrossGroupSwitch, WhatTheUserDoesDuringTheSilenceEndsAsTheyAskedOnE
 
         DuringTheSilence during (rig);
         during.run (c.meanwhile);
+        EXPECT_LE (during.inTheSilence.networkDb, kSilentAtMostDb) << "the network in the silence";
+        EXPECT_EQ (during.inTheSilence.controllerDb, c.controllerInTheSilence) << "the reference controller in the silence";
 
         EXPECT_EQ (rig.setup().getActiveGroupIndex(), c.expectedGroup);
         studio.expectEverySideHolds ({ c.expected, false, false });
