@@ -343,6 +343,15 @@ void expectTheGroupPageGone (ChangeUnderAQuestion& program)
 {
     expectTheFirstGroupUntouched (program);
     EXPECT_TRUE (apptest::pageShown (program, "MonitorController")) << "the page the first group gave way to";
+    // The group picked stays the active one, though the page's leaving read the setup back.
+    EXPECT_EQ (ChangeUnderAQuestion::activeGroup(), 1) << "the setup";
+    EXPECT_EQ (mainController->getAdapter()->groupSettings().active, 1) << "the reference controller's record";
+    int controllersGroup = 0;
+    auto& network = *program.studio.network;
+    ASSERT_TRUE (network.withDevice (network.stateOf (0).uniqueId, [&controllersGroup] (sim::SimDevice& device) {
+        controllersGroup = dynamic_cast<sim::SimReferenceController&> (device).group.active;
+    }));
+    EXPECT_EQ (controllersGroup, 1) << "the reference controller";
 }
 
 void expectTheFirstGroupCalibratedStill (ChangeUnderAQuestion& program)

@@ -21,6 +21,7 @@
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimReferenceController.h"
+#include "sim/SimTwowayGen2.h"
 #include "ui/device/PopupDeviceControl.h"
 #include "ui/firmware/FirmwareUpdateProgressWindow.h"
 #include "ui/firmware/WndFirmwareUpdate.h"
@@ -36,6 +37,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace TAV_FILE_ID
@@ -387,6 +389,81 @@ TEST_F (PanelReplacedRoad, AMutedStudioShowsItsMuteOnEveryTileAfterThePanelIsBui
     road.push_back (aNewPanel ("Setup > Edit Layout > Cancel once more"));
     juce::String failure;
     ASSERT_TRUE (apptest::walkRoad (road, failure)) << failure;
+    stopProgram();
+}
+
+// Two groups, the second with its left monitor 6 dB down. Group Preset > Edit on the second, and
+// the first is made active from another thread, as a MIDI program change makes it: the group
+// page gives way to the main view, and once the panel shows, the first group is the active one
+// on every side (the setup, the panel, the reference controller and the loudspeakers).
+TEST_F (PanelReplacedRoad, AGroupMadeActiveWhileTheGroupPageIsOpenStaysActive)
+{
+    // The Group Preset menu's items counted by the down key.
+    constexpr int kGroupPresetMenu = 1, kDuplicateItem = 2, kEditItem = 3;
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const auto studio = program()->getSimulatedNetwork();
+    ASSERT_NE (studio, nullptr);
+    const auto activeGroup = [] {
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        const SetupModel* setup = mainController->getSetupModel();
+        return setup != nullptr ? setup->getActiveGroupIndex() : 0;
+    };
+    const auto leftMonitorLevelWord = [studio] {
+        uint32_t word = 0;
+        EXPECT_TRUE (studio->withDevice (kLeftMonitor, [&word] (sim::SimDevice& device) {
+            word = dynamic_cast<sim::SimTwowayGen2&> (device).settings.levelWord;
+        }));
+        return word;
+    };
+    const auto panelShown = [this] { return apptest::pageShown (*this, "MonitorController"); };
+
+    auto road = apptest::FirstRoad().steps (*this);
+    uint32_t firstGroupsLevel = 0;
+    road.push_back ({ "the first group's level of the left monitor, on the wire", [] { return true; },
+                      [&] { firstGroupsLevel = leftMonitorLevelWord(); } });
+    apptest::appendSteps (road, apptest::menuBarItem (*this, kGroupPresetMenu, kDuplicateItem, "Group Preset > Duplicate"));
+    road.push_back ({ "the panel of the second group", [&] { return panelShown() && activeGroup() == 2; }, {} });
+    apptest::appendSteps (road, apptest::confirmLevelInTheAcousticEditor (*this, kLeftMonitor, "-6"));
+    road.push_back ({ "the second group plays the left monitor otherwise", [&] { return leftMonitorLevelWord() != firstGroupsLevel; },
+                      {} });
+    apptest::appendSteps (road, apptest::menuBarItem (*this, kGroupPresetMenu, kEditItem, "Group Preset > Edit"));
+    std::thread remote;
+    road.push_back ({ "the group page of the second group; the first made active from another thread",
+                      [this, &activeGroup] { return apptest::pageShown (*this, "EditGroup") && activeGroup() == 2; },
+                      [&remote] { remote = std::thread ([] { mainController->activateGroup (1); }); } });
+    road.push_back ({ "the group page gave way to the panel", panelShown, {} });
+    juce::String failure;
+    const bool walked = apptest::walkRoad (road, failure);
+    if (remote.joinable())
+        remote.join();
+    ASSERT_TRUE (walked) << failure;
+    uitest::pump();   // the panel hears of the last change
+
+    EXPECT_EQ (activeGroup(), 1) << "the setup";
+    juce::String firstName, secondName;
+    {
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        firstName = mainController->getSetupModel()->groupName (1);
+        secondName = mainController->getSetupModel()->groupName (2);
+    }
+    auto* panel = dynamic_cast<MonitorControllerComponent*> (currentPage());
+    ASSERT_NE (panel, nullptr);
+    const auto groupButtonOn = [panel] (const juce::String& name) {
+        for (const auto& button : panel->presetButtons)
+            if (button->isVisible() && button->getButtonText() == name)
+                return button->getToggleState();
+        ADD_FAILURE() << "no group button " << name;
+        return false;
+    };
+    EXPECT_TRUE (groupButtonOn (firstName)) << "the panel";
+    EXPECT_FALSE (groupButtonOn (secondName)) << "the panel";
+    EXPECT_EQ (mainController->getAdapter()->groupSettings().active, 1) << "the reference controller's record";
+    int controllersGroup = 0;
+    ASSERT_TRUE (studio->withDevice (studio->stateOf (0).uniqueId, [&controllersGroup] (sim::SimDevice& device) {
+        controllersGroup = dynamic_cast<sim::SimReferenceController&> (device).group.active;
+    }));
+    EXPECT_EQ (controllersGroup, 1) << "the reference controller";
+    EXPECT_EQ (leftMonitorLevelWord(), firstGroupsLevel) << "the loudspeakers";
     stopProgram();
 }
 

@@ -448,20 +448,22 @@ struct CableOut
     const char* what;
     const char* pulledAt;                       // the step text the cable is pulled at
     CablePulledDuringTheFlash::Report backAt;   // the report it is plugged in again at
+    bool backDuringTheRun;                      // that report comes before the run ends
     bool switched;                              // the device restarted on its new program
     const char* logged;                         // why the update failed
 };
 
+const auto kNeverDuringTheRun = [] (const juce::String&, double) { return false; };
+
 const CableOut kCableOuts[] {
-    // After the last microcontroller block's acknowledgement, before the switch request.
+    // After the last microcontroller block's acknowledgement, before the switch request. An
+    // unsent switch request ends the run before its wait for the restarted device begins.
     { "pulled before the switch request, back at once", "Updating software (uC)...",
-      [] (const juce::String&, double progress) { return progress == 0.5; }, false,
+      [] (const juce::String&, double progress) { return progress == 0.5; }, true, false,
       "\tThe switch request could not be sent: the update did not finish" },
-    { "pulled before the switch request, back at the first pass of the wait", "Updating software (uC)...",
-      [] (const juce::String& status, double) { return status == "Waiting node back (uC)..."; }, false,
-      "\tThe switch request could not be sent: the update did not finish" },
-    { "pulled before the boot request, back once the run has ended", "Booting monitor...",
-      [] (const juce::String&, double) { return false; }, true,
+    { "pulled before the switch request, back once the run has ended", "Updating software (uC)...", kNeverDuringTheRun,
+      false, false, "\tThe switch request could not be sent: the update did not finish" },
+    { "pulled before the boot request, back once the run has ended", "Booting monitor...", kNeverDuringTheRun, false, true,
       "\tThe boot request could not be sent: the update did not finish" },
 };
 
@@ -480,6 +482,7 @@ TEST_P (Gen1FlashCableOut, FailsTheUpdateAndLeavesTheDeviceToBeFoundAgain)
     EXPECT_FALSE (node.updateFirmware (&puller));
 
     EXPECT_TRUE (puller.pulled);
+    EXPECT_EQ (puller.back, cable.backDuringTheRun) << "the cable back at the moment the row names";
     EXPECT_TRUE (node.updaterGen1()->hasFailed());
     EXPECT_TRUE (log().has (cable.logged));
     EXPECT_FALSE (busy.load());
@@ -487,6 +490,7 @@ TEST_P (Gen1FlashCableOut, FailsTheUpdateAndLeavesTheDeviceToBeFoundAgain)
     EXPECT_EQ (flash().switches, cable.switched ? 1 : 0);
     if (! cable.switched)
     {
+        EXPECT_FALSE (puller.statusMessages().contains ("Waiting node back (uC)...")) << "no wait for a restart";
         EXPECT_FALSE (puller.statusMessages().contains ("Booting monitor..."));
     }
 

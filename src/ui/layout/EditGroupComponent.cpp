@@ -590,6 +590,36 @@ void EditGroupComponent::showPage (std::unique_ptr<juce::Component> page)
         host->setContentComponent (page.release());
 }
 
+// Another group was made active (MIDI, a controller key): what the page changed is discarded by
+// reading the setup back, as Cancel does, but the read makes the file's group active again on
+// every side, undoing the user's choice. That group is activated once more afterwards, when the
+// same setup is open again and still has it.
+void EditGroupComponent::giveWayToTheActiveGroup (MainController& controller)
+{
+    ShellHost* host = getMainComponent();
+    if (host == nullptr)
+        return;
+    const juce::String setupPath = controller.getCurrentSetupPath();
+    int chosen = 0;
+    {
+        const Lock lock (controller.nodeListMutex);
+        if (const SetupModel* setup = controller.getSetupModel())
+            chosen = setup->getActiveGroupIndex();
+    }
+    host->showMainView();
+
+    bool choiceUndone = false;
+    {
+        const Lock lock (controller.nodeListMutex);
+        const SetupModel* setup = controller.getSetupModel();
+        choiceUndone = setup != nullptr && controller.isSetupOpen() && setupPath.isNotEmpty()
+                       && controller.getCurrentSetupPath() == setupPath && chosen >= 1 && chosen <= setup->groupCount()
+                       && setup->getActiveGroupIndex() != chosen;
+    }
+    if (choiceUndone)
+        controller.activateGroup (chosen);
+}
+
 void EditGroupComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &controller.systemChanged)

@@ -106,13 +106,13 @@ private:
     // while the chooser was open.
     [[nodiscard]] bool saveNewSetup();
     void showPage (std::unique_ptr<juce::Component> page);
+    // The main view, as Cancel shows it, with the group active now still active: the page is
+    // deleted inside the call.
+    static void giveWayToTheActiveGroup (MainController& controller);
 
     MainController& controller;
     std::unique_ptr<HexLayoutComponent> layoutGrid;
     // The page edits the group active when it opened: when another one becomes active it gives
-    // way to the main view, as Cancel does.
-    uicommon::ActiveGroupWatch groupWatch { controller, *this, [] {
-        if (auto* host = getMainComponent())
-            host->showMainView();
-    } };
+    // way to the main view and that group stays active.
+    uicommon::ActiveGroupWatch groupWatch { controller, *this, [&c = controller] { giveWayToTheActiveGroup (c); } };
 };

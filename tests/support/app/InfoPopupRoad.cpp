@@ -1,6 +1,7 @@
 #include "InfoPopupRoad.h"
 
 #include "node/NodeRecord.h"
+#include "ui/device/AcousticEditorComponent.h"
 #include "ui/layout/HexDeviceComponent.h"
 #include "ui/layout/HexLayoutComponent.h"
 #include "ui/panel/MonitorControllerComponent.h"
@@ -44,6 +45,45 @@ std::vector<RoadStep> pickFromCellMenu (ProgramFixture& program, const juce::Str
                               hands::press (*menu, juce::KeyPress (juce::KeyPress::downKey));
                           hands::press (*menu, juce::KeyPress (juce::KeyPress::returnKey));
                       } });
+    return road;
+}
+
+std::vector<RoadStep> confirmLevelInTheAcousticEditor (ProgramFixture& program, uint32_t uniqueId, const juce::String& level)
+{
+    auto* p = &program;
+    const auto editor = [] { return popupOnDesktop<AcousticEditorComponent>(); };
+    std::vector<RoadStep> road;
+    road.push_back ({ "a click on the device's cell",
+                      [p, uniqueId] {
+                          auto* panel = dynamic_cast<MonitorControllerComponent*> (p->currentPage());
+                          return panel != nullptr && panel->clickModeCombo.getText() == "Edit" && screen::topModal() == nullptr
+                                 && cellOf (*panel, uniqueId) != nullptr;
+                      },
+                      [p, uniqueId] { hands::click (*cellOf (*p->currentPage(), uniqueId)); } });
+    road.push_back ({ "the acoustic editor (any box about its curves dismissed)", [editor] { return editor() != nullptr; },
+                      [] {
+                          auto* box = dynamic_cast<juce::AlertWindow*> (screen::topModal());
+                          if (box != nullptr && box->getName() == "Error")
+                              hands::click (*screen::findButton (*box, "OK"));
+                      } });
+    road.push_back ({ "a click on the level caption brings its window the keyboard",
+                      [editor] { return editor() != nullptr && screen::topModal() == nullptr; },
+                      [editor] { hands::click (editor()->levelRow().label); } });
+    road.push_back ({ level + " typed into Level Compensation",
+                      [editor] {
+                          auto* shown = editor();
+                          return shown != nullptr && shown->getPeer() != nullptr && shown->getPeer()->isFocused()
+                                 && screen::find<juce::Label> (shown->levelRow().control) != nullptr;
+                      },
+                      [editor, level] {
+                          auto& box = *screen::find<juce::Label> (editor()->levelRow().control);
+                          hands::typeInto (box, level);
+                          hands::press (box, juce::KeyPress (juce::KeyPress::returnKey));
+                      } });
+    road.push_back ({ "Confirm, enabled by the change",
+                      [editor] { return editor() != nullptr && editor()->confirmButton().isEnabled(); },
+                      [editor] { hands::click (editor()->confirmButton()); } });
+    road.push_back ({ "the editor closed", [editor] { return editor() == nullptr; }, {} });
     return road;
 }
 

@@ -25,6 +25,11 @@ template <typename Popup>
 std::vector<RoadStep> openInfoOfCell (ProgramFixture& program, const juce::String& modelCode,
                                       std::function<bool (Popup&)> readyToCheck, std::function<void (Popup&)> act);
 
+// On the monitor control panel in its click mode "Edit" (the default): a click on the device's
+// cell opens its acoustic editor (any box about its curves dismissed), `level` typed into Level
+// Compensation, Confirm (which writes the setup), up to the editor closed.
+std::vector<RoadStep> confirmLevelInTheAcousticEditor (ProgramFixture& program, uint32_t uniqueId, const juce::String& level);
+
 // On the monitor control panel: a click on the reference controller's picture, which opens its
 // popup (`PopupZ120Info`) in a call-out box.
 RoadStep clickReferenceControllerOnThePanel (ProgramFixture& program);
