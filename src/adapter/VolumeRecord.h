@@ -150,7 +150,8 @@ template <class Aggregate, size_t... I>
 struct TakesValues<Aggregate, std::index_sequence<I...>, std::void_t<decltype (Aggregate { ((void) I, AnyValue {})... })>>
     : std::true_type {};
 
-// How many fields the aggregate has (of scalar types): the most values its braced list takes.
+// How many values the aggregate's braced list takes at most: one a field (an array field takes
+// one an element).
 template <class Aggregate, size_t counted = 0>
 constexpr size_t fieldsOf()
 {
