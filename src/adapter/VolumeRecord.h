@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 // The reference controller's volume record. Several threads store it: the poll passing the
 // controller's own keys and knob on, MIDI, the windows, the group push. Each field carries the
@@ -134,11 +135,39 @@ private:
     uint64_t stores = 0;
 };
 
-// Z120VolumeSettings has eight fields and the copy's mark, and forEachField visits eight distinct
-// members in the order of Field: a field added to the struct, or one left out of or repeated in the
-// list, stops this from compiling.
+namespace volumerecordcheck
+{
+// Stands for a value of any type in a braced list.
+struct AnyValue
+{
+    template <class T>
+    constexpr operator T() const { return T {}; }
+};
+
+template <class Aggregate, class Indices, class = void>
+struct TakesValues : std::false_type {};
+template <class Aggregate, size_t... I>
+struct TakesValues<Aggregate, std::index_sequence<I...>, std::void_t<decltype (Aggregate { ((void) I, AnyValue {})... })>>
+    : std::true_type {};
+
+// How many values the aggregate's braced list takes at most: one a field (an array field takes
+// one an element).
+template <class Aggregate, size_t counted = 0>
+constexpr size_t fieldsOf()
+{
+    if constexpr (TakesValues<Aggregate, std::make_index_sequence<counted + 1>>::value)
+        return fieldsOf<Aggregate, counted + 1>();
+    else
+        return counted;
+}
+} // namespace volumerecordcheck
+
+// Every field of Z120VolumeSettings but the copy's mark has its Field, and forEachField visits
+// them all, distinct members in the order of Field: a field added to the struct and not to the
+// list, or one left out of or repeated in the list, stops this from compiling.
+static_assert (volumerecordcheck::fieldsOf<Z120VolumeSettings>() == VolumeRecord::fieldCount + 1,
+               "Z120VolumeSettings has a field without its VolumeRecord::Field");
 static_assert ([] {
-    [[maybe_unused]] const auto [f1, f2, f3, f4, f5, f6, f7, f8, mark] = Z120VolumeSettings {};
     double Z120VolumeSettings::* doubles[VolumeRecord::fieldCount] {};
     bool Z120VolumeSettings::* bools[VolumeRecord::fieldCount] {};
     size_t visits = 0, doubleCount = 0, boolCount = 0;
@@ -163,5 +192,5 @@ static_assert ([] {
         }
         ++visits;
     });
-    return listed && visits == 8 && VolumeRecord::fieldCount == 8;
-}());
+    return listed && visits == VolumeRecord::fieldCount;
+}(), "VolumeRecord::forEachField leaves out, repeats or reorders a field");

@@ -191,7 +191,8 @@ private:
     // setup file.
     void changeSetupOption (const char* documentKey, const std::function<void (SetupModel&)>& change);
     // Writes the setup after an item that writes it changed the option `documentKey`: whole,
-    // or that option alone while the page shown reads the setup back from its file.
+    // or that option alone while the page shown reads the setup back from its file; nothing
+    // while the setup has no file yet.
     void writeSetupOption (const char* documentKey);
     // The option alone into the setup file; a failure shows the "Error" box.
     void writeSetupValueAlone (const char* documentKey);

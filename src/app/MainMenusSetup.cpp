@@ -132,11 +132,12 @@ void MainMenus::changeSetupOption (const char* documentKey, const std::function<
 void MainMenus::writeSetupOption (const char* documentKey)
 {
     // The whole setup would put a page's unconfirmed work into the file its Cancel (or a quit
-    // on it) reads back, and that Cancel would then keep it.
+    // on it) reads back, and that Cancel would then keep it. A new setup has no file yet: the
+    // option goes in with its first save, as everything else of it does.
     if (pageReadsTheSetupFileBack())
         writeSetupValueAlone (documentKey);
     else
-        (void) writeSetup();
+        writeSetupWithPath();
 }
 
 bool MainMenus::pageReadsTheSetupFileBack() const

@@ -14,6 +14,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/Pause.h"
 #include "sim/SimNetwork.h"
+#include "sim/SimReferenceController.h"
 #include "sim/SimTwowayGen2.h"
 #include "sim/cloud/CloudBackupService.h"
 #include "sim/cloud/CloudCalibrationService.h"
@@ -503,6 +504,82 @@ TEST_F (ShutDownRoad, TheSetupMenusChangesMadeOnTheGroupPageSurviveAQuitThere)
                                                   [&sensitivityBefore] { return groupSensitivity() != sensitivityBefore; },
                                                   [&sensitivityBefore] { return groupSensitivity() == sensitivityBefore; } },
                                                 {});
+}
+
+// A new user's first page, the layout page of a setup that has no file yet, the controller's
+// knob turned to -30 dB: every change of the Setup menu the page offers says nothing but its own
+// "Info", the open setup holds it, and the first save (the setup named at the end of the first
+// road) writes them all.
+TEST_F (ShutDownRoad, TheSetupMenusChangesOnTheFirstPageAreWrittenWithTheFirstSave)
+{
+    ASSERT_TRUE (startProgram ("--simulate"));
+    const std::shared_ptr<sim::SimNetwork> devices = program()->getSimulatedNetwork();
+    ASSERT_NE (devices, nullptr);
+    sim::SimReferenceController* controller = nullptr;
+    for (size_t i = 0; i < devices->deviceCount() && controller == nullptr; ++i)
+        controller = dynamic_cast<sim::SimReferenceController*> (&devices->device (i));
+    ASSERT_NE (controller, nullptr);
+    constexpr double kLevel = -30.0;
+    // The start-up or maximum level the open setup holds.
+    const auto levelInTheOpenSetup = [] (const juce::String& key) {
+        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+        const SetupModel* model = mainController->getSetupModel();
+        if (model == nullptr)
+            return 1.0f;
+        return key == "StartupLevel" ? model->startupLevel : model->getMaxLevelLimit();
+    };
+
+    std::vector<RoadStep> road {
+        { "the first page: the layout page of a setup with no file",
+          [this] { return pageShown (*this, "CreateLayout") && mainController->getCurrentSetupPath().isEmpty(); },
+          [controller] { controller->turnLevel (kLevel); } },
+        { "the studio plays at -30 dB",
+          [] {
+              const Adapter* adapter = mainController->getAdapter();
+              return adapter != nullptr && adapter->volumeSettings().level == kLevel;
+          },
+          {} },
+    };
+    const std::vector<WizardPageChange> changes = wizardPageChanges();
+    std::map<juce::String, juce::String> expected;   // each key's value as the last change leaves it
+    for (const auto& change : changes)
+    {
+        const juce::String value = change.value != nullptr ? juce::String (change.value) : juce::String (kLevel);
+        expected[change.key] = value;
+        appendSteps (road, menuBarItemInSubmenus (*this, 2, change.presses, change.item));
+        road.push_back ({ "no \"Error\" box",
+                          [this, &change] {
+                              return screen::boxTitled ("Error") != nullptr
+                                     || (*change.box != 0 ? screen::boxTitled (change.box) != nullptr : pageShown (*this, "CreateLayout"));
+                          },
+                          [&change] {
+                              if (auto* box = screen::boxTitled ("Error"))
+                              {
+                                  ADD_FAILURE() << change.item << " shows the box \"Error\"";
+                                  clickButton (box, "OK");
+                              }
+                          } });
+        if (*change.box != 0)
+            road.push_back (okOnBox (change.box));
+        road.push_back ({ "the open setup holds the change",
+                          [this, &change, levelInTheOpenSetup, value] {
+                              return pageShown (*this, "CreateLayout")
+                                     && (change.ticked ? change.ticked() : levelInTheOpenSetup (change.key) == value.getFloatValue());
+                          },
+                          {} });
+    }
+    const FirstRoad first;
+    appendSteps (road, first.steps (*this));
+    juce::String failure;
+    ASSERT_TRUE (walkRoad (road, failure)) << failure;
+
+    const juce::File setup = setupFilesFolder().getChildFile (first.setupName + ".rux");
+    for (const auto& [key, value] : expected)
+    {
+        const juce::String written = valueIn (setup, key.toRawUTF8());
+        EXPECT_TRUE (written.isNotEmpty() && written.getFloatValue() == value.getFloatValue()) << key << " reads " << written;
+    }
+    stopProgram();
 }
 
 // The Setup menu's changes, Setup > "Edit Layout", nothing moved, and the quit on the layout
