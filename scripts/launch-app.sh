@@ -16,6 +16,15 @@ shift
 exec {idle}<> <(:)
 pause() { read -r -t "$1" -u "$idle" || true; }
 
+# For the launcher's tests only: with TAV_LAUNCH_TEST_PAUSE naming a moment of the start
+# ("watcher", "program"), the script says so on standard error and pauses there for a second,
+# so that a test can send a stop in that moment.
+test_pause() {
+    [ "${TAV_LAUNCH_TEST_PAUSE:-}" = "$1" ] || return 0
+    echo "Pausing as the $1 starts (TAV_LAUNCH_TEST_PAUSE)." >&2
+    pause 1
+}
+
 # True while process $1 runs (one that has ended and waits for its reaper does not).
 running() {
     local stat
@@ -24,11 +33,23 @@ running() {
     [ "${stat:0:1}" != Z ]
 }
 
+# True while process $1 still runs this script: a child started to run the program, until it
+# does (its command line is this script's till then). Builtins only.
+mapfile -d '' -t arguments < "/proc/$$/cmdline"
+script_command_line="${arguments[*]}"
+runs_this_script() {
+    local arguments
+    mapfile -d '' -t arguments 2>/dev/null < "/proc/$1/cmdline" || return 1
+    [ "${arguments[*]}" = "$script_command_line" ]
+}
+
 # True once process $1 catches SIGINT (its handler is in place). Till then SIGINT is ignored
-# there, as this script starts the program (below), and would be lost. Builtins only, so no
-# Ctrl+C can cut it short.
+# there, as this script starts the program (below), and would be lost; so would it while the
+# child still runs this script, whose handlers it has at first. Builtins only, so no Ctrl+C can
+# cut it short.
 catches_sigint() {
     local key mask
+    ! runs_this_script "$1" || return 1
     while read -r key mask; do
         [ "$key" = SigCgt: ] && (( 16#${mask: -1} & 2 )) && return 0
     done 2>/dev/null < "/proc/$1/status"
@@ -75,12 +96,22 @@ watch_over_the_script() {
     done
     rm -rf "${files[@]}"
 }
-# The stops asked of this script are its own to pass on: the watcher starts with them ignored.
-trap '' INT TERM HUP
-exec {watch}> >(watch_over_the_script > /dev/null 2>&1)
+# The stops asked of this script are its own to pass on: the watcher ignores them. It sets
+# that itself: this script never ignores a stop, which would then be lost.
+exec {watch}> >(trap '' INT TERM HUP; watch_over_the_script > /dev/null 2>&1)
 watcher=$!
-trap - INT TERM HUP
-trap 'exec {watch}>&-; while running "$watcher"; do pause 0.05; done' EXIT
+test_pause watcher
+# Its end waits for the watcher. The cloud stand-in's input is closed first: it ends the
+# stand-in should the watcher's SIGTERM have come too early to be taken (before the stand-in
+# blocks it, with SIGTERM ignored from the start).
+# shellcheck disable=SC2317 # run by the trap
+end_of_script() {
+    local standin_input="${STANDIN[1]:-}"
+    exec {watch}>&-
+    [ -z "$standin_input" ] || exec {standin_input}>&-
+    while running "$watcher"; do pause 0.05; done
+}
+trap end_of_script EXIT
 
 # The lines that say what runs: printed once the program has started (say_what_runs), so that
 # from the first of them on a stop asked of this script reaches it.
@@ -118,16 +149,18 @@ say_what_runs() {
 # hang-up reach it too, but it starts with SIGINT and SIGHUP ignored (as a background job of a
 # script starts with SIGINT ignored), so that neither ends it before its shut-down can run: it
 # takes SIGINT once its handler is in place, and keeps SIGHUP ignored, as under nohup; the stop
-# passed on ends it all the same.
+# passed on ends it all the same. The child ignores them before it runs the program; this
+# script notes them throughout. The lines that say what runs come once the program runs: a stop
+# before may end the child before it does, and with it this script.
 run_program() {
     stop_asked=false
-    trap 'stop_asked=true' TERM
-    trap '' INT HUP
-    "$program" --simulate=auto "${cloud_arguments[@]}" "$@" {watch}>&- {idle}>&- &
+    trap 'stop_asked=true' INT TERM HUP
+    test_pause program
+    { trap '' INT HUP; exec "$program" --simulate=auto "${cloud_arguments[@]}" "$@" {watch}>&- {idle}>&-; } &
     child=$!
-    trap 'stop_asked=true' INT HUP
     echo "program $child" >&"$watch"
-    say_what_runs
+    while running "$child" && runs_this_script "$child"; do pause 0.01; done
+    ! running "$child" || say_what_runs
     await_program "$child"
     # Bash has noted its end once `kill -0` fails: `wait` then only reads that note.
     while kill -0 "$child" 2>/dev/null; do pause 0.01; done

@@ -49,13 +49,18 @@ has_window() { [ "$(windows_titled)" -ge 1 ]; }
 log_has() { [ -f "$log" ] && grep -qF "$1" "$log"; }
 last_line_is_shutdown() { [ "$(grep -v '^\s*$' "$log" | tail -n 1 | cut -c1-13)" = "shutdown at: " ]; }
 
-# Waits up to 30 s for $1 to end and checks it ended with status 0; $2 says after what.
+# Waits up to 30 s for $1 to end, with any status; $2 says after what.
+ended() {
+    for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$1" 2>/dev/null && fail "still running 30 s after $2"
+    wait "$1"
+}
+
+# As ended, and checks it ended with status 0.
 ended_with_0() {
-    local waited="$1" after="$2" status
-    for _ in $(seq 300); do kill -0 "$waited" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$waited" 2>/dev/null && fail "still running 30 s after $after"
-    wait "$waited"; status=$?
-    [ "$status" -eq 0 ] || fail "exit status $status after $after"
+    local status
+    ended "$1" "$2"; status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status after $2"
 }
 
 # As ended_with_0, and the program's shut-down was the last it logged.
@@ -348,8 +353,9 @@ launch-stops)
     # log, settings saved, nothing left running, in every run. A Ctrl+C at once after its display
     # line (five runs); a hang-up (its terminal closed) from its first line on, at moments 10 ms
     # apart; a Ctrl+C from its first line on when it started with SIGTERM ignored, as some task
-    # runners start their jobs (the program keeps it ignored). The runs go side by side, each
-    # launcher in a session of its own writing into a pipe that is read here.
+    # runners start their jobs (the program keeps it ignored); and stops before its first line
+    # (below). The runs go side by side, each launcher in a session of its own writing into a
+    # pipe that is read here.
     # Copies the lines of launcher $1; $4 ms after the first that begins with $3, sends SIG$2 to
     # its process group and notes what the launcher then runs (program, display, cloud stand-in)
     # in $5.
@@ -383,16 +389,54 @@ launch-stops)
     for run in 1 2 3 4 5; do start_early_run "ctrl-c-$run" INT "No display found: " 0; done
     for ms in 0 10 20 30 40 50 60 70 80 90 100; do start_early_run "hang-up-$ms" HUP "" "$ms"; done
     for ms in 0 30 60; do start_early_run "sigterm-ignored-$ms" INT "" "$ms" --ignore-signal=TERM; done
+    # A hang-up, a Ctrl+C or a SIGTERM (to the process group, which only the launcher takes then)
+    # while the launcher starts its watcher or the program (TAV_LAUNCH_TEST_PAUSE holds it there
+    # a second). The program's start goes on, and the stop with it; before the watcher runs,
+    # nothing else does: the launcher just ends, and its watcher with it.
+    declare -A before_program=()
+    for signal in HUP INT TERM; do
+        start_early_run "program-start-$signal" "$signal" "Pausing as the program starts" 0 TAV_LAUNCH_TEST_PAUSE=program
+        start_early_run "watcher-start-$signal" "$signal" "Pausing as the watcher starts" 0 TAV_LAUNCH_TEST_PAUSE=watcher
+        before_program["watcher-start-$signal"]=1
+    done
+    # With SIGTERM ignored from the start, a Ctrl+C while the cloud stand-in starts, before it can
+    # take the launcher's SIGTERM: the launcher ends, and the stand-in with it once it has started.
+    # This stand-in is slow to start: it says so in the run's output, and starts the real one two
+    # seconds later.
+    cat > "$home/slow-standin" <<'STANDIN'
+#!/usr/bin/perl
+# Not held up should the test have gone: its output is a pipe that may have lost its reader.
+use Fcntl;
+if (sysopen (my $output, $ENV{SAY_STARTING_TO}, O_WRONLY | O_NONBLOCK)) { print $output "The cloud stand-in starts\n"; close $output; }
+select (undef, undef, undef, 2);
+exec { $ENV{REAL_STANDIN} } $ENV{REAL_STANDIN}, @ARGV or die;
+STANDIN
+    chmod +x "$home/slow-standin"
+    start_early_run standin-start INT "The cloud stand-in starts" 0 --ignore-signal=TERM \
+        "TAV_CLOUD_STANDIN=$home/slow-standin" "REAL_STANDIN=$(dirname "$program")/../../sim/cloud-standin" \
+        "SAY_STARTING_TO=$home/standin-start.pipe"
+    before_program[standin-start]=1
+    # What is left of run $run (launcher $outer): in its session, or noted when it was stopped.
+    left_of_run() {
+        ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/'
+        while read -r pid; do
+            alive "$pid" && ps -o pid=,args= -p "$pid"
+        done < "$home/$run.children"
+    }
+    nothing_left_of_run() { [ -z "$(left_of_run)" ]; }
     for entry in "${early_runs[@]}"; do
         run="${entry%:*}"
         outer="${entry##*:}"
+        if [ -n "${before_program[$run]:-}" ]; then
+            ended "$outer" "run $run"
+            [ -e "$(log_of "$home/$run")" ] && fail "run $run: the program started"
+            # A watcher left alone ends once it sees the launcher gone.
+            wait_for 30 nothing_left_of_run || fail "run $run: left running 30 s after the launcher ended: $(left_of_run)"
+            continue
+        fi
         log="$(log_of "$home/$run")" ended_cleanly "$outer" "run $run"
         settings_saved "$home/$run" || fail "run $run: the settings were not saved"
-        left="$(ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/')"
-        while read -r pid; do
-            alive "$pid" && left+=" $(ps -o pid=,args= -p "$pid")"
-        done < "$home/$run.children"
-        [ -z "$left" ] || fail "run $run: left running: $left"
+        nothing_left_of_run || fail "run $run: left running: $(left_of_run)"
     done
 
     # The launcher killed with SIGKILL, which it cannot trap: what it started ends all the same,
