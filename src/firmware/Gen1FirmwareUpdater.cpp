@@ -252,7 +252,7 @@ bool Gen1FirmwareUpdater::waitForNodeBack()
         setStep ("Waiting node back (uC)...", true);
         (void) engine->pingAll();
         (void) engine->assignAddresses();   // the restarted device comes back without an address
-        engine->setMasterLevel (engine->getMasterLevel());
+        engine->rebroadcastMasterLevel();
 
         if (const int found = engine->findAddress ((uint32_t) node->uniqueId()); found != 0)
         {

@@ -223,7 +223,7 @@ bool hovHNetEngine::assignAddresses()
 bool hovHNetEngine::discover()
 {
     const bool assigned = assignAddresses();
-    setMasterLevel (masterLevel.load());
+    rebroadcastMasterLevel();
     return assigned;
 }
 
@@ -395,11 +395,20 @@ void hovHNetEngine::broadcastCommand4()
 
 void hovHNetEngine::setMasterLevel (float dB)
 {
+    const std::lock_guard<std::mutex> lock (masterLevelLock);
     const float remembered = std::isnan (dB) ? dB : std::min (dB, 0.0f);
     masterLevel.store (remembered);
 
     HNetMessage message;
     hnet::encodeMasterLevel (message, remembered);
+    (void) exchange (message);   // a broadcast: nobody answers
+}
+
+void hovHNetEngine::rebroadcastMasterLevel()
+{
+    const std::lock_guard<std::mutex> lock (masterLevelLock);
+    HNetMessage message;
+    hnet::encodeMasterLevel (message, masterLevel.load());
     (void) exchange (message);   // a broadcast: nobody answers
 }
 

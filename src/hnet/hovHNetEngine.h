@@ -67,6 +67,8 @@ public:
     // Broadcasts the master level; above 0 dB it is clamped to 0 dB, NaN sends 00 00 00.
     // The clamped level is remembered.
     void setMasterLevel (float dB);
+    // Broadcasts the remembered master level again.
+    void rebroadcastMasterLevel();
     bool isUsbConnected() const;
 
     // Counts the openings of the USB link: a link lost and opened again since has another number.
@@ -107,6 +109,10 @@ private:
     void recordAssignment (int address, uint32_t uniqueId);
 
     std::mutex engineLock;
+    // Held from the master level's remembering (or reading, for a re-broadcast) to its broadcast,
+    // so that the level remembered is the last one sent: a re-broadcast of the level read just
+    // before another thread set a new one would otherwise go out after it. Taken before engineLock.
+    std::mutex masterLevelLock;
     std::array<std::atomic<uint32_t>, 256> uniqueIds {};
     std::atomic<float> masterLevel { -150.0f };
     std::atomic<int32_t> adapterGeneration { 0 };
