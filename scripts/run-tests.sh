@@ -175,9 +175,10 @@ cmake --build build/test -j"$jobs"
 end_stage "AddressSanitizer build"
 running_stage="its tests"
 status=0
-# Many window and road tests wait on the simulated studio's timing part of their time: two tests
-# more than there are cores keep the cores busy meanwhile.
-run_stage_tests build/test $((jobs + 2)) || status=$?
+# One test a core: the road tests, which start the sanitized program, keep a core busy (its page
+# faults and drawing); two more tests at once took a fifth more processor time on two cores and
+# no less time.
+run_stage_tests build/test "$jobs" || status=$?
 end_stage "its tests"
 [ "$status" -eq 0 ] || finish "$status"
 
