@@ -175,10 +175,10 @@ cmake --build build/test -j"$jobs"
 end_stage "AddressSanitizer build"
 running_stage="its tests"
 status=0
-# One test a core: the road tests, which start the sanitized program, keep a core busy (its page
-# faults and drawing); two more tests at once took a fifth more processor time on two cores and
-# no less time.
-run_stage_tests build/test "$jobs" || status=$?
+# Two tests more than there are cores: the window and road tests wait on the display and the
+# program's timers for part of their time. On two cores with the other cores busy, one test a
+# core took a third longer for the same processor time.
+run_stage_tests build/test $((jobs + 2)) || status=$?
 end_stage "its tests"
 [ "$status" -eq 0 ] || finish "$status"
 
