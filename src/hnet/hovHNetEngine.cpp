@@ -396,17 +396,18 @@ void hovHNetEngine::broadcastCommand4()
 void hovHNetEngine::setMasterLevel (float dB)
 {
     const std::lock_guard<std::mutex> lock (masterLevelLock);
-    const float remembered = std::isnan (dB) ? dB : std::min (dB, 0.0f);
-    masterLevel.store (remembered);
-
-    HNetMessage message;
-    hnet::encodeMasterLevel (message, remembered);
-    (void) exchange (message);   // a broadcast: nobody answers
+    masterLevel.store (std::isnan (dB) ? dB : std::min (dB, 0.0f));
+    broadcastRememberedMasterLevel();
 }
 
 void hovHNetEngine::rebroadcastMasterLevel()
 {
     const std::lock_guard<std::mutex> lock (masterLevelLock);
+    broadcastRememberedMasterLevel();
+}
+
+void hovHNetEngine::broadcastRememberedMasterLevel()
+{
     HNetMessage message;
     hnet::encodeMasterLevel (message, masterLevel.load());
     (void) exchange (message);   // a broadcast: nobody answers

@@ -107,6 +107,8 @@ private:
     std::unique_ptr<hovUSB> transport;
     // Writes an assigned address into the table, freeing every other entry of the id.
     void recordAssignment (int address, uint32_t uniqueId);
+    // Sends the remembered master level; the caller holds masterLevelLock.
+    void broadcastRememberedMasterLevel();
 
     std::mutex engineLock;
     // Held from the master level's remembering (or reading, for a re-broadcast) to its broadcast,
