@@ -90,7 +90,7 @@ public:
             apptest::appendSteps (road, apptest::calibrateTheReferenceLevelFromGroupMenu (*this, kLeftMonitor));
         apptest::appendSteps (road, apptest::menuBarItem (*this, kGroupPresetMenu, kDuplicateItem, "Group Preset > Duplicate"));
         road.push_back ({ "the panel of the second group",
-                          [this] { return apptest::pageShown (*this, "MonitorController") && activeGroup() == 2; },
+                          [this] { return apptest::pageShown (*this, "MonitorController") && activeGroupOfTheSetup() == 2; },
                           [this] { firstGroupBefore = groupState (1); } });
         return road;
     }
@@ -140,13 +140,6 @@ public:
                 state.present = true;
             }
         return state;
-    }
-
-    static int activeGroup()
-    {
-        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
-        const SetupModel* setup = mainController->getSetupModel();
-        return setup != nullptr ? setup->getActiveGroupIndex() : 0;
     }
 
     static int groupCount()
@@ -344,14 +337,10 @@ void expectTheGroupPageGone (ChangeUnderAQuestion& program)
     expectTheFirstGroupUntouched (program);
     EXPECT_TRUE (apptest::pageShown (program, "MonitorController")) << "the page the first group gave way to";
     // The group picked stays the active one, though the page's leaving read the setup back.
-    EXPECT_EQ (ChangeUnderAQuestion::activeGroup(), 1) << "the setup";
+    EXPECT_EQ (apptest::ProgramFixture::activeGroupOfTheSetup(), 1) << "the setup";
     EXPECT_EQ (mainController->getAdapter()->groupSettings().active, 1) << "the reference controller's record";
-    int controllersGroup = 0;
-    auto& network = *program.studio.network;
-    ASSERT_TRUE (network.withDevice (network.stateOf (0).uniqueId, [&controllersGroup] (sim::SimDevice& device) {
-        controllersGroup = dynamic_cast<sim::SimReferenceController&> (device).group.active;
-    }));
-    EXPECT_EQ (controllersGroup, 1) << "the reference controller";
+    EXPECT_EQ (apptest::ProgramFixture::activeGroupOnTheReferenceController (*program.studio.network), 1)
+        << "the reference controller";
 }
 
 void expectTheFirstGroupCalibratedStill (ChangeUnderAQuestion& program)
@@ -367,7 +356,7 @@ bool storeDialogClosed()
 
 bool firstGroupActive()
 {
-    return ChangeUnderAQuestion::activeGroup() == 1;
+    return apptest::ProgramFixture::activeGroupOfTheSetup() == 1;
 }
 
 const char* const kNothingDone = "was answered after the window that asked it had closed: nothing was done.";

@@ -403,11 +403,6 @@ TEST_F (PanelReplacedRoad, AGroupMadeActiveWhileTheGroupPageIsOpenStaysActive)
     ASSERT_TRUE (startProgram ("--simulate"));
     const auto studio = program()->getSimulatedNetwork();
     ASSERT_NE (studio, nullptr);
-    const auto activeGroup = [] {
-        const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
-        const SetupModel* setup = mainController->getSetupModel();
-        return setup != nullptr ? setup->getActiveGroupIndex() : 0;
-    };
     const auto leftMonitorLevelWord = [studio] {
         uint32_t word = 0;
         EXPECT_TRUE (studio->withDevice (kLeftMonitor, [&word] (sim::SimDevice& device) {
@@ -422,14 +417,14 @@ TEST_F (PanelReplacedRoad, AGroupMadeActiveWhileTheGroupPageIsOpenStaysActive)
     road.push_back ({ "the first group's level of the left monitor, on the wire", [] { return true; },
                       [&] { firstGroupsLevel = leftMonitorLevelWord(); } });
     apptest::appendSteps (road, apptest::menuBarItem (*this, kGroupPresetMenu, kDuplicateItem, "Group Preset > Duplicate"));
-    road.push_back ({ "the panel of the second group", [&] { return panelShown() && activeGroup() == 2; }, {} });
+    road.push_back ({ "the panel of the second group", [&] { return panelShown() && activeGroupOfTheSetup() == 2; }, {} });
     apptest::appendSteps (road, apptest::confirmLevelInTheAcousticEditor (*this, kLeftMonitor, "-6"));
     road.push_back ({ "the second group plays the left monitor otherwise", [&] { return leftMonitorLevelWord() != firstGroupsLevel; },
                       {} });
     apptest::appendSteps (road, apptest::menuBarItem (*this, kGroupPresetMenu, kEditItem, "Group Preset > Edit"));
     std::thread remote;
     road.push_back ({ "the group page of the second group; the first made active from another thread",
-                      [this, &activeGroup] { return apptest::pageShown (*this, "EditGroup") && activeGroup() == 2; },
+                      [this] { return apptest::pageShown (*this, "EditGroup") && activeGroupOfTheSetup() == 2; },
                       [&remote] { remote = std::thread ([] { mainController->activateGroup (1); }); } });
     road.push_back ({ "the group page gave way to the panel", panelShown, {} });
     juce::String failure;
@@ -439,7 +434,7 @@ TEST_F (PanelReplacedRoad, AGroupMadeActiveWhileTheGroupPageIsOpenStaysActive)
     ASSERT_TRUE (walked) << failure;
     uitest::pump();   // the panel hears of the last change
 
-    EXPECT_EQ (activeGroup(), 1) << "the setup";
+    EXPECT_EQ (activeGroupOfTheSetup(), 1) << "the setup";
     juce::String firstName, secondName;
     {
         const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
@@ -458,11 +453,7 @@ TEST_F (PanelReplacedRoad, AGroupMadeActiveWhileTheGroupPageIsOpenStaysActive)
     EXPECT_TRUE (groupButtonOn (firstName)) << "the panel";
     EXPECT_FALSE (groupButtonOn (secondName)) << "the panel";
     EXPECT_EQ (mainController->getAdapter()->groupSettings().active, 1) << "the reference controller's record";
-    int controllersGroup = 0;
-    ASSERT_TRUE (studio->withDevice (studio->stateOf (0).uniqueId, [&controllersGroup] (sim::SimDevice& device) {
-        controllersGroup = dynamic_cast<sim::SimReferenceController&> (device).group.active;
-    }));
-    EXPECT_EQ (controllersGroup, 1) << "the reference controller";
+    EXPECT_EQ (activeGroupOnTheReferenceController (*studio), 1) << "the reference controller";
     EXPECT_EQ (leftMonitorLevelWord(), firstGroupsLevel) << "the loudspeakers";
     stopProgram();
 }

@@ -4,10 +4,14 @@
 #include "app/HidBackendChoice.h"
 #include "app/TAVv4Application.h"
 #include "core/MainController.h"
+#include "core/NodeListLock.h"
+#include "core/SetupModel.h"
 #include "node/NodeRecord.h"
 #include "sim/SimHidBackend.h"
 #include "sim/SimMidiPorts.h"
+#include "sim/SimNetwork.h"
 #include "sim/SimNetworkJson.h"
+#include "sim/SimReferenceController.h"
 #include "ui/common/ShellHost.h"
 
 namespace apptest
@@ -114,5 +118,27 @@ std::shared_ptr<NodeRecord> ProgramFixture::nodeOf (uint32_t uniqueId)
         if (node->uniqueId() == (int64_t) uniqueId)
             return node;
     return nullptr;
+}
+
+int ProgramFixture::activeGroupOfTheSetup()
+{
+    if (mainController == nullptr)
+        return 0;
+    const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
+    const SetupModel* setup = mainController->getSetupModel();
+    return setup != nullptr ? setup->getActiveGroupIndex() : 0;
+}
+
+int ProgramFixture::activeGroupOnTheReferenceController (sim::SimNetwork& studio)
+{
+    int active = 0;
+    const bool found = studio.withDevice (studio.stateOf (0).uniqueId, [&active] (sim::SimDevice& device) {
+        if (auto* controller = dynamic_cast<sim::SimReferenceController*> (&device))
+            active = controller->group.active;
+        else
+            ADD_FAILURE() << "the studio's first device is no reference controller";
+    });
+    EXPECT_TRUE (found) << "the studio has no first device";
+    return active;
 }
 } // namespace apptest

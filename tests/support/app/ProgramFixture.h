@@ -25,6 +25,7 @@ namespace sim
 {
 class SimHidBackend;
 class SimMidiPorts;
+class SimNetwork;
 struct SimNetworkDescription;
 }
 
@@ -61,6 +62,11 @@ public:
     juce::File setupFilesFolder() const;
     // The program's node of the unique id in the open setup; null when it has none.
     static std::shared_ptr<NodeRecord> nodeOf (uint32_t uniqueId);
+    // The group active in the open setup; 0 when none is open.
+    static int activeGroupOfTheSetup();
+    // The group the studio's reference controller (its first device) shows as active; 0, and a
+    // test failure, when the studio has no reference controller there.
+    static int activeGroupOnTheReferenceController (sim::SimNetwork& studio);
 
     // The MIDI devices of the outside world for the programs started from here on (null: the
     // program's own). The fixture's caller keeps them alive while a program runs.
