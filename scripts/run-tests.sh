@@ -175,9 +175,9 @@ cmake --build build/test -j"$jobs"
 end_stage "AddressSanitizer build"
 running_stage="its tests"
 status=0
-# Two tests more than there are cores: the window and road tests wait on the display and the
-# program's timers for part of their time. On two cores with the other cores busy, one test a
-# core took a sixth longer (885 s against 750) for the same processor time.
+# Two tests more than there are cores: the window and road tests wait for part of their time.
+# On two cores with the other cores busy, one test a core took a sixth longer (885 s against
+# 750) for the same processor time.
 run_stage_tests build/test $((jobs + 2)) || status=$?
 end_stage "its tests"
 [ "$status" -eq 0 ] || finish "$status"
