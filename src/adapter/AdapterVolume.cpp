@@ -96,13 +96,20 @@ bool Adapter::queryVolume()
     if (reply.levelMalformed)
         juce::Logger::writeToLog ("Z120: a volume reply's level is not a finite number; the level is kept");
 
+    const bool presetChanged = was.presetState != fresh.presetState;
     bool level = false;
     bool mute = false;
     bool dim = false;
     const auto passOn = [&] {
         level = ! reply.levelMalformed && changedOnController (VolumeRecord::level, levelsDiffer (was.level, fresh.level));
         if (level && controller != nullptr)
-            controller->setVolume (hnet::toSingle (fresh.level), ControllerLink::kFromReferenceController);
+        {
+            const float dB = hnet::toSingle (fresh.level);
+            if (presetChanged)
+                controller->setVolumeByPresetKey (dB, fresh.presetState, ControllerLink::kFromReferenceController);
+            else
+                controller->setVolume (dB, ControllerLink::kFromReferenceController);
+        }
         mute = changedOnController (VolumeRecord::mute, was.mute != fresh.mute);
         if (mute && controller != nullptr)
             controller->setMute (fresh.mute, ControllerLink::kFromReferenceController);
@@ -115,7 +122,6 @@ bool Adapter::queryVolume()
     else
         passOn();
 
-    const bool presetChanged = was.presetState != fresh.presetState;
 
     // The other keys are taken as the controller holds them, each unless a store meanwhile
     // changed it. Level, mute and dim were stored by their pass-ons; without a controller above

@@ -48,6 +48,13 @@ public:
     // (kFromReferenceController). Each hands its result back through Adapter::setVolume or Adapter::setAudio.
     // Called without the adapter lock held.
     virtual void setVolume (float dB, const juce::String& source) { juce::ignoreUnused (dB, source); }
+    // A level the controller went to with its preset key, turning the preset on or off: where
+    // the key took it, which a controller above may need to tell from a turn of the knob.
+    virtual void setVolumeByPresetKey (float dB, bool presetOn, const juce::String& source)
+    {
+        juce::ignoreUnused (presetOn);
+        setVolume (dB, source);
+    }
     virtual void setMute (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
     virtual void setDim (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
     virtual void setBassManagementBypass (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }

@@ -374,6 +374,5 @@ void MainMenus::showCloudLogin()
 
 float MainMenus::currentLevel() const
 {
-    const Adapter* adapter = controller.getAdapter();
-    return adapter != nullptr ? (float) adapter->volumeSettings().level : -60.0f;
+    return controller.getAdapter() != nullptr ? controller.getUserLevel() : -60.0f;
 }

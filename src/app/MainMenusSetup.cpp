@@ -197,7 +197,7 @@ void MainMenus::setStartupLevelToCurrent()
 
 void MainMenus::setMaxLevelToCurrent()
 {
-    const float level = currentLevel();
+    float level = currentLevel();
     float startupLevel = 0.0f;
     bool stored = false;
     {
@@ -209,6 +209,7 @@ void MainMenus::setMaxLevelToCurrent()
             {
                 setup->setMaxLevelLimit (level);
                 stored = true;
+                level = setup->getMaxLevelLimit();   // the restriction's own range may have moved it
             }
         }
     }

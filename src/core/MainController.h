@@ -524,9 +524,12 @@ private:
     // While the open setup's document is read again (on the thread that opens setups): the
     // user's level then, which no level sent meanwhile may exceed. Set by a ReloadCeiling.
     std::optional<float> reloadLevelCeiling;
-    // The adapter generation the last applyVolume decided the level for (0, AdapterNone: it
-    // found none to decide for); written under the node-list lock.
+    // What the last applyVolume decided the level for (volumeDecisionFor; 0 when it found no
+    // adapter); written under the node-list lock.
     std::atomic<int> volumeDecidedFor { 0 };
+    // The adapter generation and, for the reference controller, whether its selected output
+    // takes the network's level: a level decided for one is owed again for another.
+    int volumeDecisionFor (int generation) const;
     CloudHosts cloudHosts;
     std::unique_ptr<platform::HttpTransport> cloudHttp;
     MachineIdentity machineIdentity = MachineIdentity::operatingSystem();
@@ -538,29 +541,43 @@ private:
     void recordUserNotLoggedIn (const CancelToken& cancel);
     void applyVolumeStep (float v, double previousLevel);
     // Overlapping group switches share one silence: the first keeps the level the user had as
-    // it stores the silence in the volume record, the last to end gives it back. A level the
-    // user sets or steps to meanwhile (the silence's own value too) is kept in its place and
-    // reaches the record and the network only then; a level stored in the record by anything
-    // else since drops the kept one: the switch then ends with the record's. Under the
-    // node-list lock.
+    // it stores the silence in the volume record, the last to end gives it back. Meanwhile the
+    // kept level is the user's level: every reader gets it and every setter moves it (a level
+    // set, a step, the reference controller's own reports), while nothing the volume path sends
+    // reaches the studio (applyVolume sends the silence). Under the node-list lock.
     struct GroupSwitchSilence
     {
         int switches = 0;                   // between their silence and their end
-        std::optional<double> userLevel;
-        Z120VolumeSettings silenced;        // the record just after the silence, or after the user's last level
+        double userLevel = 0.0;             // the level the switch ends with
         std::weak_ptr<SetupModel> setup;    // the first switch's
         bool userActed = false;             // a level was kept for the end
     };
     GroupSwitchSilence groupSwitchSilence;
     // One switch's part in it, given up however the switch ends.
     class GroupSwitchSilenceTurn;
-    // The kept level while a switch's silence stands in the record, else nothing.
-    std::optional<double> levelUnderSwitchSilence() const;
-    // Whether a switch's silence stands on the open setup: a level the user asks for then waits
-    // for the switch's end.
+    // Whether a switch's silence stands on the open setup: the user's level is then the kept one.
     bool switchSilenceKeepsLevels() const;
     // Keeps the level for the switch's end when switchSilenceKeepsLevels; false otherwise.
     bool keepLevelForSwitchEnd (float dB);
+    // Stores `dB` as the volume record's level, which the reference controller shows: during the
+    // silence the record holds what it shows (the silence, or where its own keys took it), not
+    // the user's level.
+    void showOnReferenceController (double dB);
+    // During the silence, a controller whose selected output follows its own level is given the
+    // silence back, so that what it plays stays silent until the switch ends.
+    void keepReferenceControllerSilent();
+    // The level the controller reported after a press of its preset key during the silence
+    // turned the preset on, and the user's level then: the controller goes back to the former
+    // when the preset is turned off, and the user meant the latter.
+    struct PresetReturn
+    {
+        double controllerGoesBackTo = 0.0;
+        double userLevel = 0.0;
+    };
+    std::optional<PresetReturn> presetReturn;
+    // The level to take when the reference controller reports that its preset key took it to
+    // `dB`, turning the preset on or off.
+    double levelAfterPresetKey (double dB, bool presetOn);
     // getUserLevel with the node-list lock held.
     double userLevelLocked() const;
     // The adapter's view of the controller. A member of its own: the link's accessor and the
@@ -580,6 +597,7 @@ private:
         void storeActiveGroupUi (const Z120UiSettings& settings) override;
         // Changes the reference controller reports of its own go through the volume path.
         void setVolume (float dB, const juce::String& source) override;
+        void setVolumeByPresetKey (float dB, bool presetOn, const juce::String& source) override;
         void setMute (bool on, const juce::String& source) override { controller.setMute (on, source); }
         void setDim (bool on, const juce::String& source) override { controller.setDim (on, source); }
         void asOneVolumeStep (const std::function<void()>& passOn) override
@@ -608,7 +626,8 @@ private:
     bool linkAdapter();
     bool shortPass();
     bool fullPass();
-    // Applies the adapter's level again when the last decision was made without the adapter.
+    // Applies the user's level again when the last decision was made without the adapter, for
+    // another one, or for another output of the reference controller.
     void decideVolumeAgainWithAdapter();
     void matchAddress (int address, bool& changed);
     void refreshAfterChange();

@@ -254,7 +254,10 @@ public:
             silence.setup = model;
         ++silence.switches;
         silence.userLevel = userLevel;
-        silence.silenced = controller.adapter->volumeSettings();
+        // In an outer switch's silence the level applied above was held: the reference
+        // controller shows the silence all the same (its knob may have moved it meanwhile).
+        if (controller.adapter->volumeSettings().level != kLowestVolumeDb)
+            controller.showOnReferenceController (kLowestVolumeDb);
     }
 
     ~GroupSwitchSilenceTurn() { giveUp(); }

@@ -127,6 +127,8 @@ bool MainController::shortPass()
         adapter->queryMonitor();
         if (! measurementRunning.load())
             adapter->queryUpdates();
+        const Lock lock (nodeListMutex);
+        keepReferenceControllerSilent();
     }
     else
     {
@@ -182,23 +184,24 @@ bool MainController::fullPass()
     return true;
 }
 
-// A level applied while the adapter was away went out as the off level, and one decided for
+// A level applied while the adapter was away went out as the off level, one decided for
 // another adapter (of another generation, plugged in while the cable was out) under that
-// adapter's rule; the engine would re-broadcast it after every discovery: the level the record
-// holds is decided again for the adapter linked now. Under the lock, so that a level set
-// meanwhile is the one applied.
+// adapter's rule, and one decided for the reference controller's output before another was
+// recorded (its group's connectors are pushed just after it is linked); the engine would
+// re-broadcast it after every discovery: the user's level is decided again for the adapter and
+// output there now. Under the lock, so that a level set meanwhile is the one applied.
 void MainController::decideVolumeAgainWithAdapter()
 {
     // Nearly every pass owes nothing: the lock is taken only when a decision is owed.
     const auto owed = [this] {
         const int linked = adapter->generationCode.load();
-        return linked != AdapterNone && volumeDecidedFor.load() != linked;
+        return linked != AdapterNone && volumeDecidedFor.load() != volumeDecisionFor (linked);
     };
     if (! owed())
         return;
     const Lock lock (nodeListMutex);
     if (owed())
-        applyVolume (hnet::toSingle (adapter->volumeSettings().level));
+        applyVolume (hnet::toSingle (userLevelLocked()));
 }
 
 // The node (looked up afresh: the list may have changed since the last step) of the device the

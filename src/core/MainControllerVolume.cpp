@@ -104,7 +104,6 @@ void MainController::setVolume (float dB, const juce::String&)
         levelChanged.sendChangeMessage();
         return;
     }
-    groupSwitchSilence.userLevel.reset();
 
     applyVolume (v);
     if (setupModel != nullptr)
@@ -126,6 +125,16 @@ void MainController::applyVolume (float dB)
         return;
 
     const Lock lock (nodeListMutex);
+    // A group switch's silence holds whatever is applied meanwhile (a mute, a dim, a bypass, a
+    // level the poll decides again): the switch gives the user's level back at its end. The
+    // record keeps what the reference controller shows.
+    if (switchSilenceKeepsLevels())
+    {
+        if (engine != nullptr)
+            engine->setMasterLevel (kSilenceDb);
+        return;
+    }
+
     const float v = atLeastLowest (dB);
 
     double offset = 0.0;
@@ -149,9 +158,10 @@ void MainController::applyVolume (float dB)
 
     const int generation = adapter->generation();
     // The level holds for the adapter it was decided for (none while it is away, or not probed
-    // yet after a plug-in: then the level is off): the poll decides again when another is there,
-    // before its discovery re-broadcasts the remembered level to the devices found then.
-    volumeDecidedFor.store (engine->isUsbConnected() ? generation : (int) AdapterNone);
+    // yet after a plug-in: then the level is off) and the reference controller's output then:
+    // the poll decides again when another is there or the output changed, before its discovery
+    // re-broadcasts the remembered level to the devices found then.
+    volumeDecidedFor.store (engine->isUsbConnected() ? volumeDecisionFor (generation) : (int) AdapterNone);
     const bool reachesNetwork = measurementRunning.load()
                                 || (generation == AdapterLegacyG && v > kLowestVolumeDb)
                                 || (generation == AdapterReferenceController
@@ -222,17 +232,14 @@ float MainController::getUserLevel()
 
 double MainController::userLevelLocked() const
 {
-    const auto kept = levelUnderSwitchSilence();
-    return kept.has_value() ? *kept : adapter->volumeSettings().level;
+    return switchSilenceKeepsLevels() ? groupSwitchSilence.userLevel : adapter->volumeSettings().level;
 }
 
-std::optional<double> MainController::levelUnderSwitchSilence() const
+int MainController::volumeDecisionFor (int generation) const
 {
-    const GroupSwitchSilence& silence = groupSwitchSilence;
-    if (silence.switches == 0 || ! silence.userLevel.has_value()
-        || adapter->volumeStoredSince (VolumeRecord::level, silence.silenced))
-        return std::nullopt;
-    return silence.userLevel;
+    const bool controllerAdjustsItself = generation == AdapterReferenceController
+                                         && ! outputTakesNetworkLevel (adapter->connectorSettings());
+    return generation * 2 + (controllerAdjustsItself ? 1 : 0);
 }
 
 bool MainController::switchSilenceKeepsLevels() const
@@ -241,35 +248,70 @@ bool MainController::switchSilenceKeepsLevels() const
     return silence.switches > 0 && setupModel != nullptr && silence.setup.lock() == setupModel;
 }
 
-// The kept level is the user's latest: a level stored in the record before it is older.
 bool MainController::keepLevelForSwitchEnd (float dB)
 {
     if (! switchSilenceKeepsLevels())
         return false;
-    GroupSwitchSilence& silence = groupSwitchSilence;
-    silence.userLevel = dB;
-    silence.silenced = adapter->volumeSettings();
-    silence.userActed = true;
+    groupSwitchSilence.userLevel = dB;
+    groupSwitchSilence.userActed = true;
     return true;
 }
 
-// The reference controller shows a group switch's silence as its level: a level it reports while
-// that silence stands was turned from it, and moves the user's level by as much. The record then
-// takes the level the controller shows, from which its next report is turned; the user's level
-// waits for the switch's end.
+void MainController::showOnReferenceController (double dB)
+{
+    Z120VolumeSettings record = adapter->volumeSettings();
+    record.level = dB;
+    adapter->setVolume (record, false);
+}
+
+void MainController::keepReferenceControllerSilent()
+{
+    if (! switchSilenceKeepsLevels() || adapter->generationCode.load() != AdapterReferenceController
+        || outputTakesNetworkLevel (adapter->connectorSettings()) || adapter->volumeSettings().level == kLowestVolumeDb)
+        return;
+    showOnReferenceController (kLowestVolumeDb);
+}
+
+double MainController::levelAfterPresetKey (double dB, bool presetOn)
+{
+    const auto back = presetReturn;
+    presetReturn.reset();
+    if (! presetOn && back.has_value() && hnet::toSingle (dB) == hnet::toSingle (back->controllerGoesBackTo))
+        return back->userLevel;
+    return dB;
+}
+
+// The reference controller shows a group switch's silence as its level: a level its knob turns
+// while that silence stands was turned from the level it showed, and moves the user's level by
+// as much. The record then takes the level the controller shows, from which its next report is
+// turned; the user's level waits for the switch's end.
 void MainController::AdapterLink::setVolume (float dB, const juce::String& source)
 {
     const Lock lock (controller.nodeListMutex);
-    float level = dB;
-    if (const auto kept = controller.levelUnderSwitchSilence())
-        level = hnet::toSingle (*kept + ((double) dB - controller.adapter->volumeSettings().level));
+    if (! controller.switchSilenceKeepsLevels())
+    {
+        controller.setVolume (dB, source);
+        return;
+    }
+    const double turned = controller.groupSwitchSilence.userLevel + ((double) dB - controller.adapter->volumeSettings().level);
+    controller.showOnReferenceController (dB);
+    controller.setVolume (hnet::toSingle (turned), source);
+}
+
+// The preset key takes the controller to a level of its own, not by a turn: the preset's level,
+// or turning it off, the level the controller showed before. When it was turned on during a
+// switch's silence, the controller showed the silence then, and the user's level is meant.
+void MainController::AdapterLink::setVolumeByPresetKey (float dB, bool presetOn, const juce::String& source)
+{
+    const Lock lock (controller.nodeListMutex);
+    const double level = controller.levelAfterPresetKey (dB, presetOn);
     if (controller.switchSilenceKeepsLevels())
     {
-        Z120VolumeSettings record = controller.adapter->volumeSettings();
-        record.level = dB;
-        controller.adapter->setVolume (record, false);
+        if (presetOn)
+            controller.presetReturn = PresetReturn { controller.adapter->volumeSettings().level, controller.userLevelLocked() };
+        controller.showOnReferenceController (dB);
     }
-    controller.setVolume (level, source);
+    controller.setVolume (hnet::toSingle (level), source);
 }
 
 // ---- mute and dim ----
@@ -282,7 +324,7 @@ void MainController::setMute (bool on, const juce::String&)
         return;
 
     const Lock lock (nodeListMutex);
-    applyVolume (hnet::toSingle (adapter->volumeSettings().level));
+    applyVolume (hnet::toSingle (userLevelLocked()));
     if (setupModel != nullptr)
     {
         setupModel->volumeMute = on;
@@ -308,7 +350,7 @@ void MainController::setDim (bool on, const juce::String&)
 
     const Lock lock (nodeListMutex);
     dimActive.store (on);
-    applyVolume (hnet::toSingle (adapter->volumeSettings().level));
+    applyVolume (hnet::toSingle (userLevelLocked()));
     if (setupModel != nullptr)
         setupModel->volumeDim = on;
 
@@ -462,7 +504,7 @@ void MainController::setBassManagementBypass (bool on, const juce::String&)
     }
     platform::pause (kBassManagementSettlePauseMs);
 
-    applyVolume (hnet::toSingle (adapter->volumeSettings().level));
+    applyVolume (getUserLevel());
     adapter->setVolume (adapter->volumeSettings(), false);
 
     bool bassManaged = false;
@@ -502,7 +544,7 @@ void MainController::setCalibrationBypass (bool on, const juce::String&)
     if (engine != nullptr)
         sendBassManagementBypass (bassManagementBypassActive.load());
     platform::pause (kBypassSilencePauseMs);
-    applyVolume (hnet::toSingle (adapter->volumeSettings().level));
+    applyVolume (hnet::toSingle (userLevelLocked()));
     adapter->setVolume (adapter->volumeSettings(), false);
 }
 
@@ -618,8 +660,9 @@ void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (potentiometerNotifications.fetch_add (1) > 0)
         setVolume (adapter->potentiometerLevelDb(), {});
 
+    // During a group switch's silence the record shows the silence: the user's level is re-applied.
     const Z120VolumeSettings current = adapter->volumeSettings();
-    setVolume (hnet::toSingle (current.level), {});
+    setVolume (getUserLevel(), {});
     setMute (current.mute, {});
     setDim (current.dim, {});
 }

@@ -79,7 +79,7 @@ public:
     {
         if (controller.reloadLevelCeiling.has_value() || ! controller.namesOpenSetup (path))
             return;
-        controller.reloadLevelCeiling = controller.getVolume();
+        controller.reloadLevelCeiling = controller.getUserLevel();
         setHere = true;
     }
 

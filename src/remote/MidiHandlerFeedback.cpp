@@ -87,8 +87,7 @@ void MidiHandler::sendBmBypassFeedback()
 
 void MidiHandler::sendVolumeFeedback()
 {
-    const Adapter* adapter = controller.getAdapter();
-    sendFeedbackMessage (MidiFunction::volume, volumeFeedbackValue (adapter != nullptr ? adapter->volumeSettings().level : -130.0));
+    sendFeedbackMessage (MidiFunction::volume, volumeFeedbackValue (controller.getAdapter() != nullptr ? controller.getUserLevel() : -130.0));
 }
 
 int MidiHandler::volumeFeedbackValue (double dB)

@@ -1254,8 +1254,18 @@ TEST_F (MainMenusTest, StartupAndMaxLevel)
     EXPECT_EQ (lastShown().text, "Max level restriction is removed.");
     EXPECT_FALSE (page->maxLevelLabel.isVisible());
     EXPECT_EQ (page->volumeSlider.getMaximum(), 0.0);
+    {
+        const Lock lock (rig.controller().nodeListMutex);
+        EXPECT_EQ (setupModel().getMaxLevelLimit(), 0.0f);
+        setupModel().startupLevel = -100.0f;
+    }
+
+    // The restriction goes no lower than -60 dB: the box names the level stored.
+    rig.controller().setVolume (-100.0f, "tav");
+    choose (setup, 7);
+    EXPECT_EQ (lastShown().text, "Max level restriction is set to -60 dB.");
     const Lock lock (rig.controller().nodeListMutex);
-    EXPECT_EQ (setupModel().getMaxLevelLimit(), 0.0f);
+    EXPECT_EQ (setupModel().getMaxLevelLimit(), -60.0f);
 }
 
 TEST_F (MainMenusTest, SystemOptions)

@@ -397,7 +397,7 @@ launch-stops)
     for signal in HUP INT TERM; do
         start_early_run "program-start-$signal" "$signal" "Pausing as the program starts" 0 TAV_LAUNCH_TEST_PAUSE=program
         start_early_run "watcher-start-$signal" "$signal" "Pausing as the watcher starts" 0 TAV_LAUNCH_TEST_PAUSE=watcher
-        before_program["watcher-start-$signal"]=1
+        before_program["watcher-start-$signal"]="$signal"
     done
     # With SIGTERM ignored from the start, a Ctrl+C while the cloud stand-in starts, before it can
     # take the launcher's SIGTERM: the launcher ends, and the stand-in with it once it has started.
@@ -415,7 +415,7 @@ STANDIN
     start_early_run standin-start INT "The cloud stand-in starts" 0 --ignore-signal=TERM \
         "TAV_CLOUD_STANDIN=$home/slow-standin" "REAL_STANDIN=$(dirname "$program")/../../sim/cloud-standin" \
         "SAY_STARTING_TO=$home/standin-start.pipe"
-    before_program[standin-start]=1
+    before_program[standin-start]=INT
     # What is left of run $run (launcher $outer): in its session, or noted when it was stopped.
     left_of_run() {
         ps -o pid=,stat=,args= -s "$outer" | awk '$2 !~ /^Z/'
@@ -428,7 +428,12 @@ STANDIN
         run="${entry%:*}"
         outer="${entry##*:}"
         if [ -n "${before_program[$run]:-}" ]; then
-            ended "$outer" "run $run"
+            # The launcher ends as the stop's signal ends it: status 128 plus the signal's number.
+            launcher_status=0
+            ended "$outer" "run $run" || launcher_status=$?
+            signal_status=$((128 + $(kill -l "${before_program[$run]}")))
+            [ "$launcher_status" -eq "$signal_status" ] \
+                || fail "run $run: exit status $launcher_status, not $signal_status"
             [ -e "$(log_of "$home/$run")" ] && fail "run $run: the program started"
             # A watcher left alone ends once it sees the launcher gone.
             wait_for 30 nothing_left_of_run || fail "run $run: left running 30 s after the launcher ended: $(left_of_run)"

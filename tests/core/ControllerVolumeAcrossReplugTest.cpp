@@ -30,19 +30,23 @@ enum class WhileAway
     setVolumeThenAgainOnceLinked,
     // The Store window's order: the store silences the network, the cable goes during its walk,
     // and the window gives the user's level back once the store has ended.
-    storeThenRestore
+    storeThenRestore,
+    // A level set once the new device's generation is known and before the active group's
+    // settings are pushed into it, under the connector record from before.
+    setVolumeBeforeThePush
 };
 
 struct Case
 {
     const char* what;
-    int generation;
+    int generation;         // 0: none at address 1 when the program starts
     const char* output;     // the active group's reference-controller output
     bool adjustsItself;     // the controller sets that output's level itself
     WhileAway action;
     float recordAfter;
     bool reachesNetwork;
     int generationPluggedIn = 0;   // the device plugged in while the cable is out; 0: the same one
+    const char* recordedOutput = nullptr;   // the adapter's connector record before; nullptr: the group's
 };
 
 // The studio: the device at address 1 and two loudspeakers in the active group, online, at the
@@ -52,7 +56,8 @@ class ReplugStudio
 public:
     ::testing::AssertionResult start (const Case& row)
     {
-        rig.addAdapter (row.generation);
+        if (row.generation != 0)
+            rig.addAdapter (row.generation);
         for (const uint32_t id : kLoudspeakers)
             rig.addDevice (id, "V830A");
         if (auto started = rig.start(); ! started)
@@ -65,6 +70,18 @@ public:
             conn.out = row.output;
             conn.adjA = conn.adjD = row.adjustsItself;
             rig.controller->getActiveGroup()->connector.set (conn);
+            if (row.recordedOutput != nullptr)
+            {
+                Z120ConnectorSettings recorded = rig.adapter().connectorSettings();
+                recorded.out = row.recordedOutput;
+                recorded.adjA = recorded.adjD = false;
+                rig.adapter().setConnectors (recorded, false);   // as a setup's adapter block stores it
+            }
+        }
+        if (row.generation == 0)
+        {
+            rig.controller->setVolume (kUsersLevel, "tav");
+            return ::testing::AssertionSuccess();
         }
         if (! untilTheDevicesAreFound())
             return ::testing::AssertionFailure() << "the loudspeakers were not found";
@@ -92,15 +109,19 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    // `onceLinked` runs after the pass that links the adapter again.
-    ::testing::AssertionResult plugBackIn (const std::function<void()>& onceLinked)
+    // `beforeLinked` runs once the cable is back, before the pass that links the adapter again;
+    // `onceLinked` after it. Without a cable pulled (none was at address 1) the device is there
+    // already.
+    ::testing::AssertionResult plugBackIn (const std::function<void()>& beforeLinked, const std::function<void()>& onceLinked,
+                                           bool cablePulled = true)
     {
-        if (! rig.hid->replug (sim::kSimAdapterPath))
+        if (cablePulled && ! rig.hid->replug (sim::kSimAdapterPath))
             return ::testing::AssertionFailure() << "no replug";
         // The transport's own thread opens the device again.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
         while (! rig.engine().isUsbConnected() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        beforeLinked();
         rig.passes (1);
         if (! rig.controller->adapterLinked.load())
             return ::testing::AssertionFailure() << "the first pass did not link the adapter";
@@ -160,6 +181,15 @@ TEST (ControllerVolumeAcrossReplug, TheNetworkPlaysTheRecordsLevelOnceTheDevices
           kUsersLevel, false, 6 },
         { "reference controller on a fixed output replaced by a USB adapter of generation 4", 6, "ANALOG", false,
           WhileAway::nothing, kUsersLevel, false, 4 },
+        // The level set before the push is decided again for the output the push records.
+        { "USB adapter replaced by the reference controller on headphones, the record on a fixed output", 5,
+          "HEADPHONE", false, WhileAway::setVolumeBeforeThePush, kSetWhileAway, false, 6, "ANALOG" },
+        { "USB adapter replaced by the reference controller on a fixed output, the record on headphones", 5, "ANALOG",
+          false, WhileAway::setVolumeBeforeThePush, kSetWhileAway, true, 6, "HEADPHONE" },
+        { "the reference controller on headphones where none was, the record on a fixed output", 0, "HEADPHONE", false,
+          WhileAway::setVolumeBeforeThePush, kSetWhileAway, false, 6, "ANALOG" },
+        { "the reference controller on a fixed output where none was, the record on headphones", 0, "ANALOG", false,
+          WhileAway::setVolumeBeforeThePush, kSetWhileAway, true, 6, "HEADPHONE" },
     };
     for (const auto& row : rows)
     {
@@ -168,9 +198,12 @@ TEST (ControllerVolumeAcrossReplug, TheNetworkPlaysTheRecordsLevelOnceTheDevices
         auto& rig = studio.rig;
         ASSERT_TRUE (studio.start (row));
 
-        if (row.action == WhileAway::nothing)
+        // With none at address 1 the cable stays in: the device is plugged into the network.
+        const bool cablePulled = row.generation != 0;
+        if (row.action == WhileAway::nothing || row.action == WhileAway::setVolumeBeforeThePush)
         {
-            ASSERT_TRUE (studio.pullTheCable());
+            if (cablePulled)
+                ASSERT_TRUE (studio.pullTheCable());
         }
         else if (row.action != WhileAway::storeThenRestore)
         {
@@ -193,13 +226,24 @@ TEST (ControllerVolumeAcrossReplug, TheNetworkPlaysTheRecordsLevelOnceTheDevices
 
         if (row.generationPluggedIn != 0)
         {
-            rig.network().leave (sim::makeAdapterState (row.generation).uniqueId);
+            if (cablePulled)
+                rig.network().leave (sim::makeAdapterState (row.generation).uniqueId);
             ASSERT_TRUE (rig.network().addAdapter (row.generationPluggedIn));
         }
-        ASSERT_TRUE (studio.plugBackIn ([&] {
-            if (row.action == WhileAway::setVolumeThenAgainOnceLinked)
-                rig.controller->setVolume (kSetOnceLinked, "tav");
-        }));
+        ASSERT_TRUE (studio.plugBackIn (
+            [&] {
+                if (row.action != WhileAway::setVolumeBeforeThePush)
+                    return;
+                // As a setup opened then connects it: the generation probed and stored, no push.
+                rig.adapter().connect (false);
+                ASSERT_EQ (rig.adapter().generationCode.load(), row.generationPluggedIn);
+                rig.controller->setVolume (kSetWhileAway, "tav");
+            },
+            [&] {
+                if (row.action == WhileAway::setVolumeThenAgainOnceLinked)
+                    rig.controller->setVolume (kSetOnceLinked, "tav");
+            },
+            cablePulled));
         const double expected = row.reachesNetwork ? (double) row.recordAfter : kOffDb;
         EXPECT_EQ (rig.controller->getVolume(), row.recordAfter) << "the record";
         EXPECT_NEAR (studio.networkLevelDb(), expected, 0.5) << "the network";

@@ -44,9 +44,10 @@ juce::String shortestNumber (double value)
 
 void MonitorControllerComponent::updateFromSystemState()
 {
-    // 1. and 2.
-    if (Adapter* adapter = controller.getAdapter())
-        volumeSlider.setValue (adapter->volumeSettings().level, juce::dontSendNotification);
+    // 1. and 2. The user's level: during a group switch's silence the record holds the silence,
+    // which no refresh may set as the level.
+    if (controller.getAdapter() != nullptr)
+        volumeSlider.setValue (controller.getUserLevel(), juce::dontSendNotification);
     applyVolumeSlider();
     updateLevelText();
     updatePresetButtons();
@@ -81,13 +82,13 @@ void MonitorControllerComponent::refreshLevel()
     bool mute = muteAllButton.getToggleState();
     if (Adapter* adapter = controller.getAdapter())
     {
-        const Z120VolumeSettings record = adapter->volumeSettings();
-        mute = record.mute;
-        if ((double) volumeValue.getValue() != record.level)
+        mute = adapter->volumeSettings().mute;
+        const double level = controller.getUserLevel();
+        if ((double) volumeValue.getValue() != level)
         {
-            volumeSlider.setValue (record.level, juce::dontSendNotification);
+            volumeSlider.setValue (level, juce::dontSendNotification);
             const float limit = maxLevelLimit();
-            maxLevelLabel.setVisible (limit != 0.0f && record.level >= limit);
+            maxLevelLabel.setVisible (limit != 0.0f && level >= limit);
         }
     }
 
@@ -141,7 +142,7 @@ void MonitorControllerComponent::updatePresetButtons()
     if (adapter == nullptr)
         return;
     Z120VolumeSettings record = adapter->volumeSettings();
-    const auto level = (float) record.level;
+    const float level = controller.getUserLevel();
     presetLevel1Button.setToggleState (level == p1, juce::dontSendNotification);
     record.presetState = presetLevel1Button.getToggleState();
     adapter->setVolume (record, false);

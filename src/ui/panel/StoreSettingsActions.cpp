@@ -106,7 +106,7 @@ void StoreSettingsComponent::storeSettings()
     MainController* const mainController = &controller;   // outlives every dialog
     // The store muted the system first: the user's level comes back however the store ends,
     // a quit that stops it included.
-    const auto restoreLevel = [mainController] { mainController->applyVolume (mainController->getVolume()); };
+    const auto restoreLevel = [mainController] { mainController->applyVolume (mainController->getUserLevel()); };
     const auto endStopped = [restoreLevel] {
         logStoreFailed();
         restoreLevel();
