@@ -176,7 +176,11 @@ bool MainController::factoryReset (const WalkProgress& progress)
     engine->broadcastCommand4();
     const auto model = currentSetup();
     const bool result = model != nullptr && model->factoryResetDevices (progress);
-    engine->setMasterLevel (toFloatLevel (adapter->volumeSettings().level));
+    {
+        // A group switch's silence that began meanwhile holds until the switch gives the level back.
+        const std::lock_guard<NodeListLock> lock (nodeListMutex);
+        engine->setMasterLevel (switchSilenceKeepsLevels() ? kSilenceDb : toFloatLevel (adapter->volumeSettings().level));
+    }
     return result;
 }
 
