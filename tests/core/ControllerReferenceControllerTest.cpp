@@ -11,6 +11,7 @@ namespace TAV_FILE_ID
 namespace
 {
 using controllertest::ControllerRig;
+using controllertest::SwitchesOff;
 using controllertest::CountingListener;
 using Texts = std::vector<std::string>;
 
@@ -21,17 +22,6 @@ constexpr uint8_t kSetChunk = 0x00;
 constexpr uint8_t kBypassFlag = 0x2D;
 constexpr uint8_t kBypassFlagAfterZero = 0x3D;
 constexpr size_t kTextStart = 3;
-
-// The controller's global switches outlive a rig; every test leaves them off.
-struct SwitchesOff
-{
-    ~SwitchesOff()
-    {
-        dimActive.store (false);
-        calibrationBypassActive.store (false);
-        bassManagementBypassActive.store (false);
-    }
-};
 
 // The simulated reference controller, noting the adapter's stored bypass state at the moment
 // the bass-management bypass broadcast reaches it.

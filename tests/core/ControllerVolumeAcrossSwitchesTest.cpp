@@ -18,6 +18,7 @@ namespace TAV_FILE_ID
 namespace
 {
 using controllertest::ControllerRig;
+using controllertest::SwitchesOff;
 using Lock = std::lock_guard<NodeListLock>;
 
 namespace
@@ -25,12 +26,6 @@ namespace
 constexpr double kDimOffsetDb = -20.0;
 constexpr int kGroupSwitchSilenceMs = 150;
 const uint32_t kDevices[] = { 0x300051, 0x300052, 0x300053 };
-
-// The controller's global switches outlive a rig; every test leaves them off.
-struct SwitchesOff
-{
-    ~SwitchesOff() { dimActive.store (false); }
-};
 
 struct Side
 {

@@ -25,6 +25,7 @@ namespace TAV_FILE_ID
 namespace
 {
 using controllertest::ControllerRig;
+using controllertest::SwitchesOff;
 using Clock = std::chrono::steady_clock;
 using Lock = std::lock_guard<NodeListLock>;
 
@@ -43,12 +44,6 @@ constexpr int kBurstAttempts = 12;
 constexpr int kBurstLatestStoreMicros = 3000;
 constexpr int kGroups = 2;
 constexpr int kSwitchesMs = 150;
-
-// The controller's global switches outlive a rig; the test leaves them off.
-struct SwitchesOff
-{
-    ~SwitchesOff() { dimActive.store (false); }
-};
 
 // Level, mute and dim as each side holds them.
 struct Volume

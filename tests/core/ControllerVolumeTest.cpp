@@ -12,6 +12,7 @@ namespace TAV_FILE_ID
 namespace
 {
 using controllertest::ControllerRig;
+using controllertest::SwitchesOff;
 using controllertest::InstalledSimKnob;
 using Frames = std::vector<std::string>;
 
@@ -19,17 +20,6 @@ namespace
 {
 constexpr int kMasterLevel = 0x1F;
 constexpr int kPower = 0x3A;
-
-// The controller's global switches outlive a rig; every test leaves them off.
-struct SwitchesOff
-{
-    ~SwitchesOff()
-    {
-        dimActive.store (false);
-        calibrationBypassActive.store (false);
-        bassManagementBypassActive.store (false);
-    }
-};
 
 void setAdapterLevel (Adapter& adapter, double dB)
 {

@@ -24,6 +24,17 @@
 
 namespace controllertest
 {
+// The controller's global switches outlive a rig: a test that turns one on leaves them off with this.
+struct SwitchesOff
+{
+    ~SwitchesOff()
+    {
+        dimActive.store (false);
+        calibrationBypassActive.store (false);
+        bassManagementBypassActive.store (false);
+    }
+};
+
 // Counts the change messages that reach it.
 struct CountingListener : juce::ChangeListener
 {

@@ -31,18 +31,13 @@ namespace TAV_FILE_ID
 namespace
 {
 using Lock = std::lock_guard<NodeListLock>;
+using controllertest::SwitchesOff;
 
 constexpr int kGroupSwitchSilenceMs = 150;
 constexpr float kPresetLevel = -40.0f;   // both groups' first preset, which the controller shows
 constexpr double kOffDb = -120.0;
 constexpr double kDimOffsetDb = -20.0;
 constexpr uint32_t kLeft = 0x8B0001, kRight = 0x8B0002;
-
-// The controller's global switches outlive a rig; every row leaves them off.
-struct SwitchesOff
-{
-    ~SwitchesOff() { dimActive.store (false); }
-};
 
 struct Side
 {
