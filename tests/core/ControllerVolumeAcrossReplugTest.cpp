@@ -203,7 +203,9 @@ TEST (ControllerVolumeAcrossReplug, TheNetworkPlaysTheRecordsLevelOnceTheDevices
         if (row.action == WhileAway::nothing || row.action == WhileAway::setVolumeBeforeThePush)
         {
             if (cablePulled)
+            {
                 ASSERT_TRUE (studio.pullTheCable());
+            }
         }
         else if (row.action != WhileAway::storeThenRestore)
         {

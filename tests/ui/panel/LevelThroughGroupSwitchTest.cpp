@@ -280,7 +280,9 @@ TEST (LevelThroughGroupSwitch, WhatTheUserDoesInTheSilencePlaysOnlyOnceTheSwitch
         const bool controllerPlaysItself = juce::String (row.output) == "HEADPHONE";
         EXPECT_LE (studio.heard.networkDb, kSilentAtMostDb) << "the network in the silence";
         if (controllerPlaysItself)
+        {
             EXPECT_LE (studio.heard.controllerDb, kSilentAtMostDb) << "the controller's own level in the silence";
+        }
 
         if (row.after)
             row.after (studio);
