@@ -530,6 +530,9 @@ private:
     // The adapter generation and, for the reference controller, whether its selected output
     // takes the network's level: a level decided for one is owed again for another.
     int volumeDecisionFor (int generation) const;
+    // Whether the adapter of this generation is the reference controller with an output whose
+    // level it sets itself (headphones, or an adjustable output): the network's level is then off.
+    bool controllerAdjustsItsOwnLevel (int generation) const;
     CloudHosts cloudHosts;
     std::unique_ptr<platform::HttpTransport> cloudHttp;
     MachineIdentity machineIdentity = MachineIdentity::operatingSystem();
@@ -559,9 +562,9 @@ private:
     bool switchSilenceKeepsLevels() const;
     // Keeps the level for the switch's end when switchSilenceKeepsLevels; false otherwise.
     bool keepLevelForSwitchEnd (float dB);
-    // Stores `dB` as the volume record's level, which the reference controller shows: during the
-    // silence the record holds what it shows (the silence, or where its own keys took it), not
-    // the user's level.
+    // Stores `dB` as the volume record's level, which the reference controller shows (nothing when
+    // it holds it already): during the silence the record holds what it shows (the silence, or
+    // where its own keys took it), not the user's level.
     void showOnReferenceController (double dB);
     // During the silence, a controller whose selected output follows its own level is given the
     // silence back, so that what it plays stays silent until the switch ends.

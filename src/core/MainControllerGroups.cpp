@@ -256,8 +256,7 @@ public:
         silence.userLevel = userLevel;
         // In an outer switch's silence the level applied above was held: the reference
         // controller shows the silence all the same (its knob may have moved it meanwhile).
-        if (controller.adapter->volumeSettings().level != kLowestVolumeDb)
-            controller.showOnReferenceController (kLowestVolumeDb);
+        controller.showOnReferenceController (kLowestVolumeDb);
     }
 
     ~GroupSwitchSilenceTurn() { giveUp(); }
@@ -282,7 +281,8 @@ public:
         if (controller.setupModel != model)
             return;
         controller.applyVolume (hnet::toSingle (ending));
-        // What the user did meanwhile showed as the silence on the panels: now it is there.
+        // What the user did meanwhile showed as the silence where the record is shown (the
+        // reference controller's popup, the information panel): now it is there.
         if (userActed)
             controller.levelChanged.sendChangeMessage();
     }

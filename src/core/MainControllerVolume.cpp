@@ -164,8 +164,7 @@ void MainController::applyVolume (float dB)
     volumeDecidedFor.store (engine->isUsbConnected() ? volumeDecisionFor (generation) : (int) AdapterNone);
     const bool reachesNetwork = measurementRunning.load()
                                 || (generation == AdapterLegacyG && v > kLowestVolumeDb)
-                                || (generation == AdapterReferenceController
-                                    && outputTakesNetworkLevel (adapter->connectorSettings()));
+                                || (generation == AdapterReferenceController && ! controllerAdjustsItsOwnLevel (generation));
 
     const double dim = dimActive.load() ? kDimOffsetDb : 0.0;
     engine->setMasterLevel (reachesNetwork ? (float) ((double) v + dim + offset) : kOffDb);
@@ -235,11 +234,14 @@ double MainController::userLevelLocked() const
     return switchSilenceKeepsLevels() ? groupSwitchSilence.userLevel : adapter->volumeSettings().level;
 }
 
+bool MainController::controllerAdjustsItsOwnLevel (int generation) const
+{
+    return generation == AdapterReferenceController && ! outputTakesNetworkLevel (adapter->connectorSettings());
+}
+
 int MainController::volumeDecisionFor (int generation) const
 {
-    const bool controllerAdjustsItself = generation == AdapterReferenceController
-                                         && ! outputTakesNetworkLevel (adapter->connectorSettings());
-    return generation * 2 + (controllerAdjustsItself ? 1 : 0);
+    return generation * 2 + (controllerAdjustsItsOwnLevel (generation) ? 1 : 0);
 }
 
 bool MainController::switchSilenceKeepsLevels() const
@@ -260,16 +262,16 @@ bool MainController::keepLevelForSwitchEnd (float dB)
 void MainController::showOnReferenceController (double dB)
 {
     Z120VolumeSettings record = adapter->volumeSettings();
+    if (record.level == dB)
+        return;
     record.level = dB;
     adapter->setVolume (record, false);
 }
 
 void MainController::keepReferenceControllerSilent()
 {
-    if (! switchSilenceKeepsLevels() || adapter->generationCode.load() != AdapterReferenceController
-        || outputTakesNetworkLevel (adapter->connectorSettings()) || adapter->volumeSettings().level == kLowestVolumeDb)
-        return;
-    showOnReferenceController (kLowestVolumeDb);
+    if (switchSilenceKeepsLevels() && controllerAdjustsItsOwnLevel (adapter->generationCode.load()))
+        showOnReferenceController (kLowestVolumeDb);
 }
 
 double MainController::levelAfterPresetKey (double dB, bool presetOn)
