@@ -2,7 +2,7 @@
 // opened again, a group switch. The adapter's record, the reference controller, the setup, the
 // devices and the network end agreeing, with the level the user set last.
 #include "ControllerTestSupport.h"
-#include "hnet/Encoders.h"
+#include "support/LevelsOnTheWire.h"
 #include "platform/Pause.h"
 #include "sim/SimReferenceController.h"
 
@@ -116,7 +116,7 @@ public:
     double networkGain() { return rig.network().masterGain(); }
     static double gainOf (const Side& side)
     {
-        return hnet::masterLevelWord ((float) (side.level + (side.dim ? kDimOffsetDb : 0.0))) / double (0x7FFFFF);
+        return testsupport::masterGainOf (side.level + (side.dim ? kDimOffsetDb : 0.0));
     }
 
     // The record, the controller and the network hold `expected`, the setup its mute and dim

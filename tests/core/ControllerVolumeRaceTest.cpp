@@ -7,7 +7,7 @@
 // the controller's keys against the program's stores made just after them: the program's stores
 // win, field by field.
 #include "ControllerTestSupport.h"
-#include "hnet/Encoders.h"
+#include "support/LevelsOnTheWire.h"
 #include "sim/SimReferenceController.h"
 
 #include <algorithm>
@@ -227,7 +227,7 @@ public:
     // The setup's level, with dim, is what the network plays (the output leaves the level to it).
     static double masterGainOf (const Volume& v)
     {
-        return hnet::masterLevelWord ((float) ((double) v.level + (v.dim ? kDimOffsetDb : 0.0))) / double (0x7FFFFF);
+        return testsupport::masterGainOf ((double) v.level + (v.dim ? kDimOffsetDb : 0.0));
     }
 
     bool agree()

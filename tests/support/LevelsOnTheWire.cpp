@@ -1,5 +1,6 @@
 #include "LevelsOnTheWire.h"
 
+#include "hnet/Encoders.h"
 #include "hnet/HNetCommand.h"
 #include "sim/SimDevice.h"
 
@@ -22,6 +23,11 @@ constexpr uint8_t kSetChunk = 0x00;
 constexpr size_t kTextStart = 3;
 constexpr double kFullScale = 0x7FFFFF;
 } // namespace
+
+double masterGainOf (double dB)
+{
+    return hnet::masterLevelWord ((float) dB) / kFullScale;
+}
 
 std::vector<double> masterLevelsDb (const std::vector<sim::SimLoggedRequest>& log)
 {

@@ -12,4 +12,6 @@ std::vector<double> masterLevelsDb (const std::vector<sim::SimLoggedRequest>& lo
 // The reference controller's: the "level" of every "vol" set message at address 1, whose text
 // comes in set chunks [01 70 00 text] and ends in the chunk holding a zero byte.
 std::vector<double> referenceControllerLevels (const std::vector<sim::SimLoggedRequest>& log);
+// The network's gain (sim::SimNetwork::masterGain) once the master level `dB` is broadcast.
+double masterGainOf (double dB);
 } // namespace testsupport

@@ -3,13 +3,13 @@
 // controller's group key, and waits in its silence while the user acts on the message thread: on
 // the panel, with the wired knob, or on the controller (its reports come with a poll pass). The
 // studio stays silent until the switch ends, and then plays the level the user asked for.
+#include "support/LevelsOnTheWire.h"
 #include "support/ui/PageRig.h"
 #include "adapter/Adapter.h"
 #include "core/GroupRecord.h"
 #include "core/MainController.h"
 #include "core/NodeListLock.h"
 #include "core/SetupModel.h"
-#include "hnet/Encoders.h"
 #include "hnet/hovHNetEngine.h"
 #include "platform/Pause.h"
 #include "sim/SimReferenceController.h"
@@ -132,12 +132,17 @@ public:
         switching.join();
     }
 
+    void withTheController (const std::function<void (sim::SimReferenceController&)>& use)
+    {
+        rig.controllerRig.network().withDevice (sim::makeAdapterState (6).uniqueId, [&] (sim::SimDevice& device) {
+            use (dynamic_cast<sim::SimReferenceController&> (device));
+        });
+    }
+
     // One poll pass takes the controller's report.
     void onTheControllerItself (const std::function<void (sim::SimReferenceController&)>& action)
     {
-        rig.controllerRig.network().withDevice (sim::makeAdapterState (6).uniqueId, [&] (sim::SimDevice& device) {
-            action (dynamic_cast<sim::SimReferenceController&> (device));
-        });
+        withTheController (action);
         rig.controllerRig.passes (1);
     }
 
@@ -155,19 +160,14 @@ public:
     Side onTheController()
     {
         Side side;
-        rig.controllerRig.network().withDevice (sim::makeAdapterState (6).uniqueId, [&] (sim::SimDevice& device) {
-            const auto& v = dynamic_cast<sim::SimReferenceController&> (device).volume;
-            side = { v.level, v.mute, v.dim };
-        });
+        withTheController ([&side] (sim::SimReferenceController& c) { side = { c.volume.level, c.volume.mute, c.volume.dim }; });
         return side;
     }
 
     bool presetOnTheController()
     {
         bool on = false;
-        rig.controllerRig.network().withDevice (sim::makeAdapterState (6).uniqueId, [&] (sim::SimDevice& device) {
-            on = dynamic_cast<sim::SimReferenceController&> (device).volume.presetState;
-        });
+        withTheController ([&on] (sim::SimReferenceController& c) { on = c.volume.presetState; });
         return on;
     }
 
@@ -193,10 +193,6 @@ void click (juce::Button& button)
     uitest::pump (30);
 }
 
-double gainOf (double level, bool dim)
-{
-    return hnet::masterLevelWord ((float) (level + (dim ? kDimOffsetDb : 0.0))) / double (0x7FFFFF);
-}
 
 TEST (LevelThroughGroupSwitch, WhatTheUserDoesInTheSilencePlaysOnlyOnceTheSwitchEndsAndAsTheyAsked)
 {
@@ -304,8 +300,8 @@ TEST (LevelThroughGroupSwitch, WhatTheUserDoesInTheSilencePlaysOnlyOnceTheSwitch
             EXPECT_EQ (setup.volumeMute, want.mute) << "the setup's mute";
             EXPECT_EQ (setup.volumeDim, want.dim) << "the setup's dim";
         }
-        const double network = controllerPlaysItself ? hnet::masterLevelWord ((float) kOffDb) / double (0x7FFFFF)
-                                                     : gainOf (want.level, want.dim);
+        const double network = testsupport::masterGainOf (controllerPlaysItself ? kOffDb
+                                                                                : want.level + (want.dim ? kDimOffsetDb : 0.0));
         EXPECT_EQ (studio.rig.controllerRig.network().masterGain(), network) << "the network";
         EXPECT_EQ (studio.page->volumeSlider.getValue(), want.level) << "the panel's slider";
         EXPECT_EQ (studio.page->muteAllButton.getToggleState(), want.mute) << "the panel's Mute All";
