@@ -80,7 +80,11 @@ bool Adapter::queryAudio()
     }
 
     if (changed)
+    {
+        if (auto* l = link.load())
+            l->connectorsChanged();
         notifyControllerStateChanged();
+    }
     return changed;
 }
 
@@ -115,7 +119,11 @@ bool Adapter::queryConnectors()
     conn.update ([&] (Z120ConnectorSettings& stored) { changed = takeDifferingFields (stored, fresh); });
 
     if (changed)
+    {
+        if (auto* l = link.load())
+            l->connectorsChanged();
         notifyControllerStateChanged();
+    }
     return changed;
 }
 
@@ -151,4 +159,7 @@ void Adapter::setConnectors (Z120ConnectorSettings settings, bool force)
     }
 
     conn.set (settings);
+    if (settings.out != stored.out || settings.adjA != stored.adjA || settings.adjD != stored.adjD)
+        if (auto* l = link.load())
+            l->connectorsChanged();
 }

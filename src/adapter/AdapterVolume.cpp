@@ -101,14 +101,30 @@ bool Adapter::queryVolume()
     bool mute = false;
     bool dim = false;
     const auto passOn = [&] {
-        level = ! reply.levelMalformed && changedOnController (VolumeRecord::level, levelsDiffer (was.level, fresh.level));
-        if (level && controller != nullptr)
+        const bool levelMoved = ! reply.levelMalformed && changedOnController (VolumeRecord::level, levelsDiffer (was.level, fresh.level));
+        // A change of the preset state is the preset key, whatever level the reply holds: a
+        // level the program sent after the press may stand in it.
+        const bool presetKey = controller != nullptr && changedOnController (VolumeRecord::presetState, presetChanged);
+        if (presetKey && fresh.presetState && std::isfinite (hnet::toSingle (fresh.presetLevel)))
         {
-            const float dB = hnet::toSingle (fresh.level);
-            if (presetChanged)
-                controller->setVolumeByPresetKey (dB, fresh.presetState, ControllerLink::kFromReferenceController);
-            else
-                controller->setVolume (dB, ControllerLink::kFromReferenceController);
+            // Turned on: the key went to the preset's level. A level that is neither that nor
+            // the one the record held was turned after the press, from the preset's level.
+            controller->setVolumeByPresetKey (hnet::toSingle (fresh.presetLevel), true, ControllerLink::kFromReferenceController);
+            if (levelMoved && levelsDiffer (fresh.presetLevel, fresh.level))
+                controller->setVolume (hnet::toSingle (fresh.level), ControllerLink::kFromReferenceController);
+            level = true;
+        }
+        else if (presetKey && ! reply.levelMalformed)
+        {
+            // Turned off: the key went back to the level the controller holds now.
+            controller->setVolumeByPresetKey (hnet::toSingle (fresh.level), fresh.presetState, ControllerLink::kFromReferenceController);
+            level = true;
+        }
+        else
+        {
+            level = levelMoved;
+            if (level && controller != nullptr)
+                controller->setVolume (hnet::toSingle (fresh.level), ControllerLink::kFromReferenceController);
         }
         mute = changedOnController (VolumeRecord::mute, was.mute != fresh.mute);
         if (mute && controller != nullptr)
@@ -140,7 +156,9 @@ bool Adapter::queryVolume()
             }
             take (field, now.*member, fresh.*member);
         });
-        if (presetChanged && fresh.presetState && ! storedSince (stamps[(size_t) VolumeRecord::presetState]))
+        // Without a controller above, a preset turned on puts its level in the record; with one,
+        // the preset key's pass-on stored the level that plays.
+        if (controller == nullptr && presetChanged && fresh.presetState && ! storedSince (stamps[(size_t) VolumeRecord::presetState]))
             take (VolumeRecord::level, now.level, fresh.presetLevel);
     });
     return level || mute || dim || presetChanged;

@@ -64,8 +64,12 @@ public:
     virtual void asOneVolumeStep (const std::function<void()>& passOn) { passOn(); }
 
     // Makes group n (1-based) active, as the reference controller reports it. Called without
-    // the adapter lock held.
+    // the adapter lock held; the switch may run after the call returns.
     virtual void activateGroup (int n) { juce::ignoreUnused (n); }
+    // The reference controller's selected output, or whether it adjusts an output's level
+    // itself, changed (set by the program or reported by the controller). Called without the
+    // adapter lock held.
+    virtual void connectorsChanged() {}
     // Switches the system power, as the reference controller reports it.
     virtual void setPower (bool on, const juce::String& source) { juce::ignoreUnused (on, source); }
     // True while a measurement runs: the reference controller's reports are then not followed.

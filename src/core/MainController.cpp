@@ -4,13 +4,10 @@
 
 #include "SetupModel.h"
 #include "adapter/Adapter.h"
+#include "hnet/DeviceWord.h"
 #include "hnet/hovHNetEngine.h"
 #include "node/NodeRecord.h"
 #include "platform/Pause.h"
-
-#include <algorithm>
-#include <cfloat>
-#include <cmath>
 
 juce::String pathSeparator;
 std::atomic<int> pollPassCounter { 0 };
@@ -26,15 +23,6 @@ constexpr int kThreadPassWaitMs = 100;
 using corevalues::kSilenceDb;
 
 using Lock = std::lock_guard<NodeListLock>;
-
-// A level from the adapter's records as the engine's float; NaN stays NaN, the rest is held
-// within float (the records come from the reference controller's replies).
-float toFloatLevel (double dB)
-{
-    if (std::isnan (dB))
-        return (float) dB;
-    return (float) std::clamp (dB, (double) -FLT_MAX, (double) FLT_MAX);
-}
 } // namespace
 
 MainController::MainController (std::unique_ptr<platform::HidBackend> backend)
@@ -52,6 +40,7 @@ MainController::~MainController()
         adapter->setControllerLink (nullptr);
     }
 
+    reportedSwitches.stop();
     stopThread (-1);
     pollingEnabled.store (false);
 
@@ -177,9 +166,13 @@ bool MainController::factoryReset (const WalkProgress& progress)
     const auto model = currentSetup();
     const bool result = model != nullptr && model->factoryResetDevices (progress);
     {
-        // A group switch's silence that began meanwhile holds until the switch gives the level back.
+        // The user's level as the volume path plays it (dim, the controller's output, the
+        // bypass); a group switch's silence that began meanwhile holds until the switch ends.
         const std::lock_guard<NodeListLock> lock (nodeListMutex);
-        engine->setMasterLevel (switchSilenceKeepsLevels() ? kSilenceDb : toFloatLevel (adapter->volumeSettings().level));
+        if (switchSilenceKeepsLevels())
+            engine->setMasterLevel (kSilenceDb);
+        else
+            playOnNetwork (hnet::toSingle (userLevelLocked()));
     }
     return result;
 }

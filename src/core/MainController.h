@@ -2,6 +2,7 @@
 
 #include "CloudHosts.h"
 #include "CloudUserState.h"
+#include "GroupSwitchQueue.h"
 #include "MachineIdentity.h"
 #include "MeasurementPoint.h"
 #include "NodeListLock.h"
@@ -176,6 +177,8 @@ public:
     void activateGroup (int n);
     void activatePreviousGroup();
     void activateNextGroup();
+    // True while a switch that the reference controller's group key asked for runs or waits.
+    bool groupSwitchPending() const { return reportedSwitches.busy(); }
     // Sends every device its settings of the active group, and the reference controller the
     // group's records.
     void applyGroupSettings();
@@ -543,6 +546,9 @@ private:
     void resumeStoredLogin (const CancelToken& cancel);
     void recordUserNotLoggedIn (const CancelToken& cancel);
     void applyVolumeStep (float v, double previousLevel);
+    // The network's part of applyVolume: the level as the adapter, the reference controller's
+    // output, dim and the calibration bypass let it play. The volume record is left alone.
+    void playOnNetwork (float dB);
     // Overlapping group switches share one silence: the first keeps the level the user had as
     // it stores the silence in the volume record, the last to end gives it back. Meanwhile the
     // kept level is the user's level: every reader gets it and every setter moves it (a level
@@ -552,7 +558,7 @@ private:
     {
         int switches = 0;                   // between their silence and their end
         double userLevel = 0.0;             // the level the switch ends with
-        std::weak_ptr<SetupModel> setup;    // the first switch's
+        std::weak_ptr<SetupModel> setup;    // the setup switched: a switch on another ends it
         bool userActed = false;             // a level was kept for the end
     };
     GroupSwitchSilence groupSwitchSilence;
@@ -583,6 +589,11 @@ private:
     double levelAfterPresetKey (double dB, bool presetOn);
     // getUserLevel with the node-list lock held.
     double userLevelLocked() const;
+    // Takes what the reference controller's own keys did before the program writes a level over
+    // it: its volume report is read and passed on (under the node-list lock).
+    void takeReferenceControllerKeys();
+    // The group switches the poll hears of run here, so that the poll goes on meanwhile.
+    GroupSwitchQueue reportedSwitches;
     // The adapter's view of the controller. A member of its own: the link's accessor and the
     // broadcaster it hands out share the name controllerStateChanged.
     class AdapterLink : public ControllerLink
@@ -612,7 +623,13 @@ private:
         {
             controller.setBassManagementBypass (on, source);
         }
-        void activateGroup (int n) override { controller.activateGroup (n); }
+        // Run off the poll: the poll reads the controller through the switch's silence.
+        void activateGroup (int n) override
+        {
+            controller.reportedSwitches.ask ([this, n] { controller.activateGroup (n); });
+        }
+        // The level is decided for the controller's output as soon as the program knows it.
+        void connectorsChanged() override { controller.decideVolumeAgainWithAdapter(); }
         void setPower (bool on, const juce::String& source) override { controller.setPower (on, source); }
         bool isMeasurementRunning() override { return controller.measurementRunning.load(); }
         // Copied under the node-list lock, which is released before the adapter sends.

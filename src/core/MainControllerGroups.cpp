@@ -239,19 +239,23 @@ std::optional<GroupPushValues> MainController::AdapterLink::groupPushValues()
 
 // ---- activation ----
 
-// Taken with the switch's silence, under the node-list lock. The last switch to give its part up,
-// however it ends (one overtaken by another switch ends early), gives the studio the level the
-// user has back, unless the setup was replaced meanwhile: the new one brings its own level.
+// Taken with the switch's silence, under the node-list lock. The last switch of a setup to give
+// its part up, however it ends (one overtaken by another switch ends early), gives the studio the
+// level the user has back, unless the setup was replaced meanwhile: the new one brings its own
+// level, and a switch on it its own silence. Before the level is written over the reference
+// controller's, at the start and at the end, what its keys did is taken.
 class MainController::GroupSwitchSilenceTurn
 {
 public:
     explicit GroupSwitchSilenceTurn (MainController& owner) : controller (owner), model (owner.setupModel)
     {
         GroupSwitchSilence& silence = controller.groupSwitchSilence;
+        controller.takeReferenceControllerKeys();
+        const bool outerSwitch = controller.switchSilenceKeepsLevels();
         const double userLevel = controller.userLevelLocked();   // an outer switch's kept level
         controller.applyVolume (kLowestVolumeDb);
-        if (silence.switches == 0)
-            silence.setup = model;
+        if (! outerSwitch)
+            silence = { 0, userLevel, model, false };   // a replaced setup's switch has no part in it
         ++silence.switches;
         silence.userLevel = userLevel;
         // In an outer switch's silence the level applied above was held: the reference
@@ -270,11 +274,15 @@ public:
             return;
         given = true;
         GroupSwitchSilence& silence = controller.groupSwitchSilence;
+        if (silence.switches == 0 || silence.setup.lock() != model)
+            return;   // a switch on the setup that replaced this one holds the silence now
         if (silence.switches > 1)
         {
             --silence.switches;
             return;
         }
+        if (controller.setupModel == model)
+            controller.takeReferenceControllerKeys();   // kept for the end, as in the silence
         const double ending = controller.userLevelLocked();
         const bool userActed = silence.userActed;
         silence = {};

@@ -200,8 +200,9 @@ void MainController::decideVolumeAgainWithAdapter()
     if (! owed())
         return;
     const Lock lock (nodeListMutex);
-    if (owed())
-        applyVolume (hnet::toSingle (userLevelLocked()));
+    // The record holds the level already; a switch's silence decides when it ends.
+    if (owed() && ! switchSilenceKeepsLevels())
+        playOnNetwork (hnet::toSingle (userLevelLocked()));
 }
 
 // The node (looked up afresh: the list may have changed since the last step) of the device the

@@ -137,6 +137,19 @@ void MainController::applyVolume (float dB)
 
     const float v = atLeastLowest (dB);
 
+    Z120VolumeSettings record = adapter->volumeSettings();
+    record.level = v;
+    adapter->setVolume (record, false);
+    playOnNetwork (v);
+}
+
+void MainController::playOnNetwork (float dB)
+{
+    if (engine == nullptr || adapter == nullptr)
+        return;   // without an engine nothing reaches the network
+
+    const Lock lock (nodeListMutex);
+    const float v = atLeastLowest (dB);
     double offset = 0.0;
     if (calibrationBypassActive.load())
     {
@@ -148,13 +161,6 @@ void MainController::applyVolume (float dB)
                 offset = kCalibrationBypassOffsetDb;
         }
     }
-
-    Z120VolumeSettings record = adapter->volumeSettings();
-    record.level = v;
-    adapter->setVolume (record, false);
-
-    if (engine == nullptr)
-        return;   // without an engine nothing reaches the network
 
     const int generation = adapter->generation();
     // The level holds for the adapter it was decided for (none while it is away, or not probed
@@ -257,6 +263,15 @@ bool MainController::keepLevelForSwitchEnd (float dB)
     groupSwitchSilence.userLevel = dB;
     groupSwitchSilence.userActed = true;
     return true;
+}
+
+void MainController::takeReferenceControllerKeys()
+{
+    if (engine == nullptr || measurementRunning.load() || adapter->generationCode.load() != AdapterReferenceController
+        || ! adapter->online.load())
+        return;
+    const Lock lock (nodeListMutex);
+    (void) adapter->queryVolume();
 }
 
 void MainController::showOnReferenceController (double dB)

@@ -336,9 +336,11 @@ void MidiHandler::switchGroup (MidiFunction function, int number)
 
     if (g >= 1 && g <= count)
     {
-        const float kept = currentLevel();
         controller.activateGroup (g);   // even when it is the active group already
-        controller.setVolume (kept, kSource);
+        // The switch ends at the user's level: the one from before, or one set meanwhile. Read
+        // and set as one step, so that a level set on another thread is not written over.
+        const Lock lock (controller.nodeListMutex);
+        controller.setVolume (currentLevel(), kSource);
     }
 
     // The other group rows go dark; the active row's 127 follows from the controller's state

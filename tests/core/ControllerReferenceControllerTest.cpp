@@ -185,9 +185,16 @@ TEST (ControllerReferenceController, VolumeReportsGoThroughTheVolumePath)
           volume ([] (auto& v) { v.level = -30; v.mute = true; }), true },
         { "-23.37 echoed back is no change", volume ([] (auto& v) { v.level = -23.37; }), R"({"vol":{"level":-23.37}})", {}, {},
           {}, {}, volume ([] (auto& v) { v.level = -23.37; }), false },
-        { "the preset turns on: its level is stored", kVolumeDefaults,
+        // The key went to the preset's level and the knob turned from there: the level that plays
+        // is the one the controller shows.
+        { "the preset turns on and the level moves past it", kVolumeDefaults,
           R"({"vol":{"level":-20,"preset":{"level":-40,"state":true}}})", -20.0f, {}, {},
-          { R"({"vol": {"level": -20.0, "ref": 0.0}})", kRefOnly, kRefOnly },
+          { R"({"vol": {"level": -40.0, "ref": 0.0}})", kRefOnly, kRefOnly, R"({"vol": {"level": -20.0, "ref": 0.0}})",
+            kRefOnly, kRefOnly },
+          volume ([] (auto& v) { v.level = -20; v.presetLevel = -40; v.presetState = true; }), true },
+        { "the preset turns on at the level the record holds", volume ([] (auto& v) { v.level = -55; }),
+          R"({"vol":{"level":-55,"preset":{"level":-40,"state":true}}})", -40.0f, {}, {},
+          { R"({"vol": {"level": -40.0, "ref": 0.0}})", kRefOnly, kRefOnly },
           volume ([] (auto& v) { v.level = -40; v.presetLevel = -40; v.presetState = true; }), true },
         { "the preset turns off: the reply's level is stored",
           volume ([] (auto& v) { v.level = -40; v.presetLevel = -40; v.presetState = true; }),

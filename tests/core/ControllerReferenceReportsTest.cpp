@@ -164,7 +164,9 @@ TEST (ReferenceControllerPoll, AGroupPickedOnTheControllerIsActivated)
     }
     linked.device->pickGroup (2);
     linked.statusPass();
-    EXPECT_EQ (linked.device->queries, (Texts { "mon", "upd", "group" }));
+    ASSERT_TRUE (rig.switchesEnd());
+    ASSERT_GE (linked.device->queries.size(), 3u);
+    EXPECT_EQ (Texts (linked.device->queries.begin(), linked.device->queries.begin() + 3), (Texts { "mon", "upd", "group" }));
     const Lock lock (rig.controller->nodeListMutex);
     EXPECT_EQ (rig.setup().getActiveGroupIndex(), 2);
     EXPECT_EQ (rig.adapter().groupSettings().active, 2);

@@ -182,6 +182,8 @@ TEST_F (StoreOnTheWire, TheResetSendsResetFramesAndWaitsWithThePollHeldOff)
         pollAllowedAtPauses.push_back (rig.controller->networkPollAllowed.load());
     });
 
+    rig.controller->setVolume (-30.0f, "tav");
+    rig.network().clearLog();
     EXPECT_TRUE (rig.controller->factoryReset());
     platform::setPauseObserver (nullptr);
 
@@ -197,8 +199,8 @@ TEST_F (StoreOnTheWire, TheResetSendsResetFramesAndWaitsWithThePollHeldOff)
     const auto masters = rig.broadcasts (0x1F);
     ASSERT_GE (masters.size(), 2u);
     EXPECT_EQ (masters.front(), kSilence);
-    EXPECT_NE (masters.back(), kSilence) << "the master level back at the adapter's volume";
-    EXPECT_EQ (rig.engine().getMasterLevel(), (float) rig.adapter().volumeSettings().level);
+    EXPECT_NE (masters.back(), kSilence) << "the master level back at the user's level";
+    EXPECT_EQ (rig.engine().getMasterLevel(), -30.0f);
 }
 
 // ---- the calls each class gets (recorded models) ----

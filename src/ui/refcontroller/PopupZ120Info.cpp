@@ -5,6 +5,7 @@
 #include "WindowZ120Acu.h"
 #include "adapter/Adapter.h"
 #include "core/MainController.h"
+#include "hnet/DeviceWord.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/ShellHost.h"
 #include "ui/common/ThemeColours.h"
@@ -433,12 +434,7 @@ void PopupZ120Info::buttonClicked (juce::Button* clicked)
     else if (isButton (dimButton))
         controller.setDim (clicked->getToggleState(), kMonitorSource);
     else if (isButton (presetButton))
-    {
-        auto volume = adapter.volumeSettings();
-        volume.level = volume.presetLevel;
-        volume.presetState = clicked->getToggleState();
-        adapter.setVolume (volume, false);
-    }
+        pressPreset (clicked->getToggleState());
     else if (isButton (bassManagementButton))
     {
         auto audio = adapter.audioSettings();
@@ -455,6 +451,18 @@ void PopupZ120Info::buttonClicked (juce::Button* clicked)
             if (isButton ((ButtonId) (group1Button + n)))
                 controller.activateGroup (n + 1);
     }
+}
+
+// The preset's level becomes the user's level through the volume path, so that the studio plays
+// what the controller shows (in a group switch's silence, once the switch ends); the lamp follows
+// the button. One step under the node-list lock.
+void PopupZ120Info::pressPreset (bool on)
+{
+    const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
+    auto volume = adapter.volumeSettings();
+    volume.presetState = on;
+    adapter.setVolume (volume, false);
+    controller.setVolume (hnet::toSingle (volume.presetLevel), kMonitorSource);
 }
 
 void PopupZ120Info::selectOutput (const juce::String& output)

@@ -100,6 +100,7 @@ private:
     void lightMatching (std::initializer_list<std::pair<ButtonId, const char*>> choices, const juce::String& value);
     // Toggles the audio mode between `mode` and "NORMAL".
     void toggleMode (juce::Button& clicked, const juce::String& mode);
+    void pressPreset (bool on);
     void selectOutput (const juce::String& output);
     void openSettings();
     void askForFirmwareUpdate();

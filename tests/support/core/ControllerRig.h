@@ -77,6 +77,20 @@ public:
             controller->pollNetwork();
     }
 
+    // Waits until the group switches that the passes handed on (the controller's group key) have
+    // ended.
+    ::testing::AssertionResult switchesEnd()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (controller->groupSwitchPending())
+        {
+            if (std::chrono::steady_clock::now() > until)
+                return ::testing::AssertionFailure() << "a group switch did not end";
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // Passes up to and including the next full pass.
     void untilFullPass()
     {

@@ -422,6 +422,7 @@ TEST_F (ReferenceLevelWindow, AGroupPickedOnTheControllerDuringTheRunKeepsItsOwn
     ASSERT_TRUE (uitest::pumpUntil ([&] { return held.load(); }));
     controller().pickGroup (2);
     rig.controllerRig.passes (5);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! rig.controller().groupSwitchPending(); }));
     ASSERT_EQ (rig.controller().getActiveGroup(), second) << "the key was taken";
     released = true;
     // The start question, then the outcome.

@@ -365,7 +365,12 @@ TEST_F (Z120Popup, ClicksReachTheController)
     adapter().vol.set (volume);
     forgetMessages();
     click (popup->button (Popup::presetButton));
-    EXPECT_EQ (sentMessages(), (Texts { R"({"vol": {"level": -40.0, "ref": 0.0, "preset": {"state": true}}})" }));
+    // The lamp, then the preset's level through the volume path: the user's level now.
+    ASSERT_FALSE (sentMessages().empty());
+    EXPECT_EQ (sentMessages().front(), R"({"vol": {"ref": 0.0, "preset": {"state": true}}})");
+    EXPECT_EQ (simulated->volume.level, -40.0);
+    EXPECT_TRUE (simulated->volume.presetState);
+    EXPECT_EQ (rig.controller().getUserLevel(), -40.0f);
 
     forgetMessages();
     popup->inputSelect().setSelectedId (2, juce::sendNotificationSync);

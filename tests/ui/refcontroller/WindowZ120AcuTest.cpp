@@ -479,6 +479,7 @@ TEST_F (Z120Window, AGroupPickedOnTheControllerWhileOpenIsNotGivenTheFirstGroups
         ASSERT_NE (simulated, nullptr);
         simulated->pickGroup (2);
         rig.controllerRig.passes (5);
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return ! rig.controller().groupSwitchPending(); }));
         ASSERT_EQ (rig.controller().getActiveGroup(), second) << "the key was taken";
         ASSERT_EQ (simulated->headphone.trim, secondSettings.headphoneTrim) << "the controller plays the second group";
 
