@@ -17,11 +17,12 @@ exec {idle}<> <(:)
 pause() { read -r -t "$1" -u "$idle" || true; }
 
 # For the launcher's tests only: with TAV_LAUNCH_TEST_PAUSE naming a moment of the start
-# ("watcher", "program"), the script says so on standard error and pauses there for a second,
-# so that a test can send a stop in that moment.
+# ("watcher", "program", or "watcher-lines": each line to the watcher, as it is written), the
+# script says so on standard error ($2, if given, says what it does then) and pauses there for
+# a second, so that a test can send a stop in that moment.
 test_pause() {
     [ "${TAV_LAUNCH_TEST_PAUSE:-}" = "$1" ] || return 0
-    echo "Pausing as the $1 starts (TAV_LAUNCH_TEST_PAUSE)." >&2
+    echo "Pausing as ${2:-the $1 starts} (TAV_LAUNCH_TEST_PAUSE)." >&2
     pause 1
 }
 
@@ -101,12 +102,34 @@ watch_over_the_script() {
 exec {watch}> >(trap '' INT TERM HUP; watch_over_the_script > /dev/null 2>&1)
 watcher=$!
 test_pause watcher
+# Sends the watcher line $1. While it does, standard output is the watcher's pipe.
+told=0
+tell_watcher() {
+    told=$((told + 1))
+    { echo "$1"; test_pause watcher-lines "line $told goes to the watcher: $1"; } >&"$watch"
+}
 # Its end waits for the watcher. The cloud stand-in's input is closed first: it ends the
 # stand-in should the watcher's SIGTERM have come too early to be taken (before the stand-in
 # blocks it, with SIGTERM ignored from the start).
 # shellcheck disable=SC2317 # run by the trap
 end_of_script() {
-    local standin_input="${STANDIN[1]:-}"
+    local standin_input="${STANDIN[1]:-}" fd
+    # A child this script has just started runs this trap too when a stop comes before it has
+    # reset its traps; it must not wait there for the watcher, which waits for this script.
+    [ "$BASHPID" = "$$" ] || return 0
+    # A stop that ends the script while it sends the watcher a line leaves that redirection in
+    # place: standard output on the watcher's pipe, and any copy of it kept to be restored (by a
+    # redirection within). Each goes, or the pipe would never end for the watcher.
+    for fd in "/proc/$$/fd/"*; do
+        fd="${fd##*/}"
+        if [ "$fd" = "$watch" ] || [ ! "/proc/$$/fd/$fd" -ef "/proc/$$/fd/$watch" ]; then
+            continue
+        elif [ "$fd" = 1 ]; then
+            exec > /dev/null
+        else
+            exec {fd}>&-
+        fi
+    done
     exec {watch}>&-
     [ -z "$standin_input" ] || exec {standin_input}>&-
     while running "$watcher"; do pause 0.05; done
@@ -123,12 +146,12 @@ cloud_arguments=()
 standin="${TAV_CLOUD_STANDIN:-$(dirname "$program")/../../sim/cloud-standin}"
 if [ -x "$standin" ]; then
     cloud_folder="$(mktemp -d)"
-    echo "file $cloud_folder" >&"$watch"
+    tell_watcher "file $cloud_folder"
     # Its standard input is a pipe this script holds: should the script die, the stand-in ends too.
     # It runs in a session of its own, so a Ctrl+C in the terminal leaves it up while the program
     # shuts down (a cloud job is still cancelled at the service); it is ended afterwards.
     coproc STANDIN { exec setsid "$standin" "$cloud_folder" 2>/dev/null {watch}>&- {idle}>&-; }
-    echo "end $STANDIN_PID" >&"$watch"
+    tell_watcher "end $STANDIN_PID"
     if read -r -t 30 ready <&"${STANDIN[0]}" && [ -s "$cloud_folder/cloud.json" ]; then
         cloud_arguments=("--cloud=$cloud_folder/cloud.json")
         standin_line="The cloud stand-in runs on ${ready##* }; the account to log in with (e-mail address and password) is in $cloud_folder/account.json."
@@ -158,7 +181,7 @@ run_program() {
     test_pause program
     { trap '' INT HUP; exec "$program" --simulate=auto "${cloud_arguments[@]}" "$@" {watch}>&- {idle}>&-; } &
     child=$!
-    echo "program $child" >&"$watch"
+    tell_watcher "program $child"
     while running "$child" && runs_this_script "$child"; do pause 0.01; done
     ! running "$child" || say_what_runs
     await_program "$child"
@@ -178,9 +201,9 @@ fi
 # The virtual display runs in a session of its own, so Ctrl+C in the terminal reaches the
 # program (which stops cleanly and saves its setup) and not the display it draws on.
 display_file="$(mktemp)"
-echo "file $display_file" >&"$watch"
+tell_watcher "file $display_file"
 setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 {watch}>&- {idle}>&- &
-echo "end $!" >&"$watch"
+tell_watcher "end $!"
 for _ in $(seq 100); do
     [ -s "$display_file" ] && break
     pause 0.1

@@ -399,6 +399,27 @@ launch-stops)
         start_early_run "watcher-start-$signal" "$signal" "Pausing as the watcher starts" 0 TAV_LAUNCH_TEST_PAUSE=watcher
         before_program["watcher-start-$signal"]="$signal"
     done
+    # A stop while the launcher sends its watcher a line, its standard output on the watcher's
+    # pipe meanwhile (TAV_LAUNCH_TEST_PAUSE holds it there a second, in each line). Lines 1 to 4
+    # (the cloud stand-in's folder and process, the display's file and process) come before the
+    # program starts: a hang-up, a Ctrl+C or a SIGTERM ends the launcher as above. Line 5 names
+    # the program's child, just started: a hang-up or a Ctrl+C (a SIGTERM to the process group
+    # is no way to stop it, as it would reach the program too) is taken by the program, or ends
+    # that child before it runs the program, and the launcher as above.
+    declare -A program_just_started=()
+    for line in 1 2 3 4 5; do
+        for signal in HUP INT TERM; do
+            run="watcher-line-$line-$signal"
+            if [ "$line" -lt 5 ]; then
+                before_program[$run]="$signal"
+            elif [ "$signal" != TERM ]; then
+                program_just_started[$run]="$signal"
+            else
+                continue
+            fi
+            start_early_run "$run" "$signal" "Pausing as line $line goes to the watcher:" 0 TAV_LAUNCH_TEST_PAUSE=watcher-lines
+        done
+    done
     # With SIGTERM ignored from the start, a Ctrl+C while the cloud stand-in starts, before it can
     # take the launcher's SIGTERM: the launcher ends, and the stand-in with it once it has started.
     # This stand-in is slow to start: it says so in the run's output, and starts the real one two
@@ -427,19 +448,24 @@ STANDIN
     for entry in "${early_runs[@]}"; do
         run="${entry%:*}"
         outer="${entry##*:}"
+        wait_for 60 test -e "$home/$run.children" || fail "run $run: never stopped: $(cat "$home/$run.out")"
+        log="$(log_of "$home/$run")"
+        launcher_status=0
+        ended "$outer" "run $run" || launcher_status=$?
+        # A program that never logged never ran: its child ended before it could.
+        [ -z "${program_just_started[$run]:-}" ] || [ -e "$log" ] || before_program[$run]="${program_just_started[$run]}"
         if [ -n "${before_program[$run]:-}" ]; then
             # The launcher ends as the stop's signal ends it: status 128 plus the signal's number.
-            launcher_status=0
-            ended "$outer" "run $run" || launcher_status=$?
             signal_status=$((128 + $(kill -l "${before_program[$run]}")))
             [ "$launcher_status" -eq "$signal_status" ] \
                 || fail "run $run: exit status $launcher_status, not $signal_status"
-            [ -e "$(log_of "$home/$run")" ] && fail "run $run: the program started"
+            [ -e "$log" ] && fail "run $run: the program started"
             # A watcher left alone ends once it sees the launcher gone.
             wait_for 30 nothing_left_of_run || fail "run $run: left running 30 s after the launcher ended: $(left_of_run)"
             continue
         fi
-        log="$(log_of "$home/$run")" ended_cleanly "$outer" "run $run"
+        [ "$launcher_status" -eq 0 ] || fail "exit status $launcher_status after run $run"
+        last_line_is_shutdown || fail "\"shutdown at: \" is not the last log line after run $run"
         settings_saved "$home/$run" || fail "run $run: the settings were not saved"
         nothing_left_of_run || fail "run $run: left running: $(left_of_run)"
     done
