@@ -1,4 +1,5 @@
 #include "ControllerTestSupport.h"
+#include "support/LevelsOnTheWire.h"
 #include "support/RecordingUpdaters.h"
 
 namespace TAV_FILE_ID
@@ -6,6 +7,7 @@ namespace TAV_FILE_ID
 namespace
 {
 using controllertest::ControllerRig;
+using controllertest::SwitchesOff;
 using Frames = std::vector<std::string>;
 
 namespace
@@ -162,6 +164,46 @@ TEST (ControllerOperations, FactoryResetSilencesResetsAndRestoresTheLevel)
     EXPECT_TRUE (rig.controller->factoryReset()) << "no device to fail it";
     // Back to the adapter's level: -100 dB, where the new setup of the start-up put it.
     EXPECT_EQ (rig.frames(), (Frames { "FF 1F 00 00 02", "FF 04", "FF 1F 00 00 53" }));
+}
+
+// The reset silences the network while the devices reset; afterwards the network plays what it
+// played before: the user's level as dim and the reference controller's output let it play, not
+// the level in the record.
+TEST (ControllerOperations, FactoryResetGivesTheNetworkBackWhatItPlayedBefore)
+{
+    constexpr float kUserDb = -55.0f;
+    const struct
+    {
+        const char* name;
+        const char* output;   // the reference controller's selected output
+        bool dim;
+        double networkDb;
+    } cases[] {
+        { "dim on, a network output", "NONE", true, -75.0 },
+        { "headphones: the loudspeakers off", "HEADPHONE", false, -120.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const SwitchesOff switchesOff;
+        ControllerRig rig;
+        rig.addAdapter (6);
+        ASSERT_TRUE (rig.start());
+        rig.untilFullPass();
+        ASSERT_TRUE (rig.adapter().online.load());
+        auto connectors = rig.adapter().connectorSettings();
+        connectors.out = c.output;
+        rig.adapter().setConnectors (connectors, false);
+        rig.controller->setDim (c.dim, "tav");
+        rig.controller->setVolume (kUserDb, "tav");
+        rig.untilFullPass();
+        ASSERT_EQ (rig.network().masterGain(), testsupport::masterGainOf (c.networkDb)) << "before the reset";
+
+        EXPECT_TRUE (rig.controller->factoryReset()) << "no device to fail it";
+
+        EXPECT_EQ (rig.network().masterGain(), testsupport::masterGainOf (c.networkDb)) << "after the reset";
+        EXPECT_EQ (rig.controller->getUserLevel(), kUserDb);
+    }
 }
 
 TEST (ControllerOperations, ResetNetworkClearsTheTableAndAllowsPolling)

@@ -8,8 +8,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -112,8 +115,9 @@ public:
         return muted;
     }
 
-    // The network's master level as a gain, and the gain the level and dim give.
+    // The network's master level as a gain (and in dB), and the gain the level and dim give.
     double networkGain() { return rig.network().masterGain(); }
+    double networkDb() { return 20.0 * std::log10 (networkGain()); }
     static double gainOf (const Side& side)
     {
         return testsupport::masterGainOf (side.level + (side.dim ? kDimOffsetDb : 0.0));
@@ -361,6 +365,153 @@ TEST (VolumeAcrossGroupSwitch, WhatTheUserDoesDuringTheSilenceEndsAsTheyAskedOnE
         EXPECT_EQ (rig.setup().getActiveGroupIndex(), c.expectedGroup);
         studio.expectEverySideHolds ({ c.expected, false, false });
         EXPECT_EQ (studio.inTheSetup().level, c.expectedSetup) << "the setup's level";
+    }
+}
+
+// ---- a group switch on a setup that replaced one whose switch still stands ----
+
+// A group switch on a thread of its own, held in its silence pause until the test lets it go.
+class HeldSwitch
+{
+public:
+    HeldSwitch() = default;
+    ~HeldSwitch() { letGo(); }
+
+    HeldSwitch (const HeldSwitch&) = delete;
+    HeldSwitch& operator= (const HeldSwitch&) = delete;
+
+    // Starts the switch to `group` and waits until it stands in its silence.
+    ::testing::AssertionResult start (MainController& controller, int group)
+    {
+        thread = std::thread ([this, &controller, group] {
+            onThisThread = this;
+            controller.activateGroup (group);
+            const std::lock_guard<std::mutex> lock (mutex);
+            ended = true;
+            changed.notify_all();
+        });
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [this] { return held || ended; });
+        return held ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the switch ended without its silence";
+    }
+
+    // Lets the switch go on and waits for its end.
+    void letGo()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            released = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    // The pause observer's part: the first silence pause of a held switch's thread waits.
+    static void pause (int ms)
+    {
+        if (ms == kGroupSwitchSilenceMs && onThisThread != nullptr)
+            onThisThread->holdOnce();
+    }
+
+private:
+    void holdOnce()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        if (held)
+            return;
+        held = true;
+        changed.notify_all();
+        changed.wait (lock, [this] { return released; });
+    }
+
+    static inline thread_local HeldSwitch* onThisThread = nullptr;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    bool ended = false;
+    std::thread thread;
+};
+
+// Holds the switches started while it lives in their silence pause.
+struct SwitchesHeldInTheirSilence
+{
+    SwitchesHeldInTheirSilence() { platform::setPauseObserver ([] (int ms) { HeldSwitch::pause (ms); }); }
+    ~SwitchesHeldInTheirSilence() { platform::setPauseObserver (nullptr); }
+};
+
+// Setup A at -35 dB switches groups; File > New opens setup B meanwhile, which gets two groups
+// and -35 dB, and switches too while A's switch still stands. Each switch holds its own setup's
+// silence: B's keeps B's network silent whatever A's does, a level set in it waits for its end,
+// and it ends at B's user level, in either order of letting go; A's, on a setup no longer open,
+// gives nothing back.
+TEST (VolumeAcrossGroupSwitch, ASwitchOnANewSetupHoldsItsOwnSilenceWhileTheReplacedSetupsSwitchStands)
+{
+    constexpr float kUserDb = -35.0f;
+    constexpr double kSilentAtMostDb = -100.0;
+    struct Case
+    {
+        const char* name;
+        bool bLetGoFirst;
+        std::optional<float> setInBsSilence;
+        double expected;
+    };
+    const Case cases[] = {
+        { "A let go first, nothing set meanwhile", false, std::nullopt, -35.0 },
+        { "B let go first, nothing set meanwhile", true, std::nullopt, -35.0 },
+        { "A let go first, -25 dB set in B's silence", false, -25.0f, -25.0 },
+        { "B let go first, -25 dB set in B's silence", true, -25.0f, -25.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const SwitchesOff switchesOff;
+        Studio studio;
+        ASSERT_TRUE (studio.start());
+        auto& rig = studio.rig;
+        auto& controller = *rig.controller;
+        rig.setup().addGroup();   // setup A's second group, active
+        ASSERT_EQ (rig.setup().getActiveGroupIndex(), 2);
+        controller.setVolume (kUserDb, "tav");
+
+        const SwitchesHeldInTheirSilence holding;
+        HeldSwitch onA;
+        ASSERT_TRUE (onA.start (controller, 1));
+
+        controller.newSetup();
+        rig.untilFullPass();   // links the controller again
+        rig.setup().addGroup();   // setup B's second group, active
+        ASSERT_EQ (rig.setup().getActiveGroupIndex(), 2);
+        controller.setVolume (kUserDb, "tav");
+        ASSERT_EQ (studio.networkGain(), testsupport::masterGainOf (kUserDb)) << "setup B plays its level";
+
+        HeldSwitch onB;
+        ASSERT_TRUE (onB.start (controller, 1));
+        if (c.setInBsSilence)
+            controller.setVolume (*c.setInBsSilence, "tav");
+        EXPECT_LE (studio.networkDb(), kSilentAtMostDb) << "the network in B's silence";
+        EXPECT_EQ (controller.getUserLevel(), c.expected) << "in B's silence, the level its switch ends with";
+
+        (c.bLetGoFirst ? onB : onA).letGo();
+        if (c.bLetGoFirst)
+        {
+            EXPECT_EQ (studio.networkGain(), testsupport::masterGainOf (c.expected)) << "B's end, with A's switch standing";
+        }
+        else
+        {
+            EXPECT_LE (studio.networkDb(), kSilentAtMostDb) << "B's silence after A's end";
+        }
+        (c.bLetGoFirst ? onA : onB).letGo();
+
+        // B's devices were never placed: their mute is not the switch's to give.
+        const Side expected { c.expected, false, false };
+        EXPECT_EQ (studio.record(), expected) << "the record";
+        EXPECT_EQ (studio.onTheController(), expected) << "the reference controller";
+        EXPECT_EQ (studio.networkGain(), Studio::gainOf (expected)) << "the network's master level";
+        EXPECT_EQ (studio.inTheSetup().level, c.expected) << "setup B's level";
+        EXPECT_EQ (controller.getUserLevel(), c.expected) << "the user's level";
+        EXPECT_EQ (rig.setup().getActiveGroupIndex(), 1) << "B's switch took effect";
     }
 }
 } // namespace
