@@ -4,9 +4,11 @@
 #include "core/PartnerChecks.h"
 #include "devices/DeviceModel.h"
 #include "sim/SimReferenceController.h"
+#include "support/LevelsOnTheWire.h"
 #include "support/WireAndPauses.h"
 
 #include <functional>
+#include <string>
 
 namespace TAV_FILE_ID
 {
@@ -170,6 +172,47 @@ TEST (ReferenceControllerPoll, AGroupPickedOnTheControllerIsActivated)
     const Lock lock (rig.controller->nodeListMutex);
     EXPECT_EQ (rig.setup().getActiveGroupIndex(), 2);
     EXPECT_EQ (rig.adapter().groupSettings().active, 2);
+}
+
+// An output picked on the controller itself (or its own level control turned on or off) is read
+// by a status pass, which decides the network's level for it then, before any full pass: off
+// while the controller sets that output's level itself, the user's level otherwise.
+TEST (ReferenceControllerPoll, AnOutputPickedOnTheControllerDecidesTheNetworksLevelInTheStatusPass)
+{
+    LinkedReferenceController linked;
+    ASSERT_TRUE (linked.start());
+    auto& rig = linked.rig;
+    const MeasurementOff measurementOff (*rig.controller);
+    auto connectors = rig.adapter().connectorSettings();
+    connectors.out = "NONE";
+    rig.adapter().setConnectors (connectors, false);
+    rig.controller->setVolume (-30.0f, "tav");
+    ASSERT_EQ (rig.network().masterGain(), testsupport::masterGainOf (-30.0));
+
+    struct Row
+    {
+        const char* out;
+        bool adjustsAnalog;
+        double networkDb;
+    };
+    const Row rows[] = {
+        { "HEADPHONE", false, -120.0 },
+        { "NONE", false, -30.0 },
+        { "ANALOG", true, -120.0 },
+        { "ANALOG", false, -30.0 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (std::string (row.out) + (row.adjustsAnalog ? ", its level set on the controller" : ""));
+        linked.device->selectOutput (row.out);
+        linked.device->connectors.adjA = row.adjustsAnalog;
+        linked.device->changes.conn = true;   // as the controller's own keys report a change
+        linked.statusPass();
+        ASSERT_EQ (rig.adapter().connectorSettings().out, row.out) << "read by the status pass";
+        EXPECT_EQ (rig.network().masterGain(), testsupport::masterGainOf (row.networkDb)) << "the network";
+        EXPECT_EQ (rig.engine().getMasterLevel(), (float) row.networkDb) << "what the next discoveries send again";
+        EXPECT_EQ (rig.controller->getUserLevel(), -30.0f) << "the user's level stays";
+    }
 }
 
 TEST (ReferenceControllerPoll, APowerEventSwitchesTheSystem)

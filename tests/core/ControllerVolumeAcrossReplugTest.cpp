@@ -252,5 +252,43 @@ TEST (ControllerVolumeAcrossReplug, TheNetworkPlaysTheRecordsLevelOnceTheDevices
         EXPECT_NEAR (rig.engine().getMasterLevel(), expected, 0.01) << "what the next discoveries send again";
     }
 }
+
+// A reference controller linked in place of a USB adapter decides the level for its group's
+// output in the pass that links it and pushes the group (a status pass here, so that no full
+// pass decides it), not in the next full pass: on headphones the loudspeakers go off then.
+TEST (ControllerVolumeAcrossReplug, AReferenceControllerInPlaceOfTheAdapterDecidesTheLevelAsItLinks)
+{
+    struct Row
+    {
+        const char* what;
+        const char* output;
+        double networkDb;
+    };
+    const Row rows[] = {
+        { "on headphones", "HEADPHONE", kOffDb },
+        { "on a fixed output", "ANALOG", kUsersLevel },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        ReplugStudio studio;
+        auto& rig = studio.rig;
+        // The USB adapter (generation 5) first, its group's output one the controller does not adjust.
+        ASSERT_TRUE (studio.start ({ row.what, 5, row.output, false, WhileAway::nothing, kUsersLevel, true, 6 }));
+        ASSERT_NEAR (studio.networkLevelDb(), kUsersLevel, 0.5) << "the USB adapter plays the user's level";
+        ASSERT_TRUE (studio.pullTheCable());
+        rig.network().leave (sim::makeAdapterState (5).uniqueId);
+        ASSERT_TRUE (rig.network().addAdapter (6));
+        ASSERT_TRUE (studio.plugBackIn ([] { pollPassCounter.store (0); },
+                                        [&] {
+                                            ASSERT_EQ (rig.adapter().connectorSettings().out, row.output) << "the group pushed";
+                                            EXPECT_NEAR (studio.networkLevelDb(), row.networkDb, 0.5) << "the network";
+                                            EXPECT_NEAR (rig.engine().getMasterLevel(), row.networkDb, 0.01)
+                                                << "what the next discoveries send again";
+                                        }));
+        EXPECT_EQ (rig.controller->getVolume(), kUsersLevel) << "the record";
+        EXPECT_NEAR (studio.networkLevelDb(), row.networkDb, 0.5) << "the network once the devices are back";
+    }
+}
 } // namespace
 } // namespace TAV_FILE_ID

@@ -5,8 +5,12 @@
 #include "sim/SimDevice.h"
 #include "sim/SimLegacyAdapter.h"
 #include "platform/Pause.h"
+#include "support/LevelsOnTheWire.h"
 #include "support/ui/GuiFixture.h"
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace TAV_FILE_ID
@@ -14,6 +18,51 @@ namespace TAV_FILE_ID
 namespace
 {
 using namespace remotetest;
+
+// Holds the first group switch's silence pause (150 ms), on the thread that switches, until the
+// test lets it go.
+class SwitchHeldInItsSilence
+{
+public:
+    SwitchHeldInItsSilence()
+    {
+        platform::setPauseObserver ([this] (int ms) {
+            if (ms != kSilenceMs)
+                return;
+            std::unique_lock<std::mutex> lock (mutex);
+            if (held)
+                return;
+            held = true;
+            changed.notify_all();
+            changed.wait (lock, [this] { return released; });
+        });
+    }
+    ~SwitchHeldInItsSilence()
+    {
+        letGo();
+        platform::setPauseObserver (nullptr);
+    }
+
+    void untilInTheSilence()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [this] { return held; });
+    }
+
+    void letGo()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    static constexpr int kSilenceMs = 150;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+};
 
 TEST_F (MidiRemote, MuteDimAndPowerRows)
 {
@@ -99,6 +148,48 @@ TEST_F (MidiRemote, KeysDuringAGroupSwitchsSilenceActOnTheUsersLevel)
         cc (row.number, 0);
 
         EXPECT_FLOAT_EQ (controller().getVolume(), row.expected) << "the record";
+        const Lock lock (controller().nodeListMutex);
+        EXPECT_FLOAT_EQ (setup().getVolumeLevel(), row.expected) << "the setup";
+    }
+}
+
+// A group key's switch from the MIDI thread, held in its silence while the user acts on another
+// thread from -30 dB: it ends at the user's level as it stands at its end, on every side.
+TEST_F (MidiRemote, AGroupKeysSwitchEndsAtTheLevelTheUserHasAtItsEnd)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void (MainController&)> meanwhile;
+        float expected;
+    };
+    const Row rows[] = {
+        { "a level set in the silence", [] (MainController& c) { c.setVolume (-45.0f, "tav"); }, -45.0f },
+        { "a volume step in the silence", [] (MainController& c) { c.volumeUp(); }, -29.5f },
+        { "nothing done meanwhile", nullptr, -30.0f },
+    };
+    make();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        controller().activateGroup (1);
+        controller().setVolume (-30.0f, "tav");
+        ASSERT_EQ (rig.controllerRig.network().masterGain(), testsupport::masterGainOf (-30.0))
+            << "the controller's output plays the network's level";
+
+        SwitchHeldInItsSilence held;
+        std::thread midi ([&] { cc (32, 127); });   // group row 2
+        held.untilInTheSilence();
+        if (row.meanwhile)
+            row.meanwhile (controller());
+        EXPECT_LE (rig.controllerRig.network().masterGain(), testsupport::masterGainOf (-100.0)) << "the network in the silence";
+        held.letGo();
+        midi.join();
+
+        EXPECT_EQ (activeGroup(), 2);
+        EXPECT_EQ (rig.controllerRig.network().masterGain(), testsupport::masterGainOf (row.expected)) << "the network";
+        EXPECT_FLOAT_EQ (controller().getVolume(), row.expected) << "the record";
+        EXPECT_FLOAT_EQ (controller().getUserLevel(), row.expected) << "the user's level";
         const Lock lock (controller().nodeListMutex);
         EXPECT_FLOAT_EQ (setup().getVolumeLevel(), row.expected) << "the setup";
     }

@@ -1,3 +1,4 @@
+#include "support/LevelsOnTheWire.h"
 #include "support/RecordingUpdaters.h"
 #include "support/ui/PageRig.h"
 #include "adapter/Adapter.h"
@@ -375,6 +376,32 @@ TEST_F (Z120Popup, ClicksReachTheController)
     forgetMessages();
     popup->inputSelect().setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (sentMessages(), (Texts { R"({"conn": {"in": "DIGITAL"}})", R"({"vol": {"ref": 0.0}})", R"({"vol": {"ref": 0.0}})" }));
+}
+
+// The output picked in the popup decides the network's level at once: the poll's thread is
+// stopped, so no pass comes in between. On headphones the loudspeakers are off; back on no
+// output of its own the network plays the user's level again.
+TEST_F (Z120Popup, AnOutputPickedDecidesTheNetworksLevelAtOnce)
+{
+    const auto networkGain = [this] { return rig.controllerRig.network().masterGain(); };
+    auto connectors = adapter().connectorSettings();
+    connectors.out = "NONE";
+    adapter().setConnectors (connectors, false);
+    rig.controller().setVolume (-30.0f, "tav");
+    ASSERT_EQ (networkGain(), testsupport::masterGainOf (-30.0));
+    auto popup = open();
+
+    click (popup->button (Popup::headphoneButton));
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return adapter().connectorSettings().out == "HEADPHONE"; }));
+    EXPECT_EQ (networkGain(), testsupport::masterGainOf (-120.0)) << "the loudspeakers off";
+    EXPECT_EQ (rig.controllerRig.engine().getMasterLevel(), -120.0f) << "what the next discoveries send again";
+    EXPECT_EQ (rig.controller().getUserLevel(), -30.0f) << "the user's level stays";
+
+    connectors = adapter().connectorSettings();
+    connectors.out = "NONE";
+    adapter().setConnectors (connectors, false);
+    EXPECT_EQ (networkGain(), testsupport::masterGainOf (-30.0)) << "no output of its own";
+    EXPECT_EQ (rig.controllerRig.engine().getMasterLevel(), -30.0f);
 }
 
 TEST_F (Z120Popup, MuteAndDimGoThroughTheController)
