@@ -1,8 +1,10 @@
 // The level the studio plays through a group switch, with the monitor control panel open and the
-// reference controller at address 1. The switch runs on a thread of its own, as the poll runs the
-// controller's group key, and waits in its silence while the user acts on the message thread: on
-// the panel, with the wired knob, or on the controller (its reports come with a poll pass). The
-// studio stays silent until the switch ends, and then plays the level the user asked for.
+// reference controller at address 1. A switch is asked as a click asks it (on a thread of its own,
+// the poll running meanwhile) or by the controller's own group key (a poll pass reads it and hands
+// it to the controller's switch worker). Either waits in its silence while the user acts on the
+// message thread: on the panel, with the wired knob, on the controller's popup or on the
+// controller itself (its reports come with a poll pass). The studio stays silent until the switch
+// ends, and then plays the level the user asked for, which every side shows.
 #include "support/LevelsOnTheWire.h"
 #include "support/ui/PageRig.h"
 #include "adapter/Adapter.h"
@@ -14,6 +16,7 @@
 #include "platform/Pause.h"
 #include "sim/SimReferenceController.h"
 #include "ui/panel/MonitorControllerComponent.h"
+#include "ui/refcontroller/PopupZ120Info.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +27,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace TAV_FILE_ID
 {
@@ -37,6 +42,8 @@ constexpr int kGroupSwitchSilenceMs = 150;
 constexpr float kPresetLevel = -40.0f;   // both groups' first preset, which the controller shows
 constexpr double kOffDb = -120.0;
 constexpr double kDimOffsetDb = -20.0;
+// The silence: the lowest volume or below (-130 dB while the devices change).
+constexpr double kSilentAtMostDb = -100.0;
 constexpr uint32_t kLeft = 0x8B0001, kRight = 0x8B0002;
 
 struct Side
@@ -46,11 +53,67 @@ struct Side
     bool dim = false;
 };
 
+// Holds the next group switch off the test thread in its silence: its silence pause waits until
+// release(). The state is shared with the observer, which may still run as the hold goes.
+class SilenceHold
+{
+public:
+    SilenceHold() : state (std::make_shared<State>())
+    {
+        platform::setPauseObserver ([held = state, testThread = std::this_thread::get_id()] (int ms) {
+            if (ms != kGroupSwitchSilenceMs || std::this_thread::get_id() == testThread)
+                return;
+            std::unique_lock<std::mutex> lock (held->mutex);
+            if (held->reached)
+                return;
+            held->reached = true;
+            held->changed.notify_all();
+            held->changed.wait (lock, [&held] { return held->released; });
+        });
+    }
+
+    ~SilenceHold()
+    {
+        release();
+        platform::setPauseObserver (nullptr);
+    }
+
+    SilenceHold (const SilenceHold&) = delete;
+    SilenceHold& operator= (const SilenceHold&) = delete;
+
+    // Waits until the switch stands in its silence; false when it did not come (a harness that
+    // would otherwise wait for ever).
+    bool reached()
+    {
+        std::unique_lock<std::mutex> lock (state->mutex);
+        return state->changed.wait_for (lock, std::chrono::seconds (30), [this] { return state->reached; });
+    }
+
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (state->mutex);
+            state->released = true;
+        }
+        state->changed.notify_all();
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reached = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> state;
+};
+
 // Two groups with the panel open; group 2 is active at the row's level.
 class SwitchStudio
 {
 public:
-    ::testing::AssertionResult start (const juce::String& output, float userLevel)
+    ::testing::AssertionResult start (const juce::String& output, float userLevel, float presetLevel = kPresetLevel)
     {
         if (auto started = rig.start (uitest::PageRig::AddressOne::referenceController,
                                       { { kLeft, "V830A", 1, 0, true }, { kRight, "V830A", 1, 1, true } });
@@ -62,7 +125,7 @@ public:
             for (int n = 1; n <= 2; ++n)
             {
                 GroupRecord& group = *rig.setup().groupRecord (n);
-                group.setPresetLevel (1, kPresetLevel);
+                group.setPresetLevel (1, presetLevel);
                 auto connectors = group.connector.get();
                 connectors.out = output;
                 group.connector.set (connectors);
@@ -77,36 +140,15 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    // Switches to the other group on a thread of its own, holds the switch in its silence while
-    // `meanwhile` runs here (the messages it posts are delivered there too), reads what plays,
-    // then lets the switch end and delivers its messages.
+    // Switches to the other group on a thread of its own, as a click asks it, holds the switch in
+    // its silence while `meanwhile` runs here (the messages it posts are delivered there too),
+    // reads what plays, then lets the switch end and delivers its messages.
     void switchHolding (const std::function<void()>& meanwhile)
     {
-        const int target = rig.setup().getActiveGroupIndex() == 1 ? 2 : 1;
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::optional<std::thread::id> switcher;
-        bool held = false;
-        bool goOn = false;
-        platform::setPauseObserver ([&] (int ms) {
-            std::unique_lock<std::mutex> lock (mutex);
-            if (ms != kGroupSwitchSilenceMs || switcher != std::this_thread::get_id() || held)
-                return;
-            held = true;
-            changed.notify_all();
-            changed.wait (lock, [&] { return goOn; });
-        });
-        std::thread switching ([&] {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                switcher = std::this_thread::get_id();
-            }
-            controller().activateGroup (target);
-        });
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            inSilence = changed.wait_for (lock, std::chrono::seconds (30), [&] { return held; });
-        }
+        const int target = otherGroup();
+        SilenceHold hold;
+        std::thread switching ([&] { controller().activateGroup (target); });
+        inSilence = hold.reached();
         if (inSilence)
         {
             if (meanwhile)
@@ -114,20 +156,62 @@ public:
             uitest::pump (30);
             heard = { networkDb(), onTheController().level };
         }
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            goOn = true;
-        }
-        changed.notify_all();
+        hold.release();
         switching.join();
-        platform::setPauseObserver (nullptr);
         uitest::pump (30);
+    }
+
+    // The controller's group key as the program runs it: a poll pass here reads the report and
+    // hands the switch to the controller's switch worker. The switch is held in its silence while
+    // `meanwhile` runs here; after a pass in the silence what plays is read, then the switch is
+    // let go, waited for, and its messages delivered.
+    ::testing::AssertionResult switchByGroupKey (const std::function<void()>& meanwhile)
+    {
+        const int target = otherGroup();
+        SilenceHold hold;
+        withTheController ([target] (sim::SimReferenceController& c) { c.pickGroup (target); });
+        readingPass();
+        if (activeGroup() == target)
+            return ::testing::AssertionFailure() << "the switch ran inside the poll pass, not off it";
+        if (! hold.reached())
+            return ::testing::AssertionFailure() << "the switch never reached its silence";
+        if (meanwhile)
+            meanwhile();
+        readingPass();
+        uitest::pump (30);
+        heard = { networkDb(), onTheController().level };
+        hold.release();
+        if (! uitest::pumpUntil ([this] { return ! controller().groupSwitchPending(); }, 30000))
+            return ::testing::AssertionFailure() << "the switch did not end";
+        uitest::pump (30);
+        if (activeGroup() != target)
+            return ::testing::AssertionFailure() << "the switch did not reach group " << target;
+        return ::testing::AssertionSuccess();
+    }
+
+    int activeGroup()
+    {
+        const Lock lock (controller().nodeListMutex);
+        return rig.setup().getActiveGroupIndex();
+    }
+
+    int otherGroup() { return activeGroup() == 1 ? 2 : 1; }
+
+    // A short pass: the one that reads the controller's reports (every fifth pass is a full one).
+    void readingPass()
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            rig.controllerRig.passes (1);
+            if (pollPassCounter.load() != 0)
+                return;
+        }
     }
 
     // A switch to the other group, ended before its messages reach the panel.
     void switchWithoutItsMessages()
     {
-        const int target = rig.setup().getActiveGroupIndex() == 1 ? 2 : 1;
+        const int target = otherGroup();
         std::thread switching ([&] { controller().activateGroup (target); });
         switching.join();
     }
@@ -143,8 +227,38 @@ public:
     void onTheControllerItself (const std::function<void (sim::SimReferenceController&)>& action)
     {
         withTheController (action);
-        rig.controllerRig.passes (1);
+        readingPass();
     }
+
+    // The controller's PRESET pressed as the first query of `section` reaches it, before it answers.
+    void pressPresetAtQuery (const std::string& section)
+    {
+        withTheController ([section] (sim::SimReferenceController& c) {
+            c.onQuery = [&c, section, pressed = false] (const std::string& asked) mutable {
+                if (pressed || asked != section)
+                    return;
+                pressed = true;
+                c.pressPreset();
+            };
+        });
+    }
+
+    // The controller's PRESET pressed as the first "vol" message setting `level` reaches it,
+    // before it applies the message.
+    void pressPresetAtLevelMessage (double level)
+    {
+        withTheController ([level] (sim::SimReferenceController& c) {
+            c.onMessage = [&c, level, pressed = false] (const std::string& text) mutable {
+                const juce::var vol = juce::JSON::parse (juce::String (text))["vol"];
+                if (pressed || ! vol.hasProperty ("level") || (double) vol["level"] != level)
+                    return;
+                pressed = true;
+                c.pressPreset();
+            };
+        });
+    }
+
+    void openThePopup() { popup = std::make_unique<PopupZ120Info> (adapter(), controller(), nullptr); }
 
     // Its messages are left for the next pump.
     void pressPreset()
@@ -178,6 +292,7 @@ public:
 
     uitest::PageRig rig;
     std::unique_ptr<MonitorControllerComponent> page;
+    std::unique_ptr<PopupZ120Info> popup;
     bool inSilence = false;
     // Read in the silence, after the action.
     struct
@@ -194,10 +309,44 @@ void click (juce::Button& button)
 }
 
 
+// Every side shows what plays: the reference controller (its level and preset lamp), its popup's
+// PRESET, the panel (slider, first preset, Mute All, Dim All), the adapter's record, the setup, the
+// user's level and the network (off when the controller plays the level itself).
+void expectEverySideAgrees (SwitchStudio& studio, const Side& want, bool presetOn, bool controllerPlaysItself)
+{
+    const Side controller = studio.onTheController();
+    EXPECT_EQ (controller.level, want.level) << "the reference controller";
+    EXPECT_EQ (controller.mute, want.mute) << "the reference controller's mute";
+    EXPECT_EQ (controller.dim, want.dim) << "the reference controller's dim";
+    EXPECT_EQ (studio.presetOnTheController(), presetOn) << "the reference controller's preset lamp";
+    EXPECT_EQ (studio.popup->button (PopupZ120Info::presetButton).getToggleState(), presetOn) << "the popup's PRESET";
+
+    const auto record = studio.adapter().volumeSettings();
+    EXPECT_EQ (record.level, want.level) << "the record";
+    EXPECT_EQ (record.mute, want.mute) << "the record's mute";
+    EXPECT_EQ (record.dim, want.dim) << "the record's dim";
+    EXPECT_EQ (record.presetState, presetOn) << "the record's preset";
+    EXPECT_EQ (studio.controller().getUserLevel(), (float) want.level) << "the user's level";
+    {
+        const Lock lock (studio.controller().nodeListMutex);
+        const SetupModel& setup = studio.rig.setup();
+        EXPECT_EQ (setup.getVolumeLevel(), (float) want.level) << "the setup";
+        EXPECT_EQ (setup.volumeMute, want.mute) << "the setup's mute";
+        EXPECT_EQ (setup.volumeDim, want.dim) << "the setup's dim";
+    }
+
+    EXPECT_EQ (studio.page->volumeSlider.getValue(), want.level) << "the panel's slider";
+    EXPECT_EQ (studio.page->presetLevel1Button.getToggleState(), presetOn) << "the panel's first preset";
+    EXPECT_EQ (studio.page->muteAllButton.getToggleState(), want.mute) << "the panel's Mute All";
+    EXPECT_EQ (studio.page->dimAllButton.getToggleState(), want.dim) << "the panel's Dim All";
+
+    const double network = testsupport::masterGainOf (controllerPlaysItself ? kOffDb : want.level + (want.dim ? kDimOffsetDb : 0.0));
+    EXPECT_EQ (studio.rig.controllerRig.network().masterGain(), network) << "the network";
+}
+
+
 TEST (LevelThroughGroupSwitch, WhatTheUserDoesInTheSilencePlaysOnlyOnceTheSwitchEndsAndAsTheyAsked)
 {
-    // The silence: the lowest volume or below (-130 dB while the devices change).
-    constexpr double kSilentAtMostDb = -100.0;
     struct Row
     {
         const char* name;
@@ -313,6 +462,145 @@ TEST (LevelThroughGroupSwitch, WhatTheUserDoesInTheSilencePlaysOnlyOnceTheSwitch
             EXPECT_EQ (studio.page->presetLevel1Button.getToggleState(), *row.presetOn) << "the panel's first preset";
         }
         studio.page.reset();
+    }
+}
+
+// The controller's keys pressed at any moment of a switch asked by its own group key are taken
+// whole and end where they end outside a switch, at -55 dB with both groups' first preset at
+// -40 dB: PRESET on at the preset's level, lit everywhere; PRESET off back at the level from
+// before the preset; a knob turn moves the level by as much; MUTE and DIM at the user's level.
+TEST (LevelThroughGroupSwitch, TheControllersKeysInASwitchByItsGroupKeyEndAsOutsideASwitch)
+{
+    using Action = std::function<void (SwitchStudio&)>;
+    struct Row
+    {
+        const char* name;
+        const char* output;   // NONE: the network plays the level; HEADPHONE: the controller itself
+        Action before;
+        std::vector<Action> silences;   // a switch for each, this done in its silence
+        Action after;
+        Side expected;
+        bool presetOn;
+        float presetLevel = kPresetLevel;
+    };
+    const Action preset = [] (SwitchStudio& s) { s.pressPreset(); };
+    const Action turnUp3dB = [] (SwitchStudio& s) { s.turnTheControllersKnob (3.0); };
+    const Action nothing = nullptr;
+    const Row rows[] = {
+        { "PRESET on", "NONE", nullptr, { preset }, nullptr, { -40.0 }, true },
+        { "PRESET on, its headphones playing", "HEADPHONE", nullptr, { preset }, nullptr, { -40.0 }, true },
+        { "PRESET on in the silence, off after the switch", "NONE", nullptr, { preset }, preset, { -55.0 }, false },
+        { "PRESET off in the silence, on before the switch", "NONE", preset, { preset }, nullptr, { -55.0 }, false },
+        { "the knob turned 3 dB", "NONE", nullptr, { turnUp3dB }, nullptr, { -52.0 }, false },
+        { "the knob turned 3 dB, its headphones playing", "HEADPHONE", nullptr, { turnUp3dB }, nullptr, { -52.0 }, false },
+        { "MUTE", "NONE", nullptr,
+          { [] (SwitchStudio& s) { s.onTheControllerItself ([] (sim::SimReferenceController& c) { c.pressMute(); }); } },
+          nullptr, { -55.0, true }, false },
+        { "DIM", "NONE", nullptr,
+          { [] (SwitchStudio& s) { s.onTheControllerItself ([] (sim::SimReferenceController& c) { c.pressDim(); }); } },
+          nullptr, { -55.0, false, true }, false },
+        // Pressed with no pass between the press and the switch: as the switch's start reads the
+        // controller, and just after, as the silence reaches the controller and writes over its level.
+        { "PRESET pressed as the switch's start reads the controller", "NONE",
+          [] (SwitchStudio& s) { s.pressPresetAtQuery ("vol"); }, { nothing }, nullptr, { -40.0 }, true },
+        { "PRESET pressed as the switch's silence reaches the controller", "NONE",
+          [] (SwitchStudio& s) { s.pressPresetAtLevelMessage (-100.0); }, { nothing }, nullptr, { -40.0 }, true },
+        // Its report is read after the switch gave the level back.
+        { "PRESET pressed as the switch's end gives the level back", "NONE",
+          [] (SwitchStudio& s) { s.pressPresetAtLevelMessage (-55.0); }, { nothing },
+          [] (SwitchStudio& s) { s.readingPass(); }, { -40.0 }, true },
+        { "PRESET on at a preset level of -100 dB", "NONE", nullptr, { preset }, nullptr, { -100.0 }, true, -100.0f },
+        { "PRESET on in one switch's silence, off in the next one's", "NONE", nullptr, { preset, preset }, nullptr,
+          { -55.0 }, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const SwitchesOff switchesOff;
+        SwitchStudio studio;
+        ASSERT_TRUE (studio.start (row.output, -55.0f, row.presetLevel));
+        studio.openThePopup();
+        if (row.before)
+            row.before (studio);
+        uitest::pump (30);
+
+        const bool controllerPlaysItself = juce::String (row.output) == "HEADPHONE";
+        bool switched = true;
+        for (const auto& inTheSilence : row.silences)
+        {
+            const auto result = studio.switchByGroupKey ([&] {
+                if (inTheSilence)
+                    inTheSilence (studio);
+            });
+            EXPECT_TRUE (result);
+            switched = result;
+            if (! switched)
+                break;
+            EXPECT_LE (studio.heard.networkDb, kSilentAtMostDb) << "the network in the silence";
+            if (controllerPlaysItself)
+            {
+                EXPECT_LE (studio.heard.controllerDb, kSilentAtMostDb) << "the controller's own level in the silence";
+            }
+        }
+        if (! switched)
+            continue;   // the next rows still run
+        if (row.after)
+            row.after (studio);
+        uitest::pump (30);
+
+        expectEverySideAgrees (studio, row.expected, row.presetOn, controllerPlaysItself);
+    }
+}
+
+// The popup's PRESET, clicked outside any switch or in the silence of a switch asked by a click,
+// takes the studio to the preset's level (-40 dB, from -55 dB), which every side shows then and
+// through the panel's Dim All clicked on and off.
+TEST (LevelThroughGroupSwitch, ThePopupsPresetInAndOutOfASwitchPlaysWhatEverySideShows)
+{
+    for (const char* output : { "NONE", "HEADPHONE" })
+    {
+        for (const bool inASwitch : { false, true })
+        {
+            SCOPED_TRACE (juce::String (output) + (inASwitch ? ", in a switch's silence" : ", outside a switch"));
+            const SwitchesOff switchesOff;
+            SwitchStudio studio;
+            ASSERT_TRUE (studio.start (output, -55.0f));
+            studio.openThePopup();
+            const auto pressPreset = [&studio] { click (studio.popup->button (PopupZ120Info::presetButton)); };
+
+            const bool controllerPlaysItself = juce::String (output) == "HEADPHONE";
+            if (inASwitch)
+            {
+                studio.switchHolding ([&] {
+                    pressPreset();
+                    studio.readingPass();
+                });
+                ASSERT_TRUE (studio.inSilence) << "the switch never reached its silence";
+                EXPECT_LE (studio.heard.networkDb, kSilentAtMostDb) << "the network in the silence";
+                if (controllerPlaysItself)
+                {
+                    EXPECT_LE (studio.heard.controllerDb, kSilentAtMostDb) << "the controller's own level in the silence";
+                }
+            }
+            else
+            {
+                pressPreset();
+            }
+            {
+                SCOPED_TRACE ("PRESET");
+                expectEverySideAgrees (studio, { -40.0 }, true, controllerPlaysItself);
+            }
+            click (studio.page->dimAllButton);
+            {
+                SCOPED_TRACE ("Dim All on");
+                expectEverySideAgrees (studio, { -40.0, false, true }, true, controllerPlaysItself);
+            }
+            click (studio.page->dimAllButton);
+            {
+                SCOPED_TRACE ("Dim All off");
+                expectEverySideAgrees (studio, { -40.0 }, true, controllerPlaysItself);
+            }
+        }
     }
 }
 } // namespace
