@@ -204,6 +204,7 @@ TEST_F (LevelRoad, ThePresetPressedDuringAGroupClickPlaysThePresetsLevel)
     auto road = first.steps (*this);
     apptest::appendSteps (road, apptest::menuBarItem (*this, kGroupPresetMenu, kDuplicateItem, "Group Preset > Duplicate"));
     road.push_back ({ "the panel of the second group", [this] { return panelShown() && activeGroupOfTheSetup() == 2; }, {} });
+    road.push_back ({ "the program's window has the keyboard", [this] { return panelShown() && windowHasTheKeyboard(); }, {} });
     road.push_back (typeTheLevel ("55"));
     road.push_back ({ "the first group's button, PRESET pressed on the controller during the switch",
                       [this, &first] { return panelReads ("-55.0 dB") && apptest::buttonReady (panel(), first.groupName); },
@@ -240,6 +241,7 @@ TEST_F (LevelRoad, TheRestrictionSetToTheLowestLevelNamesTheLevelStored)
 {
     ASSERT_TRUE (startProgram ("--simulate"));
     auto road = apptest::FirstRoad().steps (*this);
+    road.push_back ({ "the program's window has the keyboard", [this] { return panelShown() && windowHasTheKeyboard(); }, {} });
     road.push_back (typeTheLevel ("100"));
     road.push_back ({ "-100 dB on the panel", [this] { return panelShown() && panel()->volumeSlider.getValue() == -100.0; }, {} });
     apptest::appendSteps (road, apptest::menuBarItemInSubmenus (*this, kSetupMenu, { kStartupLevelItem, 0 },

@@ -6,11 +6,10 @@
 #include "sim/SimLegacyAdapter.h"
 #include "platform/Pause.h"
 #include "support/LevelsOnTheWire.h"
+#include "support/SwitchSilenceHold.h"
 #include "support/ui/GuiFixture.h"
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace TAV_FILE_ID
@@ -18,51 +17,6 @@ namespace TAV_FILE_ID
 namespace
 {
 using namespace remotetest;
-
-// Holds the first group switch's silence pause (150 ms), on the thread that switches, until the
-// test lets it go.
-class SwitchHeldInItsSilence
-{
-public:
-    SwitchHeldInItsSilence()
-    {
-        platform::setPauseObserver ([this] (int ms) {
-            if (ms != kSilenceMs)
-                return;
-            std::unique_lock<std::mutex> lock (mutex);
-            if (held)
-                return;
-            held = true;
-            changed.notify_all();
-            changed.wait (lock, [this] { return released; });
-        });
-    }
-    ~SwitchHeldInItsSilence()
-    {
-        letGo();
-        platform::setPauseObserver (nullptr);
-    }
-
-    void untilInTheSilence()
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        changed.wait (lock, [this] { return held; });
-    }
-
-    void letGo()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        released = true;
-        changed.notify_all();
-    }
-
-private:
-    static constexpr int kSilenceMs = 150;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool held = false;
-    bool released = false;
-};
 
 TEST_F (MidiRemote, MuteDimAndPowerRows)
 {
@@ -177,13 +131,13 @@ TEST_F (MidiRemote, AGroupKeysSwitchEndsAtTheLevelTheUserHasAtItsEnd)
         ASSERT_EQ (rig.controllerRig.network().masterGain(), testsupport::masterGainOf (-30.0))
             << "the controller's output plays the network's level";
 
-        SwitchHeldInItsSilence held;
+        testsupport::SwitchSilenceHold held;
         std::thread midi ([&] { cc (32, 127); });   // group row 2
-        held.untilInTheSilence();
+        ASSERT_TRUE (held.reached()) << "the switch never reached its silence";
         if (row.meanwhile)
             row.meanwhile (controller());
         EXPECT_LE (rig.controllerRig.network().masterGain(), testsupport::masterGainOf (-100.0)) << "the network in the silence";
-        held.letGo();
+        held.release();
         midi.join();
 
         EXPECT_EQ (activeGroup(), 2);

@@ -6,6 +6,7 @@
 // controller itself (its reports come with a poll pass). The studio stays silent until the switch
 // ends, and then plays the level the user asked for, which every side shows.
 #include "support/LevelsOnTheWire.h"
+#include "support/SwitchSilenceHold.h"
 #include "support/ui/PageRig.h"
 #include "adapter/Adapter.h"
 #include "core/GroupRecord.h"
@@ -22,7 +23,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,7 +38,6 @@ namespace
 using Lock = std::lock_guard<NodeListLock>;
 using controllertest::SwitchesOff;
 
-constexpr int kGroupSwitchSilenceMs = 150;
 constexpr float kPresetLevel = -40.0f;   // both groups' first preset, which the controller shows
 constexpr double kOffDb = -120.0;
 constexpr double kDimOffsetDb = -20.0;
@@ -51,62 +50,6 @@ struct Side
     double level = 0.0;
     bool mute = false;
     bool dim = false;
-};
-
-// Holds the next group switch off the test thread in its silence: its silence pause waits until
-// release(). The state is shared with the observer, which may still run as the hold goes.
-class SilenceHold
-{
-public:
-    SilenceHold() : state (std::make_shared<State>())
-    {
-        platform::setPauseObserver ([held = state, testThread = std::this_thread::get_id()] (int ms) {
-            if (ms != kGroupSwitchSilenceMs || std::this_thread::get_id() == testThread)
-                return;
-            std::unique_lock<std::mutex> lock (held->mutex);
-            if (held->reached)
-                return;
-            held->reached = true;
-            held->changed.notify_all();
-            held->changed.wait (lock, [&held] { return held->released; });
-        });
-    }
-
-    ~SilenceHold()
-    {
-        release();
-        platform::setPauseObserver (nullptr);
-    }
-
-    SilenceHold (const SilenceHold&) = delete;
-    SilenceHold& operator= (const SilenceHold&) = delete;
-
-    // Waits until the switch stands in its silence; false when it did not come (a harness that
-    // would otherwise wait for ever).
-    bool reached()
-    {
-        std::unique_lock<std::mutex> lock (state->mutex);
-        return state->changed.wait_for (lock, std::chrono::seconds (30), [this] { return state->reached; });
-    }
-
-    void release()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (state->mutex);
-            state->released = true;
-        }
-        state->changed.notify_all();
-    }
-
-private:
-    struct State
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool reached = false;
-        bool released = false;
-    };
-    std::shared_ptr<State> state;
 };
 
 // Two groups with the panel open; group 2 is active at the row's level.
@@ -146,7 +89,7 @@ public:
     void switchHolding (const std::function<void()>& meanwhile)
     {
         const int target = otherGroup();
-        SilenceHold hold;
+        testsupport::SwitchSilenceHold hold;
         std::thread switching ([&] { controller().activateGroup (target); });
         inSilence = hold.reached();
         if (inSilence)
@@ -168,7 +111,7 @@ public:
     ::testing::AssertionResult switchByGroupKey (const std::function<void()>& meanwhile)
     {
         const int target = otherGroup();
-        SilenceHold hold;
+        testsupport::SwitchSilenceHold hold;
         withTheController ([target] (sim::SimReferenceController& c) { c.pickGroup (target); });
         readingPass();
         if (activeGroup() == target)
