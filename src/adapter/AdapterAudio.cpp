@@ -80,11 +80,7 @@ bool Adapter::queryAudio()
     }
 
     if (changed)
-    {
-        if (auto* l = link.load())
-            l->connectorsChanged();
         notifyControllerStateChanged();
-    }
     return changed;
 }
 
