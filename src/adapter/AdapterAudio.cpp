@@ -155,7 +155,6 @@ void Adapter::setConnectors (Z120ConnectorSettings settings, bool force)
     }
 
     conn.set (settings);
-    if (settings.out != stored.out || settings.adjA != stored.adjA || settings.adjD != stored.adjD)
-        if (auto* l = link.load())
-            l->connectorsChanged();
+    if (auto* l = link.load())
+        l->connectorsChanged();
 }

@@ -101,30 +101,34 @@ bool Adapter::queryVolume()
     bool mute = false;
     bool dim = false;
     const auto passOn = [&] {
+        constexpr auto source = ControllerLink::kFromReferenceController;
+        const float replied = hnet::toSingle (fresh.level);
         const bool levelMoved = ! reply.levelMalformed && changedOnController (VolumeRecord::level, levelsDiffer (was.level, fresh.level));
         // A change of the preset state is the preset key, whatever level the reply holds: a
         // level the program sent after the press may stand in it.
         const bool presetKey = controller != nullptr && changedOnController (VolumeRecord::presetState, presetChanged);
-        if (presetKey && fresh.presetState && std::isfinite (hnet::toSingle (fresh.presetLevel)))
+        const float presetLevel = hnet::toSingle (fresh.presetLevel);
+        if (presetKey && fresh.presetState && std::isfinite (presetLevel))
         {
             // Turned on: the key went to the preset's level. A level that is neither that nor
             // the one the record held was turned after the press, from the preset's level.
-            controller->setVolumeByPresetKey (hnet::toSingle (fresh.presetLevel), true, ControllerLink::kFromReferenceController);
+            controller->setVolumeByPresetKey (presetLevel, true, source);
             if (levelMoved && levelsDiffer (fresh.presetLevel, fresh.level))
-                controller->setVolume (hnet::toSingle (fresh.level), ControllerLink::kFromReferenceController);
+                controller->setVolume (replied, source);
             level = true;
         }
         else if (presetKey && ! reply.levelMalformed)
         {
-            // Turned off: the key went back to the level the controller holds now.
-            controller->setVolumeByPresetKey (hnet::toSingle (fresh.level), fresh.presetState, ControllerLink::kFromReferenceController);
+            // Turned off (or on to a preset level that is no number): the key went to the
+            // level the controller holds now.
+            controller->setVolumeByPresetKey (replied, fresh.presetState, source);
             level = true;
         }
         else
         {
             level = levelMoved;
             if (level && controller != nullptr)
-                controller->setVolume (hnet::toSingle (fresh.level), ControllerLink::kFromReferenceController);
+                controller->setVolume (replied, source);
         }
         mute = changedOnController (VolumeRecord::mute, was.mute != fresh.mute);
         if (mute && controller != nullptr)

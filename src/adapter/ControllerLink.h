@@ -66,8 +66,8 @@ public:
     // Makes group n (1-based) active, as the reference controller reports it. Called without
     // the adapter lock held; the switch may run after the call returns.
     virtual void activateGroup (int n) { juce::ignoreUnused (n); }
-    // The reference controller's selected output, or whether it adjusts an output's level
-    // itself, changed (set by the program or reported by the controller). Called without the
+    // The connector record was set by the program or changed by the controller: its output, or
+    // whether it adjusts an output's level itself, may decide the level anew. Called without the
     // adapter lock held.
     virtual void connectorsChanged() {}
     // Switches the system power, as the reference controller reports it.

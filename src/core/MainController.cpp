@@ -167,12 +167,9 @@ bool MainController::factoryReset (const WalkProgress& progress)
     const bool result = model != nullptr && model->factoryResetDevices (progress);
     {
         // The user's level as the volume path plays it (dim, the controller's output, the
-        // bypass); a group switch's silence that began meanwhile holds until the switch ends.
+        // bypass, a group switch's silence that began meanwhile).
         const std::lock_guard<NodeListLock> lock (nodeListMutex);
-        if (switchSilenceKeepsLevels())
-            engine->setMasterLevel (kSilenceDb);
-        else
-            playOnNetwork (hnet::toSingle (userLevelLocked()));
+        playOnNetwork (hnet::toSingle (userLevelLocked()));
     }
     return result;
 }

@@ -547,7 +547,8 @@ private:
     void recordUserNotLoggedIn (const CancelToken& cancel);
     void applyVolumeStep (float v, double previousLevel);
     // The network's part of applyVolume: the level as the adapter, the reference controller's
-    // output, dim and the calibration bypass let it play. The volume record is left alone.
+    // output, dim, the calibration bypass and a group switch's silence let it play. The volume
+    // record is left alone.
     void playOnNetwork (float dB);
     // Overlapping group switches share one silence: the first keeps the level the user had as
     // it stores the silence in the volume record, the last to end gives it back. Meanwhile the

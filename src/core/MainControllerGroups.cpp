@@ -255,7 +255,10 @@ public:
         const double userLevel = controller.userLevelLocked();   // an outer switch's kept level
         controller.applyVolume (kLowestVolumeDb);
         if (! outerSwitch)
-            silence = { 0, userLevel, model, false };   // a replaced setup's switch has no part in it
+        {
+            silence = {};   // a replaced setup's switch has no part in it
+            silence.setup = model;
+        }
         ++silence.switches;
         silence.userLevel = userLevel;
         // In an outer switch's silence the level applied above was held: the reference
@@ -281,12 +284,13 @@ public:
             --silence.switches;
             return;
         }
-        if (controller.setupModel == model)
+        const bool setupStillOpen = controller.setupModel == model;
+        if (setupStillOpen)
             controller.takeReferenceControllerKeys();   // kept for the end, as in the silence
         const double ending = controller.userLevelLocked();
         const bool userActed = silence.userActed;
         silence = {};
-        if (controller.setupModel != model)
+        if (! setupStillOpen)
             return;
         controller.applyVolume (hnet::toSingle (ending));
         // What the user did meanwhile showed as the silence where the record is shown (the

@@ -200,8 +200,8 @@ void MainController::decideVolumeAgainWithAdapter()
     if (! owed())
         return;
     const Lock lock (nodeListMutex);
-    // The record holds the level already; a switch's silence decides when it ends.
-    if (owed() && ! switchSilenceKeepsLevels())
+    // The record holds the level already.
+    if (owed())
         playOnNetwork (hnet::toSingle (userLevelLocked()));
 }
 

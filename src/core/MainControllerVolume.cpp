@@ -125,22 +125,14 @@ void MainController::applyVolume (float dB)
         return;
 
     const Lock lock (nodeListMutex);
-    // A group switch's silence holds whatever is applied meanwhile (a mute, a dim, a bypass, a
-    // level the poll decides again): the switch gives the user's level back at its end. The
-    // record keeps what the reference controller shows.
-    if (switchSilenceKeepsLevels())
+    // During a group switch's silence the record keeps what the reference controller shows.
+    if (! switchSilenceKeepsLevels())
     {
-        if (engine != nullptr)
-            engine->setMasterLevel (kSilenceDb);
-        return;
+        Z120VolumeSettings record = adapter->volumeSettings();
+        record.level = atLeastLowest (dB);
+        adapter->setVolume (record, false);
     }
-
-    const float v = atLeastLowest (dB);
-
-    Z120VolumeSettings record = adapter->volumeSettings();
-    record.level = v;
-    adapter->setVolume (record, false);
-    playOnNetwork (v);
+    playOnNetwork (dB);
 }
 
 void MainController::playOnNetwork (float dB)
@@ -149,6 +141,15 @@ void MainController::playOnNetwork (float dB)
         return;   // without an engine nothing reaches the network
 
     const Lock lock (nodeListMutex);
+    // A group switch's silence holds whatever is played meanwhile (a mute, a dim, a bypass, a
+    // level decided again, the factory reset's restore): the switch gives the user's level back
+    // at its end, and the level is decided then.
+    if (switchSilenceKeepsLevels())
+    {
+        engine->setMasterLevel (kSilenceDb);
+        return;
+    }
+
     const float v = atLeastLowest (dB);
     double offset = 0.0;
     if (calibrationBypassActive.load())
