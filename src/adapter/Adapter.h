@@ -79,7 +79,9 @@ public:
     // Reads the reference controller's "vol" section; passes the level, mute and dim the
     // controller changed to the controller ("kvd") and stores the other keys, each field unless
     // a store made after the answer changed it. True when it passed a change or the preset state
-    // changed.
+    // changed. The question and what follows from the answer are one step of the controller's
+    // volume path: a step that takes the controller's keys and then writes over its level
+    // (a group switch's silence) sees no question of another thread come in between.
     bool queryVolume();
     // Sends the members that differ from the stored record (all plain ones when forced; "ref"
     // always) to a reference controller, then stores what it sent. A field stored since
@@ -315,6 +317,8 @@ public:
     GuardedRecord<juce::String> microphoneSerial { juce::String ("000000") };
 
 private:
+    // queryVolume's work, inside the volume step of `controller` when there is one.
+    bool queryAndPassOnVolume (ControllerLink* controller);
     // One ping of a USB adapter (none for a reference controller) and the parse of its reply,
     // whatever `online` says; true when it answered.
     [[nodiscard]] bool pingAndParse();

@@ -58,13 +58,25 @@ bool levelsDiffer (double stored, double replied)
 // the controller answered (a mute from MIDI, a level from the panel) holds a newer value than the
 // reply and is left as stored; that store's own message brings the controller along. Nothing else
 // of the reply undoes a store made meanwhile, so a change the controller made is never dropped
-// with it (the change flag that announced it is gone by now). Which fields to pass on is decided
-// as one step of the controller's volume path with the passes: a store under way on another
-// thread (a fader waiting for its set message to go out) ends first and counts as made since.
+// with it (the change flag that announced it is gone by now). The question, the decision which
+// fields to pass on and the passes are one step of the controller's volume path: a store under
+// way on another thread (a fader waiting for its set message to go out) ends first, and a step
+// that reads the controller's keys and then writes over its level sees no other question answered
+// in between, whose keys that write would hide.
 bool Adapter::queryVolume()
 {
     if (busy.load())
         return false;
+    auto* controller = link.load();
+    if (controller == nullptr)
+        return queryAndPassOnVolume (nullptr);
+    bool result = false;
+    controller->asOneVolumeStep ([&] { result = queryAndPassOnVolume (controller); });
+    return result;
+}
+
+bool Adapter::queryAndPassOnVolume (ControllerLink* controller)
+{
     VolumeRecord::Snapshot asked;
     uint64_t storesAnswered = 0;
     std::optional<juce::var> section;
@@ -80,7 +92,6 @@ bool Adapter::queryVolume()
     const auto reply = volumeFrom (*section);
     const auto& fresh = reply.settings;
     const auto& was = asked.value;
-    auto* controller = link.load();
     const auto self = std::this_thread::get_id();
 
     // Whether a store made after the question changed the field. The stores of this call's own
@@ -137,11 +148,7 @@ bool Adapter::queryVolume()
         if (dim && controller != nullptr)
             controller->setDim (fresh.dim, ControllerLink::kFromReferenceController);
     };
-    if (controller != nullptr)
-        controller->asOneVolumeStep (passOn);
-    else
-        passOn();
-
+    passOn();
 
     // The other keys are taken as the controller holds them, each unless a store meanwhile
     // changed it. Level, mute and dim were stored by their pass-ons; without a controller above

@@ -119,6 +119,17 @@ public:
     bool applyStartupPower();
     void setBassManagementBypass (bool on, const juce::String& source);
     void setCalibrationBypass (bool on, const juce::String& source);
+    // The reference controller's preset, turned by the program (its popup's PRESET): one step
+    // under the node-list lock. The controller's keys are taken first, and the turn applies to
+    // what they left: on, the lamp and the preset's level; off, the lamp off and the level from
+    // before the preset, as the controller's own key does (the level stays where none is known).
+    void pressReferenceControllerPreset (bool on, const juce::String& source);
+    // Lights the reference controller's preset at `presetLevel` (the panel's first preset), its
+    // keys taken first; the level is the caller's to set.
+    void lightReferenceControllerPreset (float presetLevel);
+    // The controller's preset lamp follows the panel's first preset: lit while the user's level
+    // is `firstPreset` and not `secondPreset`. Its keys are taken before the lamp is changed.
+    void showPresetLampForLevel (float firstPreset, float secondPreset);
     float getVolume() const;
     // The level the user has: the adapter's, or while a group switch's silence stands in it, the
     // level the user had before (steps go from it, the switch ends with it).
@@ -576,15 +587,18 @@ private:
     // During the silence, a controller whose selected output follows its own level is given the
     // silence back, so that what it plays stays silent until the switch ends.
     void keepReferenceControllerSilent();
-    // The level the controller reported after a press of its preset key during the silence
-    // turned the preset on, and the user's level then: the controller goes back to the former
-    // when the preset is turned off, and the user meant the latter.
+    // When the preset was turned on (by the controller's key or the program): the level the
+    // controller showed then and the user's level then. Its key turned off takes the controller
+    // back to the former (the silence, during a switch), and the user meant the latter.
     struct PresetReturn
     {
         double controllerGoesBackTo = 0.0;
         double userLevel = 0.0;
     };
     std::optional<PresetReturn> presetReturn;
+    // Remembers the level to go back to as the preset turns on; a preset already on keeps the
+    // level from before it.
+    void rememberLevelBeforePreset();
     // The level to take when the reference controller reports that its preset key took it to
     // `dB`, turning the preset on or off.
     double levelAfterPresetKey (double dB, bool presetOn);

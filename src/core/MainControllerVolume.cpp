@@ -286,15 +286,32 @@ void MainController::showOnReferenceController (double dB)
 
 void MainController::keepReferenceControllerSilent()
 {
-    if (switchSilenceKeepsLevels() && controllerAdjustsItsOwnLevel (adapter->generationCode.load()))
+    if (! switchSilenceKeepsLevels() || ! controllerAdjustsItsOwnLevel (adapter->generationCode.load())
+        || adapter->volumeSettings().level == (double) kLowestVolumeDb)
+        return;
+    // A key pressed since the pass read the controller is taken before the silence goes over it.
+    takeReferenceControllerKeys();
+    if (switchSilenceKeepsLevels())
         showOnReferenceController (kLowestVolumeDb);
+}
+
+void MainController::rememberLevelBeforePreset()
+{
+    if (! adapter->volumeSettings().presetState)
+        presetReturn = PresetReturn { adapter->volumeSettings().level, userLevelLocked() };
 }
 
 double MainController::levelAfterPresetKey (double dB, bool presetOn)
 {
     const auto back = presetReturn;
     presetReturn.reset();
-    if (! presetOn && back.has_value() && hnet::toSingle (dB) == hnet::toSingle (back->controllerGoesBackTo))
+    if (presetOn || ! back.has_value())
+        return dB;
+    const float reported = hnet::toSingle (dB);
+    // In a switch's silence the key's level may have been written over by the silence before
+    // the controller was read again: it reports what it was last shown.
+    const bool writtenOver = switchSilenceKeepsLevels() && reported == hnet::toSingle (adapter->volumeSettings().level);
+    if (reported == hnet::toSingle (back->controllerGoesBackTo) || writtenOver)
         return back->userLevel;
     return dB;
 }
@@ -323,13 +340,70 @@ void MainController::AdapterLink::setVolumeByPresetKey (float dB, bool presetOn,
 {
     const Lock lock (controller.nodeListMutex);
     const double level = controller.levelAfterPresetKey (dB, presetOn);
+    if (presetOn)
+        controller.rememberLevelBeforePreset();
     if (controller.switchSilenceKeepsLevels())
-    {
-        if (presetOn)
-            controller.presetReturn = PresetReturn { controller.adapter->volumeSettings().level, controller.userLevelLocked() };
         controller.showOnReferenceController (dB);
-    }
     controller.setVolume (hnet::toSingle (level), source);
+}
+
+void MainController::pressReferenceControllerPreset (bool on, const juce::String& source)
+{
+    if (adapter == nullptr)
+        return;
+    const Lock lock (nodeListMutex);
+    takeReferenceControllerKeys();
+    Z120VolumeSettings record = adapter->volumeSettings();
+    if (record.presetState == on)
+        return;   // the controller's own key did it first
+    if (on)
+    {
+        rememberLevelBeforePreset();
+        record.presetState = true;
+        adapter->setVolume (record, false);
+        setVolume (hnet::toSingle (record.presetLevel), source);
+        return;
+    }
+    const auto back = presetReturn;
+    presetReturn.reset();
+    record.presetState = false;
+    adapter->setVolume (record, false);
+    if (back.has_value())
+        setVolume (hnet::toSingle (back->userLevel), source);
+    else
+        levelChanged.sendChangeMessage();
+}
+
+void MainController::lightReferenceControllerPreset (float presetLevel)
+{
+    if (adapter == nullptr)
+        return;
+    const Lock lock (nodeListMutex);
+    takeReferenceControllerKeys();
+    rememberLevelBeforePreset();
+    Z120VolumeSettings record = adapter->volumeSettings();
+    record.presetLevel = presetLevel;
+    record.presetState = true;
+    adapter->setVolume (record, false);
+}
+
+void MainController::showPresetLampForLevel (float firstPreset, float secondPreset)
+{
+    if (adapter == nullptr)
+        return;
+    const Lock lock (nodeListMutex);
+    const auto lit = [&] {
+        const float level = hnet::toSingle (userLevelLocked());
+        return level == firstPreset && level != secondPreset;
+    };
+    if (adapter->volumeSettings().presetState == lit())
+        return;
+    takeReferenceControllerKeys();
+    Z120VolumeSettings record = adapter->volumeSettings();
+    record.presetState = lit();
+    if (! record.presetState)
+        presetReturn.reset();   // the preset is over: its level was left another way
+    adapter->setVolume (record, false);
 }
 
 // ---- mute and dim ----

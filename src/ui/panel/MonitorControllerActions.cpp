@@ -120,16 +120,7 @@ void MonitorControllerComponent::applyPresetLevel (int which)
 
     // The reference controller shows the first preset as its own preset level.
     if (which == 1)
-    {
-        const Lock lock (controller.nodeListMutex);
-        if (Adapter* adapter = controller.getAdapter())
-        {
-            Z120VolumeSettings record = adapter->volumeSettings();
-            record.presetLevel = preset;
-            record.presetState = true;
-            adapter->setVolume (record, false);
-        }
-    }
+        controller.lightReferenceControllerPreset (preset);
     applyVolumeSlider();
 }
 

@@ -137,21 +137,11 @@ void MonitorControllerComponent::updatePresetButtons()
     presetLevel2Button.setButtonText (caption (p2));
 
     // Levels are kept as floats: compare in single precision.
-    const Lock lock (controller.nodeListMutex);
-    Adapter* adapter = controller.getAdapter();
-    if (adapter == nullptr)
-        return;
-    Z120VolumeSettings record = adapter->volumeSettings();
+    // The reference controller's preset lamp follows the first preset.
+    controller.showPresetLampForLevel (p1, p2);
     const float level = controller.getUserLevel();
     presetLevel1Button.setToggleState (level == p1, juce::dontSendNotification);
-    record.presetState = presetLevel1Button.getToggleState();
-    adapter->setVolume (record, false);
     presetLevel2Button.setToggleState (level == p2, juce::dontSendNotification);
-    if (presetLevel2Button.getToggleState())
-    {
-        record.presetState = false;
-        adapter->setVolume (record, false);
-    }
 }
 
 void MonitorControllerComponent::updateCalibrationButton()

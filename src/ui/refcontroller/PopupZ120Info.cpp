@@ -453,16 +453,12 @@ void PopupZ120Info::buttonClicked (juce::Button* clicked)
     }
 }
 
-// The preset's level becomes the user's level through the volume path, so that the studio plays
-// what the controller shows (in a group switch's silence, once the switch ends); the lamp follows
-// the button. One step under the node-list lock.
+// As the controller's own PRESET key: on, the preset's level; off, back to the level from before
+// it. The level goes through the volume path, so that the studio plays what the controller shows
+// (in a group switch's silence, once the switch ends).
 void PopupZ120Info::pressPreset (bool on)
 {
-    const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
-    auto volume = adapter.volumeSettings();
-    volume.presetState = on;
-    adapter.setVolume (volume, false);
-    controller.setVolume (hnet::toSingle (volume.presetLevel), kMonitorSource);
+    controller.pressReferenceControllerPreset (on, kMonitorSource);
 }
 
 void PopupZ120Info::selectOutput (const juce::String& output)

@@ -108,7 +108,9 @@ public:
     // hands the switch to the controller's switch worker. The switch is held in its silence while
     // `meanwhile` runs here; after a pass in the silence what plays is read, then the switch is
     // let go, waited for, and its messages delivered.
-    ::testing::AssertionResult switchByGroupKey (const std::function<void()>& meanwhile)
+    // `unread`, done after that pass, is read by nothing before the switch's end.
+    ::testing::AssertionResult switchByGroupKey (const std::function<void()>& meanwhile,
+                                                 const std::function<void()>& unread = nullptr)
     {
         const int target = otherGroup();
         testsupport::SwitchSilenceHold hold;
@@ -123,6 +125,8 @@ public:
         readingPass();
         uitest::pump (30);
         heard = { networkDb(), onTheController().level };
+        if (unread)
+            unread();
         hold.release();
         if (! uitest::pumpUntil ([this] { return ! controller().groupSwitchPending(); }, 30000))
             return ::testing::AssertionFailure() << "the switch did not end";
@@ -187,7 +191,7 @@ public:
     }
 
     // The controller's PRESET pressed as the first "vol" message setting `level` reaches it,
-    // before it applies the message.
+    // before it applies the message, which writes over the level the key went to.
     void pressPresetAtLevelMessage (double level)
     {
         withTheController ([level] (sim::SimReferenceController& c) {
@@ -212,6 +216,12 @@ public:
     void turnTheControllersKnob (double dB)
     {
         onTheControllerItself ([dB] (sim::SimReferenceController& c) { c.turnLevel (c.volume.level + dB); });
+    }
+
+    // On the controller, with no pass to read it.
+    void turnTheKnobUnread (double dB)
+    {
+        withTheController ([dB] (sim::SimReferenceController& c) { c.turnLevel (c.volume.level + dB); });
     }
 
     Side onTheController()
@@ -425,10 +435,15 @@ TEST (LevelThroughGroupSwitch, TheControllersKeysInASwitchByItsGroupKeyEndAsOuts
         Side expected;
         bool presetOn;
         float presetLevel = kPresetLevel;
+        Action unread = nullptr;   // after the last silence's passes: only the switch's end reads it
     };
     const Action preset = [] (SwitchStudio& s) { s.pressPreset(); };
     const Action turnUp3dB = [] (SwitchStudio& s) { s.turnTheControllersKnob (3.0); };
     const Action nothing = nullptr;
+    const Action presetUnread = [] (SwitchStudio& s) {
+        s.withTheController ([] (sim::SimReferenceController& c) { c.pressPreset(); });
+    };
+    const Action turnUp3dBUnread = [] (SwitchStudio& s) { s.turnTheKnobUnread (3.0); };
     const Row rows[] = {
         { "PRESET on", "NONE", nullptr, { preset }, nullptr, { -40.0 }, true },
         { "PRESET on, its headphones playing", "HEADPHONE", nullptr, { preset }, nullptr, { -40.0 }, true },
@@ -455,6 +470,29 @@ TEST (LevelThroughGroupSwitch, TheControllersKeysInASwitchByItsGroupKeyEndAsOuts
         { "PRESET on at a preset level of -100 dB", "NONE", nullptr, { preset }, nullptr, { -100.0 }, true, -100.0f },
         { "PRESET on in one switch's silence, off in the next one's", "NONE", nullptr, { preset, preset }, nullptr,
           { -55.0 }, false },
+        // Read by nothing but the switch's end, which reads the controller before it gives the
+        // level back.
+        { "the knob turned 3 dB, read only by the switch's end", "NONE", nullptr, { nothing }, nullptr, { -52.0 }, false,
+          kPresetLevel, turnUp3dBUnread },
+        { "the knob turned 3 dB, its headphones playing, read only by the switch's end", "HEADPHONE", nullptr, { nothing },
+          nullptr, { -52.0 }, false, kPresetLevel, turnUp3dBUnread },
+        { "PRESET on, read only by the switch's end", "NONE", nullptr, { nothing }, nullptr, { -40.0 }, true, kPresetLevel,
+          presetUnread },
+        // PRESET off pressed just before a write of the silence lands, which writes over the level
+        // it went to: it still goes back to the level from before the preset.
+        { "PRESET on before the switch, off as the switch's silence reaches the controller", "NONE",
+          [] (SwitchStudio& s) {
+              s.pressPreset();
+              s.pressPresetAtLevelMessage (-100.0);
+          },
+          { nothing }, nullptr, { -55.0 }, false },
+        { "PRESET on before the switch, its headphones playing, off as the silence is given back after a turn",
+          "HEADPHONE", preset,
+          { [] (SwitchStudio& s) {
+              s.pressPresetAtLevelMessage (-100.0);   // the start's silence went out before
+              s.turnTheControllersKnob (3.0);
+          } },
+          nullptr, { -55.0 }, false },
     };
     for (const auto& row : rows)
     {
@@ -471,10 +509,16 @@ TEST (LevelThroughGroupSwitch, TheControllersKeysInASwitchByItsGroupKeyEndAsOuts
         bool switched = true;
         for (const auto& inTheSilence : row.silences)
         {
-            const auto result = studio.switchByGroupKey ([&] {
-                if (inTheSilence)
-                    inTheSilence (studio);
-            });
+            const bool last = &inTheSilence == &row.silences.back();
+            const auto result = studio.switchByGroupKey (
+                [&] {
+                    if (inTheSilence)
+                        inTheSilence (studio);
+                },
+                [&] {
+                    if (last && row.unread)
+                        row.unread (studio);
+                });
             EXPECT_TRUE (result);
             switched = result;
             if (! switched)
@@ -542,6 +586,79 @@ TEST (LevelThroughGroupSwitch, ThePopupsPresetInAndOutOfASwitchPlaysWhatEverySid
             {
                 SCOPED_TRACE ("Dim All off");
                 expectEverySideAgrees (studio, { -40.0 }, true, controllerPlaysItself);
+            }
+        }
+    }
+}
+
+// The popup's PRESET acts on what the controller holds: its keys are read first, so a press on
+// the controller that no pass read yet is taken, not written over; turned off, the preset goes
+// back to the level from before it, as the controller's own key does, and stays off through the
+// panel's refreshes. Outside a switch and in the silence of one asked by the controller's group
+// key, with the network or the controller's headphones playing; from -55 dB, both groups' first
+// preset at -40 dB.
+TEST (LevelThroughGroupSwitch, ThePopupsPresetTakesTheControllersKeysFirstAndOffGoesBackToTheLevelBefore)
+{
+    using Action = std::function<void (SwitchStudio&)>;
+    const Action popupPreset = [] (SwitchStudio& s) { click (s.popup->button (PopupZ120Info::presetButton)); };
+    const Action controllersPresetUnread = [] (SwitchStudio& s) {
+        s.withTheController ([] (sim::SimReferenceController& c) { c.pressPreset(); });
+    };
+    struct Row
+    {
+        const char* name;
+        std::vector<Action> actions;
+        double level;
+        bool presetOn;
+    };
+    const Row rows[] = {
+        { "the controller's PRESET, unread, then the popup's", { controllersPresetUnread, popupPreset }, -40.0, true },
+        { "the popup's PRESET on, then off", { popupPreset, popupPreset }, -55.0, false },
+        { "the controller's PRESET on, then the popup's off",
+          { [] (SwitchStudio& s) { s.pressPreset(); }, popupPreset }, -55.0, false },
+        { "the panel's first preset, then the popup's PRESET off",
+          { [] (SwitchStudio& s) { click (s.page->presetLevel1Button); }, popupPreset }, -55.0, false },
+    };
+    for (const char* output : { "NONE", "HEADPHONE" })
+    {
+        for (const bool inASwitch : { false, true })
+        {
+            for (const auto& row : rows)
+            {
+                SCOPED_TRACE (juce::String (row.name) + ", " + output + (inASwitch ? ", in a switch's silence" : ""));
+                const SwitchesOff switchesOff;
+                SwitchStudio studio;
+                ASSERT_TRUE (studio.start (output, -55.0f));
+                studio.openThePopup();
+                const auto act = [&] {
+                    for (const auto& action : row.actions)
+                    {
+                        action (studio);
+                        uitest::pump (30);
+                    }
+                };
+                const bool controllerPlaysItself = juce::String (output) == "HEADPHONE";
+                if (inASwitch)
+                {
+                    ASSERT_TRUE (studio.switchByGroupKey (act));
+                    EXPECT_LE (studio.heard.networkDb, kSilentAtMostDb) << "the network in the silence";
+                    if (controllerPlaysItself)
+                    {
+                        EXPECT_LE (studio.heard.controllerDb, kSilentAtMostDb) << "the controller's own level in the silence";
+                    }
+                }
+                else
+                {
+                    act();
+                }
+                // What the panel's refreshes and the next passes make of it.
+                for (int pass = 0; pass < 2; ++pass)
+                {
+                    studio.page->updateFromSystemState();
+                    studio.readingPass();
+                    uitest::pump (30);
+                }
+                expectEverySideAgrees (studio, { row.level }, row.presetOn, controllerPlaysItself);
             }
         }
     }

@@ -359,19 +359,35 @@ TEST_F (Z120Popup, ClicksReachTheController)
     click (popup->button (Popup::bassManagementButton));
     EXPECT_EQ (sentMessages(), (Texts { R"({"audio": {"bm": {"enabled": true, "state": true}}})" }));
 
+    // PRESET on: the lamp, and the preset's level as the user's, which the studio plays (the
+    // analog output leaves its level to the network here); off: back to the level from before,
+    // as the controller's own key.
+    auto connectors = adapter().connectorSettings();
+    connectors.adjA = false;
+    adapter().setConnectors (connectors, false);
     volume = adapter().volumeSettings();
-    volume.level = -30.0;
     volume.presetLevel = -40.0;
     volume.ref = 0.0;
-    adapter().vol.set (volume);
+    adapter().setVolume (volume, false);
+    rig.controller().setVolume (-30.0f, "tav");
+    const auto plays = [this] { return rig.controllerRig.network().masterGain(); };
+    ASSERT_EQ (plays(), testsupport::masterGainOf (-30.0));
     forgetMessages();
     click (popup->button (Popup::presetButton));
-    // The lamp, then the preset's level through the volume path: the user's level now.
     ASSERT_FALSE (sentMessages().empty());
     EXPECT_EQ (sentMessages().front(), R"({"vol": {"ref": 0.0, "preset": {"state": true}}})");
     EXPECT_EQ (simulated->volume.level, -40.0);
     EXPECT_TRUE (simulated->volume.presetState);
     EXPECT_EQ (rig.controller().getUserLevel(), -40.0f);
+    EXPECT_EQ (plays(), testsupport::masterGainOf (-40.0));
+    EXPECT_TRUE (lit (*popup, Popup::presetButton));
+
+    click (popup->button (Popup::presetButton));
+    EXPECT_EQ (simulated->volume.level, -30.0);
+    EXPECT_FALSE (simulated->volume.presetState);
+    EXPECT_EQ (rig.controller().getUserLevel(), -30.0f);
+    EXPECT_EQ (plays(), testsupport::masterGainOf (-30.0));
+    EXPECT_FALSE (lit (*popup, Popup::presetButton));
 
     forgetMessages();
     popup->inputSelect().setSelectedId (2, juce::sendNotificationSync);
