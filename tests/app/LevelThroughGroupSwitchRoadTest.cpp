@@ -323,7 +323,8 @@ TEST_F (LevelRoad, ThePresetPressedDuringTheControllersGroupKeyPlaysThePresetsLe
 
 // Two groups at -55 dB, both first presets at -40 dB. The PRESET of the reference controller's
 // popup, opened from the panel, sets the level the studio plays, not the controller's alone;
-// Dim All on the panel then dims that level and gives it back.
+// Dim All on the panel then dims that level and gives it back; the popup's PRESET off goes back
+// to -55 dB, and the preset stays off.
 TEST_F (LevelRoad, ThePopupsPresetThenDimAllOnAndOff)
 {
     ASSERT_TRUE (startProgram ("--simulate"));
@@ -356,6 +357,19 @@ TEST_F (LevelRoad, ThePopupsPresetThenDimAllOnAndOff)
     EXPECT_TRUE (everySideComesTo ({ -40.0, true, true })) << "Dim All on";
     ASSERT_TRUE (apptest::walkRoad (dimAllThenThePopup (false), failure)) << failure;
     EXPECT_TRUE (everySideComesTo ({ -40.0, true, false })) << "Dim All off";
+
+    const std::vector<apptest::RoadStep> presetOff {
+        { "PRESET off in the controller's popup", [popupsPresetLit] { return popupsPresetLit (true); },
+          [] { hands::click (apptest::popupOnDesktop<PopupZ120Info>()->button (PopupZ120Info::presetButton)); } },
+        { "the popup's PRESET unlit", [popupsPresetLit] { return popupsPresetLit (false); }, {} },
+    };
+    ASSERT_TRUE (apptest::walkRoad (presetOff, failure)) << failure;
+    EXPECT_TRUE (everySideComesTo ({ -55.0, false })) << "after the popup's PRESET off";
+    // The panel lights its first preset whenever the level is the preset's: through its next
+    // refresh the preset stays off.
+    panel()->updateFromSystemState();
+    uitest::pump (30);
+    EXPECT_TRUE (everySideComesTo ({ -55.0, false })) << "after the panel's refresh";
     stopProgram();
 }
 } // namespace
