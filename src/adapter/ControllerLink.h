@@ -64,7 +64,8 @@ public:
     virtual void asOneVolumeStep (const std::function<void()>& passOn) { passOn(); }
 
     // Makes group n (1-based) active, as the reference controller reports it. Called without
-    // the adapter lock held; the switch may run after the call returns.
+    // the adapter lock held; the switch may run after the call returns, or not at all when the
+    // user chooses otherwise first.
     virtual void activateGroup (int n) { juce::ignoreUnused (n); }
     // The connector record was set by the program or changed by the controller: its output, or
     // whether it adjusts an output's level itself, may decide the level anew. Called without the

@@ -184,7 +184,8 @@ public:
 
     // ---- groups ----
     // Silences the system, makes group n (1-based, 0 none) active, sends its settings and
-    // restores the level; an n outside 0..group count is logged and ignored.
+    // restores the level; an n outside 0..group count is logged and ignored. The user's choice:
+    // a switch the reference controller's group key asked for and that still waits gives way.
     void activateGroup (int n);
     void activatePreviousGroup();
     void activateNextGroup();
@@ -607,8 +608,13 @@ private:
     // Takes what the reference controller's own keys did before the program writes a level over
     // it: its volume report is read and passed on (under the node-list lock).
     void takeReferenceControllerKeys();
+    // activateGroup's switch. `reported`: the switch the controller's group key asked for, which
+    // runs only on the setup it was asked on and only while it still stands for the user's choice.
+    void switchGroup (int n, const GroupSwitchQueue::Ask* reported);
     // The group switches the poll hears of run here, so that the poll goes on meanwhile.
-    GroupSwitchQueue reportedSwitches;
+    GroupSwitchQueue reportedSwitches { [this] (const GroupSwitchQueue::Ask& press) {
+        switchGroup (press.group, &press);
+    } };
     // The adapter's view of the controller. A member of its own: the link's accessor and the
     // broadcaster it hands out share the name controllerStateChanged.
     class AdapterLink : public ControllerLink
@@ -638,10 +644,13 @@ private:
         {
             controller.setBassManagementBypass (on, source);
         }
-        // Run off the poll: the poll reads the controller through the switch's silence.
+        // Run off the poll: the poll reads the controller through the switch's silence. Asked
+        // under the node-list lock, so that it names the setup open then, which a replacement
+        // drops it with.
         void activateGroup (int n) override
         {
-            controller.reportedSwitches.ask ([this, n] { controller.activateGroup (n); });
+            const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
+            controller.reportedSwitches.ask ({ n, controller.setupModel });
         }
         // The level is decided for the controller's output as soon as the program knows it.
         void connectorsChanged() override { controller.decideVolumeAgainWithAdapter(); }
@@ -686,6 +695,10 @@ private:
     // Makes `fresh` the setup under the node-list lock; the old one is retired, and deleted once
     // the lock is released and no step uses it any more.
     void replaceSetupModel (std::unique_ptr<SetupModel> fresh);
+    // With the node-list lock held: `next` becomes the setup and the one it replaces is handed
+    // back retired. What pointed into the replaced setup goes with it: the partner picks and a
+    // switch the controller's group key asked for on it.
+    std::shared_ptr<SetupModel> swapSetupLocked (std::shared_ptr<SetupModel> next);
     // Stops the controller thread without a time limit; true when it was running.
     bool stopControllerThread();
     // Steps of the full pass, each under the node-list lock.

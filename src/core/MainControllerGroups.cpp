@@ -308,7 +308,7 @@ private:
 // Under the node-list lock, which the pause and the walks over the devices release between two
 // devices; the activation stops when another group became active or the setup was replaced
 // meanwhile.
-void MainController::activateGroup (int n)
+void MainController::switchGroup (int n, const GroupSwitchQueue::Ask* reported)
 {
     if (adapter == nullptr)
         return;
@@ -318,11 +318,18 @@ void MainController::activateGroup (int n)
         const Lock lock (nodeListMutex);
         if (setupModel == nullptr)
             return;
+        // A press of the controller's group key runs on the setup it was asked on, unless a later
+        // choice came first: asked under the lock that a replacement and another road's switch take.
+        if (reported != nullptr && (reported->setup.lock() != setupModel || ! reportedSwitches.begin()))
+            return;
         if (n < 0 || n > setupModel->groupCount())
         {
             juce::Logger::writeToLog ("tried to activate invalid group with id: " + juce::String (n));
             return;
         }
+        // Any other road is the user's later choice: a press still waiting gives way.
+        if (reported == nullptr)
+            reportedSwitches.drop();
 
         const Z120VolumeSettings kept = adapter->volumeSettings();
         const std::shared_ptr<SetupModel> model = setupModel;
@@ -401,6 +408,11 @@ void MainController::activateGroup (int n)
             hook->LoadHeadphoneEqFromCloud (headphoneSerial, true);
 
     controllerStateChanged.sendChangeMessage();
+}
+
+void MainController::activateGroup (int n)
+{
+    switchGroup (n, nullptr);
 }
 
 void MainController::activatePreviousGroup()

@@ -153,13 +153,7 @@ std::unique_ptr<MainController::LoadedSetup> MainController::readIntoNewModel (j
 void MainController::takeLoadedModel (LoadedSetup& loaded)
 {
     const Lock lock (nodeListMutex);
-    loaded.previous = std::move (setupModel);
-    if (loaded.previous != nullptr)
-        loaded.previous->setRetired (true);
-    setupModel = std::move (loaded.model);
-    // They pointed at the old setup's nodes.
-    pairingBassUnit = nullptr;
-    pairingMonitor = nullptr;
+    loaded.previous = swapSetupLocked (std::move (loaded.model));
 }
 
 // Undoes takeLoadedModel: the previous model becomes the setup again and its group goes back
@@ -169,14 +163,7 @@ void MainController::putBackPreviousModel (LoadedSetup& loaded)
     std::shared_ptr<SetupModel> refused;
     {
         const Lock lock (nodeListMutex);
-        refused = std::move (setupModel);
-        if (refused != nullptr)
-            refused->setRetired (true);
-        setupModel = std::move (loaded.previous);
-        if (setupModel != nullptr)
-            setupModel->setRetired (false);
-        pairingBassUnit = nullptr;
-        pairingMonitor = nullptr;
+        refused = swapSetupLocked (std::move (loaded.previous));
     }
     refused.reset();
     adapter->restoreSetupBlockState (loaded.adapterBefore);
@@ -198,15 +185,26 @@ void MainController::replaceSetupModel (std::unique_ptr<SetupModel> fresh)
     std::shared_ptr<SetupModel> old;
     {
         const Lock lock (nodeListMutex);
-        old = std::move (setupModel);
-        if (old != nullptr)
-            old->setRetired (true);
-        setupModel = std::move (fresh);
-        // They pointed at the old setup's nodes.
-        pairingBassUnit = nullptr;
-        pairingMonitor = nullptr;
+        old = swapSetupLocked (std::move (fresh));
     }
     old.reset();
+}
+
+std::shared_ptr<SetupModel> MainController::swapSetupLocked (std::shared_ptr<SetupModel> next)
+{
+    std::shared_ptr<SetupModel> previous = std::move (setupModel);
+    if (previous != nullptr)
+        previous->setRetired (true);
+    setupModel = std::move (next);
+    // A model put back after a refused import was retired when the import took its place.
+    if (setupModel != nullptr)
+        setupModel->setRetired (false);
+    // They pointed at the old setup's nodes.
+    pairingBassUnit = nullptr;
+    pairingMonitor = nullptr;
+    // The user's choice now is this setup as it opens: a press asked on the old one never runs.
+    reportedSwitches.drop();
+    return previous;
 }
 
 void MainController::dropLoadedModel (LoadedSetup& loaded)

@@ -11,7 +11,8 @@
 namespace testsupport
 {
 // Holds the next group switch off the test thread in its silence: its silence pause waits until
-// release(). The state is shared with the observer, which may still run as the hold goes.
+// release(). It counts the switches off the test thread that reach their silence meanwhile, the
+// held one included. The state is shared with the observer, which may still run as the hold goes.
 class SwitchSilenceHold
 {
 public:
@@ -21,6 +22,7 @@ public:
             if (ms != kSilenceMs || std::this_thread::get_id() == testThread)
                 return;
             std::unique_lock<std::mutex> lock (held->mutex);
+            ++held->silences;
             if (held->reached)
                 return;
             held->reached = true;
@@ -46,6 +48,12 @@ public:
         return state->changed.wait_for (lock, std::chrono::seconds (30), [this] { return state->reached; });
     }
 
+    int silences() const
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        return state->silences;
+    }
+
     void release()
     {
         {
@@ -63,6 +71,7 @@ private:
         std::condition_variable changed;
         bool reached = false;
         bool released = false;
+        int silences = 0;
     };
     std::shared_ptr<State> state;
 };
