@@ -145,15 +145,18 @@ public:
     GroupSwitchQueue queue { [this] (const Ask& press) { run (press); } };
 };
 
+// Steps ("1A": a press for group 1 of setup A; "drop": a choice by another road) and the switches
+// that began, in order.
+struct Case
+{
+    const char* name;
+    Texts steps;
+    Texts began;
+};
+
 // The first switch, to group 2 of setup A, runs (held once it began) while the steps come.
 TEST (GroupSwitchQueue, WhileASwitchRunsOnlyTheLastChoiceRunsAfterIt)
 {
-    struct Case
-    {
-        const char* name;
-        Texts steps;
-        Texts began;
-    };
     const Case cases[] = {
         { "a press for another group", { "1A" }, { "2A", "1A" } },
         { "presses back and forth, the last for another group", { "1A", "2A", "1A" }, { "2A", "1A" } },
@@ -185,12 +188,6 @@ TEST (GroupSwitchQueue, WhileASwitchRunsOnlyTheLastChoiceRunsAfterIt)
 // comes before it begins decides whether it runs.
 TEST (GroupSwitchQueue, ASwitchHandedOutButNotBegunGivesWayToALaterChoice)
 {
-    struct Case
-    {
-        const char* name;
-        Texts steps;
-        Texts began;
-    };
     const Case cases[] = {
         { "nothing", {}, { "2A", "1A" } },
         { "a choice by another road", { "drop" }, { "2A" } },
