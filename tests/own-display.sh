@@ -24,10 +24,17 @@ stop_server() {
 trap stop_server EXIT
 trap 'exit 143' TERM INT
 
+# A busy machine has kept a starting server from taking connections for over ten seconds.
+start_limit_s=120
 display=""
-read -r -t 10 display <"$pipe_folder/display"
+read -r -t "$start_limit_s" display <"$pipe_folder/display"
 if [ -z "$display" ]; then
-    echo "own-display.sh: the virtual display did not start" >&2
+    if kill -0 "$server" 2>/dev/null; then
+        echo "own-display.sh: the virtual display still took no connections after ${start_limit_s} s" >&2
+    else
+        wait "$server"
+        echo "own-display.sh: the virtual display's server ended (status $?) before it took connections" >&2
+    fi
     exit 1
 fi
 

@@ -134,11 +134,15 @@ void MainController::run()
 
 std::vector<std::shared_ptr<NodeRecord>>& MainController::copyNodeList (std::vector<std::shared_ptr<NodeRecord>>& list)
 {
-    const Lock lock (nodeListMutex);
-    if (setupModel != nullptr)
-        list = setupModel->copyNodeList();
-    else
-        list.clear();
+    {
+        const Lock lock (nodeListMutex);
+        if (setupModel != nullptr)
+            list = setupModel->copyNodeList();
+        else
+            list.clear();
+    }
+    if (afterNodeListCopy)
+        afterNodeListCopy();
     return list;
 }
 

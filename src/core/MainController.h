@@ -82,6 +82,9 @@ public:
     // ---- network and devices ----
     // The setup's node list into `list`; the copy shares the nodes.
     std::vector<std::shared_ptr<NodeRecord>>& copyNodeList (std::vector<std::shared_ptr<NodeRecord>>& list);
+    // Runs after each copyNodeList on the reading thread, the lock released: a test's way to let
+    // the network change at the moment a page reads. Set only while no other thread reads.
+    std::function<void()> afterNodeListCopy;
     void resetNetwork();
     void markNetworkChanged() { networkChanged.store (true); }
     // Silences the system, resets the active group's devices (factoryResetDevices) and sets

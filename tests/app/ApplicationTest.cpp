@@ -130,7 +130,8 @@ protected:
         return app;
     }
 
-    static void pump (int ms = 100) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    // Runs the messages for `ms`, and on until what was posted before has arrived.
+    static void pump (int ms = 100) { uitest::pump (ms); }
 
     juce::StringArray logLines() const
     {
@@ -389,10 +390,7 @@ TEST_F (Application, TheMidiHandlerLivesFromStartToShutDown)
     ASSERT_FALSE (mainController->isMuteActive());
 
     ASSERT_TRUE (ports->send ("20:0", { 0xB0, 23, 127 }, juce::Time::getMillisecondCounterHiRes() * 0.001));
-    const auto until = juce::Time::getMillisecondCounter() + 5000;
-    while (! mainController->isMuteActive() && juce::Time::getMillisecondCounter() < until)
-        pump (20);
-    EXPECT_TRUE (mainController->isMuteActive()) << "CC 23 127 mutes the system";
+    EXPECT_TRUE (uitest::pumpUntil ([] { return mainController->isMuteActive(); }, 30000)) << "CC 23 127 mutes the system";
 
     app->shutdown();
     EXPECT_EQ (midiHandler, nullptr);
@@ -551,9 +549,7 @@ TEST_F (Application, OnTheSimulatedNetworkTheSimulatorsFirmwareAndMicrophoneStan
     auto app = start();
     Adapter* adapter = mainController->getAdapter();
     ASSERT_NE (adapter, nullptr);
-    for (int i = 0; i < 100 && ! adapter->online.load(); ++i)
-        pump (50);
-    ASSERT_TRUE (adapter->online.load());
+    ASSERT_TRUE (uitest::pumpUntil ([adapter] { return adapter->online.load(); }, 30000));
 
     juce::String stateText, image;
     EXPECT_EQ (adapter->firmwareStatus (stateText), 1);

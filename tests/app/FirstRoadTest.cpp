@@ -1160,7 +1160,7 @@ TEST_F (FirstRoad, StoreTheGroupIntoTheLoudspeakers)
         if (! holdTheStore.load() || dynamic_cast<juce::ThreadWithProgressWindow*> (juce::Thread::getCurrentThread()) == nullptr)
             return;
         storeHeld.store (true);
-        for (int i = 0; i < 1000 && ! juce::Thread::currentThreadShouldExit(); ++i)
+        for (int i = 0; i < 6000 && ! juce::Thread::currentThreadShouldExit(); ++i)   // a minute at most
             juce::Thread::sleep (10);
     });
     float levelBefore = 0.0f;

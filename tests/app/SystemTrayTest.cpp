@@ -20,6 +20,9 @@ namespace
 {
 // The centre spot (location 4) on the rig's 1920 x 1040 display.
 const juce::Rectangle<int> kCentreSpot (750, 430, 420, 180);
+// Seconds a panel shows: longer than any test, so a panel leaves only when the test calls its
+// timer, however slowly a busy machine runs the test.
+constexpr int kOutlastsTheTest = 600;
 
 class Tray : public apptest::MainPagesFixture
 {
@@ -28,9 +31,14 @@ protected:
     {
         start();
         tray = std::make_unique<SystemTrayComponent> (rig.controller(), commands, [this] { return looking; });
+        rig.controller().levelChanged.addChangeListener (&levelNotices);
     }
 
-    void TearDown() override { tray.reset(); }
+    void TearDown() override
+    {
+        rig.controller().levelChanged.removeChangeListener (&levelNotices);
+        tray.reset();
+    }
 
     void chooseDelayAndSpot (int delay, int location)
     {
@@ -38,19 +46,22 @@ protected:
         rig.properties.setValue ("toastPanelLocation", location);
     }
 
-    // A level change made away from the message thread, as a MIDI controller's is, and the time
-    // for its notification to arrive.
+    // A level change made away from the message thread, as a MIDI controller's is, once its
+    // notification has reached every listener (the tray makes its panel as it hears it).
     void levelChangedElsewhere (float dB)
     {
+        const int before = levelNotices.count;
         std::thread other ([this, dB] { rig.controller().setVolume (dB, "midi"); });
         other.join();
-        uitest::pump (50);
+        if (! uitest::pumpUntil ([&] { return levelNotices.count > before; }, 30000))
+            ADD_FAILURE() << "the change to " << dB << " dB was not notified within 30 s; panels open: " << panels();
     }
 
     int panels() const { return tray->openPanels().size(); }
 
     KeyboardCommands commands { {}, {} };
     bool looking = false;
+    controllertest::CountingListener levelNotices;
     std::unique_ptr<SystemTrayComponent> tray;
 };
 } // namespace
@@ -66,7 +77,7 @@ TEST_F (Tray, NoPanelWhileTheDelayIsNever)
 
 TEST_F (Tray, ALevelChangeWhileNotLookingShowsOnePanelThatLeavesByItsTimer)
 {
-    chooseDelayAndSpot (3, 4);
+    chooseDelayAndSpot (kOutlastsTheTest, 4);
     levelChangedElsewhere (-25.0f);
     ASSERT_EQ (panels(), 1);
     InfoPanel* panel = tray->openPanels()[0];
@@ -74,7 +85,7 @@ TEST_F (Tray, ALevelChangeWhileNotLookingShowsOnePanelThatLeavesByItsTimer)
     EXPECT_TRUE (panel->isOnDesktop());
     EXPECT_TRUE (panel->isAlwaysOnTop());
     EXPECT_TRUE (panel->isVisible());
-    EXPECT_EQ (panel->getTimerInterval(), 3000);
+    EXPECT_EQ (panel->getTimerInterval(), kOutlastsTheTest * 1000);
     EXPECT_EQ (panel->levelLabel.getText(), "-25.0");
 
     panel->mouseIsOver = [] { return true; };
@@ -96,7 +107,7 @@ TEST_F (Tray, NothingWhileTheUserLooks)
 
 TEST_F (Tray, EveryChangeMakesANewPanelOnTheSameSpot)
 {
-    chooseDelayAndSpot (3, 4);
+    chooseDelayAndSpot (kOutlastsTheTest, 4);
     for (int i = 0; i < 5; ++i)
         levelChangedElsewhere (-30.0f + (float) i);
     ASSERT_EQ (panels(), 5);

@@ -197,8 +197,9 @@ TEST_F (CorrectionFiles, ATrippedTokenEndsAHeldDownloadAtOnce)
             return headphone ? Utils::DownloadHPFileFromCloud (controller(), "1234", token)
                              : Utils::DownloadMicFileFromCloud (controller(), "123456", "correction", token);
         });
-        for (int i = 0; i < 500 && requestCount() == before; ++i)
+        for (int i = 0; i < 3000 && requestCount() == before; ++i)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        ASSERT_GT (requestCount(), before) << "the download never asked";
         token->trip();
         ASSERT_EQ (download.wait_for (std::chrono::seconds (5)), std::future_status::ready);
         EXPECT_FALSE (download.get());

@@ -7,6 +7,7 @@
 #include "sim/SimReferenceController.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -234,14 +235,15 @@ public:
     }
 
     // A second switch, to group 2, as a MIDI program change makes it: its silence begins in the
-    // first one's, and it asks for the lock only after the first has it back, so its group becomes
-    // active while the first goes on (which then stops) and it ends last.
+    // first one's, and it asks for the lock only after the first has made its group active, so
+    // its own group becomes active while the first goes on (which then stops) and it ends last.
     void secondSwitch()
     {
         secondStarted.store (true);
         second = std::thread ([this] { rig.controller->activateGroup (2); });
-        while (! secondSilenced.load())
-            std::this_thread::yield();
+        std::unique_lock<std::mutex> lock (secondMutex);
+        if (! secondChanged.wait_for (lock, std::chrono::seconds (30), [this] { return secondSilenced; }))
+            ADD_FAILURE() << "the second switch did not come to its silence";
     }
 
     // Runs `action` in the first switch's silence: from another thread, as the keys, MIDI, the
@@ -287,14 +289,29 @@ private:
         return level;
     }
 
-    // The second switch waits in its silence until the first has the lock back or has asked for it.
+    // The second switch holds the lock in its silence, so the first asks for it on coming out of
+    // its own silence, and lets the first in until it has made its group active (which stays so
+    // until the second makes its own active).
     void secondInItsSilence()
     {
-        secondSilenced.store (true);
         auto& lock = rig.controller->nodeListMutex;
-        while (lock.try_lock())
+        const std::lock_guard<NodeListLock> held (lock);
         {
-            lock.unlock();
+            const std::lock_guard<std::mutex> signal (secondMutex);
+            secondSilenced = true;
+        }
+        secondChanged.notify_all();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (rig.setup().getActiveGroupIndex() != 1)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                ADD_FAILURE() << "the first switch did not make group 1 active while the second waited in its "
+                                 "silence; active group "
+                              << rig.setup().getActiveGroupIndex();
+                return;
+            }
+            lock.letWaitersIn();
             std::this_thread::yield();
         }
     }
@@ -315,7 +332,9 @@ private:
     hovPowerMateUSB* knobReader = nullptr;
     std::thread second;
     std::atomic<bool> secondStarted { false };
-    std::atomic<bool> secondSilenced { false };
+    std::mutex secondMutex;
+    std::condition_variable secondChanged;
+    bool secondSilenced = false;
 };
 
 TEST (VolumeAcrossGroupSwitch, WhatTheUserDoesDuringTheSilenceEndsAsTheyAskedOnEverySide)

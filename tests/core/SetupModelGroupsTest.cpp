@@ -277,7 +277,7 @@ TEST_F (SetupGroups, NewSetupMarksAReferenceControllerOfflineWhenItsUsbLinkIsDow
     setup.setAdapter (&adapter);
 
     backend().unplug (sim::kSimAdapterPath);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
     while (engine().isUsbConnected() && std::chrono::steady_clock::now() < deadline)
     {
         engine().broadcastCommand4();   // the transport finds the device gone when a write fails

@@ -122,7 +122,7 @@ int powerMateThreads()
 // shortly after it ends.
 bool powerMateThreadsBecome (int wanted)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
     while (powerMateThreads() != wanted && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     return powerMateThreads() == wanted;

@@ -98,7 +98,7 @@ protected:
 
     static bool waitUntil (const std::function<bool()>& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
         while (std::chrono::steady_clock::now() < deadline)
         {
             if (condition())

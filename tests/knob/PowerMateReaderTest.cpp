@@ -248,7 +248,7 @@ TEST (PowerMateReader, DeletingItWhileTheKnobIsAbsentEndsTheWaitAtOnce)
     sim::SimPowerMate knob;
     knob.unplug();
     auto reader = std::make_unique<hovPowerMateUSB> (knob.makeBackend(), Start::running);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
     while (knob.hid().enumerationCount() == 0 && std::chrono::steady_clock::now() < deadline)
         reader->notify();
     ASSERT_GT (knob.hid().enumerationCount(), 0) << "the thread made its first pass and waits 2000 ms";

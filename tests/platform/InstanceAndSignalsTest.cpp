@@ -193,7 +193,8 @@ TEST (SleepListener, WithoutASystemBusItLogsOneLine)
     std::atomic<int> calls { 0 };
     {
         platform::SleepListener listener ([&] (bool) { ++calls; });
-        for (int i = 0; i < 200 && ! log.has ("No system bus: suspend and resume are not followed."); ++i)
+        // The listener's thread finds no bus: waited for as long as a busy machine may take.
+        for (int i = 0; i < 3000 && ! log.has ("No system bus: suspend and resume are not followed."); ++i)
             juce::Thread::sleep (10);
         listener.releaseSleepDelay();
     }

@@ -45,6 +45,10 @@ const DeviceModel* groupMember (const NodeRecord& node)
 CalibrateComponent::CalibrateComponent (MainController& mainController, const CalibrateComponent* replaces)
     : stepList (mainController, 3), headerIcons (*this, mainController), controller (mainController)
 {
+    // Listening before the first read, so that a change notice sent while the page opens reaches it.
+    controller.systemChanged.addChangeListener (this);
+    controller.onlineStateChanged.addChangeListener (this);
+
     // 1. and 2.
     buildControls();
     resultsHint.setVisible (false);
@@ -69,8 +73,6 @@ CalibrateComponent::CalibrateComponent (MainController& mainController, const Ca
     initMicSerial();
     serialEditor.setInputRestrictions (kSerialLength, "0123456789");
     setComponentID ("FitOra");
-    controller.systemChanged.addChangeListener (this);
-    controller.onlineStateChanged.addChangeListener (this);
     calibrationModeCombo.setSelectedItemIndex (0, juce::dontSendNotification);
     if (controller.getCurrentSetupPath().isEmpty())
         cancelButton.setVisible (false);

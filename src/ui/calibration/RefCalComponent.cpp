@@ -65,6 +65,8 @@ const RefCalComponent::Standard RefCalComponent::kStandards[kStandardCount] = {
 
 RefCalComponent::RefCalComponent (MainController& controllerToUse) : controller (controllerToUse), pageGroup (controllerToUse)
 {
+    // Listening before the first read, so that a change notice sent while the page opens reaches it.
+    controller.systemChanged.addChangeListener (this);
     setName ("RefCal");
     setComponentID ("RefCal");
     buildControls();
@@ -88,7 +90,6 @@ RefCalComponent::RefCalComponent (MainController& controllerToUse) : controller 
     targetLevelBox.setValue (targetLevel, juce::dontSendNotification);
 
     setSize (kRefCalPageWidth, kRefCalPageHeight);
-    controller.systemChanged.addChangeListener (this);
     confirmButton.setEnabled (false);
     // The page always opens on the first standard's values, whatever the group holds.
     standardCombo.setSelectedId (1, juce::sendNotificationAsync);

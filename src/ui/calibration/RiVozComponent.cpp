@@ -24,6 +24,11 @@ constexpr double kWooferPageSmallLabelShare = 0.0238;
 RiVozComponent::RiVozComponent (MainController& mainController)
     : stepList (mainController, 5), headerIcons (*this, mainController), controller (mainController)
 {
+    // Listening before the first read, so that a change notice sent while the page opens reaches it.
+    controller.systemChanged.addChangeListener (this);
+    controller.onlineStateChanged.addChangeListener (this);
+    controller.powerStateChanged.addChangeListener (this);
+
     buildControls();
     skipButton.setButtonText (TRANS ("Skip ZudovaVuz"));
     setSize (kWooferPageWidth, kWooferPageHeight);
@@ -46,9 +51,6 @@ RiVozComponent::RiVozComponent (MainController& mainController)
     resultsHint.setVisible (false);
     fillWooferModeCombo();
     setComponentID ("ZudovaVuz");
-    controller.systemChanged.addChangeListener (this);
-    controller.onlineStateChanged.addChangeListener (this);
-    controller.powerStateChanged.addChangeListener (this);
     layoutGrid->refreshCells();
     if (controller.getCurrentSetupPath().isEmpty())
         cancelButton.setVisible (false);

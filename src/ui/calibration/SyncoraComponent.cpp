@@ -62,6 +62,11 @@ void SyncoraComponent::setSweepLauncher (SweepLauncher launcher)
 SyncoraComponent::SyncoraComponent (MainController& mainController)
     : stepList (mainController, 4), headerIcons (*this, mainController), controller (mainController)
 {
+    // Listening before the first read, so that a change notice sent while the page opens reaches it.
+    controller.systemChanged.addChangeListener (this);
+    controller.onlineStateChanged.addChangeListener (this);
+    controller.powerStateChanged.addChangeListener (this);
+
     buildControls();
     skipButton.setButtonText (TRANS ("Skip Syncora"));
     setSize (kSyncoraPageWidth, kSyncoraPageHeight);
@@ -83,9 +88,6 @@ SyncoraComponent::SyncoraComponent (MainController& mainController)
     stepList.setCurrentStep (4);
     stepList.toFront (false);
     setComponentID ("Syncora");
-    controller.systemChanged.addChangeListener (this);
-    controller.onlineStateChanged.addChangeListener (this);
-    controller.powerStateChanged.addChangeListener (this);
     layoutGrid->refreshCells();
     if (controller.getCurrentSetupPath().isEmpty())
         cancelButton.setVisible (false);

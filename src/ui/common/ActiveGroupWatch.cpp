@@ -9,13 +9,12 @@ ActiveGroupWatch::ActiveGroupWatch (MainController& mainController, juce::Compon
                                     std::function<void()> onOther)
     : controller (mainController), owner (&ownerWindow), onOtherGroup (std::move (onOther))
 {
-    {
-        const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
-        group = controller.getActiveGroup();
-    }
-    // A group is made active by activateGroup (controller state) or with a new setup (system).
+    // A group is made active by activateGroup (controller state) or with a new setup (system);
+    // listened to before the read, so that a switch while the window opens is heard.
     controller.controllerStateChanged.addChangeListener (this);
     controller.systemChanged.addChangeListener (this);
+    const std::lock_guard<NodeListLock> lock (controller.nodeListMutex);
+    group = controller.getActiveGroup();
 }
 
 ActiveGroupWatch::~ActiveGroupWatch()

@@ -74,6 +74,11 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& mainController, bo
       editMode (isEditMode),
       gridArea (std::make_unique<juce::Component>())
 {
+    // Listening before the first read: a change notice sent while nobody listens is lost, and at
+    // the program's start this page is the only listener.
+    controller.systemChanged.addChangeListener (this);
+    controller.onlineStateChanged.addChangeListener (this);
+
     // 1. The controls, the hidden ones and the pictures (those came with headerIcons).
     buildControls();
     setSize (kCreateLayoutPageWidth, kCreateLayoutPageHeight);
@@ -90,8 +95,6 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& mainController, bo
     setComponentID ("CreateLayout");
 
     // 5. to 7.
-    controller.systemChanged.addChangeListener (this);
-    controller.onlineStateChanged.addChangeListener (this);
     if (controller.getCurrentSetupPath().isEmpty())
         cancelButton.setVisible (false);
     updatePowerIcon (false);

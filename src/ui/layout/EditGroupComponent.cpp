@@ -147,6 +147,10 @@ void styleSlider (juce::Slider& slider, const char* tooltip)
 EditGroupComponent::EditGroupComponent (MainController& mainController)
     : stepList (mainController, 2), headerIcons (*this, mainController), controller (mainController)
 {
+    // Listening before the first read, so that a change notice sent while the page opens reaches it.
+    controller.systemChanged.addChangeListener (this);
+    controller.onlineStateChanged.addChangeListener (this);
+
     // 1. The controls; 2. the header pictures came with headerIcons.
     buildControls();
     setSize (kEditGroupPageWidth, kEditGroupPageHeight);
@@ -177,8 +181,6 @@ EditGroupComponent::EditGroupComponent (MainController& mainController)
     nameEditor.setText (groupName, false);
     stepList.setCurrentStep (2);
     setComponentID ("EditGroup");
-    controller.systemChanged.addChangeListener (this);
-    controller.onlineStateChanged.addChangeListener (this);
     if (controller.getCurrentSetupPath().isEmpty())
         cancelButton.setVisible (false);
 

@@ -115,12 +115,13 @@ InfoPanel::InfoPanel (MainController& owner, int delay) : delaySeconds (delay), 
 
     if (delaySeconds > 0)
         startTimer (delaySeconds * 1000);
-    refresh();
 
+    // Listening before the first read, so that a change while the panel opens reaches it.
     for (auto* broadcaster : { &controller.levelChanged, &controller.levelTextChanged, &controller.bassManagementBypassToggled,
                                &controller.dimToggled, &controller.muteToggled, &controller.systemChanged,
                                &controller.levelViewChanged, &controller.groupViewChanged })
         broadcaster->addChangeListener (this);
+    refresh();
 }
 
 InfoPanel::~InfoPanel()

@@ -72,6 +72,9 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
     // 1.
     setName ("MonitorController");
     setComponentID ("MonitorController");
+    // Listening before the first read, so that a change while the panel opens (the adapter's
+    // kind learnt, a group switch) reaches it.
+    registerListeners();
 
     // 2.
     addAndMakeVisible (linkBar);
@@ -121,7 +124,6 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
 
     // 11. to 13.
     startTimer (kTimerPeriodMs);
-    registerListeners();
     volumeSlider.setEnabled (! knobControlsLevel());
 
     // 14.

@@ -37,6 +37,8 @@ PanelZ120Settings::PanelZ120Settings (Adapter& adapterToUse, WindowZ120Acu& owne
     : Z120SettingsPage (adapterToUse, owner, controllerToUse)
 {
     buildControls();
+    // Listening before the first read, so that the monitor values that come while the page opens reach it.
+    adapter.monitorUpdated.addChangeListener (this);
 
     adapter.queryUi();
     uiSnapshot = adapter.currentGroupUiSettings();
@@ -74,8 +76,6 @@ PanelZ120Settings::PanelZ120Settings (Adapter& adapterToUse, WindowZ120Acu& owne
             doseWarningOffSnapshot = setup->soundDoseWarningOff;
     }
     warnings->setToggleState (doseWarningOffSnapshot, juce::dontSendNotification);
-
-    adapter.monitorUpdated.addChangeListener (this);
 }
 
 PanelZ120Settings::~PanelZ120Settings()

@@ -149,15 +149,15 @@ PopupZ120Info::PopupZ120Info (Adapter& adapterToUse, MainController& controllerT
 
     setOnColours();
 
+    // Listening before the first read, so that a change while the popup opens reaches it.
+    controller.levelChanged.addChangeListener (this);
+    adapter.monitorUpdated.addChangeListener (this);
+    controller.controllerStateChanged.addChangeListener (this);
     refreshVolume();
     refreshGroups();
     refreshAudioMode();
     refreshMeters();
     refreshConnectors();
-
-    controller.levelChanged.addChangeListener (this);
-    adapter.monitorUpdated.addChangeListener (this);
-    controller.controllerStateChanged.addChangeListener (this);
 
     const auto info = adapter.deviceInfo();
     serial->setText (info.sn, juce::dontSendNotification);

@@ -2,6 +2,8 @@
 
 #include "InfoPopupRoad.h"
 #include "UserHands.h"
+#include "app/AppGlobals.h"
+#include "core/MainController.h"
 #include "node/NodeRecord.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/FitOraDefinition.h"
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace apptest
 {
@@ -67,8 +70,9 @@ private:
         if (welcomePictureShows() || ! step.ready() || waitsForTheProgramInFront())
         {
             if (juce::Time::getMillisecondCounter() - stepStarted > (juce::uint32) stepLimitMs)
-                giveUp ("step " + juce::String ((int) next + 1) + " (" + step.what + ") never became ready; open boxes: "
-                        + screen::describeModals() + "; done before: " + done.joinIntoString (", "));
+                giveUp ("step " + juce::String ((int) next + 1) + " (" + step.what + ") never became ready; "
+                        + (step.seen ? "saw " + step.seen() + "; " : juce::String())
+                        + "open boxes: " + screen::describeModals() + "; done before: " + done.joinIntoString (", "));
             return;
         }
         done.add (step.what);
@@ -136,6 +140,25 @@ std::optional<int> unplacedCount (ProgramFixture& program)
     if (page == nullptr || page->isDragAndDropActive())
         return std::nullopt;
     return (int) page->unplaced().size() + (page->unplacedReferenceController() != nullptr ? 1 : 0);
+}
+
+// The page the main window shows, what UnPlaced holds there and how many nodes the program's
+// setup holds: why a device step did not come.
+juce::String unplacedSeen (ProgramFixture& program)
+{
+    auto* page = program.currentPage();
+    juce::String seen = "page " + (page != nullptr ? page->getComponentID().quoted() : juce::String ("none"));
+    if (auto* layout = dynamic_cast<CreateLayoutComponent*> (page))
+    {
+        seen << ", UnPlaced holding " << (int) layout->unplaced().size() + (layout->unplacedReferenceController() != nullptr ? 1 : 0)
+             << " (its counter reads " << layout->unplacedCounter.getText() << ")";
+        if (layout->isDragAndDropActive())
+            seen << " during a drag";
+    }
+    std::vector<std::shared_ptr<NodeRecord>> nodes;
+    if (mainController != nullptr)
+        (void) mainController->copyNodeList (nodes);
+    return seen << ", the program's setup holding " << (int) nodes.size() << " nodes";
 }
 
 // Where the next device goes: the centre cell first (the desk at the listening position),
@@ -269,7 +292,8 @@ std::vector<RoadStep> FirstRoad::steps (ProgramFixture& program) const
                               if (target == nullptr)
                                   { ADD_FAILURE() << "no free cell on the grid"; return; }
                               hands::drag (page->unplacedCell, *target);
-                          } });
+                          },
+                          [p] { return unplacedSeen (*p); } });
     }
     road.push_back ({ "Confirm Layout",
                       [p] { return unplacedCount (*p) == 0 && buttonReady (p->currentPage(), "Confirm Layout"); },

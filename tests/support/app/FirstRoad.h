@@ -22,10 +22,12 @@ struct RoadStep
     juce::String what;
     std::function<bool()> ready;
     std::function<void()> act;
+    // What the step saw when it never became ready, beyond the boxes open then; optional.
+    std::function<juce::String()> seen {};
 };
 
 // Walks the steps in order on the message thread. True when every step ran; else false with
-// the step that never became ready (and the boxes open then) in `failure`.
+// the step that never became ready (what it saw, and the boxes open then) in `failure`.
 [[nodiscard]] bool walkRoad (std::vector<RoadStep> steps, juce::String& failure, int stepLimitMs = 20000);
 
 // The button labelled `text` shows inside `root` and takes clicks (a chooser enables its Save

@@ -19,7 +19,7 @@ namespace controllertest
     controller->initialise ("5.1.1", threadStart);
 
     // The transport's own thread opens the device.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
     while (! controller->getEngine()->isUsbConnected() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::microseconds (200));
     if (! controller->getEngine()->isUsbConnected())

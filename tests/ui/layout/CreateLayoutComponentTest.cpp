@@ -4,6 +4,9 @@
 #include "ui/common/HelpComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 
+#include <set>
+#include <utility>
+
 namespace TAV_FILE_ID
 {
 namespace
@@ -15,6 +18,7 @@ using Kind = uitest::ScriptedPrompts::Kind;
 
 constexpr uint32_t kFirst = 0x410301, kSecond = 0x410302, kThird = 0x410303;
 constexpr uint32_t kUpperBox = 0x410304;
+constexpr uint32_t kFirstJoining = 0x410310;
 
 class LayoutPage : public LayoutPageFixture
 {
@@ -30,6 +34,15 @@ protected:
     void setStoredStyle (const juce::String& style)
     {
         rig.setup().layoutStyle = style;
+    }
+
+    // The device joins the network and the poll runs until it has taken it in.
+    void joinAndTakeIn (uint32_t id)
+    {
+        rig.controllerRig.addDevice (id, "V830A");
+        for (int pass = 0; pass < 10 && node (id) == nullptr; ++pass)
+            rig.controllerRig.untilFullPass();
+        EXPECT_NE (node (id), nullptr) << "the poll did not take device " << id << " in";
     }
 };
 
@@ -267,6 +280,40 @@ TEST_F (LayoutPage, ResetSendsEveryNodeBackToUnplaced)
     EXPECT_EQ (p.unplaced().size(), 2u) << "the page heard systemChanged";
     EXPECT_EQ (p.unplacedCounter.getText(), "2");
     EXPECT_EQ (rig.controllerRig.adapter().xPos, 1);
+}
+
+// At the program's start the layout page is the only listener of the node list, whose notice
+// is lost while nobody listens: a device the poll takes in while the page opens reaches
+// UnPlaced, whichever of the page's reads the poll's refresh ends at.
+TEST_F (LayoutPage, DevicesTakenInWhileThePageOpensReachUnPlaced)
+{
+    startWith ({ { kFirst, "V830A", -1, -1, true } });
+    rig.controllerRig.adapter().setPosition (1, 3, 0);
+    auto& controller = rig.controller();
+    controller.systemChanged.removeChangeListener (&rig.controllerRig.systemChanged);
+
+    // Each read of the node list while the page opens lets one more device join and be taken in.
+    std::vector<uint32_t> joined;
+    bool joining = false;
+    controller.afterNodeListCopy = [&] {
+        if (std::exchange (joining, true))
+            return;   // the poll's own reads
+        joined.push_back (kFirstJoining + (uint32_t) joined.size());
+        joinAndTakeIn (joined.back());
+        joining = false;
+    };
+    auto& p = openPage (false);
+    controller.afterNodeListCopy = nullptr;
+    ASSERT_FALSE (joined.empty()) << "the page read no node list while it opened";
+
+    dispatch();
+    std::set<int64_t> expected { kFirst };
+    expected.insert (joined.begin(), joined.end());
+    std::set<int64_t> shown;
+    for (const auto& each : p.unplaced())
+        shown.insert (each->uniqueId());
+    EXPECT_EQ (shown, expected);
+    EXPECT_EQ (p.unplacedCounter.getText(), juce::String ((int) expected.size()));
 }
 
 TEST_F (LayoutPage, OpeningSilencesTheReferenceControllersOutput)

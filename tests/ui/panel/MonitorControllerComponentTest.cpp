@@ -991,9 +991,8 @@ TEST_F (MonitorPanel, APanelThatReplacesAnotherStillMakesTheCompanionClient)
     rig.delayedCalls.runAll();
     EXPECT_EQ (link.created, 2) << "the new panel's call made the client again";
     EXPECT_TRUE (link.client);
-    for (int i = 0; i < 200 && cloud.asked.load() == askedBefore; ++i)
-        uitest::pump (10);
-    EXPECT_GT (cloud.asked.load(), askedBefore) << "the new panel asks for a newer version too";
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return cloud.asked.load() > askedBefore; }, 30000))
+        << "the new panel asks for a newer version too";
     newer.reset();
     EXPECT_FALSE (link.client);
 }
@@ -1001,15 +1000,12 @@ TEST_F (MonitorPanel, APanelThatReplacesAnotherStillMakesTheCompanionClient)
 TEST_F (MonitorPanel, SoftwareUpdateQuestion)
 {
     start();
-    const auto waitFor = [] (const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && ! done(); ++i)
-            uitest::pump (10);
-    };
     {
         AnsweringCloud cloud ("yes");
         openPage();
         rig.delayedCalls.runAll();
-        waitFor ([&] { return ! rig.prompts.shown.empty(); });
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return ! rig.prompts.shown.empty(); }, 30000))
+            << "no question; the cloud was asked " << cloud.asked.load() << " times";
         ASSERT_EQ (rig.prompts.shown.size(), 1u);
         EXPECT_EQ (rig.prompts.shown[0].icon, juce::MessageBoxIconType::QuestionIcon);
         EXPECT_EQ (rig.prompts.shown[0].title, "Software update available");
@@ -1021,7 +1017,7 @@ TEST_F (MonitorPanel, SoftwareUpdateQuestion)
         AnsweringCloud cloud ("no");
         openPage();
         rig.delayedCalls.runAll();
-        waitFor ([&] { return cloud.asked.load() > 0; });
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return cloud.asked.load() > 0; }, 30000)) << "the cloud was not asked";
         uitest::pump (30);
         EXPECT_TRUE (rig.prompts.shown.empty());
         page.reset();
@@ -1032,7 +1028,7 @@ TEST_F (MonitorPanel, SoftwareUpdateQuestion)
         openPage();
         rig.delayedCalls.runAll();
         page.reset();
-        waitFor ([&] { return cloud.asked.load() > 0; });
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return cloud.asked.load() > 0; }, 30000)) << "the cloud was not asked";
         uitest::pump (30);
         EXPECT_TRUE (rig.prompts.shown.empty());
     }

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,16 @@ using Kind = uitest::ScriptedPrompts::Kind;
 using Texts = std::vector<juce::String>;
 
 constexpr uint32_t kFirst = 0x400301, kSecond = 0x400302;
+
+// Waits on the calling thread (a worker held in its pause, or the test) until `done` answers
+// true, for at most a minute: far longer than a busy machine takes to come to the next step, and
+// still an end for a test that failed before letting a held worker go.
+void waitUntil (const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (10);
+}
 
 juce::AlertWindow* progressWindow()
 {
@@ -460,8 +471,7 @@ TEST_F (StoreDialog, AStoreCancelledBetweenDevicesStoresNoFurtherDevice)
     platform::setPauseObserver ([&] (int) {
         if (! firstStored.load() || juce::MessageManager::existsAndIsCurrentThread())
             return;
-        for (int i = 0; i < 500 && ! juce::Thread::currentThreadShouldExit(); ++i)
-            juce::Thread::sleep (10);
+        waitUntil ([] { return juce::Thread::currentThreadShouldExit(); });
     });
     rig.prompts.answers = { true };
     dialog->storeButton.triggerClick();
@@ -522,8 +532,7 @@ TEST_F (StoreDialog, HoweverTheStoreEndsTheUsersLevelComesBack)
                 if (dynamic_cast<juce::ThreadWithProgressWindow*> (juce::Thread::getCurrentThread()) == nullptr)
                     return;
                 storing.store (true);
-                for (int i = 0; i < 500 && ! juce::Thread::currentThreadShouldExit(); ++i)
-                    juce::Thread::sleep (10);
+                waitUntil ([] { return juce::Thread::currentThreadShouldExit(); });
             });
             dialog->storeButton.triggerClick();
             ASSERT_TRUE (uitest::pumpUntil ([&] { return storing.load(); }));
@@ -576,8 +585,7 @@ TEST_F (StoreDialog, AQuitLogsHowTheStoreEnded)
             auto* thread = dynamic_cast<juce::ThreadWithProgressWindow*> (juce::Thread::getCurrentThread());
             if (thread == nullptr || worker.exchange (thread) != nullptr)
                 return;
-            for (int i = 0; i < 500 && ! letGo.load() && ! juce::Thread::currentThreadShouldExit(); ++i)
-                juce::Thread::sleep (10);
+            waitUntil ([&] { return letGo.load() || juce::Thread::currentThreadShouldExit(); });
         });
         dialog->storeButton.triggerClick();
         ASSERT_TRUE (uitest::pumpUntil ([&] { return worker.load() != nullptr; }));
@@ -585,8 +593,7 @@ TEST_F (StoreDialog, AQuitLogsHowTheStoreEnded)
         {
             // No message is taken from here on, so the window's completion step cannot run.
             letGo.store (true);
-            for (int i = 0; i < 1000 && worker.load()->isThreadRunning(); ++i)
-                juce::Thread::sleep (10);
+            waitUntil ([&] { return ! worker.load()->isThreadRunning(); });
             ASSERT_FALSE (worker.load()->isThreadRunning());
         }
 
@@ -617,8 +624,7 @@ TEST_F (StoreDialog, TheResetHasNoCancel)
         if (juce::MessageManager::existsAndIsCurrentThread())
             return;
         resetting.store (true);
-        for (int i = 0; i < 500 && ! looked.load(); ++i)
-            juce::Thread::sleep (10);
+        waitUntil ([&] { return looked.load(); });
     });
     rig.prompts.answers = { true };
     dialog->factoryResetButton.triggerClick();

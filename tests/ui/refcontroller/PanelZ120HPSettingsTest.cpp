@@ -48,8 +48,7 @@ protected:
     void closeWith (juce::Button& button)
     {
         button.triggerClick();
-        uitest::pump (50);
-        ASSERT_EQ (window.getComponent(), nullptr);
+        ASSERT_TRUE (uitest::pumpUntil ([this] { return window.getComponent() == nullptr; }, 10000)) << "the window stayed open";
     }
 
     void changeGroupUserEq (const std::function<void (Z120UserEq&)>& change)

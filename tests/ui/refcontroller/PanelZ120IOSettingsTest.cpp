@@ -375,9 +375,7 @@ TEST_F (Z120IOPage, BlockModeClickSendsTheGroupsRecordAndLeavesItsBox)
     ASSERT_EQ (rig.prompts.shown.size(), 1u);
     EXPECT_EQ (rig.prompts.shown[0].title, kAnalogTitle);
     EXPECT_EQ (rig.prompts.shown[0].text, kAnalogFixedText);
-    uitest::pump (100);
-    EXPECT_EQ (boxPointer.getComponent(), nullptr);
-    EXPECT_EQ (block.getComponent(), nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return boxPointer == nullptr && block == nullptr; }, 10000)) << "the box stayed";
     EXPECT_FALSE (juce::Component::getCurrentlyModalComponent() != nullptr);
 }
 } // namespace
