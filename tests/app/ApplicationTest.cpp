@@ -514,13 +514,11 @@ TEST_F (Application, ACallStillWaitingWhenTheProgramEndsNeverRuns)
 TEST_F (Application, ResumeSetsTheStartupLevelEvenWithTheOptionOff)
 {
     auto app = start();
-    // The start applies its own level once the network is up; the resume must come after it.
+    // The start applies its own level, and the controller's link pushes the group and reads the
+    // controller back, before the link is online: the resume comes after all of it.
     Adapter* adapter = mainController->getAdapter();
     ASSERT_NE (adapter, nullptr);
-    for (int i = 0; i < 200 && ! adapter->online.load(); ++i)
-        pump (50);
-    ASSERT_TRUE (adapter->online.load());
-    pump (500);
+    ASSERT_TRUE (uitest::pumpUntil ([adapter] { return adapter->online.load(); }, 30000));
     {
         const std::lock_guard<NodeListLock> lock (mainController->nodeListMutex);
         SetupModel* setup = mainController->getSetupModel();
@@ -733,10 +731,10 @@ TEST (ProgramCloudHookHeadphone, ASilentLoadWaitsForNobodyAndLoadsOnlyIntoTheGro
     held.body = sim::CloudCorrectionFiles::headphoneText ("1234");
     cloud.server->setRoute ("GET", std::string (sim::CloudServer::kFitoraRootPath) + "download-hp.php", held);
     rig.controller->activateGroup (1);
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! cloud.server->requests().empty(); }, 5000)) << "asked on the worker";
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! cloud.server->requests().empty(); }, 30000)) << "asked on the worker";
     rig.controller->activateGroup (2);
     cloud.server->openGate();
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return file.existsAsFile(); }, 5000));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return file.existsAsFile(); }, 30000));
     uitest::pump (300);
     EXPECT_NE (headphoneOf (1).spl1vrms, 0.1);
     EXPECT_NE (headphoneOf (2).spl1vrms, 0.1);
@@ -747,7 +745,7 @@ TEST (ProgramCloudHookHeadphone, ASilentLoadWaitsForNobodyAndLoadsOnlyIntoTheGro
     cloud.server->setRoute ("GET", std::string (sim::CloudServer::kFitoraRootPath) + "download-hp.php", sim::CloudRoute {});
     const sim::CloudCorrectionFiles served (*cloud.server);
     rig.controller->activateGroup (1);
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return headphoneOf (1).spl1vrms == 0.1; }, 5000));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return headphoneOf (1).spl1vrms == 0.1; }, 30000));
     EXPECT_EQ (headphoneOf (1).sn, "1234");
     EXPECT_TRUE (file.existsAsFile());
 

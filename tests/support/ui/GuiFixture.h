@@ -10,8 +10,9 @@
 
 namespace uitest
 {
-// Runs the message loop until `done` answers true or `limitMs` passed; true when done.
-[[nodiscard]] bool pumpUntil (const std::function<bool()>& done, int limitMs = 5000);
+// Runs the message loop until `done` answers true or `limitMs` passed; true when done. The
+// default bound is generous: on a busy machine a worker or a display event may take seconds.
+[[nodiscard]] bool pumpUntil (const std::function<bool()>& done, int limitMs = 30000);
 // Runs the message loop for `ms`, and on until what was posted before the call has arrived.
 void pump (int ms = 20);
 

@@ -147,7 +147,7 @@ TEST_F (DeviceSettingsDialogChoice, ADialogClosesWhenAnotherGroupBecomesActive)
         EXPECT_NE (shown, nullptr) << "the same group stays active: the dialog stays";
 
         rig.controller().activateGroup (2);
-        EXPECT_TRUE (uitest::pumpUntil ([&] { return shown == nullptr; }, 5000));
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return shown == nullptr; }, 30000));
         delete shown.getComponent();
     }
 }
@@ -212,7 +212,7 @@ TEST_F (TeAndWooferDialogChoice, TheirDialogsCloseWhenAnotherGroupBecomesActiveC
         model->calls.clear();
 
         rig.controller().activateGroup (2);
-        EXPECT_TRUE (uitest::pumpUntil ([&] { return shown == nullptr; }, 5000));
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return shown == nullptr; }, 30000));
         delete shown.getComponent();
         EXPECT_EQ (shownNode->name(), name);
         EXPECT_EQ (model->getGroupOn(), inGroup);

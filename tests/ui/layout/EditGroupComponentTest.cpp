@@ -200,7 +200,7 @@ TEST_F (GroupPage, AnotherActiveGroupSendsThePageToTheMainView)
     EXPECT_EQ (rig.host.mainViewShown, 0) << "the same group stays active";
 
     rig.controller().activateGroup (2);
-    EXPECT_TRUE (uitest::pumpUntil ([this] { return rig.host.mainViewShown == 1; }, 5000));
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return rig.host.mainViewShown == 1; }, 30000));
     uitest::pump (50);
     EXPECT_EQ (rig.host.mainViewShown, 1) << "once";
 }

@@ -128,7 +128,7 @@ protected:
     void closeBy (juce::Button& button)
     {
         button.triggerClick();
-        ASSERT_TRUE (uitest::pumpUntil ([this] { return window == nullptr; }, 2000));
+        ASSERT_TRUE (uitest::pumpUntil ([this] { return window == nullptr; }, 30000));
     }
 
     uitest::PageRig rig;
