@@ -74,6 +74,28 @@ public:
         return ::testing::AssertionFailure() << "no switch came to its hold; began: " << ::testing::PrintToString (began);
     }
 
+    // The first switch, to group 2 of setup A, held once it began.
+    ::testing::AssertionResult firstSwitchHeld()
+    {
+        holdNext (Hold::afterBegin);
+        step ("2A");
+        return heldThere();
+    }
+
+    // Takes `steps`, lets every switch go and tells which began, in order.
+    ::testing::AssertionResult takeThenEnd (const Texts& steps, const Texts& expectedToBegin)
+    {
+        for (const auto& text : steps)
+            step (text);
+        letGo();
+        if (auto ended = allEnded(); ! ended)
+            return ended;
+        const Texts begun = beganSoFar();
+        if (begun == expectedToBegin)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "began " << ::testing::PrintToString (begun);
+    }
+
     void letGo()
     {
         {
@@ -173,14 +195,8 @@ TEST (GroupSwitchQueue, WhileASwitchRunsOnlyTheLastChoiceRunsAfterIt)
     {
         SCOPED_TRACE (c.name);
         Switches switches;
-        switches.holdNext (Switches::Hold::afterBegin);
-        switches.step ("2A");
-        ASSERT_TRUE (switches.heldThere());
-        for (const auto& step : c.steps)
-            switches.step (step);
-        switches.letGo();
-        ASSERT_TRUE (switches.allEnded());
-        EXPECT_EQ (switches.beganSoFar(), c.began);
+        ASSERT_TRUE (switches.firstSwitchHeld());
+        EXPECT_TRUE (switches.takeThenEnd (c.steps, c.began));
     }
 }
 
@@ -199,18 +215,12 @@ TEST (GroupSwitchQueue, ASwitchHandedOutButNotBegunGivesWayToALaterChoice)
     {
         SCOPED_TRACE (c.name);
         Switches switches;
-        switches.holdNext (Switches::Hold::afterBegin);
-        switches.step ("2A");
-        ASSERT_TRUE (switches.heldThere());
+        ASSERT_TRUE (switches.firstSwitchHeld());
         switches.step ("1A");
         switches.holdNext (Switches::Hold::beforeBegin);
         switches.letGo();
         ASSERT_TRUE (switches.heldThere());
-        for (const auto& step : c.steps)
-            switches.step (step);
-        switches.letGo();
-        ASSERT_TRUE (switches.allEnded());
-        EXPECT_EQ (switches.beganSoFar(), c.began);
+        EXPECT_TRUE (switches.takeThenEnd (c.steps, c.began));
     }
 }
 } // namespace
