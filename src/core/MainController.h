@@ -603,6 +603,8 @@ private:
     // Remembers the level to go back to as the preset turns on; a preset already on keeps the
     // level from before it.
     void rememberLevelBeforePreset();
+    // With the keys taken: remembers the level to go back to and lights the preset at `presetLevel`.
+    void lightPresetAfterKeys (float presetLevel);
     // The level to take when the reference controller reports that its preset key took it to
     // `dB`, turning the preset on or off.
     double levelAfterPresetKey (double dB, bool presetOn);

@@ -291,6 +291,7 @@ void MainController::keepReferenceControllerSilent()
         return;
     // A key pressed since the pass read the controller is taken before the silence goes over it.
     takeReferenceControllerKeys();
+    // A key's mute walks the nodes, which lets the switch in: it may have ended meanwhile.
     if (switchSilenceKeepsLevels())
         showOnReferenceController (kLowestVolumeDb);
 }
@@ -358,10 +359,9 @@ void MainController::pressReferenceControllerPreset (bool on, const juce::String
         return;   // the controller's own key did it first
     if (on)
     {
-        rememberLevelBeforePreset();
-        record.presetState = true;
-        adapter->setVolume (record, false);
-        setVolume (hnet::toSingle (record.presetLevel), source);
+        const float presetLevel = hnet::toSingle (record.presetLevel);
+        lightPresetAfterKeys (presetLevel);
+        setVolume (presetLevel, source);
         return;
     }
     const auto back = presetReturn;
@@ -380,6 +380,11 @@ void MainController::lightReferenceControllerPreset (float presetLevel)
         return;
     const Lock lock (nodeListMutex);
     takeReferenceControllerKeys();
+    lightPresetAfterKeys (presetLevel);
+}
+
+void MainController::lightPresetAfterKeys (float presetLevel)
+{
     rememberLevelBeforePreset();
     Z120VolumeSettings record = adapter->volumeSettings();
     record.presetLevel = presetLevel;

@@ -133,13 +133,18 @@ CreateLayoutComponent* layoutPage (ProgramFixture& program)
     return pageShown (program, "CreateLayout") ? dynamic_cast<CreateLayoutComponent*> (program.currentPage()) : nullptr;
 }
 
+int devicesInUnplaced (CreateLayoutComponent& page)
+{
+    return (int) page.unplaced().size() + (page.unplacedReferenceController() != nullptr ? 1 : 0);
+}
+
 // The devices the layout page still shows in UnPlaced.
 std::optional<int> unplacedCount (ProgramFixture& program)
 {
     auto* page = layoutPage (program);
     if (page == nullptr || page->isDragAndDropActive())
         return std::nullopt;
-    return (int) page->unplaced().size() + (page->unplacedReferenceController() != nullptr ? 1 : 0);
+    return devicesInUnplaced (*page);
 }
 
 // The page the main window shows, what UnPlaced holds there and how many nodes the program's
@@ -150,8 +155,7 @@ juce::String unplacedSeen (ProgramFixture& program)
     juce::String seen = "page " + (page != nullptr ? page->getComponentID().quoted() : juce::String ("none"));
     if (auto* layout = dynamic_cast<CreateLayoutComponent*> (page))
     {
-        seen << ", UnPlaced holding " << (int) layout->unplaced().size() + (layout->unplacedReferenceController() != nullptr ? 1 : 0)
-             << " (its counter reads " << layout->unplacedCounter.getText() << ")";
+        seen << ", UnPlaced holding " << devicesInUnplaced (*layout) << " (its counter reads " << layout->unplacedCounter.getText() << ")";
         if (layout->isDragAndDropActive())
             seen << " during a drag";
     }
